@@ -1,0 +1,45 @@
+# qm_library(name DIR dir [RECURSE] DEPS ...): a static library from every source in a folder.
+function(qm_library name)
+  cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PUBLIC_INCLUDES" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(A_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp" "${A_DIR}/*.c")
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp" "${A_DIR}/*.c")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" ${A_PUBLIC_INCLUDES})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# qm_test_dir(label DEPS ...): one GoogleTest binary for every tests/<label>/*.cpp,
+# each test case registered with CTest under the subsystem's label.
+function(qm_test_dir label)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${label} ${srcs})
+  target_link_libraries(test_${label} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
+  target_include_directories(test_${label} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(test_${label} PRIVATE
+    QM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QM_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(test_${label}
+    PROPERTIES LABELS ${label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# qm_bench(name sources DEPS ...): a Google Benchmark program, built but not run by the tests.
+function(qm_bench name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark pthread)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,70 @@
+// The application's run loop: repeating timers, one-shot calls posted to the main loop,
+// the main loop itself and nested (modal) loops.
+//
+// Everything runs on one event context (the process's default context). Every loop,
+// the main loop and each nested loop alike, iterates that context, so timers and posted
+// calls keep firing while a nested loop runs. A timer is never fired again while its own
+// callback is still running (for example while that callback runs a nested loop).
+//
+// Thread use: AddTimer, RemoveTimer and Post may be called from any thread; callbacks
+// always run on the thread that runs the loops (the main thread). The loop functions
+// (Run, RunNested, RunFor, RunPending) are called on the main thread only.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+class RunLoop {
+public:
+  // Identifies a timer; 0 is never a valid id.
+  using TimerId = unsigned long;
+  using Callback = std::function<void()>;
+
+  // Adds a repeating timer that calls callback every intervalMs milliseconds (an interval
+  // of 0 is taken as 1 ms). The first call comes after firstDelayMs milliseconds; a
+  // negative firstDelayMs means one interval, 0 means as soon as the loop runs.
+  // Returns the timer's id, or 0 when the callback is empty.
+  static TimerId AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs = -1);
+
+  // Stops and removes a timer; its callback is destroyed once it is no longer running.
+  // A timer may remove itself from inside its callback. Returns false for an id that
+  // names no live timer (0, unknown, or already removed).
+  static bool RemoveTimer(TimerId id);
+
+  // Whether the id names a live timer.
+  static bool HasTimer(TimerId id);
+
+  // Queues a one-shot call to run on the main loop (in order with other posted calls).
+  // Returns false when the callback is empty.
+  static bool Post(Callback callback);
+
+  // Runs the main loop until Quit is called. Returns at once when the main loop is
+  // already running.
+  static void Run();
+  // Ends the main loop; it returns once every nested loop above it has returned.
+  // Calling it again, or when the main loop is not running, does nothing.
+  static void Quit();
+  static bool IsRunning();
+
+  // Runs a nested loop until StopNested ends it; returns the code given to StopNested.
+  static int RunNested();
+  // Stops the innermost running nested loop, which then returns code from RunNested.
+  // Stopping is idempotent: when that loop has already been told to stop (and has not
+  // returned yet), or no nested loop runs, nothing happens and false is returned; a
+  // repeated call never stops an outer loop.
+  static bool StopNested(int code = 0);
+  // Number of nested loops currently running (0 when only the main loop, or none, runs).
+  static int NestedDepth();
+
+  // Runs the loop for ms milliseconds, firing timers and posted calls, then returns.
+  static void RunFor(unsigned ms);
+  // Handles what is pending now without waiting: at most maxIterations rounds, stopping
+  // at the first round that has nothing to do. Returns the number of rounds that did work.
+  static int RunPending(int maxIterations = 100);
+
+private:
+  RunLoop() = delete;
+};
+
+}  // namespace platform

@@ -1,5 +1,5 @@
 // Sorted keyed arrays: KIT_AssocArrayImpl, KIT_AssocArray, KIT_StringKeyedArray and
-// KIT_PtrKeyedArray (Part 1.109).
+// KIT_PtrKeyedArray.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// KIT_HeapBuf (Part 1.101).
+// KIT_HeapBuf: growth and shrink rules of the byte buffer.
 #include "KIT/KIT_HeapBuf.h"
 
 #include <cstdlib>
@@ -110,7 +110,7 @@ void* KIT_HeapBuf::Resize(int newsize, bool resizedown)
   }
 
   // An allocation size that is not a positive 32-bit int is a failed allocation: nothing
-  // changes (the Part's step 6 would empty the buffer here; see the note in the report).
+  // changes, so an oversized request never loses the data already held.
   if (newalloc <= 0 || newalloc > (long long)INT_MAX) return m_size ? m_buf : nullptr;
 
   // 7. Reallocate, else allocate, copy and free; when both fail nothing changes.

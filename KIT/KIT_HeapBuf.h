@@ -1,4 +1,4 @@
-// KIT_HeapBuf and KIT_TypedBuf: growable byte buffer and a typed view over one (Part 1.101).
+// KIT_HeapBuf and KIT_TypedBuf: growable byte buffer and a typed view over one.
 #pragma once
 
 #include <climits>
@@ -20,8 +20,10 @@ public:
   KIT_HeapBuf(KIT_HeapBuf&& other) noexcept;
   KIT_HeapBuf& operator=(KIT_HeapBuf&& other) noexcept;
 
-  // Sets the used size to newsize (negative is taken as 0), reallocating by the rules of
-  // Part 1.101 (Algorithms). Returns the storage, or null when the resulting size is 0.
+  // Sets the used size to newsize (negative is taken as 0). Growth is geometric (at least
+  // half the new size again, at least the granularity; from 4096 up, whole pages less 96
+  // bytes); with resizedown a shrink below min(alloc - 4 granules, alloc / 2) reallocates,
+  // and a shrink to 0 frees. Returns the storage, or null when the resulting size is 0.
   // After a failed allocation the buffer is unchanged and the old storage is returned
   // (null when the old size was 0): compare GetSize() with the request.
   void* Resize(int newsize, bool resizedown = true);

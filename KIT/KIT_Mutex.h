@@ -1,4 +1,4 @@
-// KIT_Mutex and KIT_MutexLock: a recursive POSIX mutex and its scope guard (Part 1.101).
+// KIT_Mutex and KIT_MutexLock: a recursive POSIX mutex and its scope guard.
 #pragma once
 
 #include <pthread.h>

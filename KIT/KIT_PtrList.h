@@ -1,4 +1,4 @@
-// KIT_PtrList: a list of pointers that may own its elements (Part 1.101).
+// KIT_PtrList: a list of pointers that may own its elements.
 #pragma once
 
 #include <climits>

@@ -1,4 +1,4 @@
-// KIT_String (Part 1.101).
+// KIT_String: every edit goes through __doSet.
 #include "KIT/KIT_String.h"
 
 #include <cstdarg>

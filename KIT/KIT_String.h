@@ -1,4 +1,4 @@
-// KIT_String: growable NUL-terminated byte string (Part 1.101).
+// KIT_String: growable NUL-terminated byte string.
 #pragma once
 
 #include "KIT/KIT_HeapBuf.h"

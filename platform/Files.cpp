@@ -1,0 +1,349 @@
+// Linux folders and safe saving. Plain POSIX: GLib's folder helpers cache the environment
+// on first use, and the folders here must follow HOME and XDG_* as they are now.
+#include "platform/Files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// The first absolute entry of a ':'-separated list, or "".
+std::string FirstAbsolute(const std::string& list) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(start, end - start);
+    if (!item.empty() && item[0] == '/') return item;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The value of XDG_DESKTOP_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in
+// double quotes. "" when absent or malformed.
+std::string DesktopFromUserDirs(const std::string& home) {
+  std::ifstream in(ConfigFolder() + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line.compare(i, 16, "XDG_DESKTOP_DIR=") != 0) continue;
+    i += 16;
+    if (i >= line.size() || line[i] != '"') continue;
+    std::string raw;
+    bool closed = false;
+    for (size_t j = i + 1; j < line.size(); ++j) {
+      char c = line[j];
+      if (c == '\\' && j + 1 < line.size()) {
+        raw += line[++j];
+      } else if (c == '"') {
+        closed = true;
+        break;
+      } else {
+        raw += c;
+      }
+    }
+    if (!closed) continue;
+    std::string path;
+    if (raw.compare(0, 5, "$HOME") == 0 && (raw.size() == 5 || raw[5] == '/'))
+      path = home + raw.substr(5);
+    else if (!raw.empty() && raw[0] == '/')
+      path = raw;
+    else
+      continue;
+    path = StripTrailingSlashes(path);
+    // "$HOME/" means the user has no separate Desktop.
+    return path;
+  }
+  return std::string();
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+std::string RandomSuffix() {
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  unsigned long long x = (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^
+                         static_cast<unsigned long long>(ts.tv_sec) ^
+                         (static_cast<unsigned long long>(getpid()) << 40) ^
+                         (static_cast<unsigned long long>(g_tempCounter.fetch_add(1)) * 0x9E3779B97F4A7C15ull);
+  std::string s;
+  for (int i = 0; i < 6; ++i) {
+    s += digits[x % 36];
+    x /= 36;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  std::string home = Env("HOME");
+  if (!home.empty()) return StripTrailingSlashes(home);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  while (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == ERANGE && buf.size() < (1u << 20))
+    buf.resize(buf.size() * 2);
+  if (result && result->pw_dir && result->pw_dir[0]) return StripTrailingSlashes(result->pw_dir);
+  return "/";
+}
+
+std::string ConfigFolder() {
+  std::string dir = Env("XDG_CONFIG_HOME");
+  if (!dir.empty() && dir[0] == '/') return StripTrailingSlashes(dir);
+  return HomeFolder() + "/.config";
+}
+
+std::string SystemConfigFolder() {
+  std::string dir = FirstAbsolute(Env("XDG_CONFIG_DIRS"));
+  return dir.empty() ? std::string("/etc/xdg") : StripTrailingSlashes(dir);
+}
+
+std::string DataFolder() {
+  std::string dir = Env("XDG_DATA_HOME");
+  if (!dir.empty() && dir[0] == '/') return StripTrailingSlashes(dir);
+  return HomeFolder() + "/.local/share";
+}
+
+std::string SystemDataFolder() {
+  std::string dir = FirstAbsolute(Env("XDG_DATA_DIRS"));
+  return dir.empty() ? std::string("/usr/local/share") : StripTrailingSlashes(dir);
+}
+
+std::string SharedMakerFolder() { return DataFolder() + "/Ravir"; }
+
+std::string DesktopFolder() {
+  std::string home = HomeFolder();
+  std::string desktop = DesktopFromUserDirs(home);
+  if (!desktop.empty() && FolderExists(desktop)) return desktop;
+  std::string fallback = (home == "/" ? std::string() : home) + "/Desktop";
+  if (FolderExists(fallback)) return fallback;
+  return home;
+}
+
+std::string ExecutablePath() {
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    if (buf.size() >= (1u << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ProcessName() {
+  std::string exe = ExecutablePath();
+  if (!exe.empty()) return BaseName(exe);
+  return program_invocation_short_name ? std::string(program_invocation_short_name) : std::string();
+}
+
+std::string ResourceFolder() {
+  std::string exe = ExecutablePath();
+  std::string installed;
+  if (!exe.empty()) {
+    std::string bin = ParentFolder(exe);
+    std::string prefix = ParentFolder(bin);
+    installed = (prefix == "/" ? std::string() : prefix) + "/share/quavermill";
+    if (FolderExists(installed)) return installed;
+  }
+#ifdef QM_BUILD_RESOURCE_DIR
+  if (FolderExists(QM_BUILD_RESOURCE_DIR)) return StripTrailingSlashes(QM_BUILD_RESOURCE_DIR);
+#endif
+  return installed.empty() ? std::string("/usr/share/quavermill") : installed;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolders(const std::string& path) {
+  if (path.empty()) return false;
+  if (FolderExists(path)) return true;
+  std::string partial;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    partial = path.substr(0, next);
+    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+      if (!FolderExists(partial)) return false;
+    }
+    pos = next + 1;
+  }
+  return FolderExists(path);
+}
+
+std::string ParentFolder(const std::string& path) {
+  std::string p = StripTrailingSlashes(path);
+  size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return StripTrailingSlashes(p.substr(0, slash));
+}
+
+SafeSave::SafeSave(const std::string& target) : m_target(target), m_final(target) {
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace what the link points at and keep the link.
+    if (char* resolved = realpath(target.c_str(), nullptr)) {
+      m_final = resolved;
+      free(resolved);
+    } else {
+      // A dangling link: create the file it names.
+      std::vector<char> buf(PATH_MAX + 1);
+      ssize_t n = readlink(target.c_str(), buf.data(), buf.size() - 1);
+      if (n > 0) {
+        std::string dest(buf.data(), static_cast<size_t>(n));
+        m_final = dest[0] == '/' ? dest : ParentFolder(target) + "/" + dest;
+      }
+    }
+  }
+}
+
+SafeSave::~SafeSave() { Abandon(); }
+
+bool SafeSave::Open() {
+  Abandon();
+  m_failed = false;
+  if (m_final.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string folder = ParentFolder(m_final);
+  std::string base = BaseName(StripTrailingSlashes(m_final));
+  struct stat old;
+  bool hasOld = stat(m_final.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string temp = folder + "/." + base + "." + RandomSuffix() + ".new";
+    // 0644 under the umask for a new file.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (hasOld) {
+      // Keep the old file's permissions, never world-writable; keep its owner when we may.
+      if (fchmod(fd, old.st_mode & 0775) != 0) { /* the new file keeps 0644 under umask */ }
+      struct stat now;
+      if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change; keep as is */ }
+      }
+    }
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+      int err = errno;
+      close(fd);
+      unlink(temp.c_str());
+      errno = err;
+      return false;
+    }
+    m_temp = temp;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool SafeSave::Write(const void* data, size_t size) {
+  if (!m_file) return false;
+  if (size == 0) return true;
+  if (fwrite(data, 1, size, m_file) != size) {
+    m_failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool SafeSave::Commit() {
+  if (!m_file) {
+    if (errno == 0) errno = EBADF;
+    return false;
+  }
+  int err = 0;
+  if (fflush(m_file) != 0 || ferror(m_file)) err = errno ? errno : EIO;
+  if (!err && m_failed) err = EIO;
+  if (!err && fsync(fileno(m_file)) != 0) err = errno;
+  int closeResult = fclose(m_file);
+  m_file = nullptr;
+  if (!err && closeResult != 0) err = errno ? errno : EIO;
+  if (!err && rename(m_temp.c_str(), m_final.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(m_temp.c_str());
+    m_temp.clear();
+    errno = err;
+    return false;
+  }
+  m_temp.clear();
+  // Make the rename itself durable; a folder that cannot be synced is no failure.
+  int dfd = open(ParentFolder(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+void SafeSave::Abandon() {
+  int saved = errno;
+  if (m_file) {
+    fclose(m_file);
+    m_file = nullptr;
+  }
+  if (!m_temp.empty()) {
+    unlink(m_temp.c_str());
+    m_temp.clear();
+  }
+  errno = saved;
+}
+
+bool SaveFile(const std::string& path, const void* data, size_t size) {
+  SafeSave save(path);
+  if (!save.Open()) return false;
+  if (!save.Write(data, size)) {
+    int err = errno;
+    save.Abandon();
+    errno = err;
+    return false;
+  }
+  return save.Commit();
+}
+
+}  // namespace platform

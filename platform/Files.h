@@ -1,0 +1,107 @@
+// The user's and the application's folders on Linux, and safe saving of files.
+//
+// Folders are texts without a trailing '/'. They are worked out anew on every call from
+// the environment, so a change of HOME or XDG_* takes effect at once.
+//
+// Modes: folders are created 0755 and files 0644, both under the process's umask, which
+// is never changed here. Nothing is ever created world-writable.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// The user's home folder: $HOME when set and not empty, else the passwd entry of the
+// user, else "/".
+std::string HomeFolder();
+
+// The user's settings folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// <home>/.config.
+std::string ConfigFolder();
+
+// The machine's settings folder: the first absolute entry of $XDG_CONFIG_DIRS, else
+// /etc/xdg.
+std::string SystemConfigFolder();
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// <home>/.local/share.
+std::string DataFolder();
+
+// The machine's data folder: the first absolute entry of $XDG_DATA_DIRS, else
+// /usr/local/share.
+std::string SystemDataFolder();
+
+// The maker's folder shared by its programs: <data folder>/Ravir.
+std::string SharedMakerFolder();
+
+// The user's Desktop: the XDG desktop folder named in <config>/user-dirs.dirs, else
+// <home>/Desktop when that folder exists, else the home folder.
+std::string DesktopFolder();
+
+// The running executable's path (from /proc/self/exe); "" when it cannot be read.
+std::string ExecutablePath();
+
+// The process's name (the executable's file name); "" when unknown.
+std::string ProcessName();
+
+// The application's resources: <prefix>/share/quavermill, where prefix is the folder
+// above the executable's folder. When that folder does not exist, the build's own
+// resources folder is used when it exists; otherwise the prefix-based path is returned.
+std::string ResourceFolder();
+
+// True when path names an existing regular file (symbolic links followed).
+bool FileExists(const std::string& path);
+// True when path names an existing folder (symbolic links followed).
+bool FolderExists(const std::string& path);
+
+// Creates the folder and any missing folders above it (mode 0755 under the umask).
+// True when the folder exists afterwards.
+bool CreateFolders(const std::string& path);
+
+// The folder part of a path ("." for a bare name, "/" for a file in the root).
+std::string ParentFolder(const std::string& path);
+
+// Saving a file so that the old contents stay whole until the new ones are complete:
+// the data go to a new temporary file in the target's folder; after the write, flush,
+// fsync and close have all succeeded, the temporary file is renamed over the target.
+// When the target is a symbolic link, the file it points to is replaced and the link
+// stays. An existing target's permission bits are kept (never world-writable); a new file
+// gets 0644 under the umask. On any failure the temporary file is removed, the target is
+// left as it was, and false is returned (with errno describing the failure).
+class SafeSave {
+public:
+  explicit SafeSave(const std::string& target);
+  ~SafeSave();  // abandons an uncommitted save
+  SafeSave(const SafeSave&) = delete;
+  SafeSave& operator=(const SafeSave&) = delete;
+
+  // Creates the temporary file. False when it cannot be created.
+  bool Open();
+  // The stream to write to after a successful Open (null otherwise). Errors on it are
+  // caught by Commit.
+  FILE* Stream() const { return m_file; }
+  // Writes bytes to the stream; false on a failed write.
+  bool Write(const void* data, size_t size);
+  // Finishes the save: flush, fsync, close and rename, each checked. False on any failure.
+  bool Commit();
+  // Drops the temporary file; the target is untouched.
+  void Abandon();
+
+  // The file that is replaced (the target with symbolic links resolved).
+  const std::string& FinalPath() const { return m_final; }
+  const std::string& TempPath() const { return m_temp; }
+
+private:
+  std::string m_target;
+  std::string m_final;
+  std::string m_temp;
+  FILE* m_file = nullptr;
+  bool m_failed = false;
+};
+
+// Saves data to path with SafeSave in one call.
+bool SaveFile(const std::string& path, const void* data, size_t size);
+
+}  // namespace platform

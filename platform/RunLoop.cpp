@@ -1,0 +1,209 @@
+// Run loop on the GLib default main context. Every loop (main, nested, timed) iterates the
+// default context, which is what keeps timers and posted calls alive inside modal loops.
+#include "platform/RunLoop.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Timer {
+  RunLoop::TimerId id = 0;
+  unsigned interval = 1;
+  RunLoop::Callback callback;
+};
+
+// Live timers by id, each with the GSource currently driving it (we hold a reference).
+struct TimerEntry {
+  std::shared_ptr<Timer> timer;
+  GSource* source = nullptr;
+};
+
+std::mutex& TimerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::unordered_map<RunLoop::TimerId, TimerEntry>& Timers() {
+  static auto* timers = new std::unordered_map<RunLoop::TimerId, TimerEntry>();
+  return *timers;
+}
+
+std::atomic<RunLoop::TimerId> g_nextTimerId{1};
+
+void DeleteTimerRef(gpointer data) { delete static_cast<std::shared_ptr<Timer>*>(data); }
+
+gboolean FireRepeating(gpointer data) {
+  // Keep the timer alive for the call even if the callback removes it.
+  std::shared_ptr<Timer> timer = *static_cast<std::shared_ptr<Timer>*>(data);
+  timer->callback();
+  return G_SOURCE_CONTINUE;
+}
+
+GSource* AttachRepeating(const std::shared_ptr<Timer>& timer) {
+  GSource* src = g_timeout_source_new(timer->interval);
+  g_source_set_callback(src, FireRepeating, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
+  g_source_attach(src, nullptr);
+  return src;  // the caller keeps the reference from g_timeout_source_new
+}
+
+// The first firing when it differs from the interval: fire once, then hand over to a
+// repeating source unless the timer was removed meanwhile.
+gboolean FireFirst(gpointer data) {
+  std::shared_ptr<Timer> timer = *static_cast<std::shared_ptr<Timer>*>(data);
+  timer->callback();
+  GSource* old = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(TimerMutex());
+    auto it = Timers().find(timer->id);
+    if (it != Timers().end() && it->second.timer == timer) {
+      old = it->second.source;
+      it->second.source = AttachRepeating(timer);
+    }
+  }
+  if (old) g_source_unref(old);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean RunPosted(gpointer data) {
+  (*static_cast<RunLoop::Callback*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void DeletePosted(gpointer data) { delete static_cast<RunLoop::Callback*>(data); }
+
+// Loops run on the main thread only, so these need no lock.
+GMainLoop* g_mainLoop = nullptr;
+
+struct NestedLoop {
+  GMainLoop* loop = nullptr;
+  bool stopping = false;
+  int code = 0;
+};
+std::vector<NestedLoop*> g_nested;
+
+gboolean QuitLoop(gpointer data) {
+  g_main_loop_quit(static_cast<GMainLoop*>(data));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs) {
+  if (!callback) return 0;
+  auto timer = std::make_shared<Timer>();
+  timer->id = g_nextTimerId.fetch_add(1);
+  timer->interval = intervalMs == 0 ? 1 : intervalMs;
+  timer->callback = std::move(callback);
+  std::lock_guard<std::mutex> lock(TimerMutex());
+  TimerEntry entry;
+  entry.timer = timer;
+  if (firstDelayMs < 0 || static_cast<unsigned>(firstDelayMs) == timer->interval) {
+    entry.source = AttachRepeating(timer);
+  } else {
+    GSource* src = g_timeout_source_new(static_cast<guint>(firstDelayMs));
+    g_source_set_callback(src, FireFirst, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
+    entry.source = src;
+    // Registered before attaching so that the first firing finds its entry.
+    Timers().emplace(timer->id, entry);
+    g_source_attach(src, nullptr);
+    return timer->id;
+  }
+  Timers().emplace(timer->id, entry);
+  return timer->id;
+}
+
+bool RunLoop::RemoveTimer(TimerId id) {
+  GSource* src = nullptr;
+  std::shared_ptr<Timer> timer;
+  {
+    std::lock_guard<std::mutex> lock(TimerMutex());
+    auto it = Timers().find(id);
+    if (it == Timers().end()) return false;
+    src = it->second.source;
+    timer = std::move(it->second.timer);
+    Timers().erase(it);
+  }
+  // Outside the lock: destroying the source may destroy the callback, whose captures
+  // may call back into the run loop.
+  if (src) {
+    g_source_destroy(src);
+    g_source_unref(src);
+  }
+  timer.reset();
+  return true;
+}
+
+bool RunLoop::HasTimer(TimerId id) {
+  std::lock_guard<std::mutex> lock(TimerMutex());
+  return Timers().count(id) != 0;
+}
+
+bool RunLoop::Post(Callback callback) {
+  if (!callback) return false;
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, new Callback(std::move(callback)), DeletePosted);
+  return true;
+}
+
+void RunLoop::Run() {
+  if (g_mainLoop) return;
+  g_mainLoop = g_main_loop_new(nullptr, FALSE);
+  g_main_loop_run(g_mainLoop);
+  g_main_loop_unref(g_mainLoop);
+  g_mainLoop = nullptr;
+}
+
+void RunLoop::Quit() {
+  if (g_mainLoop && g_main_loop_is_running(g_mainLoop)) g_main_loop_quit(g_mainLoop);
+}
+
+bool RunLoop::IsRunning() { return g_mainLoop != nullptr && g_main_loop_is_running(g_mainLoop); }
+
+int RunLoop::RunNested() {
+  NestedLoop nested;
+  nested.loop = g_main_loop_new(nullptr, FALSE);
+  g_nested.push_back(&nested);
+  g_main_loop_run(nested.loop);
+  // Inner loops have all returned by now, so this loop is the top of the stack.
+  g_nested.pop_back();
+  g_main_loop_unref(nested.loop);
+  return nested.code;
+}
+
+bool RunLoop::StopNested(int code) {
+  if (g_nested.empty()) return false;
+  NestedLoop* top = g_nested.back();
+  if (top->stopping) return false;
+  top->stopping = true;
+  top->code = code;
+  g_main_loop_quit(top->loop);
+  return true;
+}
+
+int RunLoop::NestedDepth() { return static_cast<int>(g_nested.size()); }
+
+void RunLoop::RunFor(unsigned ms) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  GSource* src = g_timeout_source_new(ms);
+  g_source_set_callback(src, QuitLoop, loop, nullptr);
+  g_source_attach(src, nullptr);
+  g_main_loop_run(loop);
+  g_source_destroy(src);
+  g_source_unref(src);
+  g_main_loop_unref(loop);
+}
+
+int RunLoop::RunPending(int maxIterations) {
+  int n = 0;
+  while (n < maxIterations && g_main_context_iteration(nullptr, FALSE)) ++n;
+  return n;
+}
+
+}  // namespace platform

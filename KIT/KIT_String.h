@@ -39,6 +39,8 @@ public:
   char* Get() const;
   // Number of bytes before the first NUL (0 when the size is 0).
   int GetLength() const;
+  // Bytes of storage in use, counting the terminating NUL (0 when never given storage).
+  int GetBufferSize() const { return m_hb.GetSize(); }
 
   // The one edit every write goes through: writes len bytes of str at offs, keeps the
   // trailkeep bytes that followed offs behind them and ends the text with a NUL.

@@ -1,0 +1,216 @@
+// Child processes on posix_spawn and waitpid.
+#include "platform/Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+void ClosePair(int fds[2]) {
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] >= 0) close(fds[i]);
+    fds[i] = -1;
+  }
+}
+
+int DecodeStatus(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return WTERMSIG(raw);
+  return -1;
+}
+
+// write() with SIGPIPE held back for this thread: a closed reader then gives EPIPE, and a
+// SIGPIPE raised by our write is taken off the thread's pending set before unblocking.
+ssize_t WriteNoSigpipe(int fd, const void* data, size_t size) {
+  sigset_t pipeSet, oldSet;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
+  ssize_t n;
+  do {
+    n = write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  const int savedErrno = errno;
+  if (n < 0 && savedErrno == EPIPE && !wasPending) {
+    const timespec zero = {0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
+  errno = savedErrno;
+  return n;
+}
+
+}  // namespace
+
+Process* Process::Launch(const std::string& path, const std::vector<std::string>& args, bool redirect) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
+    return nullptr;
+
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  if (redirect) {
+    // Close-on-exec, so that no other child inherits our ends and keeps a stream open.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+      ClosePair(in);
+      ClosePair(out);
+      ClosePair(err);
+      return nullptr;
+    }
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (redirect) {
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  }
+
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+
+  if (redirect) {
+    // The child's ends.
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+  }
+  if (rc != 0) {
+    if (redirect) {
+      close(in[1]);
+      close(out[0]);
+      close(err[0]);
+    }
+    return nullptr;
+  }
+
+  Process* p = new Process();
+  p->m_pid = pid;
+  if (redirect) {
+    p->m_fds[0] = in[1];
+    p->m_fds[1] = out[0];
+    p->m_fds[2] = err[0];
+  }
+  return p;
+}
+
+Process::~Process() {
+  for (int& fd : m_fds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!CollectLocked(false) && m_pid > 0) {
+    // Still running: collect it in the background once it ends.
+    const pid_t pid = m_pid;
+    std::thread([pid] {
+      int raw;
+      while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+}
+
+bool Process::CollectLocked(bool block) {
+  if (m_collected) return true;
+  if (m_pid <= 0) return false;
+  int raw = 0;
+  for (;;) {
+    const pid_t r = waitpid(m_pid, &raw, block ? 0 : WNOHANG);
+    if (r == m_pid) {
+      m_collected = true;
+      m_status = DecodeStatus(raw);
+      return true;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      // Collected elsewhere (or never ours): it no longer runs; its status is unknown.
+      m_collected = true;
+      m_status = -1;
+      return true;
+    }
+    return false;
+  }
+}
+
+bool Process::IsRunning() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return !CollectLocked(false);
+}
+
+int Process::TerminationStatus() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return CollectLocked(false) ? m_status : -1;
+}
+
+bool Process::Terminate() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (CollectLocked(false)) return false;
+  return kill(m_pid, SIGTERM) == 0;
+}
+
+int Process::WaitUntilExit() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CollectLocked(true);
+  return m_status;
+}
+
+bool Process::HasPipe(int stream) const { return stream >= 0 && stream <= 2 && m_fds[stream] >= 0; }
+
+long Process::Write(const void* data, size_t size) {
+  if (!HasPipe(0)) return -1;
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = WriteNoSigpipe(m_fds[0], p + done, size - done);
+    if (n <= 0) return done ? static_cast<long>(done) : -1;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long Process::Read(int stream, void* buffer, size_t size) {
+  if ((stream != 1 && stream != 2) || !HasPipe(stream)) return -1;
+  ssize_t n;
+  do {
+    n = read(m_fds[stream], buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long Process::ReadAvailable(int stream, void* buffer, size_t size) {
+  if ((stream != 1 && stream != 2) || !HasPipe(stream)) return -1;
+  pollfd pfd = {m_fds[stream], POLLIN, 0};
+  int r;
+  do {
+    r = poll(&pfd, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return 0;
+  return Read(stream, buffer, size);
+}
+
+}  // namespace platform

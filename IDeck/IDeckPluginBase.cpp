@@ -1,0 +1,1081 @@
+#include "IDeck/IDeckPluginBase.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/Files.h"
+
+namespace ideck {
+
+namespace {
+
+// ---- big-endian fields of the file formats
+
+void PutBE32(IByteChunk& c, int32_t v)
+{
+  const uint32_t u = (uint32_t)v;
+  const uint8_t b[4] = {(uint8_t)(u >> 24), (uint8_t)(u >> 16), (uint8_t)(u >> 8), (uint8_t)u};
+  c.PutBytes(b, 4);
+}
+
+void PutBEFloat(IByteChunk& c, float f)
+{
+  uint32_t u;
+  memcpy(&u, &f, 4);
+  PutBE32(c, (int32_t)u);
+}
+
+// The int32 at pos, when all four bytes lie inside the chunk.
+bool GetBE32(const IByteChunk& c, int64_t pos, int32_t& v)
+{
+  if (pos < 0 || pos > (int64_t)c.Size() - 4) return false;
+  const uint8_t* b = c.GetData() + pos;
+  v = (int32_t)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | (uint32_t)b[3]);
+  return true;
+}
+
+bool GetBEFloat(const IByteChunk& c, int64_t pos, float& f)
+{
+  int32_t v;
+  if (!GetBE32(c, pos, v)) return false;
+  memcpy(&f, &v, 4);
+  return true;
+}
+
+// The name field of a program header: 28 bytes, up to the first NUL.
+void GetFXName(const IByteChunk& c, int64_t pos, char (&name)[IPluginBase::kFXNameLen + 2])
+{
+  memset(name, 0, sizeof(name));
+  if (pos < 0 || pos > (int64_t)c.Size() - 28) return;
+  memcpy(name, c.GetData() + pos, 28);
+}
+
+void PutFXName(IByteChunk& c, const char* name)
+{
+  char buf[28] = {};
+  if (name) memcpy(buf, name, strnlen(name, IPluginBase::kFXNameLen));
+  c.PutBytes(buf, 28);
+}
+
+// Every float of a parameter block is a number (a damaged file may hold NaN or inf).
+bool FloatsAreFinite(const IByteChunk& c, int64_t pos, int count)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    float f;
+    if (!GetBEFloat(c, pos + 4 * (int64_t)i, f) || !std::isfinite(f)) return false;
+  }
+  return true;
+}
+
+// Copies size bytes at pos of a file image into payload; false when they are not all there.
+bool CutPayload(const IByteChunk& file, int64_t pos, int32_t size, IByteChunk& payload)
+{
+  if (size < 0 || pos < 0 || pos > (int64_t)file.Size() - size) return false;
+  payload.Clear();
+  if (size > 0) payload.PutBytes(file.GetData() + pos, size);
+  return payload.Size() == size;
+}
+
+// Where the state begins in a payload: behind the version header when there is one, else
+// at its first byte; -1 when a version header is cut short.
+int PayloadStart(const IByteChunk& payload)
+{
+  int32_t magic = 0;
+  if (payload.Get(&magic, 0) < 0 || magic != IByteChunk::kVersionMagic) return 0;
+  return payload.Size() >= IByteChunk::kVersionHeaderSize ? IByteChunk::kVersionHeaderSize : -1;
+}
+
+bool ReadWholeFile(const char* path, IByteChunk& out)
+{
+  out.Clear();
+  if (!path || !*path) return false;
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  bool ok = true;
+  static constexpr int kBlock = 1 << 16;
+  uint8_t* buf = (uint8_t*)malloc(kBlock);
+  if (!buf) ok = false;
+  while (ok)
+  {
+    const size_t n = fread(buf, 1, kBlock, f);
+    if (n == 0) break;
+    if ((int64_t)out.Size() + (int64_t)n > IPluginBase::kMaxFileSize)
+    {
+      ok = false;
+      break;
+    }
+    const int before = out.Size();
+    out.PutBytes(buf, (int)n);
+    if (out.Size() != before + (int)n) ok = false;
+  }
+  if (ferror(f)) ok = false;
+  free(buf);
+  fclose(f);
+  if (!ok) out.Clear();
+  return ok;
+}
+
+bool WriteWholeFile(const char* path, const IByteChunk& data)
+{
+  if (!path || !*path) return false;
+  return platform::SaveFile(path, data.GetData(), (size_t)data.Size());
+}
+
+// ---- Base64 for preset blobs
+
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void EncodeBase64(const uint8_t* data, int size, KIT_String& out)
+{
+  out.Set("");
+  for (int i = 0; i < size; i += 3)
+  {
+    const uint32_t b0 = data[i];
+    const uint32_t b1 = i + 1 < size ? data[i + 1] : 0;
+    const uint32_t b2 = i + 2 < size ? data[i + 2] : 0;
+    const uint32_t v = (b0 << 16) | (b1 << 8) | b2;
+    char q[5] = {kB64[(v >> 18) & 63], kB64[(v >> 12) & 63], i + 1 < size ? kB64[(v >> 6) & 63] : '=',
+                 i + 2 < size ? kB64[v & 63] : '=', 0};
+    out.Append(q);
+  }
+}
+
+int B64Value(char c)
+{
+  const char* p = c ? strchr(kB64, c) : nullptr;
+  return p ? (int)(p - kB64) : -1;
+}
+
+// Decodes Base64 text (padding optional, no other characters); false on a bad character.
+bool DecodeBase64(const char* text, IByteChunk& out)
+{
+  out.Clear();
+  uint32_t acc = 0;
+  int bits = 0;
+  for (const char* p = text; *p && *p != '='; ++p)
+  {
+    const int v = B64Value(*p);
+    if (v < 0) return false;
+    acc = (acc << 6) | (uint32_t)v;
+    bits += 6;
+    if (bits >= 8)
+    {
+      bits -= 8;
+      const uint8_t b = (uint8_t)(acc >> bits);
+      out.PutBytes(&b, 1);
+    }
+  }
+  return true;
+}
+
+const char* const kAPINames[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB", "CLAP"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void IPreset::SetName(const char* name)
+{
+  memset(mName, 0, sizeof(mName));
+  if (name) memmove(mName, name, strnlen(name, kMaxNameLen - 1));
+}
+
+// A copy of every slot, the current index and the live state, for undoing a bank load.
+// Restore swaps the copies back into the list, so undoing allocates nothing.
+class IPluginBase::SlotBackup
+{
+public:
+  ~SlotBackup() { mSlots.Empty(true); }
+
+  bool Take(const IPluginBase& plug)
+  {
+    mCurrent = plug.mCurrentPresetIdx;
+    const int n = plug.NPresets();
+    for (int i = 0; i < n; ++i)
+    {
+      const IPreset* src = plug.mPresets.Get(i);
+      IPreset* copy = new IPreset;
+      copy->mInitialized = src->mInitialized;
+      memcpy(copy->mName, src->mName, sizeof(copy->mName));
+      copy->mChunk.PutChunk(src->mChunk);
+      if (copy->mChunk.Size() != src->mChunk.Size() || !mSlots.Add(copy))
+      {
+        delete copy;
+        return false;
+      }
+    }
+    return plug.BackupState(mState);
+  }
+
+  void Restore(IPluginBase& plug)
+  {
+    IPreset** live = plug.mPresets.GetList();
+    IPreset** saved = mSlots.GetList();
+    const int n = plug.NPresets() < mSlots.GetSize() ? plug.NPresets() : mSlots.GetSize();
+    for (int i = 0; i < n; ++i) std::swap(live[i], saved[i]);
+    plug.mCurrentPresetIdx = mCurrent;
+    plug.RevertState(mState);
+    plug.OnPresetsModified();
+  }
+
+private:
+  KIT_PtrList<IPreset> mSlots;
+  IByteChunk mState;
+  int mCurrent = 0;
+};
+
+IPluginBase::IPluginBase(int nParams, int nPresets)
+  : icanvas::ICEditorDelegate(nParams), mMainThread(std::this_thread::get_id())
+{
+  for (int i = 0; i < nPresets; ++i)
+  {
+    IPreset* p = new IPreset;
+    if (!mPresets.Add(p))
+    {
+      delete p;
+      break;
+    }
+  }
+}
+
+IPluginBase::~IPluginBase()
+{
+  mPresets.Empty(true);
+}
+
+// ---- description
+
+int IPluginBase::GetPluginVersion(bool decimal) const
+{
+  if (!decimal) return mVersion;
+  return ((mVersion >> 16) & 0xFFFF) * 10000 + ((mVersion >> 8) & 0xFF) * 100 + (mVersion & 0xFF);
+}
+
+int IPluginBase::GetHostVersion(bool decimal) const
+{
+  if (!decimal) return mHostVersion;
+  return ((mHostVersion >> 16) & 0xFFFF) * 10000 + ((mHostVersion >> 8) & 0xFF) * 100 + (mHostVersion & 0xFF);
+}
+
+void IPluginBase::GetPluginVersionStr(KIT_String& str) const
+{
+  str.SetFormatted(32, "v%d.%d.%d", (mVersion >> 16) & 0xFFFF, (mVersion >> 8) & 0xFF, mVersion & 0xFF);
+}
+
+void IPluginBase::GetHostVersionStr(KIT_String& str) const
+{
+  str.SetFormatted(32, "v%d.%d.%d", (mHostVersion >> 16) & 0xFFFF, (mHostVersion >> 8) & 0xFF, mHostVersion & 0xFF);
+}
+
+const char* IPluginBase::GetAPIStr() const
+{
+  const int n = (int)(sizeof(kAPINames) / sizeof(kAPINames[0]));
+  return (mAPI >= 0 && mAPI < n) ? kAPINames[mAPI] : "";
+}
+
+const char* IPluginBase::GetArchStr() const
+{
+  return "x86-64";
+}
+
+void IPluginBase::GetBuildInfoStr(KIT_String& str, const char* date, const char* time) const
+{
+  KIT_String version;
+  GetPluginVersionStr(version);
+  str.SetFormatted(256, "%s %s (%s), built on %s at %.5s ", version.Get(), GetAPIStr(), GetArchStr(),
+                   date ? date : "", time ? time : "");
+}
+
+// ---- parameter helpers
+
+void IPluginBase::InitParamRange(int first, int last, int countStart, const char* nameFormat, double defaultVal,
+                                 double minVal, double maxVal, double step, const char* label, int flags,
+                                 const char* group, const IParam::Shape& shape, IParam::EParamUnit unit,
+                                 IParam::DisplayFunc displayFunc)
+{
+  for (int i = first; i <= last; ++i)
+  {
+    IParam* p = GetParam(i);
+    if (!p) continue;
+    KIT_String name;
+    name.SetFormatted(IParam::kMaxNameLen - 1, nameFormat ? nameFormat : "%d", countStart + (i - first));
+    p->InitDouble(name.Get(), defaultVal, minVal, maxVal, step, label, flags, group, shape, unit, displayFunc);
+  }
+}
+
+void IPluginBase::CloneParamRange(int cloneStart, int cloneEnd, int startParam, const char* searchStr,
+                                  const char* replaceStr, const char* newGroup)
+{
+  for (int i = cloneStart; i <= cloneEnd; ++i)
+  {
+    IParam* src = GetParam(i);
+    IParam* dst = GetParam(startParam + (i - cloneStart));
+    if (!src || !dst || src == dst) continue;
+    dst->Init(*src, searchStr, replaceStr, newGroup);
+    dst->Set(src->Value());
+  }
+}
+
+void IPluginBase::CopyParamValues(int startSrc, int startDest, int count)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    IParam* src = GetParam(startSrc + i);
+    IParam* dst = GetParam(startDest + i);
+    if (src && dst) dst->Set(src->Value());
+  }
+}
+
+void IPluginBase::CopyParamValues(const char* inGroup, const char* outGroup)
+{
+  if (!inGroup || !outGroup) return;
+  const int n = NParams();
+  int out = 0;
+  for (int in = 0; in < n; ++in)
+  {
+    if (strcmp(GetParam(in)->GetGroup(), inGroup) != 0) continue;
+    while (out < n && strcmp(GetParam(out)->GetGroup(), outGroup) != 0) ++out;
+    if (out >= n) return;
+    GetParam(out)->Set(GetParam(in)->Value());
+    ++out;
+  }
+}
+
+void IPluginBase::ForParamInRange(int first, int last, const std::function<void(int, IParam&)>& func)
+{
+  for (int i = first; i <= last; ++i)
+    if (IParam* p = GetParam(i)) func(i, *p);
+}
+
+void IPluginBase::ForParamInGroup(const char* group, const std::function<void(int, IParam&)>& func)
+{
+  if (!group) return;
+  const int n = NParams();
+  for (int i = 0; i < n; ++i)
+    if (strcmp(GetParam(i)->GetGroup(), group) == 0) func(i, *GetParam(i));
+}
+
+void IPluginBase::DefaultParamValues()
+{
+  DefaultParamValues(0, NParams() - 1);
+}
+
+void IPluginBase::DefaultParamValues(int first, int last)
+{
+  ForParamInRange(first, last, [](int, IParam& p) { p.SetToDefault(); });
+}
+
+void IPluginBase::DefaultParamValues(const char* group)
+{
+  ForParamInGroup(group, [](int, IParam& p) { p.SetToDefault(); });
+}
+
+void IPluginBase::RandomiseParamValues()
+{
+  RandomiseParamValues(0, NParams() - 1);
+}
+
+void IPluginBase::RandomiseParamValues(int first, int last)
+{
+  ForParamInRange(first, last, [](int, IParam& p) { p.SetNormalized((double)rand() / 2147483648.0); });
+}
+
+void IPluginBase::RandomiseParamValues(const char* group)
+{
+  ForParamInGroup(group, [](int, IParam& p) { p.SetNormalized((double)rand() / 2147483648.0); });
+}
+
+void IPluginBase::PrintParamValues()
+{
+  ForParamInRange(0, NParams() - 1, [](int, IParam& p) { p.PrintDetails(); });
+}
+
+// ---- state
+
+bool IPluginBase::SerializeParams(IByteChunk& chunk) const
+{
+  return ideck::SerializeParams(mParams, chunk);
+}
+
+int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
+{
+  const int pos = ideck::UnserializeParams(mParams, chunk, startPos);
+  OnParamReset(kPresetRecall);
+  return pos;
+}
+
+void IPluginBase::InformHostOfParameterDetailsChange() {}
+
+bool IPluginBase::SerializeState(IByteChunk& chunk) const
+{
+  return SerializeParams(chunk);
+}
+
+int IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos)
+{
+  return UnserializeParams(chunk, startPos);
+}
+
+int IPluginBase::unserializeTinderholmState(const IByteChunk& chunk, int startPos)
+{
+  mUnserializing = true;
+  const int pos = UnserializeState(chunk, startPos);
+  mUnserializing = false;
+  return pos;
+}
+
+bool IPluginBase::SerializeVST3CtrlrState(IByteChunk&) const
+{
+  return true;
+}
+
+int IPluginBase::UnserializeVST3CtrlrState(const IByteChunk&, int startPos)
+{
+  return startPos;
+}
+
+void IPluginBase::InformHostOfPresetChange() {}
+
+void IPluginBase::OnPresetsModified() {}
+
+bool IPluginBase::BackupState(IByteChunk& backup) const
+{
+  backup.Clear();
+  return SerializeState(backup);
+}
+
+void IPluginBase::RevertState(const IByteChunk& backup)
+{
+  UnserializeState(backup, 0);
+  OnRestoreState();
+}
+
+bool IPluginBase::CapturePreset(IPreset* preset) const
+{
+  IByteChunk state;
+  if (!SerializeState(state)) return false;
+  preset->mChunk = std::move(state);
+  return true;
+}
+
+bool IPluginBase::CaptureChunkAsState(const IByteChunk& in, IByteChunk& out)
+{
+  IByteChunk backup;
+  if (in.Size() == 0 || !BackupState(backup)) return false;
+  const int end = UnserializeState(in, 0);
+  IByteChunk state;
+  const bool ok = end == in.Size() && SerializeState(state);
+  RevertState(backup);
+  if (ok) out = std::move(state);
+  return ok;
+}
+
+bool IPluginBase::SerializePresets(IByteChunk& chunk) const
+{
+  const int n = NPresets();
+  for (int i = 0; i < n; ++i)
+  {
+    const IPreset* p = mPresets.Get(i);
+    // A slot without a state is written as uninitialised, so that every flag set in the
+    // bank is followed by exactly one state.
+    const uint8_t initialized = (p->mInitialized && p->mChunk.Size() > 0) ? 1 : 0;
+    chunk.PutStr(p->mName);
+    chunk.Put(&initialized);
+    if (initialized) chunk.PutChunk(p->mChunk);
+    if (chunk.Size() == 0) return false;
+  }
+  return true;
+}
+
+int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
+{
+  if (NPresets() == 0) return startPos;
+  if (startPos < 0 || startPos > chunk.Size()) return -1;
+  SlotBackup backup;
+  if (!backup.Take(*this)) return -1;
+  const int pos = DoUnserializePresets(chunk, startPos);
+  if (pos < 0 || !DoRestorePreset(mCurrentPresetIdx))
+  {
+    backup.Restore(*this);
+    return -1;
+  }
+  return pos;
+}
+
+int IPluginBase::DoUnserializePresets(const IByteChunk& chunk, int pos)
+{
+  KIT_String name;
+  const int n = NPresets();
+  for (int i = 0; i < n; ++i)
+  {
+    IPreset* p = mPresets.Get(i);
+    // GetStr refuses negative lengths and lengths past the end.
+    pos = chunk.GetStr(name, pos);
+    if (pos < 0) return -1;
+    uint8_t initialized = 0;
+    pos = chunk.Get(&initialized, pos);
+    if (pos < 0 || initialized > 1) return -1;
+    p->SetName(name.Get());
+    p->mInitialized = initialized != 0;
+    p->mChunk.Clear();
+    if (!initialized) continue;
+    // The state carries no length: applying it finds its end. It must move forward and
+    // stay inside the chunk.
+    const int end = UnserializeState(chunk, pos);
+    if (end <= pos || end > chunk.Size()) return -1;
+    if (!CapturePreset(p) || p->mChunk.Size() == 0) return -1;
+    pos = end;
+  }
+  return pos;
+}
+
+// ---- programs
+
+bool IPluginBase::RestorePreset(int idx)
+{
+  if (idx < 0 || idx >= NPresets()) return false;
+  if (!OnMainThread())
+  {
+    // Slots are main-thread data: a program change from processing is applied by the
+    // next timer tick instead of allocating and touching the slots here.
+    mPendingPreset.store(idx);
+    return true;
+  }
+  return DoRestorePreset(idx);
+}
+
+void IPluginBase::ApplyDeferredPresetChange()
+{
+  const int idx = mPendingPreset.exchange(-1);
+  if (idx >= 0) DoRestorePreset(idx);
+}
+
+bool IPluginBase::DoRestorePreset(int idx)
+{
+  IPreset* p = mPresets.Get(idx);
+  if (!p) return false;
+  if (!p->mInitialized)
+  {
+    // The slot takes the current state. Its chunk is replaced, never appended to, so it
+    // holds exactly one state.
+    IByteChunk state;
+    if (!SerializeState(state)) return false;
+    p->mInitialized = true;
+    int nUser = 0;
+    const int n = NPresets();
+    for (int i = 0; i < n; ++i)
+      if (strstr(mPresets.Get(i)->mName, "user preset")) ++nUser;
+    KIT_String name;
+    name.SetFormatted(IPreset::kMaxNameLen - 1, "%s %d", "user preset", nUser + 1);
+    p->SetName(name.Get());
+    p->mChunk = std::move(state);
+  }
+  else
+  {
+    IByteChunk backup;
+    if (!BackupState(backup)) return false;
+    if (UnserializeState(p->mChunk, 0) < 1)
+    {
+      RevertState(backup);
+      return false;
+    }
+  }
+  mCurrentPresetIdx = idx;
+  OnPresetsModified();
+  OnRestoreState();
+  return true;
+}
+
+bool IPluginBase::RestorePreset(const char* name)
+{
+  if (!name || !*name) return false;
+  const int n = NPresets();
+  for (int i = 0; i < n; ++i)
+    if (strcmp(mPresets.Get(i)->mName, name) == 0) return RestorePreset(i);
+  return false;
+}
+
+const char* IPluginBase::GetPresetName(int idx) const
+{
+  const IPreset* p = mPresets.Get(idx);
+  return p ? p->mName : "";
+}
+
+void IPluginBase::ModifyCurrentPreset(const char* name)
+{
+  IPreset* p = mPresets.Get(mCurrentPresetIdx);
+  if (!p) return;
+  CapturePreset(p);
+  if (name && *name) p->SetName(name);
+}
+
+IPreset* IPluginBase::FirstUninitializedPreset() const
+{
+  const int n = NPresets();
+  for (int i = 0; i < n; ++i)
+    if (!mPresets.Get(i)->mInitialized) return mPresets.Get(i);
+  return nullptr;
+}
+
+void IPluginBase::MakeDefaultPreset(const char* name, int count)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    IPreset* p = FirstUninitializedPreset();
+    if (!p || !CapturePreset(p)) return;
+    p->mInitialized = true;
+    p->SetName(name && *name ? name : "Empty");
+  }
+}
+
+void IPluginBase::MakePreset(const char* name, ...)
+{
+  IPreset* p = FirstUninitializedPreset();
+  if (!p) return;
+  va_list args;
+  va_start(args, name);
+  const int n = NParams();
+  for (int i = 0; i < n; ++i) GetParam(i)->Set(va_arg(args, double));
+  va_end(args);
+  if (!CapturePreset(p)) return;
+  p->mInitialized = true;
+  p->SetName(name);
+}
+
+void IPluginBase::MakePresetFromNamedParams(const char* name, int count, ...)
+{
+  IPreset* p = FirstUninitializedPreset();
+  if (!p) return;
+  va_list args;
+  va_start(args, count);
+  for (int i = 0; i < count; ++i)
+  {
+    const int idx = va_arg(args, int);
+    const double value = va_arg(args, double);
+    if (IParam* param = GetParam(idx)) param->Set(value);
+  }
+  va_end(args);
+  if (!CapturePreset(p)) return;
+  p->mInitialized = true;
+  p->SetName(name);
+}
+
+bool IPluginBase::MakePresetFromChunk(const char* name, const IByteChunk& chunk)
+{
+  IPreset* p = FirstUninitializedPreset();
+  IByteChunk state;
+  if (!p || !CaptureChunkAsState(chunk, state)) return false;
+  p->mChunk = std::move(state);
+  p->mInitialized = true;
+  p->SetName(name);
+  return true;
+}
+
+bool IPluginBase::MakePresetFromBlob(const char* name, const char* blob, int size)
+{
+  IByteChunk chunk;
+  if (!blob || !DecodeBase64(blob, chunk) || chunk.Size() != size) return false;
+  return MakePresetFromChunk(name, chunk);
+}
+
+void IPluginBase::EnsureDefaultPreset()
+{
+  const int n = NPresets();
+  for (int i = 0; i < n; ++i)
+  {
+    IPreset* p = mPresets.Get(i);
+    if (p->mInitialized || !CapturePreset(p)) continue;
+    p->mInitialized = true;
+    p->SetName("Empty");
+  }
+}
+
+void IPluginBase::PruneUninitializedPresets()
+{
+  for (int i = NPresets() - 1; i >= 0; --i)
+  {
+    if (mPresets.Get(i)->mInitialized) continue;
+    mPresets.Delete(i, true);
+    // The current index follows its slot; when the slot itself goes, the first one is current.
+    if (mCurrentPresetIdx == i) mCurrentPresetIdx = 0;
+    else if (mCurrentPresetIdx > i) --mCurrentPresetIdx;
+  }
+}
+
+void IPluginBase::DumpMakePresetSrc(const char* name) const
+{
+  printf("MakePreset(\"%s\"", name ? name : "");
+  const int n = NParams();
+  for (int i = 0; i < n; ++i) printf(", %.17g", GetParam(i)->Value());
+  printf(");\n");
+}
+
+void IPluginBase::DumpMakePresetFromNamedParamsSrc(const char* name, int count) const
+{
+  const int n = (count < 0 || count > NParams()) ? NParams() : count;
+  printf("MakePresetFromNamedParams(\"%s\", %d", name ? name : "", n);
+  for (int i = 0; i < n; ++i) printf(",\n  %d, %.17g", i, GetParam(i)->Value());
+  printf(");\n");
+}
+
+void IPluginBase::DumpPresetBlob(const char* name) const
+{
+  IByteChunk state;
+  SerializeState(state);
+  KIT_String text;
+  EncodeBase64(state.GetData(), state.Size(), text);
+  printf("MakePresetFromBlob(\"%s\", \"%s\", %d);\n", name ? name : "", text.Get(), state.Size());
+}
+
+// ---- files
+
+bool IPluginBase::MakeFXP(IByteChunk& out) const
+{
+  out.Clear();
+  const IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  const char* name = cur ? cur->mName : "";
+  const int nParams = NParams();
+  int64_t expected;
+  if (mStateChunks)
+  {
+    IByteChunk payload;
+    payload.PutVersionHeader();
+    if (!SerializeState(payload)) return false;
+    const int size = payload.Size();
+    if (size > kMaxFileSize) return false;
+    PutBE32(out, kFXMagic);
+    PutBE32(out, size + kFXPHeaderSize);
+    PutBE32(out, kFXPChunkMagic);
+    PutBE32(out, 1);
+    PutBE32(out, mUniqueID);
+    PutBE32(out, GetPluginVersion(true));
+    PutBE32(out, nParams);
+    PutFXName(out, name);
+    PutBE32(out, size);
+    out.PutChunk(payload);
+    expected = (int64_t)kFXPHeaderSize + size;
+  }
+  else
+  {
+    PutBE32(out, kFXMagic);
+    PutBE32(out, 0);
+    PutBE32(out, kFXPParamMagic);
+    PutBE32(out, 1);
+    PutBE32(out, mUniqueID);
+    PutBE32(out, GetPluginVersion(true));
+    PutBE32(out, nParams);
+    PutFXName(out, name);
+    for (int i = 0; i < nParams; ++i) PutBEFloat(out, (float)GetParam(i)->GetNormalized());
+    expected = (int64_t)kFXPParamsStart + 4 * (int64_t)nParams;
+  }
+  return out.Size() == expected;
+}
+
+bool IPluginBase::MakeFXB(IByteChunk& out) const
+{
+  out.Clear();
+  const int nPresets = NPresets();
+  const int nParams = NParams();
+  static const uint8_t kZeros[124] = {};
+  int64_t expected;
+  if (mStateChunks)
+  {
+    IByteChunk payload;
+    payload.PutVersionHeader();
+    if (!SerializePresets(payload)) return false;
+    const int size = payload.Size();
+    if (size > kMaxFileSize) return false;
+    PutBE32(out, kFXMagic);
+    PutBE32(out, size + kFXBHeaderSize);
+    PutBE32(out, kFXBChunkMagic);
+    PutBE32(out, 2);
+    PutBE32(out, mUniqueID);
+    PutBE32(out, GetPluginVersion(true));
+    PutBE32(out, nPresets);
+    PutBE32(out, mCurrentPresetIdx);
+    out.PutBytes(kZeros, 124);
+    PutBE32(out, size);
+    out.PutChunk(payload);
+    expected = (int64_t)kFXBHeaderSize + size;
+  }
+  else
+  {
+    PutBE32(out, kFXMagic);
+    PutBE32(out, 0);
+    PutBE32(out, kFXBParamMagic);
+    PutBE32(out, 2);
+    PutBE32(out, mUniqueID);
+    PutBE32(out, GetPluginVersion(true));
+    PutBE32(out, nPresets);
+    PutBE32(out, mCurrentPresetIdx);
+    out.PutBytes(kZeros, 124);
+    for (int i = 0; i < nPresets; ++i)
+    {
+      const IPreset* p = mPresets.Get(i);
+      PutBE32(out, kFXMagic);
+      PutBE32(out, 0);
+      PutBE32(out, kFXPParamMagic);
+      PutBE32(out, 1);
+      PutBE32(out, mUniqueID);
+      PutBE32(out, GetPluginVersion(true));
+      PutBE32(out, nParams);
+      PutFXName(out, p->mName);
+      // The slot's values are read from its chunk as SerializeParams lays them out; a
+      // value the chunk does not hold counts as 0.
+      for (int k = 0; k < nParams; ++k)
+      {
+        double v = 0.0;
+        p->mChunk.Get(&v, 8 * k);
+        PutBEFloat(out, (float)GetParam(k)->ToNormalized(v));
+      }
+    }
+    expected = (int64_t)kFXBProgramsStart + (int64_t)nPresets * (kFXPParamsStart + 4 * (int64_t)nParams);
+  }
+  return out.Size() == expected;
+}
+
+bool IPluginBase::SavePresetAsFXP(const char* path) const
+{
+  if (!path || !*path) return false;
+  IByteChunk file;
+  return MakeFXP(file) && WriteWholeFile(path, file);
+}
+
+bool IPluginBase::SaveBankAsFXB(const char* path) const
+{
+  if (!path || !*path) return false;
+  IByteChunk file;
+  return MakeFXB(file) && WriteWholeFile(path, file);
+}
+
+bool IPluginBase::LoadPresetFromFXP(const char* path)
+{
+  IByteChunk file;
+  if (!ReadWholeFile(path, file)) return false;
+  return LoadPresetFromFXPData(file.GetData(), file.Size());
+}
+
+bool IPluginBase::LoadBankFromFXB(const char* path)
+{
+  IByteChunk file;
+  if (!ReadWholeFile(path, file)) return false;
+  return LoadBankFromFXBData(file.GetData(), file.Size());
+}
+
+bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
+{
+  if (!data || size < 20 || size > kMaxFileSize) return false;
+  IByteChunk file;
+  file.PutBytes(data, size);
+  if (file.Size() != size) return false;
+  int32_t magic = 0, type = 0, version = 0, id = 0;
+  GetBE32(file, 0, magic);
+  GetBE32(file, 8, type);
+  GetBE32(file, 12, version);
+  GetBE32(file, 16, id);
+  if (magic != kFXMagic || version != 1 || id != mUniqueID) return false;
+  if (type == kFXPChunkMagic && mStateChunks) return ApplyFXPChunk(file);
+  if (type == kFXPParamMagic) return ApplyFXPParams(file);
+  return false;
+}
+
+bool IPluginBase::LoadBankFromFXBData(const void* data, int size)
+{
+  if (!data || size < 20 || size > kMaxFileSize) return false;
+  IByteChunk file;
+  file.PutBytes(data, size);
+  if (file.Size() != size) return false;
+  int32_t magic = 0, type = 0, version = 0, id = 0;
+  GetBE32(file, 0, magic);
+  GetBE32(file, 8, type);
+  GetBE32(file, 12, version);
+  GetBE32(file, 16, id);
+  // Banks come in format versions 1 and 2; both lay out what is read here the same way.
+  if (magic != kFXMagic || id != mUniqueID || (version != 1 && version != 2)) return false;
+  if (type == kFXBChunkMagic && mStateChunks) return ApplyFXBChunk(file);
+  if (type == kFXBParamMagic) return ApplyFXBParams(file);
+  return false;
+}
+
+// The current slot as it was before a program load, to put back when the load fails late.
+namespace {
+struct SavedSlot
+{
+  bool initialized = false;
+  char name[IPreset::kMaxNameLen] = {};
+  IByteChunk chunk;
+
+  void Take(IPreset& p)
+  {
+    initialized = p.mInitialized;
+    memcpy(name, p.mName, sizeof(name));
+    chunk = std::move(p.mChunk);
+  }
+  void Put(IPreset& p)
+  {
+    p.mInitialized = initialized;
+    memcpy(p.mName, name, sizeof(name));
+    p.mChunk = std::move(chunk);
+  }
+};
+}  // namespace
+
+bool IPluginBase::StoreLoadedProgram(const char* name)
+{
+  IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  if (!cur)
+  {
+    OnRestoreState();
+    return true;
+  }
+  SavedSlot saved;
+  saved.Take(*cur);
+  // A slot that was never initialised becomes an initialised one under the file's name,
+  // holding the loaded state once.
+  if (CapturePreset(cur))
+  {
+    cur->mInitialized = true;
+    if (name && *name) cur->SetName(name);
+    if (DoRestorePreset(mCurrentPresetIdx)) return true;
+  }
+  saved.Put(*cur);
+  return false;
+}
+
+bool IPluginBase::ApplyFXPChunk(const IByteChunk& file)
+{
+  int32_t payloadSize = 0;
+  IByteChunk payload;
+  if (!GetBE32(file, kFXPParamsStart, payloadSize) || !CutPayload(file, kFXPHeaderSize, payloadSize, payload))
+    return false;
+  const int start = PayloadStart(payload);
+  if (start < 0) return false;
+  char name[kFXNameLen + 2];
+  GetFXName(file, 28, name);
+
+  IByteChunk backup;
+  if (!BackupState(backup)) return false;
+  const int end = UnserializeState(payload, start);
+  if (end < start)
+  {
+    RevertState(backup);
+    return false;
+  }
+  if (!StoreLoadedProgram(name))
+  {
+    RevertState(backup);
+    return false;
+  }
+  InformHostOfPresetChange();
+  return true;
+}
+
+bool IPluginBase::ApplyFXPParams(const IByteChunk& file)
+{
+  const int nParams = NParams();
+  int32_t fileParams = -1;
+  if (!GetBE32(file, 24, fileParams) || fileParams != nParams) return false;
+  if ((int64_t)file.Size() < kFXPParamsStart + 4 * (int64_t)nParams) return false;
+  if (!FloatsAreFinite(file, kFXPParamsStart, nParams)) return false;
+  char name[kFXNameLen + 2];
+  GetFXName(file, 28, name);
+
+  IByteChunk backup;
+  if (!BackupState(backup)) return false;
+  for (int i = 0; i < nParams; ++i)
+  {
+    float f = 0.f;
+    GetBEFloat(file, kFXPParamsStart + 4 * (int64_t)i, f);
+    GetParam(i)->SetNormalized(f);
+  }
+  // Without a slot to apply through, the processing side is told directly.
+  if (!mPresets.Get(mCurrentPresetIdx)) OnParamReset(kPresetRecall);
+  if (!StoreLoadedProgram(name))
+  {
+    RevertState(backup);
+    return false;
+  }
+  InformHostOfPresetChange();
+  return true;
+}
+
+bool IPluginBase::ApplyFXBChunk(const IByteChunk& file)
+{
+  int32_t payloadSize = 0;
+  IByteChunk payload;
+  if (!GetBE32(file, kFXBProgramsStart, payloadSize) || !CutPayload(file, kFXBHeaderSize, payloadSize, payload))
+    return false;
+  const int start = PayloadStart(payload);
+  if (start < 0) return false;
+  if (UnserializePresets(payload, start) < 0) return false;
+  InformHostOfPresetChange();
+  return true;
+}
+
+bool IPluginBase::ApplyFXBParams(const IByteChunk& file)
+{
+  const int nPresets = NPresets();
+  const int nParams = NParams();
+  int32_t nPrograms = -1, current = -1;
+  if (!GetBE32(file, 24, nPrograms) || !GetBE32(file, 28, current)) return false;
+  // The bank must hold exactly one record for every slot, and name one of them current.
+  if (nPrograms != nPresets) return false;
+  if (nPresets == 0) return true;
+  if (current < 0 || current >= nPrograms) return false;
+  const int64_t recordSize = kFXPParamsStart + 4 * (int64_t)nParams;
+  if ((int64_t)file.Size() < kFXBProgramsStart + (int64_t)nPrograms * recordSize) return false;
+  for (int i = 0; i < nPrograms; ++i)
+  {
+    const int64_t rec = kFXBProgramsStart + i * recordSize;
+    int32_t magic = 0, type = 0, version = 0, count = -1;
+    GetBE32(file, rec, magic);
+    GetBE32(file, rec + 8, type);
+    GetBE32(file, rec + 12, version);
+    GetBE32(file, rec + 24, count);
+    if (magic != kFXMagic || type != kFXPParamMagic || version != 1 || count != nParams) return false;
+    if (!FloatsAreFinite(file, rec + kFXPParamsStart, nParams)) return false;
+  }
+
+  SlotBackup backup;
+  if (!backup.Take(*this)) return false;
+  for (int i = 0; i < nPrograms; ++i)
+  {
+    const int64_t rec = kFXBProgramsStart + i * recordSize;
+    // The slot's own state first, so that what the record does not cover keeps the
+    // slot's values.
+    if (!DoRestorePreset(i))
+    {
+      backup.Restore(*this);
+      return false;
+    }
+    for (int k = 0; k < nParams; ++k)
+    {
+      float f = 0.f;
+      GetBEFloat(file, rec + kFXPParamsStart + 4 * (int64_t)k, f);
+      GetParam(k)->SetNormalized(f);
+    }
+    IPreset* p = mPresets.Get(i);
+    if (!CapturePreset(p))
+    {
+      backup.Restore(*this);
+      return false;
+    }
+    char name[kFXNameLen + 2];
+    GetFXName(file, rec + 28, name);
+    if (name[0]) p->SetName(name);
+  }
+  if (!DoRestorePreset(current))
+  {
+    backup.Restore(*this);
+    return false;
+  }
+  InformHostOfPresetChange();
+  return true;
+}
+
+}  // namespace ideck

@@ -1,0 +1,236 @@
+// ideck::IPluginBase: the plug-in's description, its program slots (presets), the bank
+// chunk of all slots, and FXP program and FXB bank files.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "ICanvas/ICanvasEditorDelegate.h"
+#include "IDeck/IDeckByteChunk.h"
+#include "IDeck/IDeckConfig.h"
+#include "IDeck/IDeckParameter.h"
+#include "KIT/KIT_PtrList.h"
+#include "KIT/KIT_String.h"
+
+namespace ideck {
+
+// One program slot.
+struct IPreset
+{
+  static constexpr int kMaxNameLen = 256;  // bytes, including the NUL
+
+  bool mInitialized = false;
+  char mName[kMaxNameLen] = "empty";
+  IByteChunk mChunk;  // exactly one state, as SerializeState wrote it
+
+  // Copies at most 255 characters of name (null counts as "").
+  void SetName(const char* name);
+};
+
+class IPluginBase : public icanvas::ICEditorDelegate
+{
+public:
+  // Four-character codes of the file formats.
+  static constexpr int32_t kFXMagic = FourCC("CcnK");
+  static constexpr int32_t kFXPChunkMagic = FourCC("FPCh");
+  static constexpr int32_t kFXPParamMagic = FourCC("FxCk");
+  static constexpr int32_t kFXBChunkMagic = FourCC("FBCh");
+  static constexpr int32_t kFXBParamMagic = FourCC("FxBk");
+  // Header sizes: an FXP's payload starts at 60 (its parameters at 56), an FXB's at 160
+  // (its program records at 156).
+  static constexpr int kFXPHeaderSize = 60;
+  static constexpr int kFXPParamsStart = 56;
+  static constexpr int kFXBHeaderSize = 160;
+  static constexpr int kFXBProgramsStart = 156;
+  // Program names are written with at most this many characters (and a NUL).
+  static constexpr int kFXNameLen = 27;
+  // Program and bank files larger than this are refused without being read.
+  static constexpr int kMaxFileSize = 256 << 20;
+
+  // nParams default parameters and nPresets uninitialised slots named "empty". The
+  // description fields are filled by the API base.
+  IPluginBase(int nParams, int nPresets);
+  // Deletes every slot.
+  ~IPluginBase() override;
+
+  // ---- description
+  const char* GetPluginName() const { return mPluginName.Get(); }
+  const char* GetProductName() const { return mProductName.Get(); }
+  const char* GetMfrName() const { return mMfrName.Get(); }
+  int32_t GetUniqueID() const { return mUniqueID; }
+  int32_t GetMfrID() const { return mMfrID; }
+  // The version, or its decimal form major * 10000 + minor * 100 + patch.
+  int GetPluginVersion(bool decimal) const;
+  int GetHostVersion(bool decimal) const;
+  // "v%d.%d.%d" of major, minor and patch.
+  void GetPluginVersionStr(KIT_String& str) const;
+  void GetHostVersionStr(KIT_String& str) const;
+  int GetHost() const { return mHost; }
+  int GetAPI() const { return mAPI; }
+  const char* GetAPIStr() const;
+  const char* GetArchStr() const;
+  void GetBuildInfoStr(KIT_String& str, const char* date, const char* time) const;
+  bool DoesStateChunks() const { return mStateChunks; }
+  bool HasUI() const { return mHasUI; }
+  bool GetHostResizeEnabled() const { return mHostResize; }
+  const char* GetBundleID() const { return mBundleID.Get(); }
+  const char* GetAppGroupID() const { return mAppGroupID.Get(); }
+
+  // ---- parameter helpers
+  // InitDouble on parameters first .. last, each named by nameFormat applied to a counter
+  // that starts at countStart.
+  void InitParamRange(int first, int last, int countStart, const char* nameFormat, double defaultVal,
+                      double minVal, double maxVal, double step, const char* label = "", int flags = 0,
+                      const char* group = "", const IParam::Shape& shape = IParam::ShapeLinear(),
+                      IParam::EParamUnit unit = IParam::kUnitCustom, IParam::DisplayFunc displayFunc = nullptr);
+  // Parameter startParam + (i - cloneStart) becomes a copy of parameter i and takes its value.
+  void CloneParamRange(int cloneStart, int cloneEnd, int startParam, const char* searchStr = "",
+                       const char* replaceStr = "", const char* newGroup = "");
+  void CopyParamValues(int startSrc, int startDest, int count);
+  void CopyParamValues(const char* inGroup, const char* outGroup);
+  void ForParamInRange(int first, int last, const std::function<void(int idx, IParam& param)>& func);
+  void ForParamInGroup(const char* group, const std::function<void(int idx, IParam& param)>& func);
+  void DefaultParamValues();
+  void DefaultParamValues(int first, int last);
+  void DefaultParamValues(const char* group);
+  void RandomiseParamValues();
+  void RandomiseParamValues(int first, int last);
+  void RandomiseParamValues(const char* group);
+  void PrintParamValues();
+
+  // ---- state
+  // Every parameter's plain value as a double, in index order.
+  bool SerializeParams(IByteChunk& chunk) const;
+  // Reads what SerializeParams wrote, then OnParamReset(kPresetRecall) in every case.
+  // Returns the position after the values, or -1.
+  int UnserializeParams(const IByteChunk& chunk, int startPos);
+
+  virtual void InformHostOfParameterDetailsChange();
+  // Appends the plug-in's whole state; the default is SerializeParams.
+  virtual bool SerializeState(IByteChunk& chunk) const;
+  // Applies a state from startPos; returns the position after it, or a negative value
+  // when it is incomplete. The default is UnserializeParams.
+  virtual int UnserializeState(const IByteChunk& chunk, int startPos);
+  // UnserializeState with the maker-format flag set while it runs.
+  virtual int unserializeTinderholmState(const IByteChunk& chunk, int startPos);
+  virtual bool SerializeVST3CtrlrState(IByteChunk& chunk) const;
+  virtual int UnserializeVST3CtrlrState(const IByteChunk& chunk, int startPos);
+  virtual void InformHostOfPresetChange();
+  virtual void OnPresetsModified();
+  // Appends the bank chunk: for every slot its name (string), its initialised flag (one
+  // byte) and, when initialised, its state.
+  virtual bool SerializePresets(IByteChunk& chunk) const;
+  // Reads a bank chunk into the slots, applying each initialised slot's state and
+  // capturing it again; then restores the slot that was current. Returns the position
+  // after the bank, or -1 when the bank is incomplete or damaged, in which case the
+  // slots, the current index and the live state are left as they were.
+  virtual int UnserializePresets(const IByteChunk& chunk, int startPos);
+
+  // ---- programs
+  int NPresets() const { return mPresets.GetSize(); }
+  int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+  // The slot at idx (null outside the slots).
+  const IPreset* GetPreset(int idx) const { return mPresets.Get(idx); }
+  // Makes slot idx current: an uninitialised slot takes the current state under the name
+  // "user preset N"; an initialised one is applied. False for an index outside the slots
+  // or a state that does not apply (the live state is then put back). Called from any
+  // thread other than the one that made the plug-in (a MIDI program change on the audio
+  // thread), it only notes the index; the next timer tick applies it on the main thread.
+  bool RestorePreset(int idx);
+  // RestorePreset of the first slot with exactly this name.
+  bool RestorePreset(const char* name);
+  // The slot's name, or "" outside the slots.
+  const char* GetPresetName(int idx) const;
+  // Captures the current state into the current slot, and names it when name is not
+  // empty. The initialised flag is left as it is.
+  void ModifyCurrentPreset(const char* name = nullptr);
+
+  void MakeDefaultPreset(const char* name = nullptr, int count = 1);
+  // The first uninitialised slot from a plain value for every parameter (doubles).
+  void MakePreset(const char* name, ...);
+  // The first uninitialised slot from the current values with count (int idx, double
+  // value) pairs applied.
+  void MakePresetFromNamedParams(const char* name, int count, ...);
+  // The first uninitialised slot from a chunk holding exactly one state.
+  bool MakePresetFromChunk(const char* name, const IByteChunk& chunk);
+  // As MakePresetFromChunk, from Base64 text that decodes to size bytes.
+  bool MakePresetFromBlob(const char* name, const char* blob, int size);
+  void EnsureDefaultPreset();
+  void PruneUninitializedPresets();
+  void DumpMakePresetSrc(const char* name = "name") const;
+  void DumpMakePresetFromNamedParamsSrc(const char* name = "name", int count = -1) const;
+  void DumpPresetBlob(const char* name = "name") const;
+
+  // ---- files
+  // A program or bank file in the form the state-chunks flag selects. Saving writes a
+  // temporary file beside the target and renames it over the target once the write and
+  // the close have succeeded; a failed save returns false and leaves an old file whole.
+  bool SavePresetAsFXP(const char* path) const;
+  bool SaveBankAsFXB(const char* path) const;
+  // Loading reads the whole file; a file that is malformed, of another plug-in or
+  // incomplete returns false and leaves the slots, the current index and the live state
+  // as they were.
+  bool LoadPresetFromFXP(const char* path);
+  bool LoadBankFromFXB(const char* path);
+  // The same from and into memory.
+  bool MakeFXP(IByteChunk& out) const;
+  bool MakeFXB(IByteChunk& out) const;
+  bool LoadPresetFromFXPData(const void* data, int size);
+  bool LoadBankFromFXBData(const void* data, int size);
+
+protected:
+  // Applies a program change noted by RestorePreset on another thread. Main thread.
+  void ApplyDeferredPresetChange();
+
+  // The live state into a fresh chunk, and back (for undoing a failed load).
+  bool BackupState(IByteChunk& backup) const;
+  void RevertState(const IByteChunk& backup);
+
+  // Whether the caller runs on the thread that made the plug-in (the main thread).
+  bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
+
+  bool mUnserializing = false;   // set while unserializeTinderholmState runs
+  int mCurrentPresetIdx = 0;
+  bool mStateChunks = false;
+  KIT_String mPluginName;
+  KIT_String mProductName;
+  KIT_String mMfrName;
+  int32_t mUniqueID = 0;
+  int32_t mMfrID = 0;
+  int32_t mVersion = 0;
+  int32_t mHostVersion = 0;
+  int mHost = -1;
+  int mAPI = 0;
+  KIT_String mBundleID;
+  KIT_String mAppGroupID;
+  bool mHasUI = false;
+  bool mHostResize = false;
+  KIT_PtrList<IPreset> mPresets;
+
+private:
+  class SlotBackup;
+
+  // The slot that the loaders fill: the first uninitialised one (or null).
+  IPreset* FirstUninitializedPreset() const;
+  // Turns an outside chunk into a slot state: applies it (it must be consumed whole),
+  // captures the result, and puts the live state back.
+  bool CaptureChunkAsState(const IByteChunk& in, IByteChunk& out);
+  // Captures the live state into a slot (replacing its chunk only on success).
+  bool CapturePreset(IPreset* preset) const;
+  bool DoRestorePreset(int idx);
+  // Captures a loaded program into the current slot (initialised, named when name is not
+  // empty) and applies it; on failure the slot is put back as it was.
+  bool StoreLoadedProgram(const char* name);
+  bool ApplyFXPChunk(const IByteChunk& file);
+  bool ApplyFXBChunk(const IByteChunk& file);
+  bool ApplyFXPParams(const IByteChunk& file);
+  bool ApplyFXBParams(const IByteChunk& file);
+  int DoUnserializePresets(const IByteChunk& chunk, int startPos);
+
+  std::thread::id mMainThread;
+  std::atomic<int> mPendingPreset{-1};
+};
+
+}  // namespace ideck

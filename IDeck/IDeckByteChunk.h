@@ -48,8 +48,8 @@ public:
     {
       // Any non-zero byte reads as true, so a damaged chunk never yields an invalid bool.
       uint8_t b = 0;
-      const int end = GetBytes(&b, 1, pos);
-      if (end >= 0 && pVal) *pVal = b != 0;
+      const int end = pVal ? GetBytes(&b, 1, pos) : -1;
+      if (end >= 0) *pVal = b != 0;
       return end;
     }
     else

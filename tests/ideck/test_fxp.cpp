@@ -1,0 +1,555 @@
+// FXP program files and FXB bank files: byte layout, round trips, and refusal of damaged
+// files without a change of state.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_preset_plugin.h"
+
+namespace {
+
+using namespace qmtest;
+
+void FillBank(TestPlug& p)
+{
+  for (int i = 0; i < p.NPresets(); ++i)
+  {
+    p.Scramble(i + 1);
+    p.SetCurrentPresetIdx(i);
+    const std::string name = "Program " + std::to_string(i);
+    p.ModifyCurrentPreset(name.c_str());
+    p.Slot(i)->mInitialized = true;
+  }
+  p.SetCurrentPresetIdx(0);
+  p.RestorePreset(0);
+}
+
+std::vector<uint8_t> MakeFXP(const TestPlug& p)
+{
+  IByteChunk c;
+  EXPECT_TRUE(p.MakeFXP(c));
+  return Bytes(c);
+}
+
+std::vector<uint8_t> MakeFXB(const TestPlug& p)
+{
+  IByteChunk c;
+  EXPECT_TRUE(p.MakeFXB(c));
+  return Bytes(c);
+}
+
+// A folder of its own for each test, removed afterwards.
+class TempDir
+{
+public:
+  TempDir()
+  {
+    char tmpl[] = "/tmp/qm_fxp_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path = d ? d : "";
+  }
+  ~TempDir()
+  {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string File(const char* name) const { return path + "/" + name; }
+  std::string path;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& b)
+{
+  std::ofstream f(path, std::ios::binary);
+  f.write((const char*)b.data(), (std::streamsize)b.size());
+}
+
+// ---- byte layout
+
+TEST(FXPLayout, StateChunkProgram)
+{
+  TestPlug p;
+  p.Scramble(3);
+  p.ModifyCurrentPreset("A program name that is forty characters!");
+  ASSERT_EQ(strlen(p.GetPresetName(0)), 40u);
+  const std::vector<uint8_t> f = MakeFXP(p);
+  const uint8_t* b = f.data();
+  const int payload = 8 + p.StateSize();
+  ASSERT_EQ((int)f.size(), 60 + payload);
+  EXPECT_EQ(memcmp(b, "CcnK", 4), 0);
+  EXPECT_EQ(BE32(b, 4), (int32_t)f.size());  // byte size: the whole file
+  EXPECT_EQ(memcmp(b + 8, "FPCh", 4), 0);
+  EXPECT_EQ(BE32(b, 12), 1);
+  EXPECT_EQ(memcmp(b + 16, "thQm", 4), 0);
+  EXPECT_EQ(BE32(b, 20), 10201);
+  EXPECT_EQ(BE32(b, 24), 4);
+  EXPECT_EQ(std::string((const char*)b + 28), std::string("A program name that is fort"));
+  EXPECT_EQ(b[55], 0);
+  EXPECT_EQ(BE32(b, 56), payload);
+  const uint8_t header[8] = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
+  EXPECT_EQ(memcmp(b + 60, header, 8), 0);
+  IByteChunk state;
+  p.SerializeState(state);
+  EXPECT_EQ(memcmp(b + 68, state.GetData(), (size_t)state.Size()), 0);
+}
+
+TEST(FXPLayout, ParameterProgram)
+{
+  TestPlug p(false);
+  p.Scramble(2);
+  p.ModifyCurrentPreset("Short");
+  const std::vector<uint8_t> f = MakeFXP(p);
+  const uint8_t* b = f.data();
+  ASSERT_EQ(f.size(), 56u + 4 * 4);
+  EXPECT_EQ(memcmp(b, "CcnK", 4), 0);
+  EXPECT_EQ(BE32(b, 4), 0);
+  EXPECT_EQ(memcmp(b + 8, "FxCk", 4), 0);
+  EXPECT_EQ(BE32(b, 12), 1);
+  EXPECT_EQ(BE32(b, 24), 4);
+  EXPECT_STREQ((const char*)b + 28, "Short");
+  for (int i = 27 + 6; i < 56; ++i) EXPECT_EQ(b[i], 0) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(BEFloat(b, 56 + 4 * i), (float)p.GetParam(i)->GetNormalized());
+}
+
+TEST(FXBLayout, StateChunkBank)
+{
+  TestPlug p;
+  FillBank(p);
+  p.RestorePreset(9);
+  const std::vector<uint8_t> f = MakeFXB(p);
+  const uint8_t* b = f.data();
+  IByteChunk bank;
+  p.SerializePresets(bank);
+  const int payload = 8 + bank.Size();
+  ASSERT_EQ((int)f.size(), 160 + payload);
+  EXPECT_EQ(memcmp(b, "CcnK", 4), 0);
+  EXPECT_EQ(BE32(b, 4), (int32_t)f.size());
+  EXPECT_EQ(memcmp(b + 8, "FBCh", 4), 0);
+  EXPECT_EQ(BE32(b, 12), 2);
+  EXPECT_EQ(memcmp(b + 16, "thQm", 4), 0);
+  EXPECT_EQ(BE32(b, 20), 10201);
+  EXPECT_EQ(BE32(b, 24), 64);
+  EXPECT_EQ(BE32(b, 28), 9);
+  for (int i = 32; i < 156; ++i) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(BE32(b, 156), payload);
+  EXPECT_EQ(BE32(b, 160), 0x74666670);  // little-endian 0x70666674
+  EXPECT_EQ(memcmp(b + 168, bank.GetData(), (size_t)bank.Size()), 0);
+}
+
+TEST(FXBLayout, ParameterBank)
+{
+  TestPlug p(false, 4, 3);
+  FillBank(p);
+  const std::vector<uint8_t> f = MakeFXB(p);
+  const uint8_t* b = f.data();
+  const size_t rec = 56 + 4 * 4;
+  ASSERT_EQ(f.size(), 156 + 3 * rec);
+  EXPECT_EQ(BE32(b, 4), 0);
+  EXPECT_EQ(memcmp(b + 8, "FxBk", 4), 0);
+  EXPECT_EQ(BE32(b, 24), 3);
+  EXPECT_EQ(BE32(b, 28), 0);
+  for (int i = 0; i < 3; ++i)
+  {
+    const size_t r = 156 + i * rec;
+    EXPECT_EQ(memcmp(b + r, "CcnK", 4), 0);
+    EXPECT_EQ(BE32(b, r + 4), 0);
+    EXPECT_EQ(memcmp(b + r + 8, "FxCk", 4), 0);
+    EXPECT_EQ(BE32(b, r + 12), 1);
+    EXPECT_EQ(BE32(b, r + 24), 4);
+    EXPECT_EQ(std::string((const char*)b + r + 28), "Program " + std::to_string(i));
+    // Floats come from the slot's chunk read as doubles from its start.
+    for (int k = 0; k < 4; ++k)
+    {
+      double v = 0;
+      p.GetPreset(i)->mChunk.Get(&v, 8 * k);
+      EXPECT_FLOAT_EQ(BEFloat(b, r + 56 + 4 * k), (float)p.GetParam(k)->ToNormalized(v));
+    }
+  }
+}
+
+// ---- round trips
+
+TEST(FXPRoundTrip, BothForms)
+{
+  for (bool chunks : {true, false})
+  {
+    SCOPED_TRACE(chunks ? "state chunks" : "parameters");
+    TempDir dir;
+    TestPlug a(chunks);
+    FillBank(a);
+    a.Scramble(11);
+    a.ModifyCurrentPreset("Saved one");
+    ASSERT_TRUE(a.SavePresetAsFXP(dir.File("p.fxp").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("p.fxp")), MakeFXP(a));
+
+    TestPlug b(chunks);
+    FillBank(b);
+    b.RestorePreset(3);
+    b.presetChanges = 0;
+    ASSERT_TRUE(b.LoadPresetFromFXP(dir.File("p.fxp").c_str()));
+    EXPECT_EQ(b.GetCurrentPresetIdx(), 3);
+    EXPECT_STREQ(b.GetPresetName(3), "Saved one");
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(b.GetParam(i)->Value(), a.GetParam(i)->Value(), 1e-6) << i;
+    if (chunks)
+    {
+      // Only the state form carries what is not a parameter.
+      EXPECT_DOUBLE_EQ(b.steps[2], 1102);
+      EXPECT_EQ(b.follow, a.follow);
+    }
+    IByteChunk live;
+    b.SerializeState(live);
+    EXPECT_EQ(Bytes(b.GetPreset(3)->mChunk), Bytes(live));
+    EXPECT_EQ(b.presetChanges, 1);
+    EXPECT_STREQ(b.GetPresetName(2), "Program 2");
+  }
+}
+
+TEST(FXBRoundTrip, BothForms)
+{
+  for (bool chunks : {true, false})
+  {
+    SCOPED_TRACE(chunks ? "state chunks" : "parameters");
+    TempDir dir;
+    TestPlug a(chunks);
+    FillBank(a);
+    a.RestorePreset(20);
+    ASSERT_TRUE(a.SaveBankAsFXB(dir.File("b.fxb").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("b.fxb")), MakeFXB(a));
+
+    TestPlug b(chunks);
+    b.SetCurrentPresetIdx(7);
+    ASSERT_TRUE(b.LoadBankFromFXB(dir.File("b.fxb").c_str()));
+    // The state form keeps the plug-in's current program; the parameter form takes the
+    // one the file names.
+    EXPECT_EQ(b.GetCurrentPresetIdx(), chunks ? 7 : 20);
+    for (int i = 0; i < 64; ++i)
+    {
+      SCOPED_TRACE(i);
+      EXPECT_STREQ(b.GetPresetName(i), a.GetPresetName(i));
+      EXPECT_TRUE(b.GetPreset(i)->mInitialized);
+      double va = 0, vb = 0;
+      for (int k = 0; k < 4; ++k)
+      {
+        a.GetPreset(i)->mChunk.Get(&va, a.ParamOffset(k));
+        b.GetPreset(i)->mChunk.Get(&vb, b.ParamOffset(k));
+        EXPECT_NEAR(vb, va, 1e-6) << k;
+      }
+      if (chunks)
+      {
+        EXPECT_EQ(Bytes(b.GetPreset(i)->mChunk), Bytes(a.GetPreset(i)->mChunk));
+      }
+    }
+    EXPECT_EQ(b.presetChanges, 1);
+  }
+}
+
+TEST(FXPRoundTrip, PayloadWithoutVersionHeaderIsReadFromItsStart)
+{
+  TestPlug a;
+  a.Scramble(6);
+  std::vector<uint8_t> f = MakeFXP(a);
+  f.erase(f.begin() + 60, f.begin() + 68);
+  SetBE32(f, 4, (int32_t)f.size());
+  SetBE32(f, 56, (int32_t)f.size() - 60);
+  TestPlug b;
+  ASSERT_TRUE(b.LoadPresetFromFXPData(f.data(), (int)f.size()));
+  EXPECT_DOUBLE_EQ(b.steps[0], 600);
+}
+
+TEST(FXPRoundTrip, TrailingBytesBehindThePayloadAreIgnored)
+{
+  TestPlug a;
+  a.Scramble(6);
+  std::vector<uint8_t> f = MakeFXP(a);
+  f.insert(f.end(), 17, 0xEE);
+  TestPlug b;
+  ASSERT_TRUE(b.LoadPresetFromFXPData(f.data(), (int)f.size()));
+  EXPECT_DOUBLE_EQ(b.steps[7], 607);
+}
+
+TEST(FXPRoundTrip, LoadIntoUninitialisedSlotKeepsTheFileNameAndOneState)
+{
+  TestPlug a;
+  a.Scramble(2);
+  a.ModifyCurrentPreset("From file");
+  const std::vector<uint8_t> f = MakeFXP(a);
+  TestPlug b;
+  ASSERT_TRUE(b.LoadPresetFromFXPData(f.data(), (int)f.size()));
+  EXPECT_TRUE(b.GetPreset(0)->mInitialized);
+  EXPECT_STREQ(b.GetPresetName(0), "From file");
+  EXPECT_EQ(b.GetPreset(0)->mChunk.Size(), b.StateSize());
+}
+
+TEST(FXPRoundTrip, ParameterFormLoadsIntoAStatePlugin)
+{
+  TestPlug a(false);
+  a.Scramble(4);
+  const std::vector<uint8_t> f = MakeFXP(a);
+  TestPlug b(true);
+  ASSERT_TRUE(b.LoadPresetFromFXPData(f.data(), (int)f.size()));
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(b.GetParam(i)->Value(), a.GetParam(i)->Value(), 1e-6);
+}
+
+// ---- damaged files
+
+// A plug-in with a full bank and a state of its own; every refused load must leave it
+// exactly like this.
+class DamagedFile : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TestPlug src;
+    FillBank(src);
+    src.Scramble(33);
+    src.ModifyCurrentPreset("source");
+    fxpChunk = MakeFXP(src);
+    fxbChunk = MakeFXB(src);
+    TestPlug srcp(false);
+    FillBank(srcp);
+    fxpParams = MakeFXP(srcp);
+    fxbParams = MakeFXB(srcp);
+
+    FillBank(dst);
+    dst.RestorePreset(5);
+    dst.Scramble(44);
+    dst.presetChanges = 0;
+    before = dst.Snapshot();
+  }
+
+  void ExpectRefused(const std::vector<uint8_t>& f, bool bank, const std::string& what)
+  {
+    SCOPED_TRACE(what);
+    const bool ok = bank ? dst.LoadBankFromFXBData(f.data(), (int)f.size())
+                         : dst.LoadPresetFromFXPData(f.data(), (int)f.size());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dst.Snapshot(), before);
+    EXPECT_EQ(dst.presetChanges, 0);
+  }
+
+  static std::vector<uint8_t> With(std::vector<uint8_t> f, size_t pos, int32_t v)
+  {
+    SetBE32(f, pos, v);
+    return f;
+  }
+
+  TestPlug dst;
+  std::vector<uint8_t> fxpChunk, fxbChunk, fxpParams, fxbParams;
+  std::string before;
+};
+
+TEST_F(DamagedFile, EveryTruncationIsRefused)
+{
+  struct File
+  {
+    const std::vector<uint8_t>* bytes;
+    bool bank;
+    const char* name;
+  };
+  const File files[] = {{&fxpChunk, false, "fxp chunk"},
+                        {&fxpParams, false, "fxp params"},
+                        {&fxbChunk, true, "fxb chunk"},
+                        {&fxbParams, true, "fxb params"}};
+  for (const File& f : files)
+  {
+    for (size_t n = 0; n < f.bytes->size(); ++n)
+    {
+      const std::vector<uint8_t> cut(f.bytes->begin(), f.bytes->begin() + (long)n);
+      ExpectRefused(cut, f.bank, std::string(f.name) + " cut to " + std::to_string(n));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(DamagedFile, HeaderFieldsAreChecked)
+{
+  struct Case
+  {
+    const std::vector<uint8_t>* file;
+    bool bank;
+    size_t pos;
+    int32_t value;
+    const char* what;
+  };
+  const int32_t other = FourCC("abcd");
+  const Case cases[] = {
+    {&fxpChunk, false, 0, other, "fxp magic"},
+    {&fxpChunk, false, 8, other, "fxp type"},
+    {&fxpChunk, false, 8, FourCC("FBCh"), "bank type in a program file"},
+    {&fxpChunk, false, 12, 2, "fxp version"},
+    {&fxpChunk, false, 12, 0, "fxp version 0"},
+    {&fxpChunk, false, 16, FourCC("thQn"), "fxp identifier"},
+    {&fxpChunk, false, 56, -1, "negative payload size"},
+    {&fxpChunk, false, 56, 0, "empty payload"},
+    {&fxpChunk, false, 56, 4, "payload of a cut version header"},
+    {&fxpChunk, false, 56, 20, "payload shorter than the state"},
+    {&fxpChunk, false, 56, 0x7FFFFFFF, "huge payload size"},
+    {&fxpParams, false, 0, other, "fxp params magic"},
+    {&fxpParams, false, 16, other, "fxp params identifier"},
+    {&fxpParams, false, 24, 3, "fewer parameters"},
+    {&fxpParams, false, 24, 5, "more parameters than the file holds"},
+    {&fxpParams, false, 24, -7, "negative parameter count"},
+    {&fxpParams, false, 56, 0x7FC00000, "NaN value"},
+    {&fxpParams, false, 60, 0x7F800000, "infinite value"},
+    {&fxbChunk, true, 0, other, "fxb magic"},
+    {&fxbChunk, true, 8, other, "fxb type"},
+    {&fxbChunk, true, 8, FourCC("FPCh"), "program type in a bank file"},
+    {&fxbChunk, true, 12, 3, "fxb version"},
+    {&fxbChunk, true, 16, other, "fxb identifier"},
+    {&fxbChunk, true, 156, -8, "negative bank payload"},
+    {&fxbChunk, true, 156, 0x7FFFFFF0, "huge bank payload"},
+    {&fxbChunk, true, 156, 100, "bank payload cut in a slot"},
+    {&fxbChunk, true, 168, -5, "negative name length in the bank"},
+    {&fxbChunk, true, 168, 0x40000000, "huge name length in the bank"},
+    {&fxbParams, true, 24, 63, "63 programs"},
+    {&fxbParams, true, 24, 65, "65 programs"},
+    {&fxbParams, true, 24, 0, "no programs"},
+    {&fxbParams, true, 24, -1, "negative program count"},
+    {&fxbParams, true, 24, 0x7FFFFFFF, "huge program count"},
+    {&fxbParams, true, 28, 64, "current program past the slots"},
+    {&fxbParams, true, 28, -1, "negative current program"},
+    {&fxbParams, true, 156 + 2 * 72, other, "third record's magic"},
+    {&fxbParams, true, 156 + 2 * 72 + 8, FourCC("FPCh"), "third record's type"},
+    {&fxbParams, true, 156 + 2 * 72 + 12, 2, "third record's version"},
+    {&fxbParams, true, 156 + 63 * 72 + 24, 5, "last record's parameter count"},
+    {&fxbParams, true, 156 + 63 * 72 + 56, 0x7FC00000, "NaN in the last record"},
+  };
+  for (const Case& c : cases) ExpectRefused(With(*c.file, c.pos, c.value), c.bank, c.what);
+
+  // A version header that does not fit in the payload.
+  std::vector<uint8_t> f(fxpChunk.begin(), fxpChunk.begin() + 64);
+  SetBE32(f, 56, 4);
+  ExpectRefused(f, false, "payload holding half a version header");
+}
+
+TEST_F(DamagedFile, WrongFormForThePluginIsRefused)
+{
+  TestPlug params(false);
+  const std::string keep = params.Snapshot();
+  EXPECT_FALSE(params.LoadPresetFromFXPData(fxpChunk.data(), (int)fxpChunk.size()));
+  EXPECT_FALSE(params.LoadBankFromFXBData(fxbChunk.data(), (int)fxbChunk.size()));
+  EXPECT_EQ(params.Snapshot(), keep);
+  // Banks and programs do not stand in for each other.
+  ExpectRefused(fxbChunk, false, "bank as program");
+  ExpectRefused(fxpChunk, true, "program as bank");
+}
+
+TEST_F(DamagedFile, RandomBytesAreRefused)
+{
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 300; ++round)
+  {
+    std::vector<uint8_t> f((size_t)(rng() % 400));
+    for (uint8_t& b : f) b = (uint8_t)rng();
+    // Half of them pass the header checks and fail later.
+    if (round % 2 && f.size() >= 20)
+    {
+      memcpy(f.data(), "CcnK", 4);
+      memcpy(f.data() + 8, round % 4 == 1 ? "FPCh" : "FBCh", 4);
+      SetBE32(f, 12, round % 4 == 1 ? 1 : 2);
+      SetBE32(f, 16, FourCC("thQm"));
+    }
+    ExpectRefused(f, round % 4 >= 2, "random " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+}
+
+// The payload size is honest but the state inside it ends early: the load must fail and
+// leave the slot and the live state as they were.
+TEST_F(DamagedFile, ShortStateInsideAWellFormedFileIsRefused)
+{
+  std::vector<uint8_t> f(fxpChunk.begin(), fxpChunk.end() - 30);
+  SetBE32(f, 4, (int32_t)f.size());
+  SetBE32(f, 56, (int32_t)f.size() - 60);
+  ExpectRefused(f, false, "state cut inside the payload");
+
+  std::vector<uint8_t> g(fxbChunk.begin(), fxbChunk.end() - 30);
+  SetBE32(g, 4, (int32_t)g.size());
+  SetBE32(g, 156, (int32_t)g.size() - 160);
+  ExpectRefused(g, true, "last slot cut inside the bank");
+}
+
+TEST_F(DamagedFile, NoPathOrNoFile)
+{
+  TempDir dir;
+  EXPECT_FALSE(dst.LoadPresetFromFXP(nullptr));
+  EXPECT_FALSE(dst.LoadPresetFromFXP(""));
+  EXPECT_FALSE(dst.LoadBankFromFXB(nullptr));
+  EXPECT_FALSE(dst.LoadBankFromFXB(""));
+  EXPECT_FALSE(dst.LoadPresetFromFXP(dir.File("missing.fxp").c_str()));
+  EXPECT_FALSE(dst.LoadBankFromFXB(dir.path.c_str()));  // a folder
+  EXPECT_FALSE(dst.LoadPresetFromFXPData(nullptr, 100));
+  EXPECT_FALSE(dst.LoadBankFromFXBData(fxbChunk.data(), -1));
+  EXPECT_EQ(dst.Snapshot(), before);
+}
+
+// ---- saving
+
+TEST(FXSave, FailuresLeaveTheOldFileWhole)
+{
+  TempDir dir;
+  TestPlug p;
+  FillBank(p);
+  const std::string fxp = dir.File("keep.fxp"), fxb = dir.File("keep.fxb");
+  ASSERT_TRUE(p.SavePresetAsFXP(fxp.c_str()));
+  ASSERT_TRUE(p.SaveBankAsFXB(fxb.c_str()));
+  const std::vector<uint8_t> oldFxp = ReadFile(fxp), oldFxb = ReadFile(fxb);
+
+  p.Scramble(3);
+  p.failSerialize = true;
+  EXPECT_FALSE(p.SavePresetAsFXP(fxp.c_str()));
+  p.failSerialize = false;
+  EXPECT_EQ(ReadFile(fxp), oldFxp);
+
+  // A bank slot that cannot be written: an empty chunk list is fine, but a target that is
+  // a folder cannot be replaced.
+  mkdir(dir.File("folder.fxb").c_str(), 0755);
+  EXPECT_FALSE(p.SaveBankAsFXB(dir.File("folder.fxb").c_str()));
+  struct stat st;
+  EXPECT_EQ(stat(dir.File("folder.fxb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(ReadFile(fxb), oldFxb);
+
+  EXPECT_FALSE(p.SavePresetAsFXP(dir.File("no/such/folder/p.fxp").c_str()));
+  EXPECT_FALSE(p.SaveBankAsFXB(dir.File("no/such/folder/b.fxb").c_str()));
+  EXPECT_FALSE(p.SavePresetAsFXP(nullptr));
+  EXPECT_FALSE(p.SaveBankAsFXB(""));
+
+  // Nothing but the two saved files is left in the folder (no temporary files).
+  FILE* ls = popen(("ls -A '" + dir.path + "'").c_str(), "r");
+  ASSERT_NE(ls, nullptr);
+  char line[256];
+  std::vector<std::string> names;
+  while (fgets(line, sizeof(line), ls)) names.push_back(line);
+  pclose(ls);
+  EXPECT_EQ(names.size(), 3u);  // keep.fxp, keep.fxb, folder.fxb
+}
+
+TEST(FXSave, SaveReplacesAnExistingFile)
+{
+  TempDir dir;
+  const std::string path = dir.File("p.fxp");
+  WriteFile(path, std::vector<uint8_t>(5000, 0xAB));
+  TestPlug p;
+  p.Scramble(1);
+  ASSERT_TRUE(p.SavePresetAsFXP(path.c_str()));
+  EXPECT_EQ(ReadFile(path), MakeFXP(p));
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The editor timer on the main run loop, and the API base's timer handler.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "IDeck/IDeckTimer.h"
+#include "platform/RunLoop.h"
+#include "test_preset_plugin.h"
+
+namespace {
+
+using platform::RunLoop;
+using namespace qmtest;
+
+// Ends a loop that a broken timer would never end, and fails the test instead of hanging.
+class Watchdog
+{
+public:
+  Watchdog()
+  {
+    mId = RunLoop::AddTimer(10000, [] {
+      ADD_FAILURE() << "timer never fired";
+      while (RunLoop::StopNested()) {}
+      RunLoop::Quit();
+    });
+  }
+  ~Watchdog() { RunLoop::RemoveTimer(mId); }
+
+private:
+  RunLoop::TimerId mId;
+};
+
+TEST(Timer, FiresOnTheMainLoopThread)
+{
+  Watchdog dog;
+  int count = 0;
+  bool sameThread = true;
+  const std::thread::id me = std::this_thread::get_id();
+  std::unique_ptr<ideck::Timer> t(ideck::Timer::Create(
+    [&](ideck::Timer& timer) {
+      sameThread = sameThread && std::this_thread::get_id() == me && timer.IsRunning();
+      if (++count == 3) RunLoop::Quit();
+    },
+    20));
+  ASSERT_TRUE(t);
+  RunLoop::Run();
+  EXPECT_EQ(count, 3);
+  EXPECT_TRUE(sameThread);
+}
+
+TEST(Timer, FiresInsideANestedLoop)
+{
+  Watchdog dog;
+  int inside = 0;
+  std::unique_ptr<ideck::Timer> t(ideck::Timer::Create(
+    [&](ideck::Timer&) {
+      if (RunLoop::NestedDepth() > 0 && ++inside == 3) RunLoop::StopNested(7);
+    },
+    20));
+  int code = -1;
+  // A modal loop started from the main loop, as a dialog would.
+  RunLoop::Post([&] {
+    code = RunLoop::RunNested();
+    RunLoop::Quit();
+  });
+  RunLoop::Run();
+  EXPECT_EQ(inside, 3);
+  EXPECT_EQ(code, 7);
+}
+
+TEST(Timer, StopEndsTheFiring)
+{
+  int count = 0;
+  std::unique_ptr<ideck::Timer> t(ideck::Timer::Create(
+    [&](ideck::Timer& timer) {
+      if (++count == 2) timer.Stop();
+    },
+    1));
+  Watchdog dog;
+  while (count < 2) RunLoop::RunFor(5);
+  RunLoop::RunFor(30);
+  EXPECT_EQ(count, 2);
+  EXPECT_FALSE(t->IsRunning());
+  t->Stop();  // again: nothing
+}
+
+TEST(Timer, MayBeDeletedFromItsOwnCallback)
+{
+  int count = 0;
+  ideck::Timer* t = nullptr;
+  t = ideck::Timer::Create(
+    [&](ideck::Timer& timer) {
+      ++count;
+      EXPECT_EQ(&timer, t);
+      delete t;
+      t = nullptr;
+    },
+    1);
+  Watchdog dog;
+  while (t) RunLoop::RunFor(5);
+  RunLoop::RunFor(20);
+  EXPECT_EQ(count, 1);
+}
+
+TEST(Timer, EmptyFunctionMakesNoTimer)
+{
+  EXPECT_EQ(ideck::Timer::Create(nullptr, 20), nullptr);
+}
+
+// The API base's 20 ms timer, driven by the real loop: it delivers what processing queued
+// for the editor and then calls OnIdle.
+class TickingPlug : public TestPlug
+{
+public:
+  void OnIdle() override
+  {
+    TestPlug::OnIdle();
+    if (idles == stopAfter) RunLoop::Quit();
+  }
+  int stopAfter = 2;
+};
+
+TEST(APIBaseTimer, DrainsTheQueuesThenCallsOnIdle)
+{
+  TickingPlug p;
+  p.CreateTimer();
+  auto* impl = dynamic_cast<ideck::Timer_impl*>(p.GetTimer());
+  ASSERT_NE(impl, nullptr);
+  EXPECT_EQ(impl->GetInterval(), 20u);
+
+  p.MidiFromProcessor().Push(IMidiMsg::NoteOn(60, 100));
+  p.MidiFromProcessor().Push(IMidiMsg::NoteOff(60));
+  const uint8_t bytes[4] = {0xF0, 1, 2, 0xF7};
+  SysExData d;
+  d.Set(0, bytes, 4);
+  p.SysExFromProcessor().Push(d);
+  p.GetParam(2)->Set(4);
+  p.SendParameterValueFromAPI(2, 1.0, true);
+  EXPECT_DOUBLE_EQ(p.GetParam(2)->Value(), 4);  // only queued
+
+  Watchdog dog;
+  RunLoop::Run();
+  EXPECT_EQ(p.idles, 2);
+  ASSERT_EQ(p.midiToEditor.size(), 2u);
+  EXPECT_EQ(p.midiToEditor[0].mStatus, 0x90);
+  EXPECT_EQ(p.midiToEditor[1].mStatus, 0x80);
+  ASSERT_EQ(p.sysexToEditor.size(), 1u);
+  EXPECT_EQ(p.sysexToEditor[0], std::vector<uint8_t>(bytes, bytes + 4));
+  // The queued value reached the editor side as a delegate change.
+  bool delegated = false;
+  for (auto& c : p.uiChanges) delegated = delegated || (c.first == 2 && c.second == kDelegate);
+  EXPECT_TRUE(delegated);
+  EXPECT_EQ(p.ParamQueue().ElementsAvailable(), 0u);
+}
+
+TEST(APIBaseTimer, WithoutAnEditorOnlyOnIdleRuns)
+{
+  TestPlug p;
+  p.SetHasUI(false);
+  p.MidiFromProcessor().Push(IMidiMsg::NoteOn(60, 100));
+  std::unique_ptr<ideck::Timer> t(ideck::Timer::Create([](ideck::Timer&) {}, 1000));
+  p.OnTimer(*t);
+  p.OnTimer(*t);
+  EXPECT_EQ(p.idles, 2);
+  EXPECT_TRUE(p.midiToEditor.empty());
+  EXPECT_EQ(p.MidiFromProcessor().ElementsAvailable(), 1u);
+}
+
+TEST(APIBaseTimer, DestroyingThePluginStopsItsTimer)
+{
+  auto p = std::make_unique<TickingPlug>();
+  p->stopAfter = 1;
+  p->CreateTimer();
+  p->CreateTimer();  // replaces the first one
+  Watchdog dog;
+  RunLoop::Run();
+  p.reset();
+  RunLoop::RunFor(60);  // a timer left behind would call into the deleted plug-in here
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "IDeck/APP/IDeckAPP.h"
+
+#include "IDeck/APP/IDeckAPP_host.h"
+
+namespace ideck {
+
+IDeckAPP::IDeckAPP(const InstanceInfo& info, const Config& config)
+  : IDeckAPIBase(config, kAPIApp)
+  , IDeckProcessor(config, kAPIApp)
+  , mAppHost(info.pAppHost)
+{
+  SetChannelConnections(kInput, 0, NChannels(kInput), true);
+  SetChannelConnections(kOutput, 0, NChannels(kOutput), true);
+  SetBlockSize(kDefaultBlockSize);
+  CreateTimer();
+}
+
+IDeckAPP::~IDeckAPP()
+{
+  // The timer may call into the instrument, which is already gone: stop it first.
+  if (mTimer) mTimer->Stop();
+}
+
+void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
+{
+  (void)frames;
+  const int blockSize = GetBlockSize();
+
+  // An instrument never sees host input: its input channels read their zeroed scratch buffers.
+  SetChannelConnections(kInput, 0, NChannels(kInput), !IsInstrument());
+  SetChannelConnections(kOutput, 0, NChannels(kOutput), true);
+  AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs, blockSize);
+  AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs, blockSize);
+
+  IMidiMsg msg;
+  while (mMidiMsgsFromCallback.Pop(msg))
+  {
+    ProcessMidiMsg(msg);
+    mMidiMsgsFromProcessor.Push(msg);
+  }
+
+  SysExData sysex;
+  while (mSysExMsgsFromCallback.Pop(sysex))
+  {
+    ProcessSysEx(sysex.View());
+    mSysExDataFromProcessor.Push(sysex);
+  }
+
+  while (mMidiMsgsFromEditor.Pop(msg)) ProcessMidiMsg(msg);
+
+  ProcessBuffers(0.0, blockSize);
+}
+
+bool IDeckAPP::SendMidiMsg(const IMidiMsg& msg)
+{
+  if (!DoesMIDIOut() || !mAppHost) return false;
+  return mAppHost->SendMidiOutput(msg);
+}
+
+bool IDeckAPP::SendSysEx(const ISysEx& msg)
+{
+  if (!DoesMIDIOut() || !mAppHost) return false;
+  // The port takes no empty message.
+  if (msg.mSize <= 0 || !msg.mData) return false;
+  return mAppHost->SendSysExOutput(msg);
+}
+
+void IDeckAPP::SendSysexMsgFromUI(const ISysEx& msg)
+{
+  SendSysEx(msg);
+}
+
+bool IDeckAPP::EditorResize(int width, int height)
+{
+  if (width == GetEditorWidth() && height == GetEditorHeight()) return false;
+  if (!ResizeMainWindow(width, height)) return false;
+  SetEditorSize(width, height);
+  return true;
+}
+
+bool IDeckAPP::ResizeMainWindow(int width, int height)
+{
+  // The main window is made by the host's window side; until it exists there is nothing
+  // to fit around the editor.
+  (void)width;
+  (void)height;
+  return false;
+}
+
+}  // namespace ideck

@@ -1,0 +1,73 @@
+// ideck::IDeckAPP: the plug-in class of the standalone application. It runs one sub-block
+// for the host's audio callback, brings MIDI and SysEx from the MIDI input thread and from
+// the editor into processing, and sends the instrument's MIDI output to the host's port.
+#pragma once
+
+#include "IDeck/IDeckAPIBase.h"
+#include "IDeck/IDeckMidi.h"
+#include "IDeck/IDeckProcessor.h"
+#include "IDeck/IDeckQueue.h"
+
+namespace ideck {
+
+class IDeckAPP;
+class IDeckAPPHost;
+
+// What the plug-in is constructed with: the host that runs it.
+struct InstanceInfo
+{
+  IDeckAPPHost* pAppHost = nullptr;
+};
+
+// The instrument's factory (defined by the instrument): a new plug-in object for the host.
+IDeckAPP* MakePlug(const InstanceInfo& info);
+
+class IDeckAPP : public IDeckAPIBase, public IDeckProcessor
+{
+public:
+  // Capacities of the queues from the MIDI input thread.
+  static constexpr int kMidiInputQueueSize = 32;
+  static constexpr int kSysExInputQueueSize = 4;
+  // Block size until the host sets its sub-block size.
+  static constexpr int kDefaultBlockSize = 512;
+
+  // Builds the base layers for the standalone application, connects every channel, sets
+  // the block size to 512 and starts the 20 ms editor timer.
+  IDeckAPP(const InstanceInfo& info, const Config& config);
+  ~IDeckAPP() override;
+
+  // One sub-block (audio thread): the MIDI and SysEx from the MIDI input thread go into
+  // ProcessMidiMsg / ProcessSysEx and are echoed towards the editor, the editor's MIDI goes
+  // into ProcessMidiMsg, then ProcessBlock runs for the block size. inputs and outputs hold
+  // one pointer per channel and may be null; frames is not consulted (the block size set
+  // by the host is used). Takes no lock and allocates nothing.
+  void AppProcess(double** inputs, double** outputs, int frames);
+
+  // MIDI output through the host's port (the caller's thread). False when the plug-in does
+  // no MIDI output, there is no host, or the host sent nothing.
+  bool SendMidiMsg(const IMidiMsg& msg) override;
+  // SysEx output through the host's port; false for an empty message or when nothing was sent.
+  bool SendSysEx(const ISysEx& msg) override;
+  // The editor's SysEx goes out at once, on the caller's thread.
+  void SendSysexMsgFromUI(const ISysEx& msg) override;
+
+  // Resizes the main window to hold an editor of width by height. False when the size is
+  // the editor's current one or there is no main window to resize.
+  bool EditorResize(int width, int height) override;
+
+  IDeckAPPHost* GetAppHost() const { return mAppHost; }
+
+protected:
+  // Fits the host's main window around an editor of width by height; false when there is
+  // no main window.
+  bool ResizeMainWindow(int width, int height);
+
+  IDeckAPPHost* mAppHost;  // not owned
+  // Filled by the host's MIDI input callback, drained by AppProcess.
+  IRingQueue<IMidiMsg, kMidiInputQueueSize> mMidiMsgsFromCallback;
+  IRingQueue<SysExData, kSysExInputQueueSize> mSysExMsgsFromCallback;
+
+  friend class IDeckAPPHost;
+};
+
+}  // namespace ideck

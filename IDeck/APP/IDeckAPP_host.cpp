@@ -1,0 +1,324 @@
+#include "IDeck/APP/IDeckAPP_host.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <RtMidi.h>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/IDeckMidi.h"
+
+namespace ideck {
+
+namespace {
+
+const char* const kOff = "off";
+const char* const kVirtualInput = "virtual input";
+const char* const kVirtualOutput = "virtual output";
+
+RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
+{
+  return api == IDeckAPPHost::kMidiApiJACK ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
+
+void AddName(KIT_PtrList<KIT_String>& list, const char* name)
+{
+  KIT_String* s = new KIT_String(name);
+  if (!list.Add(s)) delete s;
+}
+
+void DeleteString(void* p)
+{
+  delete (KIT_String*)p;
+}
+
+}  // namespace
+
+IDeckAPPHost::IDeckAPPHost()
+{
+  InstanceInfo info;
+  info.pAppHost = this;
+  mIPlug = MakePlug(info);
+}
+
+IDeckAPPHost::~IDeckAPPHost()
+{
+  mExiting.store(true, std::memory_order_release);
+  CloseMidi();
+  delete mIPlug;
+  mIPlug = nullptr;
+  mMidiInputDevNames.Empty(true, DeleteString);
+  mMidiOutputDevNames.Empty(true, DeleteString);
+}
+
+void IDeckAPPHost::CloseMidi()
+{
+  if (mMidiIn)
+  {
+    try
+    {
+      mMidiIn->cancelCallback();
+      mMidiIn->closePort();
+    }
+    catch (RtMidiError& e)
+    {
+      e.printMessage();
+    }
+  }
+  if (mMidiOut)
+  {
+    mMidiOutPortOpen.store(false);
+    try
+    {
+      mMidiOut->closePort();
+    }
+    catch (RtMidiError& e)
+    {
+      e.printMessage();
+    }
+  }
+  delete mMidiOut;
+  mMidiOut = nullptr;
+  delete mMidiIn;
+  mMidiIn = nullptr;
+}
+
+bool IDeckAPPHost::InitMidi()
+{
+  const RtMidi::Api api = ToRtMidiApi(mMidiApi);
+
+  if (mMidiIn)
+  {
+    try
+    {
+      mMidiIn->cancelCallback();
+    }
+    catch (RtMidiError& e)
+    {
+      e.printMessage();
+    }
+    delete mMidiIn;
+    mMidiIn = nullptr;
+  }
+  try
+  {
+    mMidiIn = new RtMidiIn(api, "RtMidi Input Client", 100);
+  }
+  catch (RtMidiError& e)
+  {
+    mMidiIn = nullptr;
+    e.printMessage();
+    return false;
+  }
+
+  mMidiOutPortOpen.store(false);
+  delete mMidiOut;
+  mMidiOut = nullptr;
+  try
+  {
+    mMidiOut = new RtMidiOut(api, "RtMidi Output Client");
+  }
+  catch (RtMidiError& e)
+  {
+    mMidiOut = nullptr;
+    e.printMessage();
+    return false;
+  }
+
+  try
+  {
+    mMidiIn->setCallback(&MIDICallback, this);
+    // SysEx and active sensing are received; timing messages are filtered out.
+    mMidiIn->ignoreTypes(false, true, false);
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+    return false;
+  }
+  return true;
+}
+
+bool IDeckAPPHost::ProbeMidiIO()
+{
+  if (!mMidiIn || !mMidiOut) return false;
+
+  AddName(mMidiInputDevNames, kOff);
+  AddName(mMidiInputDevNames, kVirtualInput);
+  try
+  {
+    const unsigned n = mMidiIn->getPortCount();
+    for (unsigned i = 0; i < n; ++i) AddName(mMidiInputDevNames, mMidiIn->getPortName(i).c_str());
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
+
+  AddName(mMidiOutputDevNames, kOff);
+  AddName(mMidiOutputDevNames, kVirtualOutput);
+  try
+  {
+    const unsigned n = mMidiOut->getPortCount();
+    for (unsigned i = 0; i < n; ++i) AddName(mMidiOutputDevNames, mMidiOut->getPortName(i).c_str());
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
+  return true;
+}
+
+int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
+{
+  if (!name) return -1;
+  if (!strcmp(name, kOff)) return 0;
+  if (direction == kInput && !strcmp(name, kVirtualInput)) return 1;
+  if (direction == kOutput && !strcmp(name, kVirtualOutput)) return 1;
+
+  RtMidi* midi = direction == kInput ? (RtMidi*)mMidiIn : (RtMidi*)mMidiOut;
+  if (!midi) return -1;
+  try
+  {
+    const unsigned n = midi->getPortCount();
+    for (unsigned i = 0; i < n; ++i)
+      if (midi->getPortName(i) == name) return (int)i + 2;
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
+  return -1;
+}
+
+bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
+{
+  int port = GetMIDIPortNumber(direction, name);
+  if (port == -1)
+  {
+    (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev).Set(kOff);
+    UpdateINI();
+    port = 0;
+  }
+
+  RtMidi* midi = direction == kInput ? (RtMidi*)mMidiIn : (RtMidi*)mMidiOut;
+  if (!midi) return false;
+
+  if (direction == kOutput) mMidiOutPortOpen.store(false);
+  try
+  {
+    midi->closePort();
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
+  if (port == 0) return true;
+
+  try
+  {
+    if (port == 1)
+    {
+      KIT_String portName;
+      portName.SetFormatted(255, "%s %s", direction == kInput ? "To" : "From", mIPlug ? mIPlug->GetProductName() : "");
+      midi->openVirtualPort(portName.Get());
+    }
+    else
+    {
+      midi->openPort((unsigned)(port - 2), direction == kInput ? "RtMidi Input" : "RtMidi Output");
+    }
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+    return false;
+  }
+  if (direction == kOutput) mMidiOutPortOpen.store(true);
+  return true;
+}
+
+void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData)
+{
+  (void)deltaTime;
+  IDeckAPPHost* host = (IDeckAPPHost*)userData;
+  if (!host || !message || message->empty() || host->IsExiting()) return;
+  IDeckAPP* plug = host->mIPlug;
+  if (!plug) return;
+
+  const size_t n = message->size();
+  const unsigned char* bytes = message->data();
+  if (n <= 3)
+  {
+    const IMidiMsg msg(0, bytes[0], n >= 2 ? bytes[1] : 0, n >= 3 ? bytes[2] : 0);
+    plug->mMidiMsgsFromCallback.Push(msg);
+  }
+  else if (n <= (size_t)SysExData::kMaxSize)
+  {
+    SysExData data;
+    data.mOffset = 0;
+    data.mSize = (int32_t)n;
+    memcpy(data.mData, bytes, n);
+    plug->mSysExMsgsFromCallback.Push(data);
+  }
+}
+
+int IDeckAPPHost::ShortMessageSize(unsigned char status)
+{
+  if (status < 0x80) return 0;
+  if (status < 0xF0)
+  {
+    const int kind = status >> 4;
+    return (kind == 0xC || kind == 0xD) ? 2 : 3;
+  }
+  switch (status)
+  {
+    case 0xF0: return 0;  // SysEx start: only whole SysEx messages are sent
+    case 0xF1:            // MIDI time code quarter frame
+    case 0xF3:            // song select
+      return 2;
+    case 0xF2: return 3;  // song position
+    default: return 1;    // tune request, SysEx end, real-time and undefined system bytes
+  }
+}
+
+bool IDeckAPPHost::SendMidiOutput(const IMidiMsg& msg)
+{
+  if (!mMidiOut || !mMidiOutPortOpen.load(std::memory_order_acquire)) return false;
+  const int size = ShortMessageSize(msg.mStatus);
+  if (size == 0) return false;
+  const unsigned char bytes[3] = {msg.mStatus, msg.mData1, msg.mData2};
+  try
+  {
+    mMidiOut->sendMessage(bytes, (size_t)size);
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+    return false;
+  }
+  return true;
+}
+
+bool IDeckAPPHost::SendSysExOutput(const ISysEx& msg)
+{
+  if (!mMidiOut || !mMidiOutPortOpen.load(std::memory_order_acquire)) return false;
+  if (msg.mSize <= 0 || !msg.mData) return false;
+  try
+  {
+    mMidiOut->sendMessage(msg.mData, (size_t)msg.mSize);
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+    return false;
+  }
+  return true;
+}
+
+void IDeckAPPHost::UpdateINI()
+{
+  // The settings file belongs to the host's settings side; until it is there, the choices
+  // live in mState for this run only.
+}
+
+}  // namespace ideck

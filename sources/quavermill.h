@@ -1,0 +1,286 @@
+// Quavermill: the instrument. A step sequencer of 16 banks of 16 steps on top of the synth
+// base, with 2,048 step parameters of its own beside the 46 framework parameters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "IDeck/IDeckParameter.h"
+#include "sources/synth.h"
+
+// One note slot of the sequencer.
+struct SeqNote
+{
+  int note = 0;         // MIDI note 0 .. 127
+  int samplesLeft = 0;  // samples until the note-off; -1 (or 0) when idle
+  int velocity = 0;     // 0 .. 127
+  int startOffset = 0;  // sample offset of the pending note-on; -1 once sent
+};
+
+class Quavermill : public Synth
+{
+public:
+  // The framework parameters.
+  enum EParams : int
+  {
+    kSynthOnOff = 0,
+    kSynthVolume,
+    kSynthMasterTune,
+    kSynthPortamento,
+    kSynthPortaLegato,
+    kSynthOctave,
+    kSynthWaveform,
+    kSynthCutoff,
+    kSynthResonance,
+    kSynthFilterEnv,
+    kSynthFilterTrack,
+    kSynthFilterVelo,
+    kSynthEnvTrigger,
+    kSynthEnvDecay,
+    kSynthAmpMode,
+    kSynthAmpVelocity,
+    kBank1,  // 16 bank switches, kBank1 .. kBank1 + 15
+    kTempo = kBank1 + 16,
+    kSync,
+    kDivision,
+    kSwing,
+    kResetOnPlay,
+    kLoop,
+    kMode,
+    kNotePlay,
+    kNoteStop,
+    kNoteTranspose,
+    kPivotKey,
+    kMidiChannel,
+    kControlA,
+    kControlB,
+    kNumParams  // 46
+  };
+
+  // The step rows, in the order of their parameter indexes.
+  enum ERows : int
+  {
+    kRowPitch = 0,
+    kRowOctave,
+    kRowVelocity,
+    kRowGate,
+    kRowControlA,
+    kRowControlB,
+    kRowSkip,
+    kRowMute,
+    kNumRows
+  };
+
+  static constexpr int kNumPrograms = 64;
+  static constexpr int kNumBanks = 16;
+  static constexpr int kStepsPerBank = 16;
+  static constexpr int kNumSteps = kNumBanks * kStepsPerBank;  // 256
+  static constexpr int kFirstStepParam = kNumParams;          // 46
+  static constexpr int kNumStepParams = kNumRows * kNumSteps;  // 2048
+  static constexpr int kLastParam = kFirstStepParam + kNumStepParams - 1;  // 2093
+  static constexpr int kNumDivisions = 20;
+  static constexpr int kNumControlTargets = 137;  // 16 synth parameters, 120 controllers, "off"
+  static constexpr int kControlTargetOff = 136;
+  static constexpr double kCenterPan = 0.7071067811865476;
+
+  // The step length in beats for each division.
+  static const double ppqScaler[kNumDivisions];
+
+  // The configuration the instrument runs with.
+  static ideck::Config MakeConfig();
+
+  explicit Quavermill(const ideck::InstanceInfo& info);
+  ~Quavermill() override;
+
+  // --- Parameters ---
+  void initParameters() override;
+  // The parameter with index p: a framework parameter for p <= 45, a step parameter for
+  // 46 .. 2093; null otherwise.
+  ideck::IParam* getParameter(int index);
+  const ideck::IParam* getParameter(int index) const;
+  // The step parameter of a row (kRowPitch ..) and step (0 .. 255); null out of range.
+  ideck::IParam* getStepParam(int row, int step);
+  // Index of the first step parameter of a row (46, 302, ..., 1838).
+  static constexpr int rowIndex(int row) { return kFirstStepParam + kNumSteps * row; }
+
+  void OnParamChange(int index) override;
+  using Synth::OnParamChange;
+  // Any parameter from the editor, step parameters included.
+  void SendParameterValueFromUI(int index, double normalized) override;
+
+  // --- Processing ---
+  void OnReset() override;
+  void ProcessBlock(double** inputs, double** outputs, int frames) override;
+  void ProcessMidiMsg(const ideck::IMidiMsg& msg) override;
+  // Handles the queued MIDI whose offset lies within the next frames samples, then moves
+  // the rest forward by frames.
+  void handleMidiEvents(int frames);
+  // Whether "S: On/Off" is on and the voice is not disabled by the options.
+  bool voiceEnabled() const;
+
+  // --- State ---
+  bool SerializeState(ideck::IByteChunk& chunk) const override;
+  int UnserializeState(const ideck::IByteChunk& chunk, int startPos) override;
+
+  // --- Editor (each does nothing while the editor window is closed) ---
+  void resizeUI(GUI::GUISize size) override;
+  using Synth::resizeUI;
+  void OnIdle() override;
+  void showSynth();
+  void updateRunMode();
+  void updateTransposeMode();
+  // Shows a parameter's value on the controls bound to it, without sending anything back.
+  void updateControl(int index, double normalized);
+  // Shows bank (0 .. 15) in the editor.
+  void setBank(int bank);
+  void showStepGraphics();
+  void redrawParamControls();
+
+  // --- Step sequencer ---
+  void calculateStepStates();
+  int calculateNextStep(int from);
+  void calculateNextStep();
+  bool sanityCheck();
+  void seqClock(int offset);
+  void seqStart();
+  void seqReset();
+  void seqStop();
+  void setEvenStep(int e);
+  // Incoming notes sound on the voice directly: neither Note->Play nor Note->Stop is on
+  // and the sequencer neither plays nor records.
+  bool canPlayNoteDirectly() const;
+
+  // --- Step clock ---
+  // Samples per beat, step length, pair length and the two swing periods from tempo,
+  // sample rate, division and swing. A tempo of 0 or below is replaced by 120.
+  void setClockPeriods();
+  void alignClock(bool toGrid);
+  void setMarkers();
+  void checkAndClock(int offset);
+  void setupClockFromHost();
+  void update(int frames, int startOffset);
+
+  // --- Playing steps ---
+  void seqPlayStep(int offset);
+  void sendMidiCC(bool controlA);
+  void registerNoteOn(SeqNote& slot);
+  void registerNoteOff(SeqNote& slot);
+  void handleNote(SeqNote& slot, int offset);
+  // All Notes Off out (when asked), held keys released, a note-off for every note to the
+  // output and the voice, both note slots idle.
+  void allNotesOff(bool sendControllerMessage);
+  using Synth::allNotesOff;
+  // A message to the MIDI output; failures are ignored.
+  void sendMidi(const ideck::IMidiMsg& msg);
+  // The voice alone, for keys played directly.
+  void playSynthNote(int note, int velocity);
+  void stopSynthNote();
+
+  // --- Step recording ---
+  void seqStartRecord();
+  void seqStopRecord();
+  void seqRecordStep(int key, int velocity);
+
+  // --- Step editing tools ---
+  void copyBank(int from, int to, bool redraw);
+  void setSkip(int command);
+  void setMute(int command);
+  void randomize(int row);
+  void setToValue(int row, double value);
+  void setToDefault(int row);
+  void transposePitch(int semitones);
+  void transposeOctave(int octaves);
+  void addVelocity(int amount);
+  void addMidiCC(int row, int amount);
+  void addGate(double amount);
+
+  // --- Engine state, for the editor and tests ---
+  int getShownBank() const { return mShownBank; }
+  int getCurrentStep() const { return mCurrentStep; }
+  bool isPlaying() const { return mPlaying; }
+  bool isRecording() const { return mRecording; }
+  bool getBankFollow() const { return mBankFollow; }
+  void setBankFollow(bool on) { mBankFollow = on; }
+  int getTransposeKey() const { return mTransposeKey; }
+  int getRunMode() const { return mRunMode; }
+  int getDivision() const { return mDivision; }
+  int getPivotKey() const { return mPivotKey; }
+  int getMidiChannel() const { return mMidiChannel; }
+  int getControlATarget() const { return mControlATarget; }
+  int getControlBTarget() const { return mControlBTarget; }
+  double getSwing() const { return mSwing; }
+  double getTempo() const { return mTempo; }
+  bool getSync() const { return mSync; }
+  bool getLoop() const { return mLoop; }
+  bool getResetOnPlay() const { return mResetOnPlay; }
+  bool getNotePlay() const { return mNotePlay; }
+  bool getNoteStop() const { return mNoteStop; }
+  bool getNoteTranspose() const { return mNoteTranspose; }
+  double getStepLength() const { return mStepLength; }
+  double getStepPeriod(int i) const { return mStepPeriods[i & 1]; }
+  double getSamplesPerBeat() const { return mSamplesPerBeat; }
+  double getPanGain(int i) const { return mPanGains[i & 1]; }
+  bool isFirstStepPending() const { return mFirstStepPending; }
+  int getIdleInterval() const { return mIdleInterval; }
+
+protected:
+  // The step parameters, one row of 256 per step value.
+  ideck::IParam mSteps[kNumRows][kNumSteps];
+
+  // From the parameters (written by OnParamChange on the thread that changed the
+  // parameter, read by the audio thread).
+  std::atomic<bool> mSync{false};
+  std::atomic<bool> mLoop{true};
+  std::atomic<bool> mResetOnPlay{true};
+  std::atomic<bool> mNotePlay{false};
+  std::atomic<bool> mNoteStop{false};
+  std::atomic<bool> mNoteTranspose{false};
+  std::atomic<int> mControlATarget{26};
+  std::atomic<int> mControlBTarget{17};
+  std::atomic<int> mRunMode{0};
+  std::atomic<int> mDivision{0};
+  std::atomic<int> mPivotKey{60};
+  std::atomic<int> mMidiChannel{0};  // 0 .. 15
+  std::atomic<double> mSwing{0.5};   // fraction 0.25 .. 0.75
+
+  bool mBankFollow = false;
+
+  int mCurrentStep = 0;
+  int mEvenStep = 0;
+  int mOddStep = 1;
+
+  bool mReverse = false;
+  bool mEnd = false;
+  bool mFirstStepPending = false;
+  bool mPlayable[kNumSteps] = {};
+
+  double mSampleRateLastSeen = 0.0;  // 0: no reset yet
+
+  SeqNote mCurrentSlot;
+  bool mCurrentTie = false;
+  SeqNote mNextSlot;
+  bool mNextTie = false;
+
+  bool mHostRunning = false;
+  bool mPlaying = false;
+  bool mRecording = false;
+  bool mSwingAlignPending = true;
+
+  int mTransposeKey = 60;
+  int mAuditionCountdown = -1;
+
+  double mClockPos = 0.0;
+  double mClockMarkers[2] = {0.0, 0.0};
+  std::atomic<double> mStepLength{0.0};
+  std::atomic<double> mPairLength{0.0};
+  std::atomic<double> mStepPeriods[2] = {0.0, 0.0};
+  std::atomic<double> mTempo{120.0};
+  double mLastHostBeatPos = 0.0;
+  std::atomic<double> mSamplesPerBeat{0.0};
+
+  double mPanGains[2] = {kCenterPan, kCenterPan};
+
+  int mIdleCounter = 0;
+  int mIdleInterval = 0;
+  int mShownBank = 0;
+};

@@ -1,0 +1,306 @@
+// The synth base: construction, reset, held keys, MIDI learn, programs and tuning.
+#include "sources/synth.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ICanvas/ICanvasEditorDelegate.h"
+#include "IDeck/IDeckParameter.h"
+#include "IDeck/IDeckPaths.h"
+#include "platform/Files.h"
+#include "sources/mts-esp/libMTSClient.h"
+
+namespace {
+
+// The highest parameter index (46 framework parameters, 2,048 step parameters).
+constexpr int kLastParamIndex = 2093;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Held keys
+
+void HeldKeys::Add(int key, int velocity)
+{
+  if (key < 0 || key >= kNumKeys) return;
+  if (velocity <= 0)
+  {
+    Remove(key);
+    return;
+  }
+  if (mVelocity[key] == 0) ++mCount;
+  mVelocity[key] = velocity;
+}
+
+void HeldKeys::Remove(int key)
+{
+  if (key < 0 || key >= kNumKeys || mVelocity[key] == 0) return;
+  mVelocity[key] = 0;
+  --mCount;
+}
+
+void HeldKeys::Clear()
+{
+  for (int& v : mVelocity) v = 0;
+  mCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
+  : ideck::IDeckAPP(info, config)
+  , mMidiQueue(kMidiQueueSize, kMidiQueueSize)
+{
+  for (int& target : mControllerMap) target = -1;
+
+  // Where the instrument's files are: the application's resources, the user's home, the
+  // settings file in the maker's settings folder.
+  ideck::PluginPath(mPluginPath, ideck::kAppBundleID);
+  const char* home = getenv("HOME");
+  mHomePath.Set(home ? home : "");
+  const std::string iniPath = platform::ConfigFolder() + "/TinderholmRavir/quavermill.ini";
+  mIniPath.Set(iniPath.c_str());
+  mProgramPath.Set(mHomePath.Get());
+
+  mVoice.setHost(this);
+  mMTSClient = MTS_RegisterClient();
+}
+
+Synth::~Synth()
+{
+  MTS_DeregisterClient(mMTSClient);
+  mMTSClient = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Operations the instrument overrides
+
+void Synth::createGraphics() {}
+
+void Synth::resizeUI(GUI::GUISize size)
+{
+  (void)size;
+}
+
+void Synth::ProcessBlock(double** inputs, double** outputs, int frames)
+{
+  (void)inputs;
+  (void)outputs;
+  (void)frames;
+}
+
+void Synth::OnReset()
+{
+  mMidiQueue.Resize(GetBlockSize());
+  clearKeyBuffer();
+  mLearnActive = false;
+  mTickLength = (int)GetSampleRate() / 1000;
+  mTickCounter = 0;
+}
+
+void Synth::allNotesOff() {}
+
+void Synth::initParameters() {}
+
+void Synth::initAllPrograms()
+{
+  if (LoadBankFromFXB(mStartupFxb.Get())) return;
+  mStartupFxb.Set("");
+  // The factory bank among the application's resources; without it the programs stay as
+  // the framework made them.
+  KIT_String factory(mPluginPath.Get());
+  factory.Append("init.fxb");
+  LoadBankFromFXB(factory.Get());
+}
+
+void Synth::OnActivate(bool active)
+{
+  if (active) OnParamReset(ideck::kHost);
+}
+
+void Synth::changePreset(int index)
+{
+  ModifyCurrentPreset(nullptr);
+  RestorePreset(index);
+  InformHostOfPresetChange();
+  sendAllParamsToEditor();
+}
+
+void Synth::initProgram()
+{
+  for (int i = 0; i < NParams(); ++i)
+  {
+    ideck::IParam* param = GetParam(i);
+    double n = param->ToNormalized(param->GetDefault());
+    if (n > 1.0) n = 1.0;
+    SetParameterValue(i, n);
+  }
+  ModifyCurrentPreset("Init");
+  sendAllParamsToEditor();
+}
+
+void Synth::pastePreset()
+{
+  if (mCopyBuffer.Size() == 0) return;
+  UnserializeState(mCopyBuffer, 0);
+  ModifyCurrentPreset(GetPresetName(mCopiedPreset));
+  sendAllParamsToEditor();
+}
+
+void Synth::copyPreset()
+{
+  mCopiedPreset = GetCurrentPresetIdx();
+  mCopyBuffer.Clear();
+  SerializeState(mCopyBuffer);
+}
+
+void Synth::sendAllParamsToEditor()
+{
+  for (int i = 0; i < NParams(); ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
+}
+
+void Synth::OnParamChange(int index)
+{
+  if (index >= 0 && index <= kLastParamIndex && mLearnActive)
+  {
+    mPendingTarget = index;
+    applyMidiLearn();
+  }
+}
+
+void Synth::OnPresetsModified()
+{
+  if (!EditorWindowIsOpen()) return;
+  // The editor redraws its controls from the new values it is sent.
+}
+
+void Synth::OnIdle() {}
+
+void Synth::resizeUI(float scale)
+{
+  if (scale <= 0.0f) return;
+  mEditorScale = scale;
+  if (EditorWindowIsOpen())
+    ideck::icanvas::GetGraphicsBridge()->Resize(GetUI(), kScaledEditorWidth, kScaledEditorHeight, scale, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tuning
+
+double Synth::convert2Hz(int pitch)
+{
+  return Voice::convert2Hz(pitch);
+}
+
+int Synth::getFrequency(int note)
+{
+  return Voice::tunedPitch(mMTSClient, note);
+}
+
+bool Synth::hasMTSMaster()
+{
+  return MTS_HasMaster(mMTSClient);
+}
+
+const char* Synth::getTuningName()
+{
+  if (hasMTSMaster())
+    snprintf(mTuningName, sizeof(mTuningName), "Micro Tuning: %s", MTS_GetScaleName(mMTSClient));
+  else
+    mTuningName[0] = 0;
+  return mTuningName;
+}
+
+bool Synth::noteShouldBeSkipped(int note)
+{
+  return hasMTSMaster() && MTS_ShouldFilterNote(mMTSClient, (char)note, (char)-1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Held keys
+
+void Synth::addPressedKey(int key, int velocity)
+{
+  mHeldKeys.Add(key, velocity);
+}
+
+void Synth::removePressedKey(int key)
+{
+  mHeldKeys.Remove(key);
+}
+
+void Synth::clearKeyBuffer()
+{
+  mHeldKeys.Clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// MIDI learn
+
+void Synth::doMidiLearn(bool on)
+{
+  mUnlearn = false;
+  mLearnActive = on;
+  mPendingController = -1;
+  mPendingTarget = -1;
+}
+
+void Synth::doMidiUnlearn(bool on)
+{
+  mUnlearn = true;
+  mLearnActive = on;
+  mPendingController = -1;
+  mPendingTarget = -1;
+}
+
+void Synth::setMidiLearnCC(int controller)
+{
+  mPendingController = controller;
+  applyMidiLearn();
+}
+
+void Synth::setMidiLearnParam(int target)
+{
+  mPendingTarget = target;
+  applyMidiLearn();
+}
+
+void Synth::applyMidiLearn()
+{
+  if (mLearnActive)
+  {
+    const bool controllerOk = mPendingController >= 0 && mPendingController < kNumControllers;
+    if (mUnlearn)
+    {
+      if (controllerOk)
+        mControllerMap[mPendingController] = -1;
+      else if (mPendingTarget != -1)
+      {
+        for (int& t : mControllerMap)
+          if (t == mPendingTarget) t = -1;
+      }
+      else
+        return;  // nothing to unlearn yet: the switch stays on
+      mUnlearn = false;
+      mLearnActive = false;
+    }
+    else
+    {
+      if (!controllerOk || mPendingTarget == -1) return;
+      for (int& t : mControllerMap)
+        if (t == mPendingTarget) t = -1;
+      mControllerMap[mPendingController] = mPendingTarget;
+      mLearnActive = false;
+    }
+  }
+  // The editor's learn switch (tag 2099) shows off again; there is none to reset while
+  // the editor is closed.
+}
+
+int Synth::getControllerTarget(int controller) const
+{
+  if (controller < 0 || controller >= kNumControllers) return -1;
+  return mControllerMap[controller];
+}

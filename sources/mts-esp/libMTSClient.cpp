@@ -221,18 +221,17 @@ struct MTSClient {
     const bool online = g.isOnline();
     const double* table = online ? g.esp_retuning : retuning;
     const bool filter = online && g.ShouldFilterNote;
+    // The nearest note below has the highest frequency under freq, the nearest above the lowest
+    // over it; of notes at the same frequency the first counts.
     int below = -1, above = -1;
-    double dBelow = 0, dAbove = 0;
     for (int n = 0; n < 128; n++) {
       if (filter && g.ShouldFilterNote(static_cast<char>(n), channel)) continue;
       const double f = table[n];
       if (f == freq) return static_cast<char>(n);
       if (f < freq) {
-        const double d = freq - f;
-        if (below < 0 || d < dBelow) below = n, dBelow = d;
+        if (below < 0 || f > table[below]) below = n;
       } else if (f > freq) {
-        const double d = f - freq;
-        if (above < 0 || d < dAbove) above = n, dAbove = d;
+        if (above < 0 || f < table[above]) above = n;
       }
     }
     if (below < 0 && above < 0) return freqToNoteET(freq);  // every note filtered

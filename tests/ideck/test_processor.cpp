@@ -23,7 +23,7 @@ Config MakeConfig(const char* io, int plugType = kPlugTypeEffect, int latency = 
 }
 
 // A processor that records what reaches it. ProcessBlock checks that every channel has a
-// buffer and, unless told to run the default, writes channel-specific ramps.
+// buffer and, unless told to run the default, writes a ramp per channel.
 class TestProcessor : public IDeckProcessor
 {
 public:

@@ -1,0 +1,67 @@
+// Settings files in the private-profile style: "[section]" headers and "key=value" lines.
+//
+// Files are parsed once into a cache of up to 32 files. Every call checks the file on
+// disk (modification and change times, size, identity) and re-reads it when another
+// writer changed it; a file changed within the last two seconds is always re-read, since
+// a change within one time-stamp tick leaves its stat unchanged. Every change is written
+// through at once: the whole file is written to a temporary file beside it and renamed
+// over it, so the old file stays whole until the new one is complete. Section and key
+// names are matched without regard to case and keep the case they were first stored in.
+// Written files list sections and keys in case-insensitive order.
+//
+// A file name without '/' is placed beside the default settings file (see
+// SASH_ExtendedAPI "INIFILE"; else <home>/.libSash.ini). All functions may be called from
+// any thread; one process-wide lock serialises them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "KIT/sash/sash-types.h"
+
+// Reads one value (section and key given): the stored value with surrounding blanks and
+// one pair of matching quotes removed, or def ("" for NULL) when it is missing; at most
+// size - 1 characters and a NUL. With section NULL, lists the section names; with key
+// NULL, the key names of that section: each name followed by NUL, the list ended by a
+// second NUL. Returns the number of characters placed (for a list, without the last NUL).
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer,
+                              int size, const char* fileName);
+
+// The value as an integer: def when it is missing, empty or not a number (a value that
+// reads as 0 must begin with '0').
+int GetPrivateProfileInt(const char* section, const char* key, int def, const char* fileName);
+
+// All "key=value" entries of a section, each followed by NUL, the list ended by a second
+// NUL. Returns the bytes placed without the last NUL; size - 2 when the list was cut.
+DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, const char* fileName);
+
+// Decodes a value written by WritePrivateProfileStruct into count bytes. TRUE only when
+// the length, the hexadecimal digits and the checksum all agree.
+BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, int count,
+                             const char* fileName);
+
+// Sets a value (key and value given), removes a key (value NULL) or a whole section (key
+// NULL), and writes the file. FALSE for a NULL or empty section, an empty key, names or
+// values that a file cannot hold (line breaks; '=' or a leading '[' in a key; ']' in a
+// section name), and when the file could not be written (the file on disk is then
+// unchanged). Setting a value equal to the stored one writes nothing.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+
+// Replaces the keys of a section with a list of "key=value" entries (each ended by NUL,
+// the list by an empty entry), and writes the file. Entries without '=' or with line
+// breaks are skipped. FALSE for a NULL or empty section and when the file could not be
+// written.
+BOOL WritePrivateProfileSection(const char* section, const char* entries, const char* fileName);
+
+// Stores count bytes as hexadecimal digits followed by a checksum byte. A NULL key or
+// source removes the key (or the section for a NULL key).
+BOOL WritePrivateProfileStruct(const char* section, const char* key, const void* source, int count,
+                               const char* fileName);
+
+// Parses ini text held in memory exactly as a file is read, and returns the text that
+// writing the parsed contents back would produce.
+std::string SASH_Ini_Normalize(const void* data, size_t size);
+
+// The number of times a file has been parsed since the start (for diagnostics and tests).
+unsigned long long SASH_Ini_LoadCount();

@@ -1,0 +1,519 @@
+// Settings files: parsing, reading, writing back, the cache and its validation, safe saves.
+// Every test works in a temporary folder of its own, with HOME pointing into it.
+#include "KIT/sash/sash-ini.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KIT/sash/sash.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+size_t CountEntries(const std::string& folder) {
+  size_t n = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+// A change later than the window in which a file counts as just changed, so that the
+// cache may keep it without reading it again.
+void WaitOutChangeWindow() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+
+class IniTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* home = getenv("HOME");
+    m_hadHome = home != nullptr;
+    if (home) m_oldHome = home;
+    char tmpl[] = "/tmp/qm_ini_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    m_dir = tmpl;
+    setenv("HOME", m_dir.c_str(), 1);
+    m_file = m_dir + "/settings.ini";
+  }
+  void TearDown() override {
+    SASH_ExtendedAPI("INIFILE", nullptr);
+    if (m_hadHome)
+      setenv("HOME", m_oldHome.c_str(), 1);
+    else
+      unsetenv("HOME");
+    std::string cmd = "rm -rf '" + m_dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+
+  std::string Get(const char* section, const char* key, const char* def = "<missing>",
+                  const std::string& file = "") {
+    char buf[4096];
+    GetPrivateProfileString(section, key, def, buf, sizeof(buf), (file.empty() ? m_file : file).c_str());
+    return buf;
+  }
+  // A name list with its NULs, as placed in the buffer (up to and including both NULs).
+  std::string List(const char* section, int size = 4096) {
+    std::vector<char> buf(size + 8, 'X');
+    DWORD n = GetPrivateProfileString(section, nullptr, nullptr, buf.data(), size, m_file.c_str());
+    return std::string(buf.data(), n + 2);
+  }
+
+  bool m_hadHome = false;
+  std::string m_oldHome;
+  std::string m_dir;
+  std::string m_file;
+};
+
+TEST_F(IniTest, ParsingOfFileLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* section;
+    const char* key;
+    std::string expected;
+  };
+  const std::string bin("[S]\nk=\x01\xff\x00zz\nj=2\n", 18);
+  const Case cases[] = {
+      {"blank before '=' and after it", "[S]\nkey =  value \n", "S", "key", "value"},
+      {"double quotes", "[S]\nk=\"abc\"\n", "S", "k", "abc"},
+      {"single quotes inside blanks", "[S]\nk= 'x y' \n", "S", "k", "x y"},
+      {"one quote is kept", "[S]\nk='a\n", "S", "k", "'a"},
+      {"unmatched pair is kept", "[S]\nk=\"a'\n", "S", "k", "\"a'"},
+      {"only one pair removed", "[S]\nk=\"\"a\"\"\n", "S", "k", "\"a\""},
+      {"empty quotes", "[S]\nk=''\n", "S", "k", ""},
+      {"value keeps '=' and later text", "[S]\nk=a=b ; c\n", "S", "k", "a=b ; c"},
+      {"no comment syntax", "[S]\n;x=1\n", "S", ";x", "1"},
+      {"CRLF line ends", "[S]\r\nk=v\r\n", "S", "k", "v"},
+      {"indented header and key", "  \t[S]  \n\t k=v\n", "S", "k", "v"},
+      {"text after ']' ignored", "[S] trailing\nk=v\n", "S", "k", "v"},
+      {"key before any header dropped", "k=v\n[S]\n", "S", "k", "<missing>"},
+      {"line without '='", "[S]\nnothing here\nk=v\n", "S", "nothing here", "<missing>"},
+      {"empty key dropped", "[S]\n=v\n", "S", "", "<missing>"},
+      {"blank key dropped", "[S]\n  =v\n", "S", " ", "<missing>"},
+      {"'[' without ']' keeps the section", "[S]\n[broken\nk=v\n", "S", "k", "v"},
+      {"[] drops the keys up to the next header", "[S]\n[]\nk=v\n[T]\nj=1\n", "S", "k", "<missing>"},
+      {"two headers: keys of the last only", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "x", "<missing>"},
+      {"two headers: later key", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "y", "3"},
+      {"case-insensitive section and key", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
+      {"binary bytes and NUL", bin, "S", "k", "\x01\xff"},
+      {"line after binary", bin, "S", "j", "2"},
+      {"no newline at the end", "[S]\nk=v", "S", "k", "v"},
+      {"bare CR is no line end", "[A]\rk=v\r", "A", "k", "<missing>"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string file = m_dir + "/parse" + std::to_string(n++) + ".ini";
+    WriteAll(file, c.text);
+    EXPECT_EQ(Get(c.section, c.key, "<missing>", file), c.expected) << c.name;
+  }
+}
+
+TEST_F(IniTest, SectionsMergeWithoutCaseAndKeepTheFirstName) {
+  WriteAll(m_file, "[b]\nx=1\n[a]\nk=1\n[A]\nj=2\n");
+  // [A] reopens [a]: the keys read for it so far are dropped, the name stays "a".
+  EXPECT_EQ(List(nullptr), std::string("a\0b\0\0", 5));
+  EXPECT_EQ(Get("A", "k"), "<missing>");
+  EXPECT_EQ(Get("a", "j"), "2");
+  char buf[16];
+  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, buf, 16, m_file.c_str()), 3u);
+}
+
+TEST_F(IniTest, BareCrFileIsOneLine) {
+  WriteAll(m_file, "[A]\rk=v\r[B]\rj=w\r");
+  EXPECT_EQ(List(nullptr), std::string("A\0\0", 3));
+}
+
+TEST_F(IniTest, HugeLinesAreCutAndTheRestReadAsTheNextLine) {
+  const size_t maxLine = 0x2000000;
+  std::string text = "[S]\nk=" + std::string(maxLine - 2, 'a') + "tail=1\nz=2\n";
+  WriteAll(m_file, text);
+  EXPECT_EQ(Get("S", "k"), std::string(4095, 'a'));
+  EXPECT_EQ(Get("S", "tail"), "1");
+  EXPECT_EQ(Get("S", "z"), "2");
+}
+
+TEST_F(IniTest, TooMuchTextBeforeTheFirstHeaderEndsTheParse) {
+  std::string junk;
+  while (junk.size() < 0x40000 + 100) junk += "just some text without any header at all\n";
+  WriteAll(m_file, junk + "[S]\nk=v\n");
+  EXPECT_EQ(Get("S", "k"), "<missing>");
+  std::string file2 = m_dir + "/short.ini";
+  WriteAll(file2, junk.substr(0, 0x40000 - 200) + "\n[S]\nk=v\n");
+  EXPECT_EQ(Get("S", "k", "<missing>", file2), "v");
+}
+
+TEST_F(IniTest, ReadingIntoSmallBuffersAndDefaults) {
+  WriteAll(m_file, "[S]\nk=hello\n");
+  char buf[8];
+  memset(buf, 'X', sizeof(buf));
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 1, m_file.c_str()), 0u);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 4, m_file.c_str()), 3u);
+  EXPECT_STREQ(buf, "hel");
+  EXPECT_EQ(GetPrivateProfileString("S", "missing", "default", buf, 5, m_file.c_str()), 4u);
+  EXPECT_STREQ(buf, "defa");
+  EXPECT_EQ(GetPrivateProfileString("S", "missing", nullptr, buf, 8, m_file.c_str()), 0u);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(GetPrivateProfileString("Nope", "k", "d", buf, 8, m_file.c_str()), 1u);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 0, m_file.c_str()), 0u) << "not served";
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", nullptr, 8, m_file.c_str()), 0u);
+  // A missing file reads as an empty one.
+  EXPECT_EQ(Get("S", "k", "dflt", m_dir + "/none.ini"), "dflt");
+}
+
+TEST_F(IniTest, ListingNames) {
+  WriteAll(m_file, "[b]\n[a]\nk2=1\nK1=2\n[c]\n");
+  EXPECT_EQ(List(nullptr), std::string("a\0b\0c\0\0", 7));
+  EXPECT_EQ(List("A"), std::string("K1\0k2\0\0", 7));
+  EXPECT_EQ(List("b"), std::string("\0\0", 2)) << "a section without keys";
+  EXPECT_EQ(List("none"), std::string("\0\0", 2));
+  // Cut listings may end inside a name.
+  EXPECT_EQ(List(nullptr, 4), std::string("a\0\0\0", 4));
+  EXPECT_EQ(List(nullptr, 5), std::string("a\0b\0\0", 5));
+  EXPECT_EQ(List(nullptr, 2), std::string("\0\0", 2));
+  char one = 'X';
+  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, &one, 1, m_file.c_str()), 0u);
+  EXPECT_EQ(one, 0);
+}
+
+TEST_F(IniTest, IntegerValues) {
+  WriteAll(m_file,
+           "[N]\nabc=abc\nzero=0\nmixed=12abc\nnegzero=-0\nempty=\nblank=  7  \nneg=-5\nhuge=99999999999\n"
+           "quoted=\"42\"\n");
+  const std::pair<const char*, int> cases[] = {
+      {"abc", -1},  {"zero", 0}, {"mixed", 12}, {"negzero", -1},      {"empty", -1},
+      {"blank", 7}, {"neg", -5}, {"missing", -1}, {"huge", INT_MAX}, {"quoted", 42},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("N", c.first, -1, m_file.c_str()), c.second) << c.first;
+}
+
+TEST_F(IniTest, SectionEntries) {
+  WriteAll(m_file, "[S]\nb= \"two\" \na=1\n[E]\n");
+  char buf[64];
+  memset(buf, 'X', sizeof(buf));
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, sizeof(buf), m_file.c_str()), 10u);
+  EXPECT_EQ(std::string(buf, 12), std::string("a=1\0b=two\0\0", 11) + "X");
+  EXPECT_EQ(GetPrivateProfileSection("E", buf, sizeof(buf), m_file.c_str()), 0u);
+  EXPECT_EQ(std::string(buf, 2), std::string("\0\0", 2));
+  EXPECT_EQ(GetPrivateProfileSection("none", buf, sizeof(buf), m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileSection(nullptr, buf, sizeof(buf), m_file.c_str()), 0u);
+  // Cut: the result is size - 2 and the buffer ends in NUL.
+  memset(buf, 'X', sizeof(buf));
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 6, m_file.c_str()), 4u);
+  // Each part is cut so that two bytes stay free: nothing of the second key fits.
+  EXPECT_EQ(std::string(buf, 7), std::string("a=1\0\0\0X", 7));
+  memset(buf, 'X', sizeof(buf));
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 5, m_file.c_str()), 3u);
+  EXPECT_EQ(buf[4], 0);
+  buf[0] = 'X';
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 1, m_file.c_str()), 0u);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 0, m_file.c_str()), 0u);
+}
+
+TEST_F(IniTest, StructsRoundTripWithChecksum) {
+  const unsigned char bytes[] = {0x01, 0x02};
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "st", bytes, 2, m_file.c_str()));
+  EXPECT_EQ(Get("S", "st"), "010203");
+  unsigned char out[4] = {0, 0, 0, 0};
+  EXPECT_TRUE(GetPrivateProfileStruct("S", "st", out, 2, m_file.c_str()));
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 2);
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, 3, m_file.c_str())) << "wrong length";
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, 1, m_file.c_str()));
+
+  const unsigned char big[] = {0xFF, 0xFF, 0x10};
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "big", big, 3, m_file.c_str()));
+  EXPECT_EQ(Get("S", "big"), "FFFF100E");
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "none", bytes, 0, m_file.c_str()));
+  EXPECT_EQ(Get("S", "none"), "00");
+  EXPECT_TRUE(GetPrivateProfileStruct("S", "none", out, 0, m_file.c_str()));
+
+  ASSERT_TRUE(WritePrivateProfileString("S", "lower", "ff0100", m_file.c_str()));
+  EXPECT_TRUE(GetPrivateProfileStruct("S", "lower", out, 2, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "badsum", "010204", m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "badsum", out, 2, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "baddigit", "01g203", m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "baddigit", out, 2, m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, -1, m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct(nullptr, "st", out, 2, m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", nullptr, out, 2, m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, INT_MAX, m_file.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStruct("S", "neg", bytes, -1, m_file.c_str()));
+
+  // A NULL source removes the key; a NULL key the section.
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "st", nullptr, 2, m_file.c_str()));
+  EXPECT_EQ(Get("S", "st"), "<missing>");
+  ASSERT_TRUE(WritePrivateProfileStruct("S", nullptr, bytes, 2, m_file.c_str()));
+  EXPECT_EQ(List(nullptr), std::string("\0\0", 2));
+}
+
+TEST_F(IniTest, WrittenFilesAreSortedAndCanonical) {
+  WriteAll(m_file, "; a comment\n[Zeta]\nb=2\n  a =  spaced\n\n[alpha]\nX=1\n");
+  ASSERT_TRUE(WritePrivateProfileString("Mid", "key", "value", m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=  spaced\nb=2\n\n");
+  // Replacing through another letter case keeps the stored names.
+  ASSERT_TRUE(WritePrivateProfileString("ZETA", "A", "new", m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("zeta", "B", nullptr, m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=new\n\n");
+  ASSERT_TRUE(WritePrivateProfileString("mid", nullptr, nullptr, m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
+  // Removing what does not exist succeeds and writes nothing new.
+  ASSERT_TRUE(WritePrivateProfileString("nope", nullptr, nullptr, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("alpha", "nope", nullptr, m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
+}
+
+TEST_F(IniTest, FirstWriteCreatesTheFileUnderTheUmask) {
+  mode_t old = umask(022);
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(ReadAll(m_file), "[S]\nk=v\n\n");
+  EXPECT_EQ(CountEntries(m_dir), 1u) << "no temporary file left";
+}
+
+TEST_F(IniTest, WritingAnEqualValueLeavesTheFileUntouched) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
+  struct stat before;
+  ASSERT_EQ(stat(m_file.c_str(), &before), 0);
+  EXPECT_TRUE(WritePrivateProfileString("s", "K", "v", m_file.c_str()));
+  struct stat after;
+  ASSERT_EQ(stat(m_file.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "no rename happened";
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  // A value differing only in case is a change.
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "V", m_file.c_str()));
+  EXPECT_EQ(Get("S", "k"), "V");
+}
+
+TEST_F(IniTest, WriteSection) {
+  // An empty list for a missing section: TRUE and no file.
+  EXPECT_TRUE(WritePrivateProfileSection("S", "\0", m_file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileSection("S", nullptr, m_file.c_str()));
+  struct stat st;
+  EXPECT_NE(stat(m_file.c_str(), &st), 0);
+
+  const char entries[] = "b=2\0noequals\0a= 1\0B=3\0=empty\0\0";
+  ASSERT_TRUE(WritePrivateProfileSection("S", entries, m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[S]\na= 1\nb=3\n\n");
+  // An existing section with an empty list keeps its header only.
+  ASSERT_TRUE(WritePrivateProfileSection("s", "\0", m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[S]\n\n");
+  EXPECT_FALSE(WritePrivateProfileSection(nullptr, entries, m_file.c_str()));
+  // Entries that would break lines are skipped.
+  ASSERT_TRUE(WritePrivateProfileSection("S", "k=v\nx=y\0ok=1\0\0", m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[S]\nok=1\n\n");
+}
+
+TEST_F(IniTest, WritesThatTheFileCouldNotHoldAreRefused) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
+  const std::string before = ReadAll(m_file);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {nullptr, "k", "v"}, {"", "k", "v"},       {"S", "", "v"},          {"S", "k", "a\n[X]\nk=v"},
+      {"S", "k", "a\rb"},  {"S", "a=b", "v"},     {"S", "[X]", "v"},       {"S", " [X", "v"},
+      {"S]x", "k", "v"},   {"S\n", "k", "v"},     {"S", "k\n", "v"},       {"", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, m_file.c_str()))
+        << (c.section ? c.section : "(null)") << " / " << (c.key ? c.key : "(null)");
+  }
+  EXPECT_EQ(ReadAll(m_file), before);
+}
+
+TEST_F(IniTest, OutsideChangesArePickedUp) {
+  WriteAll(m_file, "[S]\nk=1\n");
+  EXPECT_EQ(Get("S", "k"), "1");
+  // Same size, same file, at once: only the time stamps could tell, and they may not.
+  WriteAll(m_file, "[S]\nk=2\n");
+  EXPECT_EQ(Get("S", "k"), "2");
+  // Replaced by rename.
+  std::string other = m_dir + "/other";
+  WriteAll(other, "[S]\nk=3\n");
+  ASSERT_EQ(rename(other.c_str(), m_file.c_str()), 0);
+  EXPECT_EQ(Get("S", "k"), "3");
+  // Removed.
+  ASSERT_EQ(unlink(m_file.c_str()), 0);
+  EXPECT_EQ(Get("S", "k"), "<missing>");
+  // Our own write followed by an outside one.
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "4", m_file.c_str()));
+  WriteAll(m_file, "[S]\nk=5\n");
+  EXPECT_EQ(Get("S", "k"), "5");
+  // A write after an outside change keeps that change.
+  ASSERT_TRUE(WritePrivateProfileString("S", "j", "6", m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file), "[S]\nj=6\nk=5\n\n");
+}
+
+TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 33; ++i) {
+    files.push_back(m_dir + "/f" + std::to_string(i) + ".ini");
+    WriteAll(files.back(), "[S]\nk=" + std::to_string(i) + "\nj=x\n");
+  }
+  WaitOutChangeWindow();
+
+  unsigned long long loads = SASH_Ini_LoadCount();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Get("S", "k", "", files[0]), "0");
+    EXPECT_EQ(Get("S", "j", "", files[0]), "x");
+  }
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u) << "many reads, one parse";
+
+  // Fill the other slots; file 0 is then the least recently used and gets dropped when
+  // the 33rd file comes in.
+  for (int i = 1; i < 33; ++i) EXPECT_EQ(Get("S", "k", "", files[i]), std::to_string(i));
+  loads = SASH_Ini_LoadCount();
+  EXPECT_EQ(Get("S", "k", "", files[32]), "32");
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 0u) << "still cached";
+  EXPECT_EQ(Get("S", "k", "", files[0]), "0");
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u) << "read again from disk";
+}
+
+TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget) {
+  std::string target = m_dir + "/real.ini";
+  std::string link = m_dir + "/link.ini";
+  WriteAll(target, "[S]\nk=1\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", link.c_str()));
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadAll(target), "[S]\nk=2\n\n");
+  EXPECT_EQ(Get("S", "k", "", link), "2");
+}
+
+TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole) {
+  // No folder for the file.
+  std::string nowhere = m_dir + "/missing/x.ini";
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", nowhere.c_str()));
+  EXPECT_EQ(Get("S", "k", "<missing>", nowhere), "<missing>") << "the cache holds what the disk holds";
+
+  // A write that fails midway, as on a full disk (a file size limit in a child process).
+  std::string old = "[S]\nk=old\n" + std::string(3000, '#') + "\n";
+  WriteAll(m_file, old);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    int code = 0;
+    if (Get("S", "k") != "old") code |= 1;
+    if (WritePrivateProfileString("S", "big", std::string(4000, 'b').c_str(), m_file.c_str())) code |= 2;
+    if (Get("S", "big") != "<missing>") code |= 4;
+    if (Get("S", "k") != "old") code |= 8;
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadAll(m_file), old);
+  EXPECT_EQ(CountEntries(m_dir), 1u) << "no temporary file left";
+}
+
+TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile) {
+  struct Case {
+    const char* name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"prefs", m_dir + "/.libSash_prefs.ini"},
+      {"prefs.INI", m_dir + "/.libSash_prefs.INI"},
+      {"prefs.cfg", m_dir + "/.libSash_prefs.cfg.ini"},
+      {"", m_dir + "/.libSash.ini"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", c.name, c.name));
+    EXPECT_EQ(ReadAll(c.expected), std::string("[S]\nk=") + c.name + "\n\n") << c.name;
+  }
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "null", nullptr));
+  EXPECT_EQ(ReadAll(m_dir + "/.libSash.ini"), "[S]\nk=null\n\n");
+
+  std::string custom = m_dir + "/app.d/app.cfg";
+  SASH_ExtendedAPI("INIFILE", (void*)custom.c_str());
+  ASSERT_EQ(mkdir((m_dir + "/app.d").c_str(), 0755), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "x", "prefs"));
+  EXPECT_EQ(ReadAll(m_dir + "/app.d/app_prefs.ini"), "[S]\nk=x\n\n");
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "y", nullptr));
+  EXPECT_EQ(ReadAll(custom), "[S]\nk=y\n\n");
+}
+
+TEST_F(IniTest, PathsDifferingOnlyInCaseAreDifferentFiles) {
+  std::string lower = m_dir + "/case.ini";
+  std::string upper = m_dir + "/CASE.ini";
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "lower", lower.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "upper", upper.c_str()));
+  EXPECT_EQ(Get("S", "k", "", lower), "lower");
+  EXPECT_EQ(ReadAll(lower), "[S]\nk=lower\n\n");
+  EXPECT_EQ(ReadAll(upper), "[S]\nk=upper\n\n");
+}
+
+TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 25; ++i) {
+        std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+        WritePrivateProfileString("S", key.c_str(), std::to_string(i).c_str(), m_file.c_str());
+        char buf[16];
+        GetPrivateProfileString("S", key.c_str(), "", buf, sizeof(buf), m_file.c_str());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 25; ++i) {
+      std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+      EXPECT_EQ(GetPrivateProfileInt("S", key.c_str(), -1, m_file.c_str()), i) << key;
+    }
+  EXPECT_EQ(CountEntries(m_dir), 1u);
+}
+
+TEST_F(IniTest, NormalizeGivesTheWrittenForm) {
+  const std::string text = "junk\n[b]\nz=1\n[a]\n k = v \n[b]\ny=2\n";
+  EXPECT_EQ(SASH_Ini_Normalize(text.data(), text.size()), "[a]\nk= v\n\n[b]\ny=2\n\n");
+  EXPECT_EQ(SASH_Ini_Normalize("", 0), "");
+  // Parsing the written form gives it back unchanged.
+  std::string once = SASH_Ini_Normalize(text.data(), text.size());
+  EXPECT_EQ(SASH_Ini_Normalize(once.data(), once.size()), once);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -78,6 +79,8 @@ struct EventKind
   const char* name;
   EventMaker make;
 };
+
+void PrintTo(const EventKind& k, std::ostream* os) { *os << k.name; }
 
 class SashEvent : public ::testing::TestWithParam<EventKind>
 {

@@ -35,10 +35,15 @@ void DeleteString(void* p)
 }  // namespace
 
 IDeckAPPHost::IDeckAPPHost()
+  : IDeckAPPHost(&MakePlug)
+{
+}
+
+IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 {
   InstanceInfo info;
   info.pAppHost = this;
-  mIPlug = MakePlug(info);
+  mIPlug = factory ? factory(info) : nullptr;
 }
 
 IDeckAPPHost::~IDeckAPPHost()

@@ -17,6 +17,7 @@ class RtMidiOut;
 namespace ideck {
 
 class IDeckAPP;
+struct InstanceInfo;
 struct IMidiMsg;
 struct ISysEx;
 
@@ -48,9 +49,14 @@ public:
     kMidiApiJACK = 1
   };
 
+  // Makes a plug-in for a host: the application's is ideck::MakePlug.
+  using PlugFactory = IDeckAPP* (*)(const InstanceInfo& info);
+
   // Makes the plug-in (ideck::MakePlug) with an InstanceInfo that points at this host.
   // No device or port is touched.
   IDeckAPPHost();
+  // The same with another factory, for hosts that run another plug-in.
+  explicit IDeckAPPHost(PlugFactory factory);
   // Marks the host exiting, closes and deletes the MIDI objects, deletes the plug-in last.
   virtual ~IDeckAPPHost();
 

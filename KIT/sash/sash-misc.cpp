@@ -3,6 +3,7 @@
 #include "KIT/sash/sash-misc.h"
 
 #include "KIT/KIT_Mutex.h"
+#include "KIT/sash/sash-ini.h"
 #include "KIT/sash/sash.h"
 #include "platform/RunLoop.h"
 
@@ -675,10 +676,10 @@ SASH_ApiEntry api_table[] = {
   SASH_API_MISSING(GetNSImageFromHICON),
   SASH_API_MISSING(GetObject),
   SASH_API_MISSING(GetParent),
-  SASH_API_MISSING(GetPrivateProfileInt),
-  SASH_API_MISSING(GetPrivateProfileSection),
-  SASH_API_MISSING(GetPrivateProfileString),
-  SASH_API_MISSING(GetPrivateProfileStruct),
+  SASH_API_ENTRY(GetPrivateProfileInt),
+  SASH_API_ENTRY(GetPrivateProfileSection),
+  SASH_API_ENTRY(GetPrivateProfileString),
+  SASH_API_ENTRY(GetPrivateProfileStruct),
   SASH_API_ENTRY(GetProcAddress),
   SASH_API_MISSING(GetProp),
   SASH_API_MISSING(GetStockObject),
@@ -960,9 +961,9 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(WinSetRect),
   SASH_API_ENTRY(WinUnionRect),
   SASH_API_MISSING(WindowFromPoint),
-  SASH_API_MISSING(WritePrivateProfileSection),
-  SASH_API_MISSING(WritePrivateProfileString),
-  SASH_API_MISSING(WritePrivateProfileStruct),
+  SASH_API_ENTRY(WritePrivateProfileSection),
+  SASH_API_ENTRY(WritePrivateProfileString),
+  SASH_API_ENTRY(WritePrivateProfileStruct),
   SASH_API_ENTRY(_controlfp),
   SASH_API_ENTRY(lstrcpyn),
 };

@@ -1,5 +1,6 @@
 // System queries: string conversion, switches, the quit request, monitors and the table
 // of exported functions.
+#include "KIT/sash/sash-ini.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash.h"
 #include "platform/RunLoop.h"
@@ -277,6 +278,7 @@ TEST(SashApiTable, LooksUpFunctionsByExactName)
   EXPECT_EQ(SASHAPI_GetFunc("WaitForSingleObject"), reinterpret_cast<void*>(&WaitForSingleObject));
   EXPECT_EQ(SASHAPI_GetFunc("lstrcpyn"), reinterpret_cast<void*>(&lstrcpyn));  // sorts after the capitals
   EXPECT_EQ(SASHAPI_GetFunc("_controlfp"), reinterpret_cast<void*>(&_controlfp));
+  EXPECT_EQ(SASHAPI_GetFunc("GetPrivateProfileString"), reinterpret_cast<void*>(&GetPrivateProfileString));
   EXPECT_EQ(SASHAPI_GetFunc("settimer"), nullptr);
   EXPECT_EQ(SASHAPI_GetFunc("SetTimerX"), nullptr);
   EXPECT_EQ(SASHAPI_GetFunc(""), nullptr);

@@ -23,14 +23,16 @@ IDeckAPP::~IDeckAPP()
 
 void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
 {
-  (void)frames;
-  const int blockSize = GetBlockSize();
+  // Exactly the frames the caller's buffers hold: a block size that differs from them
+  // must neither overrun them nor leave part of them unwritten. The host's sub-blocks
+  // are the block size.
+  if (frames <= 0) return;
 
   // An instrument never sees host input: its input channels read their zeroed scratch buffers.
   SetChannelConnections(kInput, 0, NChannels(kInput), !IsInstrument());
   SetChannelConnections(kOutput, 0, NChannels(kOutput), true);
-  AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs, blockSize);
-  AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs, blockSize);
+  AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs, frames);
+  AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs, frames);
 
   IMidiMsg msg;
   while (mMidiMsgsFromCallback.Pop(msg))
@@ -48,7 +50,7 @@ void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
 
   while (mMidiMsgsFromEditor.Pop(msg)) ProcessMidiMsg(msg);
 
-  ProcessBuffers(0.0, blockSize);
+  ProcessBuffers(0.0, frames);
 }
 
 bool IDeckAPP::SendMidiMsg(const IMidiMsg& msg)

@@ -38,9 +38,11 @@ public:
 
   // One sub-block (audio thread): the MIDI and SysEx from the MIDI input thread go into
   // ProcessMidiMsg / ProcessSysEx and are echoed towards the editor, the editor's MIDI goes
-  // into ProcessMidiMsg, then ProcessBlock runs for the block size. inputs and outputs hold
-  // one pointer per channel and may be null; frames is not consulted (the block size set
-  // by the host is used). Takes no lock and allocates nothing.
+  // into ProcessMidiMsg, then ProcessBlock runs over the frames. inputs and outputs hold
+  // one pointer per channel of frames samples and may be null. The host calls it with its
+  // sub-block size, which is the block size; other frame counts are processed as they are
+  // (in pieces of the block size when larger), so the buffers are never overrun. Nothing
+  // happens for frames <= 0. Takes no lock and allocates nothing.
   void AppProcess(double** inputs, double** outputs, int frames);
 
   // MIDI output through the host's port (the caller's thread). False when the plug-in does

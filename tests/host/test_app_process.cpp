@@ -1,0 +1,200 @@
+// The standalone plug-in class: the MIDI input callback into its queues, one sub-block of
+// processing, MIDI output through the host, and the editor's resize.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_host_support.h"
+
+using hosttest::RecordingHost;
+using hosttest::RecordingPlug;
+using ideck::IMidiMsg;
+
+namespace {
+
+class AppProcessTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { hosttest::gSetup = hosttest::PlugSetup(); }
+
+  // One sub-block into two output buffers of 64 frames.
+  static void process(RecordingHost& host, double** inputs = nullptr)
+  {
+    double* outs[2] = {sOut[0], sOut[1]};
+    host.Plug().AppProcess(inputs, outs, 64);
+  }
+
+  static double sOut[2][64];
+};
+
+double AppProcessTest::sOut[2][64];
+
+TEST_F(AppProcessTest, ShortMessagesAndSysExFromTheInputCallback)
+{
+  RecordingHost host(true);
+  host.Plug().SetBlockSize(64);
+  host.Receive({0xFE});
+  host.Receive({0xC0, 5});
+  host.Receive({0x90, 60, 100});
+  host.Receive({0x90, 60, 100, 0});  // four bytes are SysEx, whatever the first byte
+  host.Receive(std::vector<unsigned char>(512, 0x11));
+  host.Receive(std::vector<unsigned char>(513, 0x22));  // too long: dropped
+  host.Receive({});
+  ideck::IDeckAPPHost::MIDICallback(0.0, nullptr, &host);
+  ideck::IDeckAPPHost::MIDICallback(0.0, nullptr, nullptr);
+  process(host);
+
+  const auto& got = host.Plug().processed;
+  ASSERT_EQ(got.size(), 3u);
+  const IMidiMsg want[3] = {IMidiMsg(0, 0xFE, 0, 0), IMidiMsg(0, 0xC0, 5, 0), IMidiMsg(0, 0x90, 60, 100)};
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(got[(size_t)i].mOffset, want[i].mOffset);
+    EXPECT_EQ(got[(size_t)i].mStatus, want[i].mStatus);
+    EXPECT_EQ(got[(size_t)i].mData1, want[i].mData1);
+    EXPECT_EQ(got[(size_t)i].mData2, want[i].mData2);
+  }
+  ASSERT_EQ(host.Plug().sysex.size(), 2u);
+  EXPECT_EQ(host.Plug().sysex[0], (std::vector<uint8_t>{0x90, 60, 100, 0}));
+  EXPECT_EQ(host.Plug().sysex[1], std::vector<uint8_t>(512, 0x11));
+}
+
+TEST_F(AppProcessTest, FullQueuesDropTheNewestMessages)
+{
+  RecordingHost host(true);
+  for (int i = 0; i < 33; ++i) host.Receive({0x90, (unsigned char)i, 1});
+  for (int i = 0; i < 5; ++i) host.Receive({0xF0, (unsigned char)i, 0, 0xF7});
+  process(host);
+  ASSERT_EQ(host.Plug().processed.size(), 32u);
+  EXPECT_EQ(host.Plug().processed.back().mData1, 31);
+  ASSERT_EQ(host.Plug().sysex.size(), 4u);
+  EXPECT_EQ(host.Plug().sysex.back()[1], 3);
+}
+
+TEST_F(AppProcessTest, InputIsEchoedToTheEditorButTheEditorsOwnMidiIsNot)
+{
+  RecordingHost host(true);
+  host.Receive({0x90, 60, 100});
+  host.Receive({0xF0, 1, 2, 0xF7});
+  host.Plug().SendMidiMsgFromUI(IMidiMsg(0, 0x80, 61, 0));
+  process(host);
+  ASSERT_EQ(host.Plug().processed.size(), 2u);
+  EXPECT_EQ(host.Plug().processed[0].mData1, 60);
+  EXPECT_EQ(host.Plug().processed[1].mData1, 61);
+
+  host.Plug().TimerTick();
+  ASSERT_EQ(host.Plug().echoed.size(), 1u);
+  EXPECT_EQ(host.Plug().echoed[0].mData1, 60);
+  EXPECT_EQ(host.Plug().echoedSysex, std::vector<int>{4});
+}
+
+TEST_F(AppProcessTest, InputStopsWhileTheHostExits)
+{
+  RecordingHost host(true);
+  host.SetExiting();
+  host.Receive({0x90, 60, 100});
+  host.Receive({0xF0, 1, 2, 0xF7});
+  process(host);
+  EXPECT_TRUE(host.Plug().processed.empty());
+  EXPECT_TRUE(host.Plug().sysex.empty());
+}
+
+TEST_F(AppProcessTest, AnInstrumentNeverSeesHostInput)
+{
+  double inL[64], inR[64];
+  for (int i = 0; i < 64; ++i) inL[i] = inR[i] = 1.0;
+  double* ins[2] = {inL, inR};
+
+  struct Case
+  {
+    int plugType;
+    bool hostInputs;
+  } cases[] = {{ideck::kPlugTypeInstrument, false}, {ideck::kPlugTypeEffect, true}};
+  for (const Case& c : cases)
+  {
+    hosttest::gSetup.channelIO = "2-2";
+    hosttest::gSetup.plugType = c.plugType;
+    RecordingHost host(true);
+    host.Plug().SetBlockSize(64);
+    process(host, ins);
+    process(host, ins);  // connections are made again in every sub-block
+    RecordingPlug& plug = host.Plug();
+    ASSERT_EQ(plug.seenInputs.size(), 2u);
+    EXPECT_EQ(plug.seenInputs[0] == inL, c.hostInputs);
+    EXPECT_EQ(plug.seenInputs[1] == inR, c.hostInputs);
+    EXPECT_EQ(plug.inputSum, c.hostInputs ? 128.0 : 0.0);
+    EXPECT_EQ(plug.seenOutputs[0], sOut[0]);
+    EXPECT_EQ(plug.seenOutputs[1], sOut[1]);
+  }
+}
+
+TEST_F(AppProcessTest, ExactlyTheFramesGivenAreProcessed)
+{
+  RecordingHost host(true);
+  host.Plug().SetBlockSize(64);
+  for (double& x : sOut[1]) x = -1.0;
+  double* outs[2] = {sOut[0], sOut[1]};
+  host.Plug().AppProcess(nullptr, outs, 10);
+  EXPECT_EQ(host.Plug().lastFrames, 10);
+  EXPECT_EQ(sOut[1][9], 0.25);
+  EXPECT_EQ(sOut[1][10], -1.0) << "beyond the frames given, the buffer is not touched";
+
+  // More frames than the block size run in pieces of the block size.
+  std::vector<double> longL(160, -1.0), longR(160, -1.0);
+  double* longOuts[2] = {longL.data(), longR.data()};
+  host.Plug().blocks = 0;
+  host.Plug().AppProcess(nullptr, longOuts, 160);
+  EXPECT_EQ(host.Plug().blocks, 3);
+  EXPECT_EQ(longR, std::vector<double>(160, 0.25));
+
+  // Nothing for no frames; without output buffers the plug-in writes into its own.
+  host.Plug().blocks = 0;
+  host.Plug().AppProcess(nullptr, outs, 0);
+  EXPECT_EQ(host.Plug().blocks, 0);
+  host.Plug().AppProcess(nullptr, nullptr, 64);
+  EXPECT_EQ(host.Plug().blocks, 1);
+}
+
+TEST_F(AppProcessTest, MidiOutputGoesThroughTheHostOnlyWhenThePlugInSendsMidi)
+{
+  {
+    RecordingHost host(true);
+    EXPECT_TRUE(host.Plug().SendMidiMsg(IMidiMsg(5, 0x90, 60, 100)));
+    const uint8_t bytes[3] = {0xF0, 0x01, 0xF7};
+    EXPECT_TRUE(host.Plug().SendSysEx(ideck::ISysEx(0, bytes, 3)));
+    host.Plug().SendSysexMsgFromUI(ideck::ISysEx(0, bytes, 2));  // sent at once
+    EXPECT_FALSE(host.Plug().SendSysEx(ideck::ISysEx(0, bytes, 0)));
+    EXPECT_FALSE(host.Plug().SendSysEx(ideck::ISysEx(0, nullptr, 3)));
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].mOffset, 5);
+    ASSERT_EQ(host.sentSysex.size(), 2u);
+    EXPECT_EQ(host.sentSysex[1], (std::vector<uint8_t>{0xF0, 0x01}));
+  }
+  {
+    hosttest::gSetup.midiOut = false;
+    RecordingHost host(true);
+    EXPECT_FALSE(host.Plug().SendMidiMsg(IMidiMsg(0, 0x90, 60, 100)));
+    EXPECT_TRUE(host.sent.empty());
+  }
+  {
+    hosttest::gSetup.midiOut = true;
+    ideck::InstanceInfo noHost;
+    hosttest::RecordingPlug plug(noHost);
+    EXPECT_FALSE(plug.SendMidiMsg(IMidiMsg(0, 0x90, 60, 100)));
+  }
+}
+
+TEST_F(AppProcessTest, EditorResizeToTheCurrentSizeChangesNothing)
+{
+  RecordingHost host(true);
+  RecordingPlug& plug = host.Plug();
+  EXPECT_FALSE(plug.EditorResize(300, 200));
+  // No main window to fit: the editor keeps its size.
+  EXPECT_FALSE(plug.EditorResize(400, 300));
+  EXPECT_EQ(plug.GetEditorWidth(), 300);
+  EXPECT_EQ(plug.GetEditorHeight(), 200);
+  EXPECT_TRUE(plug.EditorResizeFromUI(400, 300, false));
+}
+
+}  // namespace

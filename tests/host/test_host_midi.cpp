@@ -1,0 +1,284 @@
+// The host's MIDI side: message sizes, behaviour without MIDI devices, and real ports on a
+// private JACK server (virtual ports, port lists, the input callback and the output).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <RtMidi.h>
+#include <gtest/gtest.h>
+
+#include "test_host_support.h"
+
+extern char** environ;
+
+using hosttest::RecordingHost;
+using ideck::IMidiMsg;
+
+namespace {
+
+TEST(HostMidiTest, ShortMessagesHaveTheSizeTheirStatusCallsFor)
+{
+  const struct
+  {
+    unsigned char status;
+    int size;
+  } cases[] = {
+    {0x00, 0}, {0x7F, 0}, {0x80, 3}, {0x9F, 3}, {0xA0, 3}, {0xB5, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3},
+    {0xF0, 0}, {0xF1, 2}, {0xF2, 3}, {0xF3, 2}, {0xF4, 1}, {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFE, 1}, {0xFF, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ideck::IDeckAPPHost::ShortMessageSize(c.status), c.size) << (int)c.status;
+}
+
+TEST(HostMidiTest, WithoutMidiObjectsNothingIsOpenedOrSent)
+{
+  hosttest::gSetup = hosttest::PlugSetup();
+  RecordingHost host(false);
+  EXPECT_FALSE(host.ProbeMidiIO());
+  EXPECT_EQ(host.GetMidiInputDevNames().GetSize(), 0);
+  EXPECT_EQ(host.GetMIDIPortNumber(ideck::kInput, "off"), 0);
+  EXPECT_EQ(host.GetMIDIPortNumber(ideck::kInput, "virtual input"), 1);
+  EXPECT_EQ(host.GetMIDIPortNumber(ideck::kOutput, "virtual output"), 1);
+  EXPECT_EQ(host.GetMIDIPortNumber(ideck::kInput, "virtual output"), -1);
+  EXPECT_EQ(host.GetMIDIPortNumber(ideck::kInput, nullptr), -1);
+  EXPECT_FALSE(host.SelectMIDIDevice(ideck::kInput, "off"));
+
+  // A name that matches no port is stored as "off".
+  host.GetState().mMidiOutDev.Set("Some Synth");
+  EXPECT_FALSE(host.SelectMIDIDevice(ideck::kOutput, "Some Synth"));
+  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "off");
+
+  EXPECT_FALSE(host.Plug().SendMidiMsg(IMidiMsg(0, 0x90, 60, 100)));
+}
+
+TEST(HostMidiTest, FailuresOfTheMidiLibraryLeaveThePortClosed)
+{
+  // No JACK server under this name, and none is started on demand.
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  setenv("JACK_DEFAULT_SERVER", "quavermill-test-no-server", 1);
+  hosttest::gSetup = hosttest::PlugSetup();
+
+  RecordingHost jack(false);
+  jack.SetMidiApiForAudio(true);
+  if (jack.InitMidi())
+  {
+    ASSERT_TRUE(jack.ProbeMidiIO());
+    EXPECT_FALSE(jack.SelectMIDIDevice(ideck::kInput, "virtual input"));
+    EXPECT_FALSE(jack.SelectMIDIDevice(ideck::kOutput, "virtual output"));
+    EXPECT_STREQ(jack.GetState().mMidiInDev.Get(), "off") << "a failed port keeps the stored choice";
+    EXPECT_FALSE(jack.Plug().SendMidiMsg(IMidiMsg(0, 0x90, 60, 100)));
+  }
+
+  if (access("/dev/snd/seq", F_OK) != 0)
+  {
+    RecordingHost alsa(false);
+    EXPECT_FALSE(alsa.InitMidi());
+    EXPECT_EQ(alsa.GetMidiIn(), nullptr);
+    EXPECT_FALSE(alsa.ProbeMidiIO());
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Real ports
+
+// A JACK server on the dummy driver under a private name.
+class JackServer
+{
+public:
+  bool Start()
+  {
+    mName = "quavermill-host-test-" + std::to_string(getpid());
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"jackd", "-n", mName, "-r", "-d", "dummy", "-r", "48000", "-p", "256"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&mPid, "jackd", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+    {
+      mPid = -1;
+      return false;
+    }
+    const std::string wait = "jack_wait -w -s " + mName + " -t 10 >/dev/null 2>&1";
+    return std::system(wait.c_str()) == 0;
+  }
+
+  ~JackServer()
+  {
+    if (mPid > 0)
+    {
+      kill(mPid, SIGTERM);
+      int status = 0;
+      waitpid(mPid, &status, 0);
+    }
+  }
+
+private:
+  pid_t mPid = -1;
+  std::string mName;
+};
+
+// The first port of a MIDI object whose name contains text, or -1.
+int findPort(RtMidi& midi, const std::string& text)
+{
+  const unsigned n = midi.getPortCount();
+  for (unsigned i = 0; i < n; ++i)
+    if (midi.getPortName(i).find(text) != std::string::npos) return (int)i;
+  return -1;
+}
+
+template <class Pred>
+bool waitFor(Pred pred)
+{
+  for (int i = 0; i < 600; ++i)
+  {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
+class HostMidiPortsTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sServer = new JackServer();
+    sRunning = sServer->Start();
+  }
+  static void TearDownTestSuite()
+  {
+    delete sServer;
+    sServer = nullptr;
+  }
+
+  void SetUp() override
+  {
+    if (!sRunning) GTEST_SKIP() << "no JACK server could be started";
+    hosttest::gSetup = hosttest::PlugSetup();
+    host = std::make_unique<RecordingHost>(false);
+    host->GetPlug()->SetBlockSize(64);
+    host->SetMidiApiForAudio(true);
+    ASSERT_TRUE(host->InitMidi());
+    ASSERT_TRUE(host->ProbeMidiIO());
+  }
+
+  void process()
+  {
+    double l[64], r[64];
+    double* outs[2] = {l, r};
+    host->Plug().AppProcess(nullptr, outs, 64);
+  }
+
+  static JackServer* sServer;
+  static bool sRunning;
+  std::unique_ptr<RecordingHost> host;
+};
+
+JackServer* HostMidiPortsTest::sServer = nullptr;
+bool HostMidiPortsTest::sRunning = false;
+
+TEST_F(HostMidiPortsTest, PortListsStartWithOffAndTheVirtualPort)
+{
+  const auto& in = host->GetMidiInputDevNames();
+  const auto& out = host->GetMidiOutputDevNames();
+  ASSERT_GE(in.GetSize(), 2);
+  ASSERT_GE(out.GetSize(), 2);
+  EXPECT_STREQ(in.Get(0)->Get(), "off");
+  EXPECT_STREQ(in.Get(1)->Get(), "virtual input");
+  EXPECT_STREQ(out.Get(0)->Get(), "off");
+  EXPECT_STREQ(out.Get(1)->Get(), "virtual output");
+
+  // A port of the library is found by its exact name as its number + 2.
+  RtMidiOut other(RtMidi::UNIX_JACK, "other");
+  other.openVirtualPort("probe");
+  const int n = findPort(*host->GetMidiIn(), "probe");
+  ASSERT_GE(n, 0);
+  const std::string name = host->GetMidiIn()->getPortName((unsigned)n);
+  EXPECT_EQ(host->GetMIDIPortNumber(ideck::kInput, name.c_str()), n + 2);
+  EXPECT_EQ(host->GetMIDIPortNumber(ideck::kInput, (name + "x").c_str()), -1);
+}
+
+TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
+{
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "virtual input"));
+  RtMidiOut sender(RtMidi::UNIX_JACK, "sender");
+  int port = -1;
+  ASSERT_TRUE(waitFor([&] { return (port = findPort(sender, "To Quavermill")) >= 0; }));
+  sender.openPort((unsigned)port);
+  // Let the connection settle.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  const std::vector<std::vector<unsigned char>> messages = {
+    {0x90, 60, 100}, {0xF8}, {0xC0, 5}, {0xFE}, {0xF0, 0x7D, 1, 2, 0xF7}};
+  for (const auto& m : messages) sender.sendMessage(&m);
+
+  auto& plug = host->Plug();
+  ASSERT_TRUE(waitFor([&] {
+    process();
+    return plug.processed.size() >= 3 && plug.sysex.size() >= 1;
+  }));
+  ASSERT_EQ(plug.processed.size(), 3u) << "timing messages are filtered out";
+  EXPECT_EQ(plug.processed[0].mStatus, 0x90);
+  EXPECT_EQ(plug.processed[0].mData2, 100);
+  EXPECT_EQ(plug.processed[1].mStatus, 0xC0);
+  EXPECT_EQ(plug.processed[1].mData1, 5);
+  EXPECT_EQ(plug.processed[1].mData2, 0);
+  EXPECT_EQ(plug.processed[2].mStatus, 0xFE);
+  EXPECT_EQ(plug.sysex[0], (std::vector<uint8_t>{0xF0, 0x7D, 1, 2, 0xF7}));
+
+  // "off" closes the port.
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "off"));
+  EXPECT_TRUE(waitFor([&] { return findPort(sender, "To Quavermill") < 0; }));
+}
+
+TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
+{
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
+  RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver");
+  receiver.ignoreTypes(false, false, false);
+  int port = -1;
+  ASSERT_TRUE(waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; }));
+  receiver.openPort((unsigned)port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  auto& plug = host->Plug();
+  EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
+  EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xC2, 7, 99)));  // data 2 is not sent
+  EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xFE, 1, 2)));
+  EXPECT_FALSE(plug.SendMidiMsg(IMidiMsg(0, 0x40, 1, 2)));  // no status byte
+  const uint8_t sysex[4] = {0xF0, 0x7D, 0x11, 0xF7};
+  EXPECT_TRUE(plug.SendSysEx(ideck::ISysEx(0, sysex, 4)));
+
+  std::vector<std::vector<unsigned char>> got;
+  ASSERT_TRUE(waitFor([&] {
+    std::vector<unsigned char> m;
+    receiver.getMessage(&m);
+    if (!m.empty()) got.push_back(m);
+    return got.size() >= 4;
+  }));
+  const std::vector<std::vector<unsigned char>> want = {
+    {0x92, 64, 90}, {0xC2, 7}, {0xFE}, {0xF0, 0x7D, 0x11, 0xF7}};
+  EXPECT_EQ(got, want);
+
+  // With the output switched off nothing is sent.
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "off"));
+  EXPECT_FALSE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
+}
+
+}  // namespace

@@ -259,8 +259,8 @@ TEST_F(MtsNoLibrary, TwoSingleNoteChangesInOneBuffer) {
 
 TEST_F(MtsNoLibrary, MessagesAcrossCallsAndAfterATruncatedOne) {
   // A message cut short without F7, then a whole one: the new F0 starts afresh.
-  Bytes cut = scaleOctave1(std::vector<int>(12, 50));
-  cut.resize(cut.size() - 6);
+  const Bytes full = scaleOctave1(std::vector<int>(12, 50));
+  const Bytes cut(full.begin(), full.end() - 6);
   parse(concat({cut, singleNoteChange({{60, {61, 0}}})}));
   EXPECT_DOUBLE_EQ(freq(60), et(61));
   EXPECT_NEAR(freq(0), et(0.5), 1e-9) << "the cut message's first classes were applied";

@@ -14,8 +14,9 @@
 //     return versioncheck::run(versioncheck::userInterfaceOf(*ui));
 //   }
 //
-// userInterfaceOf() adapts any object with ShowMessageBox(text, caption, type, completion)
-// and OpenURL(url, title, confirmation, error); a hand-made UserInterface does as well.
+// userInterfaceOf() adapts any object with ShowMessageBox(text, caption, int type, completion)
+// and OpenURL(url, title, confirmation, error); it keeps a reference, so use it only while the
+// object lives. Where the box type is not an int, fill a UserInterface by hand instead.
 #pragma once
 
 #include <cstddef>

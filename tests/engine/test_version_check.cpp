@@ -226,7 +226,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class VersionCheckBrokenTransfers : public VersionCheck, public ::testing::WithParamInterface<BrokenCase> {};
 
-// Part of the body arrived, then the transfer failed: what did arrive is analysed, and the
+// Some of the body arrived, then the transfer failed: what did arrive is analysed, and the
 // failure is reported after it.
 TEST_P(VersionCheckBrokenTransfers, AnalyseWhatArrivedThenReportTheError) {
   const BrokenCase& c = GetParam();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <RtAudio.h>
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
@@ -49,7 +50,11 @@ IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 IDeckAPPHost::~IDeckAPPHost()
 {
   mExiting.store(true, std::memory_order_release);
+  CloseAudio();
   CloseMidi();
+  delete mDAC;
+  mDAC = nullptr;
+  mAudioIDDevNames.Empty(true, DeleteString);
   delete mIPlug;
   mIPlug = nullptr;
   mMidiInputDevNames.Empty(true, DeleteString);
@@ -318,12 +323,6 @@ bool IDeckAPPHost::SendSysExOutput(const ISysEx& msg)
     return false;
   }
   return true;
-}
-
-void IDeckAPPHost::UpdateINI()
-{
-  // The settings file belongs to the host's settings side; until it is there, the choices
-  // live in mState for this run only.
 }
 
 }  // namespace ideck

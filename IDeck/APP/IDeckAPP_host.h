@@ -1,16 +1,21 @@
-// ideck::IDeckAPPHost: the standalone application's host. It owns the plug-in and the
-// MIDI input and output objects, lists the MIDI ports, opens a port or a virtual port by
-// name, and feeds the MIDI input thread's messages into the plug-in's queues.
+// ideck::IDeckAPPHost: the standalone application's host. It owns the plug-in, the audio
+// driver and the MIDI input and output objects. It keeps the device settings in its
+// settings file, opens the audio stream and runs the plug-in in 64-frame sub-blocks in the
+// stream's callback, lists the MIDI ports, opens a port or a virtual port by name, and
+// feeds the MIDI input thread's messages into the plug-in's queues.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
 
+class RtAudio;
 class RtMidiIn;
 class RtMidiOut;
 
@@ -20,6 +25,16 @@ class IDeckAPP;
 struct InstanceInfo;
 struct IMidiMsg;
 struct ISysEx;
+
+// The buffer sizes (frames) the host offers.
+inline constexpr const char* kBufferSizeOptions[] = {"32",  "64",   "96",   "128",  "192", "256",
+                                                     "512", "1024", "2048", "4096", "8192"};
+inline constexpr int kNumBufferSizeOptions = 11;
+
+// Ramps one device buffer of non-interleaved channels (channel c starts frames * c samples
+// in): fading in multiplies frame i by i / frames, fading out by (frames - 1 - i) / frames.
+// Nothing happens when channels or frames are 0 or less.
+void ApplyFades(double* buffer, int channels, int frames, bool fadeOut);
 
 class IDeckAPPHost
 {
@@ -40,7 +55,25 @@ public:
     int mAudioInChanR = 2;
     int mAudioOutChanL = 1;
     int mAudioOutChanR = 2;
+
+    // Every field equal (names as strings).
+    bool operator==(const AppState& other) const;
+    bool operator!=(const AppState& other) const { return !(*this == other); }
   };
+
+  // The settings' driver numbers. Automatic picks JACK when a server answers, else
+  // PulseAudio when a server answers, else ALSA.
+  enum EAudioDriver : int
+  {
+    kDriverAutomatic = 0,
+    kDriverJACK = 1,
+    kDriverPulseAudio = 2,
+    kDriverALSA = 3,
+    kNumAudioDrivers
+  };
+
+  // The frames the plug-in processes at a time, whatever the device's buffer size.
+  static constexpr int kSubBlockSize = 64;
 
   // The MIDI library's backend: JACK MIDI when audio runs on JACK, else the ALSA sequencer.
   enum EMidiApi : int
@@ -57,13 +90,100 @@ public:
   IDeckAPPHost();
   // The same with another factory, for hosts that run another plug-in.
   explicit IDeckAPPHost(PlugFactory factory);
-  // Marks the host exiting, closes and deletes the MIDI objects, deletes the plug-in last.
+  // Marks the host exiting, closes the audio stream (faded), closes and deletes the MIDI
+  // objects, deletes the audio driver, and the plug-in last.
   virtual ~IDeckAPPHost();
 
   IDeckAPPHost(const IDeckAPPHost&) = delete;
   IDeckAPPHost& operator=(const IDeckAPPHost&) = delete;
 
   IDeckAPP* GetPlug() const { return mIPlug; }
+
+  // --- The one host of the application ---
+
+  // Makes a new host and keeps it as the one instance, deleting any earlier one.
+  static IDeckAPPHost* Create();
+  // The one instance (owned); emptied, and the host deleted, when the application ends.
+  static std::unique_ptr<IDeckAPPHost> sInstance;
+
+  // --- Start-up and settings (main thread) ---
+
+  // Tells the plug-in its host, reads and rewrites the settings file, makes the audio
+  // driver and probes its devices, opens the MIDI ports, then resets and activates the
+  // plug-in. False, with nothing else done, when the settings folder cannot be made.
+  bool Init();
+  // Finds or makes the settings folder and reads the settings file into the current
+  // settings (values a file cannot sensibly hold are replaced by their defaults), then
+  // writes every key back. False when the folder cannot be made.
+  bool InitState();
+  // The settings file's path ("" before InitState).
+  const char* GetSettingsPath() const { return mINIPath.Get(); }
+  // Whether the audio settings (driver, devices, rate, buffer size, the four channel
+  // numbers), or the MIDI settings (devices, channels), of two records are equal.
+  static bool AudioSettingsInStateAreEqual(AppState& a, AppState& b);
+  static bool MIDISettingsInStateAreEqual(AppState& a, AppState& b);
+
+  // --- Audio devices (main thread) ---
+
+  // Closes the stream and makes a new audio driver for the current driver number (an
+  // unknown number counts as automatic). True when a driver exists afterwards.
+  bool TryToChangeAudioDriverType();
+  // Rebuilds the device lists and names and records the default devices; prints them.
+  void ProbeAudioIO();
+  // The name at position device of the device names, "" outside the list.
+  KIT_String GetAudioDeviceName(int device) const;
+  // The position of the first device whose name is exactly name, or -1.
+  int GetAudioDeviceIdx(const char* name) const;
+  // The driver's API name shown to users ("Jack", "Pulse", "ALSA"); "" without a driver.
+  const char* GetAudioApiName() const;
+  // Whether the driver in use is JACK.
+  bool AudioRunsOnJack() const;
+  RtAudio* GetAudioDriver() const { return mDAC; }
+
+  // --- Audio stream ---
+
+  // Finds the devices named in the current settings, falls back to the default devices,
+  // and opens the stream with the settings' rate and buffer size (InitAudio). False when
+  // no stream was started.
+  bool TryToChangeAudio();
+  // Closes any stream, prepares the plug-in and opens and starts a stream on the devices
+  // (positions in the driver's enumeration). A rate the output device does not offer is
+  // replaced by the device's own rate (and stored). False when no stream runs afterwards.
+  bool InitAudio(unsigned int inputDevice, unsigned int outputDevice, unsigned int sampleRate,
+                 unsigned int bufferFrames);
+  // Ends a running stream with a faded last buffer (waiting for it at most a bounded
+  // time) and closes it. Does nothing without a driver or an open stream.
+  void CloseAudio();
+  // The stream callback (the audio device's thread); userData is the host. Always 0.
+  static int AudioCallback(void* outputBuffer, void* inputBuffer, unsigned int frames, double streamTime,
+                           unsigned int status, void* userData);
+  // Whether a stream is open and running.
+  bool IsAudioRunning() const;
+  // For a stream that failed to start (or stopped): makes the driver anew and, when it
+  // lists devices, probes them, moves MIDI to the matching backend when that changed, and
+  // tries the stream again. True when a stream runs afterwards.
+  bool RestartAudio();
+
+  // Resets the stream state for a new stream of the given rate and granted buffer size,
+  // sets the plug-in's block size to 64 and its rate, resets it, and sizes the channel
+  // pointer lists and the staging buffers. Called by InitAudio with no stream running; a
+  // test may call it to drive AudioCallback directly.
+  void PrepareStream(double sampleRate, unsigned int bufferFrames, int inputChannels, int outputChannels);
+  // Asks the callback for the faded last buffer (the callback then sets the done flag).
+  void RequestEnding() { mEnding.store(true, std::memory_order_release); }
+  bool IsEnding() const { return mEnding.load(std::memory_order_acquire); }
+  bool IsDone() const { return mDone.load(std::memory_order_acquire); }
+  double GetSampleRate() const { return mSampleRate; }
+  unsigned int GetBufferSize() const { return mBufferSize; }
+  uint32_t GetSamplesElapsed() const { return mSamplesElapsed; }
+  // Whether device buffers go through the host's 64-frame staging buffers (a granted
+  // buffer size that is not a whole number of sub-blocks).
+  bool IsStaged() const { return mStaged; }
+  // CLOCK_MONOTONIC time in nanoseconds of the stream's first callback, 0 until it came.
+  int64_t GetFirstCallbackTime() const { return mFirstCallbackNs.load(std::memory_order_acquire); }
+
+  AppState& GetActiveState() { return mActiveState; }
+  AppState& GetTempState() { return mTempState; }
 
   // --- MIDI ports (main thread) ---
 
@@ -124,6 +244,11 @@ protected:
   // Deletes the MIDI objects (cancelling the input callback and closing both ports first).
   void CloseMidi();
 
+  // One device buffer (audio thread).
+  void ProcessAudio(double* output, double* input, unsigned int frames);
+  // Shows an error to the user (standard error while there is no window to show it).
+  static void ShowErrorMessage(const char* text);
+
   IDeckAPP* mIPlug = nullptr;  // owned
   RtMidiIn* mMidiIn = nullptr;    // owned, may be absent
   RtMidiOut* mMidiOut = nullptr;  // owned, may be absent
@@ -133,7 +258,35 @@ protected:
   // otherwise. Written on the main thread, read by the sending thread.
   std::atomic<bool> mMidiOutPortOpen{false};
 
-  AppState mState;  // current settings
+  AppState mState;        // current settings
+  AppState mTempState;    // copy taken when the Preferences dialog opens
+  AppState mActiveState;  // copy taken when a stream was opened
+
+  RtAudio* mDAC = nullptr;  // owned audio driver, may be absent
+  int mDefaultInputDevice = -1;
+  int mDefaultOutputDevice = -1;
+  KIT_String mINIPath;
+  std::vector<uint32_t> mInputDevIndices;   // devices with input channels
+  std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
+  KIT_PtrList<KIT_String> mAudioIDDevNames;  // owned strings, one per device
+
+  // Stream state: written by InitAudio while no stream runs, then by the callback only
+  // (the ending flag by the main thread).
+  double mSampleRate = 44100.0;
+  uint32_t mSamplesElapsed = 0;
+  uint32_t mWaitCount = 0;
+  unsigned int mBufferSize = 512;
+  uint32_t mSubBlockPos = 0;
+  std::atomic<bool> mEnding{false};
+  std::atomic<bool> mDone{false};
+  std::atomic<int64_t> mFirstCallbackNs{0};
+  int mStreamInChannels = 0;
+  int mStreamOutChannels = 0;
+  bool mStaged = false;
+  std::vector<double> mStageIn;   // kSubBlockSize frames per input channel
+  std::vector<double> mStageOut;  // kSubBlockSize frames per output channel
+  KIT_PtrList<double> mInputPtrs;
+  KIT_PtrList<double> mOutputPtrs;
 
   KIT_PtrList<KIT_String> mMidiInputDevNames;   // owned strings
   KIT_PtrList<KIT_String> mMidiOutputDevNames;  // owned strings

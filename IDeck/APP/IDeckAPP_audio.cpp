@@ -1,0 +1,496 @@
+// The host's audio side: choosing the driver, probing the devices, opening the stream, the
+// stream callback that runs the plug-in in 64-frame sub-blocks with a faded first and last
+// buffer, and closing the stream.
+#include "IDeck/APP/IDeckAPP_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <RtAudio.h>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "KIT/sash/sash.h"
+#include "platform/Application.h"
+
+namespace ideck {
+
+namespace {
+
+// Polling step and the least time CloseAudio waits for the faded last buffer.
+constexpr int kEndingPollMs = 10;
+constexpr int kMinEndingWaitMs = 200;
+
+void DeleteString(void* p)
+{
+  delete (KIT_String*)p;
+}
+
+int64_t MonotonicNs()
+{
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+// A driver object for one API; null when the library cannot make one.
+RtAudio* MakeDriver(RtAudio::Api api)
+{
+  try
+  {
+    RtAudio* dac = new RtAudio(api);
+    // Asked for an API the library was built without, it silently picks another one.
+    if (dac->getCurrentApi() != api)
+    {
+      delete dac;
+      return nullptr;
+    }
+    return dac;
+  }
+  catch (RtAudioError& e)
+  {
+    e.printMessage();
+    return nullptr;
+  }
+}
+
+unsigned DeviceCount(RtAudio* dac)
+{
+  try
+  {
+    return dac->getDeviceCount();
+  }
+  catch (RtAudioError& e)
+  {
+    e.printMessage();
+    return 0;
+  }
+}
+
+// The driver for a settings' driver number; automatic takes the first API whose server
+// answers (one that lists a device), in the order JACK, PulseAudio, ALSA.
+RtAudio* MakeDriverForType(int type)
+{
+  switch (type)
+  {
+    case IDeckAPPHost::kDriverJACK: return MakeDriver(RtAudio::UNIX_JACK);
+    case IDeckAPPHost::kDriverPulseAudio: return MakeDriver(RtAudio::LINUX_PULSE);
+    case IDeckAPPHost::kDriverALSA: return MakeDriver(RtAudio::LINUX_ALSA);
+    default: break;
+  }
+  for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE})
+  {
+    RtAudio* dac = MakeDriver(api);
+    if (dac && DeviceCount(dac) > 0) return dac;
+    delete dac;
+  }
+  return MakeDriver(RtAudio::LINUX_ALSA);
+}
+
+}  // namespace
+
+void ApplyFades(double* buffer, int channels, int frames, bool fadeOut)
+{
+  if (!buffer || channels <= 0 || frames <= 0) return;
+  const double n = (double)frames;
+  for (int c = 0; c < channels; ++c)
+  {
+    double* ch = buffer + (size_t)frames * (size_t)c;
+    for (int i = 0; i < frames; ++i)
+      ch[i] *= fadeOut ? (double)(frames - 1 - i) / n : (double)i / n;
+  }
+}
+
+void IDeckAPPHost::ShowErrorMessage(const char* text)
+{
+  // No window shows message boxes yet.
+  platform::Application::PrintMessage(text, "Error");
+}
+
+// --- Driver and devices ---
+
+bool IDeckAPPHost::TryToChangeAudioDriverType()
+{
+  CloseAudio();
+  delete mDAC;
+  mDAC = MakeDriverForType(mState.mAudioDriverType);
+  return mDAC != nullptr;
+}
+
+const char* IDeckAPPHost::GetAudioApiName() const
+{
+  if (!mDAC) return "";
+  static std::string sNames[RtAudio::NUM_APIS];
+  const RtAudio::Api api = mDAC->getCurrentApi();
+  if (api < 0 || api >= RtAudio::NUM_APIS) return "";
+  if (sNames[api].empty()) sNames[api] = RtAudio::getApiDisplayName(api);
+  return sNames[api].c_str();
+}
+
+bool IDeckAPPHost::AudioRunsOnJack() const
+{
+  return mDAC && mDAC->getCurrentApi() == RtAudio::UNIX_JACK;
+}
+
+void IDeckAPPHost::ProbeAudioIO()
+{
+  printf("\nRtAudio Version %s\n", RtAudio::getVersion().c_str());
+
+  mInputDevIndices.clear();
+  mOutputDevIndices.clear();
+  mAudioIDDevNames.Empty(true, DeleteString);
+  if (!mDAC) return;
+
+  const unsigned n = DeviceCount(mDAC);
+  for (unsigned i = 0; i < n; ++i)
+  {
+    RtAudio::DeviceInfo info;
+    info.probed = false;
+    try
+    {
+      info = mDAC->getDeviceInfo(i);
+    }
+    catch (RtAudioError& e)
+    {
+      e.printMessage();
+      info.probed = false;
+    }
+
+    // "Maker: Device" is listed as "Device" (the last separator counts).
+    std::string name = info.name;
+    const size_t sep = name.rfind(": ");
+    if (sep != std::string::npos && name.size() >= 2) name = name.substr(sep + 2);
+    KIT_String* entry = new KIT_String(name.c_str());
+    if (!mAudioIDDevNames.Add(entry)) delete entry;
+
+    if (!info.probed || name == "Generic Low Latency ASIO Driver")
+    {
+      printf("%s: Probe Status = Unsuccessful\n", name.c_str());
+      continue;
+    }
+    if (info.inputChannels > 0) mInputDevIndices.push_back(i);
+    if (info.outputChannels > 0) mOutputDevIndices.push_back(i);
+    if (info.isDefaultInput) mDefaultInputDevice = (int)i;
+    if (info.isDefaultOutput) mDefaultOutputDevice = (int)i;
+    printf("%u: %s (%u in, %u out)\n", i, name.c_str(), info.inputChannels, info.outputChannels);
+  }
+  fflush(stdout);
+}
+
+KIT_String IDeckAPPHost::GetAudioDeviceName(int device) const
+{
+  const KIT_String* s = mAudioIDDevNames.Get(device);
+  return s ? KIT_String(*s) : KIT_String("");
+}
+
+int IDeckAPPHost::GetAudioDeviceIdx(const char* name) const
+{
+  if (!name) return -1;
+  for (int i = 0; i < mAudioIDDevNames.GetSize(); ++i)
+    if (!strcmp(mAudioIDDevNames.Get(i)->Get(), name)) return i;
+  return -1;
+}
+
+// --- Stream ---
+
+bool IDeckAPPHost::TryToChangeAudio()
+{
+  int input = GetAudioDeviceIdx(mState.mAudioInDev.Get());
+  int output = GetAudioDeviceIdx(mState.mAudioOutDev.Get());
+  // A device the driver lists but could not probe is not usable either.
+  if (input >= 0 && std::find(mInputDevIndices.begin(), mInputDevIndices.end(), (uint32_t)input) ==
+                      mInputDevIndices.end())
+    input = -1;
+  if (output >= 0 && std::find(mOutputDevIndices.begin(), mOutputDevIndices.end(), (uint32_t)output) ==
+                       mOutputDevIndices.end())
+    output = -1;
+
+  bool reset = false;
+  if (input == -1)
+  {
+    if (mDefaultInputDevice >= 0)
+    {
+      input = mDefaultInputDevice;
+      reset = true;
+      if (!mInputDevIndices.empty()) mState.mAudioInDev = GetAudioDeviceName(input);
+    }
+  }
+  if (output == -1)
+  {
+    if (mDefaultOutputDevice >= 0)
+    {
+      output = mDefaultOutputDevice;
+      reset = true;
+      if (!mOutputDevIndices.empty()) mState.mAudioOutDev = GetAudioDeviceName(output);
+    }
+  }
+
+  if (reset) UpdateINI();
+  // The plug-in takes no input here, so a missing input device does not stop the stream.
+  const bool needInput = mIPlug && mIPlug->NChannels(kInput) > 0;
+  if (output < 0 || (needInput && input < 0))
+  {
+    ShowErrorMessage("Please check your soundcard settings in Preferences");
+    return false;
+  }
+  return InitAudio((unsigned)std::max(input, 0), (unsigned)output, (unsigned)mState.mAudioSR,
+                   (unsigned)mState.mBufferSize);
+}
+
+bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice, unsigned int sampleRate,
+                             unsigned int bufferFrames)
+{
+  CloseAudio();
+  if (!mDAC || !mIPlug) return false;
+
+  const int nIn = mIPlug->NChannels(kInput);
+  const int nOut = mIPlug->NChannels(kOutput);
+
+  // The device's own rate when it does not offer the one asked for (a JACK server runs
+  // at its rate alone). The choice is stored, so the settings show what runs.
+  try
+  {
+    const RtAudio::DeviceInfo info = mDAC->getDeviceInfo(outputDevice);
+    const auto& rates = info.sampleRates;
+    if (info.probed && !rates.empty() && std::find(rates.begin(), rates.end(), sampleRate) == rates.end())
+    {
+      unsigned int rate = info.preferredSampleRate;
+      if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rate = rates.back();
+      printf("The device does not offer %u Hz; using %u Hz\n", sampleRate, rate);
+      sampleRate = rate;
+      if (mState.mAudioSR != (int)rate)
+      {
+        mState.mAudioSR = (int)rate;
+        UpdateINI();
+      }
+    }
+  }
+  catch (RtAudioError& e)
+  {
+    e.printMessage();
+  }
+
+  PrepareStream((double)sampleRate, bufferFrames, nIn, nOut);
+
+  RtAudio::StreamParameters outParams;
+  outParams.deviceId = outputDevice;
+  outParams.nChannels = (unsigned)nOut;
+  outParams.firstChannel = 0;
+  RtAudio::StreamParameters inParams;
+  inParams.deviceId = inputDevice;
+  inParams.nChannels = (unsigned)nIn;
+  inParams.firstChannel = 0;
+  RtAudio::StreamOptions options;
+  options.flags = RTAUDIO_NONINTERLEAVED;
+  options.numberOfBuffers = 0;
+  // The JACK client is named after the product.
+  options.streamName = mIPlug->GetProductName();
+  options.priority = 0;
+
+  unsigned int granted = bufferFrames;
+  try
+  {
+    mDAC->openStream(nOut > 0 ? &outParams : nullptr, nIn > 0 ? &inParams : nullptr, RTAUDIO_FLOAT64,
+                     sampleRate, &granted, &AudioCallback, this, &options, nullptr);
+    // The device may grant another buffer size than the one asked for.
+    if (granted != bufferFrames) PrepareStream((double)sampleRate, granted, nIn, nOut);
+    mDAC->startStream();
+  }
+  catch (RtAudioError& e)
+  {
+    e.printMessage();
+    try
+    {
+      if (mDAC->isStreamOpen()) mDAC->closeStream();
+    }
+    catch (RtAudioError& e2)
+    {
+      e2.printMessage();
+    }
+    return false;
+  }
+
+  mActiveState = mState;
+  return true;
+}
+
+bool IDeckAPPHost::RestartAudio()
+{
+  if (IsAudioRunning()) return true;
+  TryToChangeAudioDriverType();
+  // Nothing to play on yet: stay quiet until a server or device answers.
+  if (!mDAC || DeviceCount(mDAC) == 0) return false;
+  ProbeAudioIO();
+
+  if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK))
+  {
+    SetMidiApiForAudio(AudioRunsOnJack());
+    mMidiInputDevNames.Empty(true, DeleteString);
+    mMidiOutputDevNames.Empty(true, DeleteString);
+    InitMidi();
+    ProbeMidiIO();
+    const KIT_String midiIn(mState.mMidiInDev);
+    const KIT_String midiOut(mState.mMidiOutDev);
+    SelectMIDIDevice(kInput, midiIn.Get());
+    SelectMIDIDevice(kOutput, midiOut.Get());
+  }
+  return TryToChangeAudio();
+}
+
+void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, int inputChannels,
+                                 int outputChannels)
+{
+  mBufferSize = bufferFrames;
+  mSubBlockPos = 0;
+  mSamplesElapsed = 0;
+  mWaitCount = 0;
+  mSampleRate = sampleRate;
+  mEnding.store(false, std::memory_order_release);
+  mDone.store(false, std::memory_order_release);
+  mFirstCallbackNs.store(0, std::memory_order_release);
+  mStreamInChannels = std::max(inputChannels, 0);
+  mStreamOutChannels = std::max(outputChannels, 0);
+
+  if (mIPlug)
+  {
+    mIPlug->SetBlockSize(kSubBlockSize);
+    mIPlug->SetSampleRate(mSampleRate);
+    mIPlug->OnReset();
+  }
+
+  // A sub-block covers 64 frames from its first one, so a buffer that is not a whole
+  // number of sub-blocks is served through staging buffers one sub-block long.
+  mStaged = bufferFrames % kSubBlockSize != 0;
+  mStageIn.assign((size_t)kSubBlockSize * (size_t)mStreamInChannels, 0.0);
+  mStageOut.assign((size_t)kSubBlockSize * (size_t)mStreamOutChannels, 0.0);
+
+  while (mInputPtrs.GetSize() < mStreamInChannels) mInputPtrs.Add(nullptr);
+  while (mOutputPtrs.GetSize() < mStreamOutChannels) mOutputPtrs.Add(nullptr);
+}
+
+bool IDeckAPPHost::IsAudioRunning() const
+{
+  if (!mDAC) return false;
+  try
+  {
+    return mDAC->isStreamOpen() && mDAC->isStreamRunning();
+  }
+  catch (RtAudioError& e)
+  {
+    e.printMessage();
+    return false;
+  }
+}
+
+void IDeckAPPHost::CloseAudio()
+{
+  if (!mDAC) return;
+  try
+  {
+    if (!mDAC->isStreamOpen()) return;
+    if (mDAC->isStreamRunning())
+    {
+      mEnding.store(true, std::memory_order_release);
+      // A device that stopped calling back must not hold the application: the wait ends
+      // after a few buffers' time at most.
+      const double bufferMs = mSampleRate > 0.0 ? 1000.0 * (double)mBufferSize / mSampleRate : 0.0;
+      const int limitMs = std::max(kMinEndingWaitMs, (int)(4.0 * bufferMs));
+      for (int waited = 0; !mDone.load(std::memory_order_acquire) && waited < limitMs; waited += kEndingPollMs)
+        Sleep(kEndingPollMs);
+      try
+      {
+        mDAC->abortStream();
+      }
+      catch (RtAudioError& e)
+      {
+        e.printMessage();
+      }
+    }
+    mDAC->closeStream();
+  }
+  catch (RtAudioError& e)
+  {
+    e.printMessage();
+  }
+}
+
+int IDeckAPPHost::AudioCallback(void* outputBuffer, void* inputBuffer, unsigned int frames, double streamTime,
+                                unsigned int status, void* userData)
+{
+  (void)streamTime;
+  (void)status;
+  IDeckAPPHost* host = (IDeckAPPHost*)userData;
+  if (host) host->ProcessAudio((double*)outputBuffer, (double*)inputBuffer, frames);
+  return 0;
+}
+
+void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int frames)
+{
+  const int nIn = input ? mStreamInChannels : 0;
+  const int nOut = output ? mStreamOutChannels : 0;
+  const size_t n = frames;
+  if (mWaitCount == 0 && mFirstCallbackNs.load(std::memory_order_relaxed) == 0)
+    mFirstCallbackNs.store(MonotonicNs(), std::memory_order_release);
+
+  if (mDone.load(std::memory_order_acquire))
+  {
+    if (nOut > 0) memset(output, 0, sizeof(double) * n * (size_t)nOut);
+    mWaitCount = 1;
+    return;
+  }
+
+  const bool ending = mEnding.load(std::memory_order_acquire);
+  const bool fade = mWaitCount == 0 || ending;
+  if (fade && nIn > 0) ApplyFades(input, nIn, (int)frames, ending);
+
+  IDeckAPP* plug = mIPlug;
+  double** ins = nIn > 0 ? mInputPtrs.GetList() : nullptr;
+  double** outs = nOut > 0 ? mOutputPtrs.GetList() : nullptr;
+
+  if (plug && !mStaged && mSubBlockPos == 0 && frames % kSubBlockSize == 0)
+  {
+    // Whole sub-blocks: the plug-in works in place on the device buffers.
+    for (size_t i = 0; i < n; i += kSubBlockSize)
+    {
+      for (int c = 0; c < nIn; ++c) ins[c] = input + n * (size_t)c + i;
+      for (int c = 0; c < nOut; ++c) outs[c] = output + n * (size_t)c + i;
+      plug->AppProcess(ins, outs, kSubBlockSize);
+      mSamplesElapsed += kSubBlockSize;
+    }
+  }
+  else if (plug)
+  {
+    // Frame by frame through the staging buffers: the device gets each sub-block's output
+    // one sub-block later, and no sub-block reaches past the device buffer.
+    for (int c = 0; c < nIn; ++c) ins[c] = mStageIn.data() + (size_t)kSubBlockSize * (size_t)c;
+    for (int c = 0; c < nOut; ++c) outs[c] = mStageOut.data() + (size_t)kSubBlockSize * (size_t)c;
+    for (size_t i = 0; i < n; ++i)
+    {
+      const size_t pos = mSubBlockPos % kSubBlockSize;
+      for (int c = 0; c < nOut; ++c) output[n * (size_t)c + i] = mStageOut[(size_t)kSubBlockSize * (size_t)c + pos];
+      for (int c = 0; c < nIn; ++c) mStageIn[(size_t)kSubBlockSize * (size_t)c + pos] = input[n * (size_t)c + i];
+      mSubBlockPos = (uint32_t)(pos + 1);
+      if (mSubBlockPos == kSubBlockSize)
+      {
+        mSubBlockPos = 0;
+        plug->AppProcess(ins, outs, kSubBlockSize);
+        mSamplesElapsed += kSubBlockSize;
+      }
+    }
+  }
+  else if (nOut > 0)
+  {
+    memset(output, 0, sizeof(double) * n * (size_t)nOut);
+  }
+
+  if (fade && nOut > 0) ApplyFades(output, nOut, (int)frames, ending);
+
+  // Done only after a buffer that was faded out: an ending asked for while this buffer
+  // was being processed gets its faded buffer next time.
+  if (ending) mDone.store(true, std::memory_order_release);
+  mWaitCount = 1;
+}
+
+}  // namespace ideck

@@ -120,7 +120,8 @@ class Voice {
   void resetFilter();
   void retrigger();
   void computeFilter(int cutoffPitch);
-  double oscillator();
+  // One oscillator sample; the noise flag is read once per sample by process().
+  double oscillator(bool noise);
 
   VoiceHost* mHost = nullptr;
   double mVelocity = 0;

@@ -35,7 +35,7 @@ void Voice::resetFilter() {
 void Voice::computeFilter(int cutoffPitch) {
   mLastCutoffPitch = cutoffPitch;
   const int i = std::clamp(cutoffPitch, 0, kMaxPitch);
-  const double w = mTables ? radiansFor(i) : 0.0;
+  const double w = radiansFor(i);
   const double resonance = mResonance.load(std::memory_order_relaxed);
   mK = resonanceScalerFor(i) * resonance;
   const double r = 2.0 * std::fabs(resonance - 0.5);
@@ -46,8 +46,8 @@ void Voice::computeFilter(int cutoffPitch) {
   mU = 1.0 / (mK * mG4 + 1.0);
 }
 
-double Voice::oscillator() {
-  if (mNoise.load(std::memory_order_relaxed)) {
+double Voice::oscillator(bool noise) {
+  if (noise) {
     mRandSeed *= 16807u;
     return static_cast<int32_t>(mRandSeed) * 4.6566129e-10;
   }
@@ -79,7 +79,7 @@ double Voice::process() {
   mEnv2.value += (mEnv2.target - mEnv2.value) * mEnv2.rate;
   if (mEnv2.value <= 0.0) mEnv2.value = 0.0;
 
-  double x = noise ? oscillator() : (mWave ? oscillator() : 0.0);
+  double x = oscillator(noise);
 
   // Cutoff pitch: base, key tracking around note 48, envelope and velocity.
   const int c = static_cast<int>(mCutoff.load(relaxed) +

@@ -2,8 +2,10 @@
 // the parameters and notes it is given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "tests/engine/test_voice_rig.h"
 
@@ -121,6 +123,25 @@ TEST(VoiceRobustness, AnyParametersGiveFiniteBoundedOutput) {
       if (part == 2) rig.noteOff();
     }
   }
+}
+
+TEST(VoiceRobustness, ParametersMayChangeFromAnotherThreadWhileRendering) {
+  // The editor sets synth parameters on the main thread while the audio thread renders.
+  Rig rig;
+  std::atomic<bool> done{false};
+  std::thread editor([&] {
+    for (int i = 0; !done.load(); i++) {
+      rig.param(1 + i % 15, (i * 7919 % 1000) / 500.0 - 0.5);
+      if (i % 64 == 0) std::this_thread::yield();
+    }
+  });
+  for (int n = 0; n < 40; n++) {
+    rig.noteOn(36 + n % 40, 0.8);
+    for (double v : rig.render(1200)) ASSERT_TRUE(std::isfinite(v));
+    rig.noteOff();
+  }
+  done = true;
+  editor.join();
 }
 
 TEST(VoiceRobustness, SilenceAfterTheReleaseStaysExactlyZero) {

@@ -1,0 +1,330 @@
+// Real-time safety of one sub-block: after warm-up, IDeckAPP::AppProcess (and the MIDI input
+// callback that feeds it) must neither allocate nor free memory nor take a lock, with the
+// voice playing and MIDI flowing in and out.
+//
+// This program replaces the global operator new and delete, malloc and its kin, and the
+// pthread lock functions with counting versions. Only calls made on a thread that has armed
+// the counters are counted. Under AddressSanitizer, which owns malloc, only operator new and
+// delete are replaced.
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sources/quavermill.h"
+#include "tools/render_lib.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_RT_HOOK_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_RT_HOOK_MALLOC 0
+#endif
+#endif
+#ifndef QM_RT_HOOK_MALLOC
+#define QM_RT_HOOK_MALLOC 1
+#endif
+
+namespace {
+
+__attribute__((tls_model("initial-exec"))) thread_local bool tArmed = false;
+std::atomic<long> gAllocations{0};
+std::atomic<long> gLocks{0};
+
+inline void countAllocation()
+{
+  if (tArmed) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void countLock()
+{
+  if (tArmed) gLocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class F>
+F realFunction(const char* name)
+{
+  return (F)dlsym(RTLD_NEXT, name);
+}
+
+using MutexFn = int (*)(pthread_mutex_t*);
+using RwLockFn = int (*)(pthread_rwlock_t*);
+const MutexFn realMutexLock = realFunction<MutexFn>("pthread_mutex_lock");
+const MutexFn realMutexTryLock = realFunction<MutexFn>("pthread_mutex_trylock");
+const RwLockFn realRdLock = realFunction<RwLockFn>("pthread_rwlock_rdlock");
+const RwLockFn realWrLock = realFunction<RwLockFn>("pthread_rwlock_wrlock");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Counting replacements
+
+extern "C" {
+
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+  countLock();
+  return realMutexLock(m);
+}
+
+int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+  countLock();
+  return realMutexTryLock(m);
+}
+
+int pthread_rwlock_rdlock(pthread_rwlock_t* l)
+{
+  countLock();
+  return realRdLock(l);
+}
+
+int pthread_rwlock_wrlock(pthread_rwlock_t* l)
+{
+  countLock();
+  return realWrLock(l);
+}
+
+#if QM_RT_HOOK_MALLOC
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n)
+{
+  countAllocation();
+  return __libc_malloc(n);
+}
+
+void* calloc(size_t n, size_t size)
+{
+  countAllocation();
+  return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, size_t n)
+{
+  countAllocation();
+  return __libc_realloc(p, n);
+}
+
+void free(void* p)
+{
+  if (p) countAllocation();
+  __libc_free(p);
+}
+
+void* memalign(size_t alignment, size_t n)
+{
+  countAllocation();
+  return __libc_memalign(alignment, n);
+}
+
+void* aligned_alloc(size_t alignment, size_t n)
+{
+  countAllocation();
+  return __libc_memalign(alignment, n);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t n)
+{
+  countAllocation();
+  void* p = __libc_memalign(alignment, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+#endif
+
+}  // extern "C"
+
+void* operator new(size_t n)
+{
+  countAllocation();
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* operator new[](size_t n)
+{
+  return operator new(n);
+}
+
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+  countAllocation();
+  return std::malloc(n ? n : 1);
+}
+
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept
+{
+  return operator new(n, t);
+}
+
+void* operator new(size_t n, std::align_val_t a)
+{
+  countAllocation();
+  void* p = nullptr;
+  if (posix_memalign(&p, std::max(sizeof(void*), (size_t)a), n ? n : 1) != 0) throw std::bad_alloc();
+  return p;
+}
+
+void* operator new[](size_t n, std::align_val_t a)
+{
+  return operator new(n, a);
+}
+
+void operator delete(void* p) noexcept
+{
+  if (p) countAllocation();
+  std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+  operator delete(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+  operator delete(p);
+}
+
+void operator delete[](void* p, size_t) noexcept
+{
+  operator delete(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+  operator delete(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+  operator delete(p);
+}
+
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+  operator delete(p);
+}
+
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+  operator delete(p);
+}
+
+namespace {
+
+struct Counts
+{
+  long allocations;
+  long locks;
+};
+
+// Runs f on a thread of its own with the counters armed; returns what it counted.
+template <class F>
+Counts countOnThread(F&& f)
+{
+  gAllocations = 0;
+  gLocks = 0;
+  std::thread t([&] {
+    tArmed = true;
+    f();
+    tArmed = false;
+  });
+  t.join();
+  return {gAllocations.load(), gLocks.load()};
+}
+
+TEST(RealTimeSafetyTest, TheCountersSeeAllocationsAndLocks)
+{
+  const Counts c = countOnThread([] {
+    std::string s(200, 'x');
+    asm volatile("" : : "r"(s.data()) : "memory");
+    std::mutex m;
+    m.lock();
+    m.unlock();
+  });
+  EXPECT_GE(c.allocations, 1);
+  EXPECT_GE(c.locks, 1);
+}
+
+TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMidiFlowing)
+{
+  constexpr int kBlock = 64;
+  qmrender::Session session;
+  session.Prepare(48000.0, kBlock);
+  Quavermill& plug = session.Plug();
+
+  // The voice on, MIDI Thru on (so every message goes out again), portamento and filter
+  // envelope for work per tick, and controller 7 learned onto the cutoff.
+  const struct
+  {
+    int index;
+    double value;
+  } settings[] = {{Quavermill::kSynthOnOff, 1},   {Quavermill::kSynthPortamento, 0.05},
+                  {Quavermill::kSynthFilterEnv, 0.5}, {Quavermill::kSynthResonance, 0.7},
+                  {Quavermill::kSynthAmpMode, 0}};
+  for (const auto& s : settings)
+  {
+    plug.GetParam(s.index)->Set(s.value);
+    plug.OnParamChange(s.index);
+  }
+  plug.setMidiThru(true);
+  plug.doMidiLearn(true);
+  plug.setMidiLearnParam(Quavermill::kSynthCutoff);
+  plug.ProcessMidiMsg(ideck::IMidiMsg::ControlChange(7, 0));
+  ASSERT_EQ(plug.getControllerTarget(7), Quavermill::kSynthCutoff);
+
+  // Every message is made before the counted run.
+  const std::vector<std::vector<uint8_t>> messages = {
+    {0x90, 60, 100}, {0xB0, 7, 30}, {0x90, 67, 80}, {0xE0, 0, 70}, {0x80, 60, 0}, {0xB0, 7, 120},
+    {0xD0, 40},      {0x90, 67, 0}, {0xF0, 0x7D, 1, 2, 3, 0xF7},  {0xC0, 3},     {0xFE},
+    {0xB0, 123, 0},
+  };
+
+  std::vector<double> left(kBlock), right(kBlock);
+  double peak = 0;
+  const auto run = [&](int blocks) {
+    for (int b = 0; b < blocks; ++b)
+    {
+      if (b % 4 == 0)
+      {
+        const auto& m = messages[(size_t)(b / 4) % messages.size()];
+        session.FeedMidi(m.data(), m.size());
+      }
+      session.RenderBlock(left.data(), right.data());
+      for (double x : left) peak = std::max(peak, std::fabs(x));
+    }
+  };
+
+  // Warm-up: one round of every message, as the application plays for a moment before.
+  std::thread warmUp([&] { run(4 * (int)messages.size()); });
+  warmUp.join();
+  session.Host().Log().Clear();
+  peak = 0;
+
+  const Counts c = countOnThread([&] { run(3000); });
+  EXPECT_EQ(c.allocations, 0);
+  EXPECT_EQ(c.locks, 0);
+
+  // The run did what it should: the voice sounded and MIDI went out.
+  EXPECT_GT(peak, 0.01);
+  EXPECT_GT(session.Host().Log().Size(), 100u);
+}
+
+}  // namespace

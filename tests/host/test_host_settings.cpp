@@ -1,0 +1,324 @@
+// The host's settings file: first run, stored values, files that cannot be used, and the
+// fall-back from a stored device that is not there to the default device.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_host.h"
+#include "KIT/sash/sash-ini.h"
+
+using ideck::IDeckAPPHost;
+
+namespace {
+
+// A plug-in with two outputs and nothing else, so the tests run without the instrument.
+class QuietPlug : public ideck::IDeckAPP
+{
+public:
+  static ideck::Config MakeConfig()
+  {
+    ideck::Config c;
+    c.nParams = 1;
+    c.nPresets = 1;
+    c.channelIOStr = "0-2";
+    c.pluginName = c.productName = "Quavermill";
+    c.makerName = "Tinderholm Ravir";
+    c.plugType = ideck::kPlugTypeInstrument;
+    return c;
+  }
+  explicit QuietPlug(const ideck::InstanceInfo& info) : ideck::IDeckAPP(info, MakeConfig()) {}
+  static ideck::IDeckAPP* Make(const ideck::InstanceInfo& info) { return new QuietPlug(info); }
+};
+
+// A host whose device list is set by the test instead of probed from a driver.
+class ListHost : public IDeckAPPHost
+{
+public:
+  ListHost() : IDeckAPPHost(&QuietPlug::Make) {}
+
+  struct Device
+  {
+    const char* name;
+    bool in, out;
+  };
+  void SetDevices(std::initializer_list<Device> devices, int defaultIn, int defaultOut)
+  {
+    mAudioIDDevNames.Empty(true, [](void* p) { delete (KIT_String*)p; });
+    mInputDevIndices.clear();
+    mOutputDevIndices.clear();
+    uint32_t i = 0;
+    for (const Device& d : devices)
+    {
+      mAudioIDDevNames.Add(new KIT_String(d.name));
+      if (d.in) mInputDevIndices.push_back(i);
+      if (d.out) mOutputDevIndices.push_back(i);
+      ++i;
+    }
+    mDefaultInputDevice = defaultIn;
+    mDefaultOutputDevice = defaultOut;
+  }
+};
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/qm-host-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    mRoot = tmpl;
+    mConfig = mRoot + "/config";
+    setenv("HOME", mRoot.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
+  }
+  void TearDown() override
+  {
+    std::string cmd = "rm -rf '" + mRoot + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+
+  std::string Folder() const { return mConfig + "/Quavermill"; }
+  std::string File() const { return Folder() + "/settings.ini"; }
+
+  void WriteFile(const std::string& text)
+  {
+    mkdir(mConfig.c_str(), 0755);
+    mkdir(Folder().c_str(), 0755);
+    std::ofstream f(File(), std::ios::binary);
+    f << text;
+  }
+
+  std::string Read(const char* section, const char* key)
+  {
+    char buf[256];
+    GetPrivateProfileString(section, key, "<missing>", buf, sizeof(buf), File().c_str());
+    return buf;
+  }
+
+  std::string mRoot, mConfig;
+};
+
+TEST_F(SettingsTest, FirstRunCreatesTheFolderAndEveryKeyWithItsDefault)
+{
+  IDeckAPPHost host(&QuietPlug::Make);
+  ASSERT_TRUE(host.InitState());
+  EXPECT_EQ(std::string(host.GetSettingsPath()), File());
+
+  struct stat st;
+  ASSERT_EQ(stat(Folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0002, 0u) << "the folder must not be world-writable";
+
+  const struct
+  {
+    const char *section, *key, *value;
+  } want[] = {
+    {"audio", "driver", "0"},   {"audio", "indev", "Built-in Input"}, {"audio", "outdev", "Built-in Output"},
+    {"audio", "in1", "1"},      {"audio", "in2", "2"},                {"audio", "out1", "1"},
+    {"audio", "out2", "2"},     {"audio", "buffer", "512"},           {"audio", "sr", "44100"},
+    {"midi", "indev", "off"},   {"midi", "outdev", "off"},            {"midi", "inchan", "0"},
+    {"midi", "outchan", "0"},
+  };
+  for (const auto& w : want) EXPECT_EQ(Read(w.section, w.key), w.value) << w.section << "/" << w.key;
+}
+
+TEST_F(SettingsTest, StoredValuesAreReadBack)
+{
+  WriteFile(
+    "[audio]\ndriver=3\nindev=Mic\noutdev=Speakers\nin1=3\nin2=4\nout1=5\nout2=6\nbuffer=128\nsr=96000\n"
+    "[midi]\nindev=virtual input\noutdev=Port B\ninchan=2\noutchan=16\n");
+  IDeckAPPHost host(&QuietPlug::Make);
+  ASSERT_TRUE(host.InitState());
+  const IDeckAPPHost::AppState& s = host.GetState();
+  EXPECT_EQ(s.mAudioDriverType, IDeckAPPHost::kDriverALSA);
+  EXPECT_STREQ(s.mAudioInDev.Get(), "Mic");
+  EXPECT_STREQ(s.mAudioOutDev.Get(), "Speakers");
+  EXPECT_EQ(s.mAudioInChanL, 3);
+  EXPECT_EQ(s.mAudioInChanR, 4);
+  EXPECT_EQ(s.mAudioOutChanL, 5);
+  EXPECT_EQ(s.mAudioOutChanR, 6);
+  EXPECT_EQ(s.mBufferSize, 128);
+  EXPECT_EQ(s.mAudioSR, 96000);
+  EXPECT_STREQ(s.mMidiInDev.Get(), "virtual input");
+  EXPECT_STREQ(s.mMidiOutDev.Get(), "Port B");
+  EXPECT_EQ(s.mMidiInChan, 2);
+  EXPECT_EQ(s.mMidiOutChan, 16);
+  // Nothing changed, so the file says the same.
+  EXPECT_EQ(Read("audio", "outdev"), "Speakers");
+  EXPECT_EQ(Read("audio", "sr"), "96000");
+}
+
+// Files that hold nothing usable give the defaults; the file is then rewritten with them.
+TEST_F(SettingsTest, GarbageGivesDefaults)
+{
+  const IDeckAPPHost::AppState defaults;
+  const struct
+  {
+    const char* name;
+    std::string text;
+  } cases[] = {
+    {"empty", ""},
+    {"binary", std::string("\x00\xff\xfe[\x01\n=\n[[]]\x7f\x80garbage\r\n==", 30)},
+    {"numbers out of range",
+     "[audio]\ndriver=9\nbuffer=-5\nsr=abc\nin1=0\nin2=-1\nout1=99999\n[midi]\ninchan=99\noutchan=-3\n"},
+    {"huge numbers", "[audio]\ndriver=4294967295\nbuffer=99999999999\nsr=2147483648\n"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.text);
+    IDeckAPPHost host(&QuietPlug::Make);
+    ASSERT_TRUE(host.InitState());
+    const IDeckAPPHost::AppState& s = host.GetState();
+    EXPECT_EQ(s.mAudioDriverType, defaults.mAudioDriverType);
+    EXPECT_EQ(s.mBufferSize, defaults.mBufferSize);
+    EXPECT_EQ(s.mAudioSR, defaults.mAudioSR);
+    EXPECT_EQ(s.mAudioInChanL, defaults.mAudioInChanL);
+    EXPECT_EQ(s.mAudioInChanR, defaults.mAudioInChanR);
+    EXPECT_EQ(s.mAudioOutChanL, defaults.mAudioOutChanL);
+    EXPECT_EQ(s.mMidiInChan, 0);
+    EXPECT_EQ(s.mMidiOutChan, 0);
+    EXPECT_STREQ(s.mAudioOutDev.Get(), "Built-in Output");
+    EXPECT_EQ(Read("audio", "buffer"), "512");
+    EXPECT_EQ(Read("audio", "sr"), "44100");
+    EXPECT_EQ(Read("audio", "driver"), "0");
+  }
+}
+
+TEST_F(SettingsTest, MissingMidiSectionReadsAsNoPort)
+{
+  WriteFile("[audio]\noutdev=Speakers\n");
+  IDeckAPPHost host(&QuietPlug::Make);
+  ASSERT_TRUE(host.InitState());
+  EXPECT_STREQ(host.GetState().mMidiInDev.Get(), "no input");
+  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "no output");
+  // Selecting them finds no port, so "off" is stored (here without any MIDI object).
+  EXPECT_FALSE(host.SelectMIDIDevice(ideck::kInput, "no input"));
+  EXPECT_FALSE(host.SelectMIDIDevice(ideck::kOutput, "no output"));
+  EXPECT_EQ(Read("midi", "indev"), "off");
+  EXPECT_EQ(Read("midi", "outdev"), "off");
+}
+
+TEST_F(SettingsTest, LongNamesComeBackCutTo99Characters)
+{
+  const std::string longName(150, 'x');
+  WriteFile("[audio]\noutdev=" + longName + "\n");
+  IDeckAPPHost host(&QuietPlug::Make);
+  ASSERT_TRUE(host.InitState());
+  EXPECT_EQ(std::string(host.GetState().mAudioOutDev.Get()), longName.substr(0, 99));
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndDoesNotCrash)
+{
+  // A folder where the file should be: it can be neither read nor replaced.
+  mkdir(mConfig.c_str(), 0755);
+  mkdir(Folder().c_str(), 0755);
+  mkdir(File().c_str(), 0755);
+  IDeckAPPHost host(&QuietPlug::Make);
+  EXPECT_TRUE(host.InitState());
+  EXPECT_TRUE(host.GetState() == IDeckAPPHost::AppState());
+}
+
+TEST_F(SettingsTest, FolderThatCannotBeMadeFailsInit)
+{
+  // The settings root is a file, so no folder can be made below it.
+  std::ofstream(mConfig) << "not a folder";
+  IDeckAPPHost host(&QuietPlug::Make);
+  EXPECT_FALSE(host.InitState());
+  EXPECT_FALSE(host.Init());
+}
+
+TEST_F(SettingsTest, EqualityLooksAtEveryField)
+{
+  using S = IDeckAPPHost::AppState;
+  const struct
+  {
+    const char* field;
+    void (*change)(S&);
+    bool audio, midi;  // whether the audio / MIDI comparison must notice
+  } changes[] = {
+    {"driver", [](S& s) { s.mAudioDriverType = 1; }, true, false},
+    {"audio in", [](S& s) { s.mAudioInDev.Set("x"); }, true, false},
+    {"audio out", [](S& s) { s.mAudioOutDev.Set("x"); }, true, false},
+    {"rate", [](S& s) { s.mAudioSR = 48000; }, true, false},
+    {"buffer", [](S& s) { s.mBufferSize = 64; }, true, false},
+    {"in1", [](S& s) { s.mAudioInChanL = 3; }, true, false},
+    {"in2", [](S& s) { s.mAudioInChanR = 3; }, true, false},
+    {"out1", [](S& s) { s.mAudioOutChanL = 3; }, true, false},
+    {"out2", [](S& s) { s.mAudioOutChanR = 3; }, true, false},
+    {"midi in", [](S& s) { s.mMidiInDev.Set("x"); }, false, true},
+    {"midi out", [](S& s) { s.mMidiOutDev.Set("x"); }, false, true},
+    {"midi in channel", [](S& s) { s.mMidiInChan = 1; }, false, true},
+    {"midi out channel", [](S& s) { s.mMidiOutChan = 1; }, false, true},
+  };
+  for (const auto& c : changes)
+  {
+    SCOPED_TRACE(c.field);
+    S a, b;
+    EXPECT_TRUE(a == b);
+    c.change(b);
+    EXPECT_FALSE(a == b);
+    EXPECT_EQ(IDeckAPPHost::AudioSettingsInStateAreEqual(a, b), !c.audio);
+    EXPECT_EQ(IDeckAPPHost::MIDISettingsInStateAreEqual(a, b), !c.midi);
+    S copy;
+    copy = b;
+    EXPECT_TRUE(copy == b);
+  }
+}
+
+// A stored device that is not there: the default device of that direction takes its place
+// and its name is stored; without a default the stream is not attempted and the names stay.
+TEST_F(SettingsTest, MissingDeviceFallsBackToTheDefault)
+{
+  WriteFile("[audio]\nindev=Gone In\noutdev=Gone Out\n");
+  ListHost host;
+  ASSERT_TRUE(host.InitState());
+  host.SetDevices({{"Mic", true, false}, {"Speakers", false, true}, {"Card", true, true}}, 0, 2);
+  // No driver here, so opening fails; the names were resolved before that.
+  EXPECT_FALSE(host.TryToChangeAudio());
+  EXPECT_STREQ(host.GetState().mAudioInDev.Get(), "Mic");
+  EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "Card");
+  EXPECT_EQ(Read("audio", "indev"), "Mic");
+  EXPECT_EQ(Read("audio", "outdev"), "Card");
+}
+
+TEST_F(SettingsTest, PresentDeviceIsKept)
+{
+  WriteFile("[audio]\nindev=Mic\noutdev=Speakers\n");
+  ListHost host;
+  ASSERT_TRUE(host.InitState());
+  host.SetDevices({{"Mic", true, false}, {"Speakers", false, true}, {"Card", true, true}}, 0, 2);
+  EXPECT_FALSE(host.TryToChangeAudio());
+  EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "Speakers");
+  EXPECT_EQ(Read("audio", "outdev"), "Speakers");
+}
+
+TEST_F(SettingsTest, NoDefaultDeviceKeepsTheStoredNames)
+{
+  WriteFile("[audio]\nindev=Gone In\noutdev=Gone Out\n");
+  ListHost host;
+  ASSERT_TRUE(host.InitState());
+  host.SetDevices({{"Mic", true, false}}, 0, -1);
+  EXPECT_FALSE(host.TryToChangeAudio());
+  EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "Gone Out");
+  EXPECT_EQ(Read("audio", "outdev"), "Gone Out");
+}
+
+TEST_F(SettingsTest, DeviceNamesAreFoundExactly)
+{
+  ListHost host;
+  host.SetDevices({{"Speakers", false, true}, {"Speakers 2", false, true}}, -1, 0);
+  EXPECT_EQ(host.GetAudioDeviceIdx("Speakers 2"), 1);
+  EXPECT_EQ(host.GetAudioDeviceIdx("speakers"), -1);
+  EXPECT_EQ(host.GetAudioDeviceIdx(nullptr), -1);
+  EXPECT_STREQ(host.GetAudioDeviceName(1).Get(), "Speakers 2");
+  EXPECT_STREQ(host.GetAudioDeviceName(5).Get(), "");
+}
+
+}  // namespace

@@ -101,7 +101,8 @@ TEST_F(IniTest, ParsingOfFileLines) {
     const char* key;
     std::string expected;
   };
-  const std::string bin("[S]\nk=\x01\xff\x00zz\nj=2\n", 18);
+  static const char binText[] = "[S]\nk=\x01\xff\x00zz\nj=2\n";
+  const std::string bin(binText, sizeof(binText) - 1);
   const Case cases[] = {
       {"blank before '=' and after it", "[S]\nkey =  value \n", "S", "key", "value"},
       {"double quotes", "[S]\nk=\"abc\"\n", "S", "k", "abc"},

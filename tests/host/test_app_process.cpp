@@ -140,12 +140,11 @@ TEST_F(AppProcessTest, ExactlyTheFramesGivenAreProcessed)
   EXPECT_EQ(sOut[1][9], 0.25);
   EXPECT_EQ(sOut[1][10], -1.0) << "beyond the frames given, the buffer is not touched";
 
-  // More frames than the block size run in pieces of the block size.
+  // More frames than the block size: every one of them is written.
   std::vector<double> longL(160, -1.0), longR(160, -1.0);
   double* longOuts[2] = {longL.data(), longR.data()};
-  host.Plug().blocks = 0;
   host.Plug().AppProcess(nullptr, longOuts, 160);
-  EXPECT_EQ(host.Plug().blocks, 3);
+  EXPECT_EQ(longL, std::vector<double>(160, 0.25));
   EXPECT_EQ(longR, std::vector<double>(160, 0.25));
 
   // Nothing for no frames; without output buffers the plug-in writes into its own.

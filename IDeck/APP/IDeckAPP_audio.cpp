@@ -10,6 +10,7 @@
 #include <string>
 
 #include <RtAudio.h>
+#include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "KIT/sash/sash.h"
@@ -324,7 +325,13 @@ bool IDeckAPPHost::RestartAudio()
   if (!mDAC || DeviceCount(mDAC) == 0) return false;
   ProbeAudioIO();
 
-  if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK))
+  // MIDI is made anew when it must move to the other backend, or when a port chosen in
+  // the settings could not be opened (its server was not there either).
+  const auto portMissing = [](RtMidi* midi, const KIT_String& name) {
+    return !midi || (strcmp(name.Get(), "off") && !midi->isPortOpen());
+  };
+  if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(mMidiIn, mState.mMidiInDev) ||
+      portMissing(mMidiOut, mState.mMidiOutDev))
   {
     SetMidiApiForAudio(AudioRunsOnJack());
     mMidiInputDevNames.Empty(true, DeleteString);

@@ -1,0 +1,30 @@
+// Writes the bank file the end-to-end test loads at start-up: the voice switched on and
+// every step of the first bank a major sixth above the pivot key (MIDI note 69, 440 Hz).
+// Usage: qm_e2e_make_bank OUT.fxb
+#include <cstdio>
+#include <memory>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "sources/quavermill.h"
+
+int main(int argc, char** argv)
+{
+  if (argc != 2)
+  {
+    fprintf(stderr, "usage: %s OUT.fxb\n", argv[0]);
+    return 2;
+  }
+  ideck::InstanceInfo info;
+  std::unique_ptr<ideck::IDeckAPP> plug(ideck::MakePlug(info));
+  Quavermill* q = static_cast<Quavermill*>(plug.get());
+  q->GetParam(Quavermill::kSynthOnOff)->Set(1.0);
+  for (int step = 0; step < Quavermill::kStepsPerBank; ++step)
+    q->getStepParam(Quavermill::kRowPitch, step)->Set(9.0);
+  q->ModifyCurrentPreset();
+  if (!q->SaveBankAsFXB(argv[1]))
+  {
+    fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}

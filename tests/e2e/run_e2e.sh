@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# End-to-end run of the Quavermill application on a private JACK server (dummy driver),
+# without a display, with settings files made here.
+#
+#   run_e2e.sh host       the host: device recovery once a server appears, automatic
+#                         driver choice, settings rewritten (device and rate fall-back),
+#                         ports, audio flow, MIDI input, clean exit on SIGTERM and SIGINT
+#   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
+#                         the start-up bank's sequence; notes, spacing, audio pitch
+#
+# Needs QM_APP (the application), QM_MAKE_BANK (the bank writer) and QM_E2E_DIR (this
+# folder). Every wait is bounded; the server and the application are stopped on every path.
+set -u
+mode=${1:-host}
+: "${QM_APP:?}" "${QM_MAKE_BANK:?}" "${QM_E2E_DIR:?}"
+PY=/usr/bin/python3  # Debian's, which has the JACK client and numpy
+CLIENT="$QM_E2E_DIR/e2e_client.py"
+
+work=$(mktemp -d /tmp/qm-e2e-XXXXXX)
+jack_pid=""
+app_pid=""
+run=0
+
+kill_and_reap() {  # pid timeout-seconds
+  local pid=$1 limit=$2 i=0
+  kill -TERM "$pid" 2>/dev/null
+  while kill -0 "$pid" 2>/dev/null && [ $i -lt $((limit * 20)) ]; do sleep 0.05; i=$((i + 1)); done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+  [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
+  [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 5
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+show_logs() {
+  for f in "$work"/app*.out "$work"/app*.err "$work"/jackd.log; do
+    [ -f "$f" ] && { echo "--- $(basename "$f")"; tail -n 40 "$f"; }
+  done
+}
+fail() {
+  echo "FAIL: $*"
+  show_logs
+  exit 1
+}
+
+export JACK_DEFAULT_SERVER="qm-e2e-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$XDG_CONFIG_HOME/Quavermill" "$XDG_CONFIG_HOME/TinderholmRavir"
+settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
+
+start_jack() {
+  jackd -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jack_pid=$!
+  timeout 15 jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+}
+
+start_app() {
+  run=$((run + 1))
+  "$QM_APP" >"$work/app$run.out" 2>"$work/app$run.err" &
+  app_pid=$!
+}
+
+# Waits until the application prints a line matching the pattern; fails when it ends first.
+wait_line() {  # pattern timeout-seconds
+  local i=0
+  while ! grep -q "$1" "$work/app$run.out" 2>/dev/null; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for '$1'"
+    [ $i -ge $(($2 * 20)) ] && fail "no '$1' within $2 s"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+# Sends a quit signal and checks a clean end: exit code 0 within 10 s.
+quit_app() {  # signal
+  kill -"$1" "$app_pid"
+  local i=0
+  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    fail "the application still runs 10 s after SIG$1"
+  fi
+  wait "$app_pid"
+  local rc=$?
+  app_pid=""
+  [ $rc -eq 0 ] || fail "the application ended with code $rc after SIG$1"
+  echo "ended with code 0 after SIG$1"
+}
+
+ini_value() {  # section key
+  awk -v s="[$1]" -v k="$2" '$0 == s {in_s = 1; next} /^\[/ {in_s = 0} in_s && index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}' "$settings"
+}
+expect_ini() {  # section key value
+  local v
+  v=$(ini_value "$1" "$2")
+  [ "$v" = "$3" ] || fail "settings.ini [$1] $2 is '$v', want '$3'"
+}
+
+write_settings() {  # driver
+  cat >"$settings" <<EOF
+[audio]
+driver=$1
+indev=Built-in Input
+outdev=Built-in Output
+buffer=512
+sr=44100
+[midi]
+indev=virtual input
+outdev=virtual output
+EOF
+}
+
+# The instrument's own settings: the start-up bank and a controller learned onto the
+# transport's play button (target 2180).
+bank="$work/startup.fxb"
+"$QM_MAKE_BANK" "$bank" >"$work/make_bank.log" 2>&1 || { cat "$work/make_bank.log"; fail "cannot write the start-up bank"; }
+cat >"$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini" <<EOF
+[Startup Bank]
+File=$bank
+[MIDI Global]
+MIDI Thru=false
+[MIDI Control]
+CC20=2180
+EOF
+
+if [ "$mode" = host ]; then
+  # 1. No server yet, JACK chosen: the stream fails, the application keeps running and
+  #    starts audio (and its MIDI ports on JACK) once the server answers.
+  write_settings 1
+  start_app
+  wait_line "Audio could not be started" 15
+  sleep 0.5
+  kill -0 "$app_pid" 2>/dev/null || fail "the application ended without audio"
+  start_jack
+  wait_line "Audio running" 20
+  "$PY" "$CLIENT" wait-ports 10 || fail "ports after recovery"
+  quit_app INT
+  "$PY" "$CLIENT" gone 5 || fail "ports left after SIGINT"
+
+  # 2. Automatic driver with a server running: JACK. The stored devices are not there and
+  #    the stored rate is not the server's: the defaults and the server's rate are used
+  #    and stored.
+  write_settings 0
+  start_app
+  wait_line "Audio running" 20
+  grep -q 'Audio running: Jack, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
+    fail "unexpected stream: $(grep 'Audio running' "$work/app$run.out")"
+  expect_ini audio driver 0
+  expect_ini audio outdev system
+  expect_ini audio indev system
+  expect_ini audio sr 48000
+  expect_ini audio buffer 512
+  expect_ini midi indev "virtual input"
+  expect_ini midi outdev "virtual output"
+  "$PY" "$CLIENT" wait-ports 10 || fail "ports"
+  timeout 60 "$PY" "$CLIENT" run host 2 || fail "audio and MIDI through JACK"
+  kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the run"
+  quit_app TERM
+  grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
+  "$PY" "$CLIENT" gone 5 || fail "ports left after SIGTERM"
+else
+  start_jack
+  write_settings 0
+  start_app
+  wait_line "Audio running" 20
+  "$PY" "$CLIENT" wait-ports 10 || fail "ports"
+  timeout 90 "$PY" "$CLIENT" run sequencer 3 || fail "the sequence through JACK"
+  quit_app TERM
+  "$PY" "$CLIENT" gone 5 || fail "ports left after SIGTERM"
+fi
+
+echo "e2e $mode: all checks passed"
+exit 0

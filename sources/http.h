@@ -43,7 +43,7 @@ inline constexpr const char* kMakerDomain = "tinderholmravir.com";
 inline constexpr const char* kMakerWebAddress = "https://www.tinderholmravir.com";
 inline constexpr const char* kEndpointURL =
     "https://www.tinderholmravir.com/ravir/version/?file=quavermill";
-inline constexpr const char* kDownloadURL = "https://www.tinderholmravir.com/ravir/vst.html";
+inline constexpr const char* kDownloadURL = "http://www.tinderholmravir.com/ravir/vst.html";
 
 // Our own release, and the first published number that counts as newer.
 inline constexpr const char* kOwnRelease = "1.2.1";

@@ -22,7 +22,7 @@ const std::string kOfferCaption = "New Version of Quavermill Detected";
 const std::string kUpToDate = "Your version is up to date.";
 const std::string kContactError = "An error occurred while contacting tinderholmravir.com.";
 const std::string kInvalid = "Invalid call to tinderholmravir.com.";
-const std::string kDownloadPage = "https://www.tinderholmravir.com/ravir/vst.html";
+const std::string kDownloadPage = "http://www.tinderholmravir.com/ravir/vst.html";
 
 std::string Offer(const std::string& release) {
   return "A new version of Quavermill is available.\n\n"
@@ -86,7 +86,7 @@ TEST_F(VersionCheck, NewerReleaseIsOfferedWithTheExactTextsAndTheDownloadPageOpe
             "A new version of Quavermill is available.\n\n\tYour version: \t1.2.1\n\tNew version: \t1.2.2\n"
             "\nDo you want to go to https://www.tinderholmravir.com to get the new version?");
   EXPECT_EQ(user.boxes[0].type, versioncheck::kBoxYesNo);
-  EXPECT_EQ(user.opened, std::vector<std::string>{"https://www.tinderholmravir.com/ravir/vst.html"});
+  EXPECT_EQ(user.opened, std::vector<std::string>{"http://www.tinderholmravir.com/ravir/vst.html"});
 
   // One plain GET of the fixed path and query.
   const auto requests = server.requests();
@@ -96,7 +96,7 @@ TEST_F(VersionCheck, NewerReleaseIsOfferedWithTheExactTextsAndTheDownloadPageOpe
 
 TEST_F(VersionCheck, ProductAddressesStayTheMakers) {
   EXPECT_STREQ(versioncheck::kEndpointURL, "https://www.tinderholmravir.com/ravir/version/?file=quavermill");
-  EXPECT_STREQ(versioncheck::kDownloadURL, "https://www.tinderholmravir.com/ravir/vst.html");
+  EXPECT_STREQ(versioncheck::kDownloadURL, "http://www.tinderholmravir.com/ravir/vst.html");
 }
 
 struct ReplyCase {

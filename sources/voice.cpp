@@ -104,9 +104,15 @@ Voice::Voice() : mTables(new Tables) {
 
 Voice::~Voice() = default;
 
-const double* Voice::sawTable(int band) { return g_waves.saw[std::clamp(band, 0, kBands - 1)]; }
+const double* Voice::sawTable(int band) {
+  std::call_once(g_wavesBuilt, buildWaveTables);
+  return g_waves.saw[std::clamp(band, 0, kBands - 1)];
+}
 
-const double* Voice::squareTable(int band) { return g_waves.sqr[std::clamp(band, 0, kBands - 1)]; }
+const double* Voice::squareTable(int band) {
+  std::call_once(g_wavesBuilt, buildWaveTables);
+  return g_waves.sqr[std::clamp(band, 0, kBands - 1)];
+}
 
 int Voice::harmonicsInBand(int band) { return harmonics(std::clamp(band, 0, kBands - 1)); }
 

@@ -78,7 +78,8 @@ class Voice {
   // Constant-power pan law: position 0 is left, 1 right; left = sqrt(1 - n), right = sqrt(n).
   static void panGains(double position, double& left, double& right);
 
-  // The band-limited tables: band 0 holds 2048 harmonics, band 21 one.
+  // The band-limited tables, shared by all voices and built by the first one (or the first call
+  // here): band 0 holds 2048 harmonics, band 21 one.
   static const double* sawTable(int band);
   static const double* squareTable(int band);
   static int harmonicsInBand(int band);

@@ -50,18 +50,26 @@ inline void countLock()
   if (tArmed) gLocks.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The next definition of a function after this program's, looked up on first use (the
+// lock functions are called before this program's static initialisers run).
 template <class F>
-F realFunction(const char* name)
+F realFunction(std::atomic<F>& cache, const char* name)
 {
-  return (F)dlsym(RTLD_NEXT, name);
+  F f = cache.load(std::memory_order_acquire);
+  if (!f)
+  {
+    f = (F)dlsym(RTLD_NEXT, name);
+    cache.store(f, std::memory_order_release);
+  }
+  return f;
 }
 
 using MutexFn = int (*)(pthread_mutex_t*);
 using RwLockFn = int (*)(pthread_rwlock_t*);
-const MutexFn realMutexLock = realFunction<MutexFn>("pthread_mutex_lock");
-const MutexFn realMutexTryLock = realFunction<MutexFn>("pthread_mutex_trylock");
-const RwLockFn realRdLock = realFunction<RwLockFn>("pthread_rwlock_rdlock");
-const RwLockFn realWrLock = realFunction<RwLockFn>("pthread_rwlock_wrlock");
+std::atomic<MutexFn> realMutexLock{nullptr};
+std::atomic<MutexFn> realMutexTryLock{nullptr};
+std::atomic<RwLockFn> realRdLock{nullptr};
+std::atomic<RwLockFn> realWrLock{nullptr};
 
 }  // namespace
 
@@ -73,25 +81,25 @@ extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* m)
 {
   countLock();
-  return realMutexLock(m);
+  return realFunction(realMutexLock, "pthread_mutex_lock")(m);
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* m)
 {
   countLock();
-  return realMutexTryLock(m);
+  return realFunction(realMutexTryLock, "pthread_mutex_trylock")(m);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* l)
 {
   countLock();
-  return realRdLock(l);
+  return realFunction(realRdLock, "pthread_rwlock_rdlock")(l);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* l)
 {
   countLock();
-  return realWrLock(l);
+  return realFunction(realWrLock, "pthread_rwlock_wrlock")(l);
 }
 
 #if QM_RT_HOOK_MALLOC

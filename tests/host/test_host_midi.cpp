@@ -23,6 +23,13 @@ extern char** environ;
 using hosttest::RecordingHost;
 using ideck::IMidiMsg;
 
+// The MIDI library's JACK output keeps its ring buffers when it never reached a server; the
+// leak sanitizer is told so, and nothing else.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:jack_ringbuffer_create\n";
+}
+
 namespace {
 
 TEST(HostMidiTest, ShortMessagesHaveTheSizeTheirStatusCallsFor)

@@ -228,14 +228,24 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   int port = -1;
   ASSERT_TRUE(waitFor([&] { return (port = findPort(sender, "To Quavermill")) >= 0; }));
   sender.openPort((unsigned)port);
-  // Let the connection settle.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  // Wait until the connection carries messages, then start from empty records.
+  auto& plug = host->Plug();
+  const std::vector<unsigned char> probe = {0xB0, 119, 0};
+  ASSERT_TRUE(waitFor([&] {
+    sender.sendMessage(&probe);
+    process();
+    return !plug.processed.empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  process();
+  plug.processed.clear();
+  plug.sysex.clear();
 
   const std::vector<std::vector<unsigned char>> messages = {
     {0x90, 60, 100}, {0xF8}, {0xC0, 5}, {0xFE}, {0xF0, 0x7D, 1, 2, 0xF7}};
   for (const auto& m : messages) sender.sendMessage(&m);
 
-  auto& plug = host->Plug();
   ASSERT_TRUE(waitFor([&] {
     process();
     return plug.processed.size() >= 3 && plug.sysex.size() >= 1;
@@ -262,9 +272,20 @@ TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
   int port = -1;
   ASSERT_TRUE(waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; }));
   receiver.openPort((unsigned)port);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+  // Wait until the connection carries messages, then start from an empty queue.
   auto& plug = host->Plug();
+  std::vector<unsigned char> m;
+  ASSERT_TRUE(waitFor([&] {
+    plug.SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0));
+    receiver.getMessage(&m);
+    return !m.empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  do
+    receiver.getMessage(&m);
+  while (!m.empty());
+
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xC2, 7, 99)));  // data 2 is not sent
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xFE, 1, 2)));

@@ -7,6 +7,7 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_midiin.h"
 #include "IDeck/IDeckMidi.h"
 
 namespace ideck {
@@ -255,21 +256,11 @@ void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* me
   IDeckAPP* plug = host->mIPlug;
   if (!plug) return;
 
-  const size_t n = message->size();
-  const unsigned char* bytes = message->data();
-  if (n <= 3)
-  {
-    const IMidiMsg msg(0, bytes[0], n >= 2 ? bytes[1] : 0, n >= 3 ? bytes[2] : 0);
-    plug->mMidiMsgsFromCallback.Push(msg);
-  }
-  else if (n <= (size_t)SysExData::kMaxSize)
-  {
-    SysExData data;
-    data.mOffset = 0;
-    data.mSize = (int32_t)n;
-    memcpy(data.mData, bytes, n);
-    plug->mSysExMsgsFromCallback.Push(data);
-  }
+  // The bytes may hold more or less than one whole message; each whole one is queued (a
+  // full queue drops it), the rest is dropped.
+  SplitMidiInput(
+    message->data(), message->size(), [plug](const IMidiMsg& msg) { plug->mMidiMsgsFromCallback.Push(msg); },
+    [plug](const SysExData& data) { plug->mSysExMsgsFromCallback.Push(data); });
 }
 
 int IDeckAPPHost::ShortMessageSize(unsigned char status)

@@ -37,27 +37,33 @@ TEST_F(AppProcessTest, ShortMessagesAndSysExFromTheInputCallback)
   host.Receive({0xFE});
   host.Receive({0xC0, 5});
   host.Receive({0x90, 60, 100});
-  host.Receive({0x90, 60, 100, 0});  // four bytes are SysEx, whatever the first byte
-  host.Receive(std::vector<unsigned char>(512, 0x11));
-  host.Receive(std::vector<unsigned char>(513, 0x22));  // too long: dropped
+  host.Receive({0x90, 60, 100, 0});  // a note and a stray data byte: the byte is dropped
+  std::vector<unsigned char> sysex(512, 0x11);
+  sysex.front() = 0xF0;
+  sysex.back() = 0xF7;
+  host.Receive(sysex);
+  host.Receive(std::vector<unsigned char>(512, 0x11));  // no status byte: dropped
+  sysex.insert(sysex.begin() + 1, 0x22);
+  host.Receive(sysex);  // too long: dropped
   host.Receive({});
   ideck::IDeckAPPHost::MIDICallback(0.0, nullptr, &host);
   ideck::IDeckAPPHost::MIDICallback(0.0, nullptr, nullptr);
   process(host);
 
   const auto& got = host.Plug().processed;
-  ASSERT_EQ(got.size(), 3u);
-  const IMidiMsg want[3] = {IMidiMsg(0, 0xFE, 0, 0), IMidiMsg(0, 0xC0, 5, 0), IMidiMsg(0, 0x90, 60, 100)};
-  for (int i = 0; i < 3; ++i)
+  ASSERT_EQ(got.size(), 4u);
+  const IMidiMsg want[4] = {IMidiMsg(0, 0xFE, 0, 0), IMidiMsg(0, 0xC0, 5, 0), IMidiMsg(0, 0x90, 60, 100),
+                            IMidiMsg(0, 0x90, 60, 100)};
+  for (int i = 0; i < 4; ++i)
   {
     EXPECT_EQ(got[(size_t)i].mOffset, want[i].mOffset);
     EXPECT_EQ(got[(size_t)i].mStatus, want[i].mStatus);
     EXPECT_EQ(got[(size_t)i].mData1, want[i].mData1);
     EXPECT_EQ(got[(size_t)i].mData2, want[i].mData2);
   }
-  ASSERT_EQ(host.Plug().sysex.size(), 2u);
-  EXPECT_EQ(host.Plug().sysex[0], (std::vector<uint8_t>{0x90, 60, 100, 0}));
-  EXPECT_EQ(host.Plug().sysex[1], std::vector<uint8_t>(512, 0x11));
+  ASSERT_EQ(host.Plug().sysex.size(), 1u);
+  EXPECT_EQ(host.Plug().sysex[0].size(), 512u);
+  EXPECT_EQ(host.Plug().sysex[0][1], 0x11);
 }
 
 TEST_F(AppProcessTest, FullQueuesDropTheNewestMessages)

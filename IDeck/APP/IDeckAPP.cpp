@@ -34,21 +34,23 @@ void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
   AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs, frames);
   AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs, frames);
 
+  // At most one ring's worth of each per sub-block: a sender that keeps refilling a ring
+  // while it is drained cannot hold the audio thread; the rest waits for the next one.
   IMidiMsg msg;
-  while (mMidiMsgsFromCallback.Pop(msg))
+  for (int n = 0; n < kMidiInputQueueSize && mMidiMsgsFromCallback.Pop(msg); ++n)
   {
     ProcessMidiMsg(msg);
     mMidiMsgsFromProcessor.Push(msg);
   }
 
   SysExData sysex;
-  while (mSysExMsgsFromCallback.Pop(sysex))
+  for (int n = 0; n < kSysExInputQueueSize && mSysExMsgsFromCallback.Pop(sysex); ++n)
   {
     ProcessSysEx(sysex.View());
     mSysExDataFromProcessor.Push(sysex);
   }
 
-  while (mMidiMsgsFromEditor.Pop(msg)) ProcessMidiMsg(msg);
+  for (int n = 0; n < kMidiQueueSize && mMidiMsgsFromEditor.Pop(msg); ++n) ProcessMidiMsg(msg);
 
   ProcessBuffers(0.0, frames);
 }

@@ -1,0 +1,626 @@
+// Incoming MIDI on the instrument: keys that play the voice, start, stop and transpose the
+// sequence, pass-through, learned transport controllers, program changes handed to the main
+// thread, the editor kept off the audio thread, and a flood of input from another thread.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ICanvas/ICanvasEditorDelegate.h"
+#include "IDeck/APP/IDeckAPP_host.h"
+#include "sources/quavermill.h"
+#include "tools/render_lib.h"
+
+using ideck::IMidiMsg;
+using qmrender::MidiEvent;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+
+class MidiInputTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { session.Prepare(kRate, kBlock); }
+
+  Quavermill& plug() { return session.Plug(); }
+
+  void setParam(int index, double value)
+  {
+    plug().GetParam(index)->Set(value);
+    plug().OnParamChange(index);
+  }
+
+  void feed(const Bytes& bytes) { session.FeedMidi(bytes.data(), bytes.size()); }
+
+  void renderBlocks(int blocks)
+  {
+    double l[kBlock], r[kBlock];
+    for (int b = 0; b < blocks; ++b) session.RenderBlock(l, r);
+  }
+
+  // Binds a controller to a target as the learn switch and a controller do.
+  void learn(int controller, int target)
+  {
+    plug().doMidiLearn(true);
+    plug().setMidiLearnParam(target);
+    plug().ProcessMidiMsg(IMidiMsg::ControlChange(controller, 0));
+    ASSERT_EQ(plug().getControllerTarget(controller), target);
+  }
+
+  // How many output messages begin with these bytes.
+  int countOut(const Bytes& prefix)
+  {
+    int n = 0;
+    for (const MidiEvent& e : session.Output())
+      if (e.bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), e.bytes.begin())) ++n;
+    return n;
+  }
+
+  // The note numbers of the note-ons sent, in order.
+  std::vector<int> notesOut()
+  {
+    std::vector<int> notes;
+    for (const MidiEvent& e : session.Output())
+      if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0) notes.push_back(e.bytes[1]);
+    return notes;
+  }
+
+  qmrender::Session session;
+};
+
+// ---------------------------------------------------------------------------------------
+// Keys on the voice and on the transport
+
+TEST_F(MidiInputTest, KeysPressedAndReleasedWithinOneBlockEndAsTheyShould)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<Bytes> before;  // handled in an earlier block
+    std::vector<Bytes> block;   // arriving together
+    bool notePlay, noteStop;
+    bool gate;        // the voice still sounds
+    int note;         // the voice's last note, when it sounds
+    double velocity;  // its velocity, when it sounds
+    bool playing;
+  };
+  const Case cases[] = {
+    {"tap", {}, {{0x90, 60, 100}, {0x80, 60, 0}}, false, false, false, 0, 0, false},
+    {"tap ended by a note-on of velocity 0", {}, {{0x90, 60, 100}, {0x90, 60, 0}}, false, false, false, 0, 0, false},
+    {"tap on another channel", {}, {{0x95, 60, 100}, {0x85, 60, 64}}, false, false, false, 0, 0, false},
+    {"release then press", {{0x90, 60, 90}}, {{0x80, 60, 0}, {0x90, 62, 70}}, false, false, true, 62, 70 / 127.0, false},
+    {"legato: the new key keeps its own velocity",
+     {{0x90, 60, 90}},
+     {{0x90, 62, 110}, {0x80, 60, 30}},
+     false, false, true, 62, 110 / 127.0, false},
+    {"two taps", {}, {{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 64, 100}, {0x80, 64, 0}}, false, false, false, 0, 0, false},
+    {"a tap with Note->Play and Note->Stop starts and stops", {}, {{0x90, 60, 100}, {0x80, 60, 0}}, true, true,
+     false, 0, 0, false},
+    {"a key held with Note->Play and Note->Stop runs", {}, {{0x90, 60, 100}}, true, true, true, 60, -1, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    qmrender::Session s;
+    s.Prepare(kRate, kBlock);
+    Quavermill& p = s.Plug();
+    const auto set = [&](int index, double v) {
+      p.GetParam(index)->Set(v);
+      p.OnParamChange(index);
+    };
+    set(Quavermill::kSynthAmpVelocity, 1);  // the voice's gain is the velocity
+    set(Quavermill::kNotePlay, c.notePlay);
+    set(Quavermill::kNoteStop, c.noteStop);
+    double l[kBlock], r[kBlock];
+    for (const Bytes& m : c.before) s.FeedMidi(m.data(), m.size());
+    s.RenderBlock(l, r);
+    for (const Bytes& m : c.block) s.FeedMidi(m.data(), m.size());
+    s.RenderBlock(l, r);
+
+    EXPECT_EQ(p.isPlaying(), c.playing);
+    if (c.playing) continue;  // the sequencer plays the voice now
+    EXPECT_EQ(p.getVoice().isGateOn(), c.gate);
+    if (c.gate)
+    {
+      EXPECT_EQ(p.getVoice().lastNote(), c.note);
+      EXPECT_DOUBLE_EQ(p.getVoice().velocityGain(), c.velocity);
+    }
+  }
+}
+
+TEST_F(MidiInputTest, NoteStopWaitsForTheLastKeyAndNotePlayDoesNotRestart)
+{
+  setParam(Quavermill::kNotePlay, 1);
+  setParam(Quavermill::kNoteStop, 1);
+  feed({0x90, 60, 100});
+  feed({0x91, 64, 100});  // the channel is not looked at
+  renderBlocks(1);
+  ASSERT_TRUE(plug().isPlaying());
+  const int starts = countOut({0xB0, 123});  // every start sends All Notes Off
+
+  // Playing already: a further key neither restarts the run nor sounds on the voice directly.
+  feed({0x90, 67, 100});
+  renderBlocks(1);
+  EXPECT_EQ(countOut({0xB0, 123}), starts);
+
+  feed({0x80, 60, 0});
+  feed({0x80, 67, 0});
+  renderBlocks(1);
+  EXPECT_TRUE(plug().isPlaying()) << "one key is still held";
+  feed({0x80, 64, 0});
+  renderBlocks(1);
+  EXPECT_FALSE(plug().isPlaying());
+}
+
+TEST_F(MidiInputTest, KeysTransposeTheSequenceAroundThePivot)
+{
+  // Step 1 a fifth up, step 2 an octave down; the rest of bank 1 plays the key itself.
+  plug().getStepParam(Quavermill::kRowPitch, 0)->Set(7);
+  plug().getStepParam(Quavermill::kRowOctave, 1)->Set(-1);
+  setParam(Quavermill::kDivision, 19);  // 1/64: a step every 1,500 samples
+
+  // The last key counts once the option is switched on, even when it came before.
+  feed({0x90, 65, 100});
+  feed({0x80, 65, 0});
+  renderBlocks(1);
+  EXPECT_EQ(plug().getTransposeKey(), 65);
+  setParam(Quavermill::kNoteTranspose, 1);
+  plug().seqStart();
+  renderBlocks(30);  // two steps
+  feed({0x9A, 50, 100});
+  renderBlocks(1);
+  feed({0x8A, 50, 0});
+  renderBlocks(47);  // to the end of the fourth step
+
+  const std::vector<int> want = {72, 53, 50, 50};
+  EXPECT_EQ(notesOut(), want);
+
+  // Without the option the pivot key rules again.
+  setParam(Quavermill::kNoteTranspose, 0);
+  setParam(Quavermill::kPivotKey, 48);
+  session.Host().Log().Clear();
+  renderBlocks(24);
+  EXPECT_EQ(notesOut(), std::vector<int>{48});
+}
+
+TEST_F(MidiInputTest, PassThroughOnlyWhileNotesPlayTheVoiceDirectly)
+{
+  plug().setMidiThru(true);
+  struct Case
+  {
+    const char* name;
+    int notePlay, noteStop;
+    bool start, record;
+    bool passes;
+  };
+  const Case cases[] = {
+    {"idle", 0, 0, false, false, true},
+    {"Note->Play", 1, 0, false, false, false},
+    {"Note->Stop", 0, 1, false, false, false},
+    {"playing", 0, 0, true, false, false},
+    {"recording", 0, 0, false, true, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    setParam(Quavermill::kNotePlay, c.notePlay);
+    setParam(Quavermill::kNoteStop, c.noteStop);
+    if (c.start) plug().seqStart();
+    if (c.record) plug().seqStartRecord();
+    renderBlocks(1);
+    session.Host().Log().Clear();
+    feed({0xB2, 1, 99});  // a controller touches neither the transport nor the voice
+    renderBlocks(1);
+    EXPECT_EQ(countOut({0xB2, 1, 99}), c.passes ? 1 : 0);
+    plug().seqStop();
+    plug().seqStopRecord();
+    renderBlocks(1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Learned transport controllers
+
+TEST_F(MidiInputTest, LearnedControllersStartStopResetAndRecord)
+{
+  learn(20, 2180);  // play
+  learn(21, 2181);  // reset
+  learn(22, 2182);  // record
+  learn(23, 2186);  // run mode 3, Reverse/Forward
+  setParam(Quavermill::kDivision, 19);
+
+  feed({0xB0, 20, 127});
+  renderBlocks(1);
+  EXPECT_TRUE(plug().isPlaying());
+  renderBlocks(80);
+  EXPECT_GT(plug().getCurrentStep(), 1);
+
+  feed({0xB0, 21, 100});
+  renderBlocks(1);
+  EXPECT_EQ(plug().getCurrentStep(), 0) << "a reset goes back to the start";
+  feed({0xB0, 21, 10});  // below half way: nothing
+  renderBlocks(1);
+
+  feed({0xB0, 20, 0});
+  renderBlocks(1);
+  EXPECT_FALSE(plug().isPlaying());
+
+  feed({0xB0, 23, 0});  // below half way: the mode stays
+  renderBlocks(1);
+  EXPECT_EQ(plug().getRunMode(), 0);
+  feed({0xB0, 23, 64});
+  renderBlocks(1);
+  EXPECT_EQ(plug().getRunMode(), 3);
+
+  feed({0xB0, 22, 127});
+  renderBlocks(1);
+  EXPECT_TRUE(plug().isRecording());
+  feed({0xB0, 22, 0});
+  renderBlocks(1);
+  EXPECT_FALSE(plug().isRecording());
+}
+
+TEST_F(MidiInputTest, AllSoundOffReleasesTheVoiceAndProgramsBeyondTheLastAreIgnored)
+{
+  feed({0x90, 60, 100});
+  renderBlocks(1);
+  ASSERT_TRUE(plug().getVoice().isGateOn());
+
+  // All Sound Off (120) releases the voice as All Notes Off does; 121 and 124 do nothing.
+  feed({0xB0, 121, 0});
+  feed({0xB0, 124, 0});
+  renderBlocks(1);
+  EXPECT_TRUE(plug().getVoice().isGateOn());
+  feed({0xB0, 120, 0});
+  renderBlocks(1);
+  EXPECT_FALSE(plug().getVoice().isGateOn());
+  EXPECT_EQ(plug().getHeldKeys().Size(), 0);
+
+  // Programs beyond the 64 are no programs.
+  plug().ProcessMidiMsg(IMidiMsg::ProgramChange(100));
+  EXPECT_EQ(plug().GetCurrentPresetIdx(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Processing on its own thread, as the audio callback runs it
+
+// Runs f on a thread of its own and waits for it.
+template <class F>
+void onAudioThread(F&& f)
+{
+  std::thread t(std::forward<F>(f));
+  t.join();
+}
+
+TEST_F(MidiInputTest, ProgramChangesFromProcessingAreAppliedByTheMainThread)
+{
+  // Program 3 holds tempo 90; the instrument plays program 0.
+  setParam(Quavermill::kTempo, 90);
+  plug().ModifyCurrentPreset();
+  plug().RestorePreset(3);
+  setParam(Quavermill::kTempo, 100);
+  plug().ModifyCurrentPreset();
+  plug().RestorePreset(0);
+  ASSERT_EQ(plug().GetParam(Quavermill::kTempo)->Value(), 90);
+
+  onAudioThread([&] {
+    feed({0xC0, 3});
+    renderBlocks(1);
+  });
+  // The programs belong to the main thread: nothing changed on the audio thread.
+  EXPECT_EQ(plug().GetCurrentPresetIdx(), 0);
+  ASSERT_NE(plug().GetTimer(), nullptr);
+  plug().OnTimer(*plug().GetTimer());
+  EXPECT_EQ(plug().GetCurrentPresetIdx(), 3);
+  EXPECT_EQ(plug().GetParam(Quavermill::kTempo)->Value(), 100);
+
+  // Ignored when the option says so.
+  plug().setIgnoreProgramChange(true);
+  onAudioThread([&] {
+    feed({0xC0, 0});
+    renderBlocks(1);
+  });
+  plug().OnTimer(*plug().GetTimer());
+  EXPECT_EQ(plug().GetCurrentPresetIdx(), 3);
+}
+
+// A stand-in editor that notes every call made from a thread other than the one that
+// opened it.
+struct ThreadCheckedControl
+{
+  int tag = -1;
+  int param = -1;
+  double value = -1;
+};
+
+struct ThreadCheckedCanvas
+{
+  bool open = false;
+  std::vector<ThreadCheckedControl> controls;
+};
+
+class ThreadCheckedBridge : public ideck::icanvas::IGraphicsBridge
+{
+public:
+  using ICanvas = ideck::icanvas::ICanvas;
+  using IControl = ideck::icanvas::IControl;
+
+  std::thread::id owner = std::this_thread::get_id();
+  std::atomic<int> foreignCalls{0};
+
+  static ThreadCheckedCanvas* F(const ICanvas* g)
+  {
+    return reinterpret_cast<ThreadCheckedCanvas*>(const_cast<ICanvas*>(g));
+  }
+  static ThreadCheckedControl* C(const IControl* c)
+  {
+    return reinterpret_cast<ThreadCheckedControl*>(const_cast<IControl*>(c));
+  }
+  void check() const
+  {
+    if (std::this_thread::get_id() != owner) const_cast<std::atomic<int>&>(foreignCalls)++;
+  }
+
+  void DeleteGraphics(ICanvas*) override { check(); }
+  void* OpenWindow(ICanvas* g, void*) override
+  {
+    check();
+    F(g)->open = true;
+    return g;
+  }
+  void CloseWindow(ICanvas* g) override
+  {
+    check();
+    F(g)->open = false;
+  }
+  bool WindowIsOpen(const ICanvas* g) const override
+  {
+    check();
+    return F(g)->open;
+  }
+  int Width(const ICanvas*) const override { return check(), 884; }
+  int Height(const ICanvas*) const override { return check(), 670; }
+  float DrawScale(const ICanvas*) const override { return check(), 1.f; }
+  void Resize(ICanvas*, int, int, float, bool) override { check(); }
+  void SetScreenScale(ICanvas*, float) override { check(); }
+  void GetMouseLocation(const ICanvas*, float& x, float& y) const override
+  {
+    check();
+    x = y = 0;
+  }
+  bool OnKeyDown(ICanvas*, float, float, const ideck::IKeyPress&) override { return check(), false; }
+  bool OnKeyUp(ICanvas*, float, float, const ideck::IKeyPress&) override { return check(), false; }
+  int NControls(const ICanvas* g) const override { return check(), (int)F(g)->controls.size(); }
+  IControl* GetControl(const ICanvas* g, int i) const override
+  {
+    check();
+    return reinterpret_cast<IControl*>(&F(g)->controls[(size_t)i]);
+  }
+  IControl* GetControlWithTag(const ICanvas* g, int tag) const override
+  {
+    check();
+    for (ThreadCheckedControl& c : F(g)->controls)
+      if (c.tag == tag) return reinterpret_cast<IControl*>(&c);
+    return nullptr;
+  }
+  int NVals(const IControl*) const override { return check(), 1; }
+  int GetParamIdx(const IControl* c, int) const override { return check(), C(c)->param; }
+  bool WantsMidi(const IControl*) const override { return check(), false; }
+  void SetValueFromDelegate(IControl* c, double v, int) override
+  {
+    check();
+    C(c)->value = v;
+  }
+  void OnMsgFromDelegate(IControl*, int, int, const void*) override { check(); }
+  void OnMidi(IControl*, const IMidiMsg&) override { check(); }
+};
+
+TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
+{
+  ThreadCheckedBridge bridge;
+  ThreadCheckedCanvas canvas;
+  for (int b = 0; b < 16; ++b) canvas.controls.push_back({2100 + b, -1, -1});
+  for (int m = 0; m < 5; ++m) canvas.controls.push_back({2183 + m, -1, -1});
+  canvas.controls.push_back({-1, Quavermill::kSynthCutoff, -1});
+  canvas.controls.push_back({-1, 46 + 3 * 16 + 2, -1});  // pitch of step 3 of bank 4
+  ideck::icanvas::SetGraphicsBridge(&bridge);
+  plug().SetMakeGraphicsFunc([&] { return reinterpret_cast<ideck::icanvas::ICanvas*>(&canvas); });
+  ASSERT_NE(plug().OpenWindow(nullptr), nullptr);
+  ASSERT_TRUE(plug().EditorWindowIsOpen());
+
+  learn(7, Quavermill::kSynthCutoff);
+  learn(8, 46 + 3 * 16 + 2);
+  learn(9, -2103);  // bank 4
+  learn(10, 2185);  // Forward/Reverse
+  learn(11, 2182);  // record
+  learn(12, Quavermill::kSynthOnOff);
+  learn(13, Quavermill::kNoteTranspose);
+  for (ThreadCheckedControl& c : canvas.controls) c.value = -1;
+
+  onAudioThread([&] {
+    for (const Bytes& m : std::vector<Bytes>{{0xB0, 7, 32},
+                                             {0xB0, 8, 127},
+                                             {0xB0, 9, 127},
+                                             {0xB0, 10, 127},
+                                             {0xB0, 12, 127},
+                                             {0xB0, 13, 127},
+                                             {0xB0, 11, 127}})
+      feed(m);
+    renderBlocks(1);
+    feed({0x90, 67, 100});  // recorded into the shown bank's first step
+    renderBlocks(2);
+  });
+  EXPECT_EQ(bridge.foreignCalls.load(), 0);
+  // The engine changed at once.
+  EXPECT_EQ(plug().getShownBank(), 3);
+  EXPECT_EQ(plug().getRunMode(), 2);
+  EXPECT_EQ(plug().getStepParam(Quavermill::kRowPitch, 48)->Value(), 7);
+  EXPECT_EQ(plug().getParameter(46 + 3 * 16 + 2)->Value(), 12);
+
+  // The editor shows it after the main thread's next tick.
+  const auto control = [&](int tag) -> ThreadCheckedControl& {
+    for (ThreadCheckedControl& c : canvas.controls)
+      if (c.tag == tag) return c;
+    return canvas.controls.front();
+  };
+  EXPECT_EQ(control(2103).value, -1);
+  plug().OnTimer(*plug().GetTimer());
+  EXPECT_EQ(bridge.foreignCalls.load(), 0);
+  EXPECT_EQ(control(2103).value, 1);
+  EXPECT_EQ(control(2100).value, 0);
+  EXPECT_EQ(control(2185).value, 1);
+  EXPECT_EQ(control(2183).value, 0);
+  const ideck::IParam* cutoff = plug().GetParam(Quavermill::kSynthCutoff);
+  EXPECT_DOUBLE_EQ(canvas.controls[21].value, cutoff->GetNormalized());
+  EXPECT_DOUBLE_EQ(canvas.controls[22].value, 1.0);
+
+  plug().CloseWindow();
+  ideck::icanvas::SetGraphicsBridge(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// A flood of input from the MIDI input thread
+
+// Waits (bounded) until pred holds; false when it never did.
+template <class Pred>
+bool spinUntil(Pred pred)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!pred())
+  {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Message i of a flood: notes on all channels, controllers, pressure, pitch bend,
+// real-time bytes and now and then a SysEx message.
+Bytes floodMessage(int i)
+{
+  const uint8_t ch = (uint8_t)(i % 16);
+  const uint8_t key = (uint8_t)(36 + i % 48);
+  switch (i % 10)
+  {
+    case 0: return {(uint8_t)(0x90 | ch), key, (uint8_t)(1 + i % 127)};
+    case 1: return {(uint8_t)(0xB0 | ch), 1, (uint8_t)(i % 128)};
+    case 2: return {(uint8_t)(0xE0 | ch), (uint8_t)(i % 128), (uint8_t)(i / 128 % 128)};
+    case 3: return {0xF8};
+    case 4: return {(uint8_t)(0x80 | ch), (uint8_t)(36 + (i - 4) % 48), 0};
+    case 5: return {(uint8_t)(0xD0 | ch), (uint8_t)(i % 128)};
+    case 6: return {(uint8_t)(0xA0 | ch), key, 10};
+    case 7: return i % 70 == 7 ? Bytes{0xF0, 0x7D, (uint8_t)(i % 128), 0xF7} : Bytes{0xFE};
+    case 8: return {(uint8_t)(0x90 | ch), key, 0};
+    default: return {(uint8_t)(0xB0 | ch), 64, (uint8_t)(i % 2 ? 127 : 0)};
+  }
+}
+
+TEST_F(MidiInputTest, AFloodOfInputIsDroppedAtTheRingsAndNothingElseBreaks)
+{
+  // One second of audio: 750 blocks of 64 frames at 48 kHz, with 100,000 messages
+  // arriving in it. MIDI Thru shows every message that reached the instrument.
+  constexpr int kBlocks = 750;
+  constexpr int kMessages = 100000;
+  plug().setMidiThru(true);
+  setParam(Quavermill::kSynthOnOff, 1);
+  const int queueCapacity = plug().getMidiQueue().GetCapacity();
+  ideck::IDeckAPPHost* host = &session.Host();
+
+  std::vector<std::vector<unsigned char>> messages;
+  messages.reserve(kMessages);
+  for (int i = 0; i < kMessages; ++i)
+  {
+    const Bytes b = floodMessage(i);
+    messages.emplace_back(b.begin(), b.end());
+  }
+  const auto batchStart = [&](int block) { return (int)((long long)block * kMessages / kBlocks); };
+
+  // First in step with processing: each block's share arrives before the block runs, so
+  // exactly the first 32 short messages of each share get in.
+  std::atomic<int> pushed{0}, processed{0};
+  std::atomic<bool> inStep{true};
+  std::thread input([&] {
+    for (int b = 0; b < kBlocks && inStep; ++b)
+    {
+      for (int i = batchStart(b); i < batchStart(b + 1); ++i) ideck::IDeckAPPHost::MIDICallback(0.0, &messages[(size_t)i], host);
+      pushed = b + 1;
+      if (!spinUntil([&] { return processed.load() > b; })) return;
+    }
+  });
+  std::thread audio([&] {
+    for (int b = 0; b < kBlocks; ++b)
+    {
+      if (!spinUntil([&] { return pushed.load() > b; }))
+      {
+        inStep = false;
+        processed = kBlocks;
+        return;
+      }
+      renderBlocks(1);
+      processed = b + 1;
+    }
+  });
+  input.join();
+  audio.join();
+  ASSERT_TRUE(inStep);
+
+  std::vector<Bytes> want;
+  for (int b = 0; b < kBlocks; ++b)
+  {
+    int taken = 0;
+    for (int i = batchStart(b); i < batchStart(b + 1) && taken < 32; ++i)
+    {
+      const Bytes m = floodMessage(i);
+      if (m[0] == 0xF0) continue;  // SysEx has a ring of its own and is not passed on
+      want.push_back(m);
+      ++taken;
+    }
+  }
+  std::vector<Bytes> got;
+  for (const MidiEvent& e : session.Output()) got.push_back(e.bytes);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the messages that got in are passed on in their order";
+
+  // Then free-running: the input thread pushes as fast as it can while processing runs.
+  session.Host().Log().Clear();
+  const int64_t freeStart = session.Position();
+  std::atomic<bool> done{false};
+  std::thread freeInput([&] {
+    for (int i = 0; i < kMessages; ++i) ideck::IDeckAPPHost::MIDICallback(0.0, &messages[(size_t)i], host);
+    done = true;
+  });
+  std::thread freeAudio([&] {
+    while (!done.load()) renderBlocks(1);
+    renderBlocks(2);
+  });
+  freeInput.join();
+  freeAudio.join();
+
+  // No block took more than the ring holds (ignoring the notes-off bursts of the
+  // controllers 120 and 123, which the flood does not send).
+  std::vector<int> perBlock((size_t)((session.Position() - freeStart) / kBlock), 0);
+  for (const MidiEvent& e : session.Output()) ++perBlock[(size_t)((e.pos - freeStart) / kBlock)];
+  for (int n : perBlock) ASSERT_LE(n, 32);
+  EXPECT_EQ(plug().getMidiQueue().GetCapacity(), queueCapacity) << "the MIDI queue did not grow";
+  EXPECT_EQ(plug().getMidiQueue().ToDo(), 0);
+
+  // The instrument still answers: all notes off, then a key plays the voice.
+  feed({0xB0, 123, 0});
+  renderBlocks(1);
+  EXPECT_EQ(plug().getHeldKeys().Size(), 0);
+  EXPECT_FALSE(plug().getVoice().isGateOn());
+  feed({0x90, 72, 100});
+  renderBlocks(1);
+  EXPECT_TRUE(plug().getVoice().isGateOn());
+  EXPECT_EQ(plug().getVoice().lastNote(), 72);
+}
+
+}  // namespace

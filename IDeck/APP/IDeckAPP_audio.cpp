@@ -142,6 +142,8 @@ void IDeckAPPHost::ProbeAudioIO()
   mInputDevIndices.clear();
   mOutputDevIndices.clear();
   mAudioIDDevNames.Empty(true, DeleteString);
+  mDeviceSampleRates.clear();
+  mDevicePreferredRates.clear();
   if (!mDAC) return;
 
   const unsigned n = DeviceCount(mDAC);
@@ -165,6 +167,8 @@ void IDeckAPPHost::ProbeAudioIO()
     if (sep != std::string::npos && name.size() >= 2) name = name.substr(sep + 2);
     KIT_String* entry = new KIT_String(name.c_str());
     if (!mAudioIDDevNames.Add(entry)) delete entry;
+    mDeviceSampleRates.push_back(info.probed ? info.sampleRates : std::vector<unsigned int>());
+    mDevicePreferredRates.push_back(info.probed ? info.preferredSampleRate : 0);
 
     if (!info.probed || name == "Generic Low Latency ASIO Driver")
     {
@@ -178,6 +182,12 @@ void IDeckAPPHost::ProbeAudioIO()
     printf("%u: %s (%u in, %u out)\n", i, name.c_str(), info.inputChannels, info.outputChannels);
   }
   fflush(stdout);
+}
+
+const std::vector<unsigned int>& IDeckAPPHost::GetDeviceSampleRates(int device) const
+{
+  static const std::vector<unsigned int> sNone;
+  return device >= 0 && device < (int)mDeviceSampleRates.size() ? mDeviceSampleRates[(size_t)device] : sNone;
 }
 
 KIT_String IDeckAPPHost::GetAudioDeviceName(int device) const
@@ -251,26 +261,18 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 
   // The device's own rate when it does not offer the one asked for (a JACK server runs
   // at its rate alone). The choice is stored, so the settings show what runs.
-  try
+  const std::vector<unsigned int>& rates = GetDeviceSampleRates((int)outputDevice);
+  if (!rates.empty() && std::find(rates.begin(), rates.end(), sampleRate) == rates.end())
   {
-    const RtAudio::DeviceInfo info = mDAC->getDeviceInfo(outputDevice);
-    const auto& rates = info.sampleRates;
-    if (info.probed && !rates.empty() && std::find(rates.begin(), rates.end(), sampleRate) == rates.end())
+    unsigned int rate = mDevicePreferredRates[outputDevice];
+    if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rate = rates.back();
+    printf("The device does not offer %u Hz; using %u Hz\n", sampleRate, rate);
+    sampleRate = rate;
+    if (mState.mAudioSR != (int)rate)
     {
-      unsigned int rate = info.preferredSampleRate;
-      if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rate = rates.back();
-      printf("The device does not offer %u Hz; using %u Hz\n", sampleRate, rate);
-      sampleRate = rate;
-      if (mState.mAudioSR != (int)rate)
-      {
-        mState.mAudioSR = (int)rate;
-        UpdateINI();
-      }
+      mState.mAudioSR = (int)rate;
+      UpdateINI();
     }
-  }
-  catch (RtAudioError& e)
-  {
-    e.printMessage();
   }
 
   PrepareStream((double)sampleRate, bufferFrames, nIn, nOut);

@@ -134,6 +134,8 @@ public:
   KIT_String GetAudioDeviceName(int device) const;
   // The position of the first device whose name is exactly name, or -1.
   int GetAudioDeviceIdx(const char* name) const;
+  // The sample rates a device offers, as probed (empty for an unknown device).
+  const std::vector<unsigned int>& GetDeviceSampleRates(int device) const;
   // The driver's API name shown to users ("Jack", "Pulse", "ALSA"); "" without a driver.
   const char* GetAudioApiName() const;
   // Whether the driver in use is JACK.
@@ -269,6 +271,9 @@ protected:
   std::vector<uint32_t> mInputDevIndices;   // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
   KIT_PtrList<KIT_String> mAudioIDDevNames;  // owned strings, one per device
+  // Per device, as probed: the sample rates it offers and its preferred one.
+  std::vector<std::vector<unsigned int>> mDeviceSampleRates;
+  std::vector<unsigned int> mDevicePreferredRates;
 
   // Stream state: written by InitAudio while no stream runs, then by the callback only
   // (the ending flag by the main thread).

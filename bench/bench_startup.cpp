@@ -1,0 +1,229 @@
+// Start-up and exit of the application, run for real against a private JACK server on the
+// dummy driver (started by this program): the time from starting the process to its first
+// audio callback, and from SIGTERM to the process's end.
+//
+// The first callback's time is taken on the audio thread (CLOCK_MONOTONIC) and printed by
+// the application ("first callback at S s (monotonic)"); the same clock is read here just
+// before the process is started. Counters: startup_ms and exit_ms (means over the
+// iterations) and their ratios to the goals, 150 ms and 100 ms (below 1 meets the goal).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/Files.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kStartupGoalMs = 150.0;
+constexpr double kExitGoalMs = 100.0;
+constexpr int kWaitMs = 10000;
+
+double NowMs()
+{
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// Starts path with args; its standard output goes to outFd (or /dev/null when -1), its
+// standard error to /dev/null. Returns the process id, or -1.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, int outFd)
+{
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (outFd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// Waits for the process to end, at most ms; its exit status, or -1 when it still runs.
+int WaitFor(pid_t pid, int ms)
+{
+  const double end = NowMs() + ms;
+  for (;;)
+  {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 || NowMs() > end) return -1;
+    usleep(500);
+  }
+}
+
+void Stop(pid_t pid)
+{
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (WaitFor(pid, 5000) == -1)
+  {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+class JackServer
+{
+public:
+  JackServer()
+  {
+    char name[64];
+    snprintf(name, sizeof(name), "qm-bench-%d", (int)getpid());
+    setenv("JACK_DEFAULT_SERVER", name, 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    mPid = Spawn("/usr/bin/jackd", {"-r", "-d", "dummy", "-r", "48000", "-p", "256"}, -1);
+    if (mPid < 0) return;
+    const pid_t waiter = Spawn("/usr/bin/jack_wait", {"-w", "-t", "10"}, -1);
+    mReady = waiter > 0 && WaitFor(waiter, 12000) == 0;
+    if (waiter > 0 && !mReady) Stop(waiter);
+  }
+  ~JackServer() { Stop(mPid); }
+  bool Ready() const { return mReady; }
+
+private:
+  pid_t mPid = -1;
+  bool mReady = false;
+};
+
+// A home of its own with settings for JACK, its first device and virtual MIDI ports.
+std::string MakeHome()
+{
+  char tmpl[] = "/tmp/qm-bench-startup-XXXXXX";
+  if (!mkdtemp(tmpl)) return "";
+  const std::string home = tmpl;
+  const std::string config = home + "/.config";
+  platform::CreateFolders(config + "/Quavermill");
+  platform::CreateFolders(config + "/TinderholmRavir");
+  std::ofstream(config + "/Quavermill/settings.ini")
+    << "[audio]\ndriver=1\nindev=system\noutdev=system\nin1=1\nin2=2\nout1=1\nout2=2\nbuffer=256\nsr=48000\n"
+       "[midi]\nindev=virtual input\noutdev=virtual output\ninchan=0\noutchan=0\n";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  return home;
+}
+
+std::string AppPath()
+{
+  return platform::ParentFolder(platform::ExecutablePath()) + "/quavermill";
+}
+
+// Reads the application's output until the first-callback line; its time in ms, or -1.
+double ReadFirstCallback(int fd)
+{
+  std::string text;
+  const double end = NowMs() + kWaitMs;
+  while (NowMs() < end)
+  {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof(buf));
+    if (n <= 0) return -1;
+    text.append(buf, (size_t)n);
+    const size_t at = text.find("first callback at ");
+    if (at != std::string::npos && text.find(" s (monotonic)", at) != std::string::npos)
+      return strtod(text.c_str() + at + strlen("first callback at "), nullptr) * 1000.0;
+  }
+  return -1;
+}
+
+void BM_StartupAndExit(benchmark::State& state)
+{
+  const std::string app = AppPath();
+  if (access(app.c_str(), X_OK) != 0)
+  {
+    state.SkipWithError("the application is not built");
+    return;
+  }
+  JackServer server;
+  if (!server.Ready())
+  {
+    state.SkipWithError("the JACK server did not start");
+    return;
+  }
+  const std::string home = MakeHome();
+
+  double startupSum = 0, exitSum = 0, startupMax = 0, exitMax = 0;
+  int runs = 0;
+  for (auto _ : state)
+  {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+    {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const double started = NowMs();
+    const pid_t pid = Spawn(app, {}, fds[1]);
+    close(fds[1]);
+    const double firstCallback = pid > 0 ? ReadFirstCallback(fds[0]) : -1;
+    if (firstCallback < 0)
+    {
+      close(fds[0]);
+      Stop(pid);
+      state.SkipWithError("no first audio callback within the time-out");
+      break;
+    }
+    const double signalled = NowMs();
+    kill(pid, SIGTERM);
+    const int status = WaitFor(pid, kWaitMs);
+    const double ended = NowMs();
+    close(fds[0]);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+      Stop(pid);
+      state.SkipWithError("the application did not end cleanly on SIGTERM");
+      break;
+    }
+    const double startup = firstCallback - started;
+    const double exitMs = ended - signalled;
+    startupSum += startup;
+    exitSum += exitMs;
+    startupMax = std::max(startupMax, startup);
+    exitMax = std::max(exitMax, exitMs);
+    ++runs;
+    state.SetIterationTime((startup + exitMs) / 1000.0);
+  }
+
+  if (runs > 0)
+  {
+    state.counters["startup_ms"] = startupSum / runs;
+    state.counters["startup_max_ms"] = startupMax;
+    state.counters["exit_ms"] = exitSum / runs;
+    state.counters["exit_max_ms"] = exitMax;
+    state.counters["startup_vs_goal"] = startupSum / runs / kStartupGoalMs;
+    state.counters["exit_vs_goal"] = exitSum / runs / kExitGoalMs;
+  }
+  if (!home.empty()) system(("rm -rf '" + home + "'").c_str());
+}
+BENCHMARK(BM_StartupAndExit)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -50,6 +50,21 @@ public:
   virtual void SetValueFromDelegate(IControl* c, double normalizedValue, int valIdx) = 0;
   virtual void OnMsgFromDelegate(IControl* c, int msgTag, int dataSize, const void* data) = 0;
   virtual void OnMidi(IControl* c, const IMidiMsg& msg) = 0;
+
+  // A modal message box over the context (types 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No,
+  // 5 Retry/Cancel) and its answer (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No). A bridge without
+  // boxes shows nothing and answers No.
+  virtual int ShowMessageBox(ICanvas* g, const char* text, const char* caption, int type)
+  {
+    (void)g, (void)text, (void)caption, (void)type;
+    return 7;
+  }
+  // Hands a web address or a file to the system to open; false when nothing was opened.
+  virtual bool OpenURL(ICanvas* g, const char* url)
+  {
+    (void)g, (void)url;
+    return false;
+  }
 };
 
 // Installs the bridge used by every delegate (null removes it). The bridge is not owned.

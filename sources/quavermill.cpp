@@ -287,63 +287,7 @@ void Quavermill::ProcessBlock(double** inputs, double** outputs, int frames)
   }
 }
 
-// ---------------------------------------------------------------------------------------
-// State chunk: int32 version, the 46 parameters, the 2,048 step values, the bank-follow flag.
-
-bool Quavermill::SerializeState(ideck::IByteChunk& chunk) const
-{
-  const int32_t version = kStateVersion;
-  chunk.Put(&version);
-  const bool paramsOk = SerializeParams(chunk);
-  for (int r = 0; r < kNumRows; ++r)
-  {
-    for (int s = 0; s < kNumSteps; ++s)
-    {
-      const double v = mSteps[r][s].Value();
-      chunk.Put(&v);
-    }
-  }
-  const uint8_t follow = mBankFollow ? 1 : 0;
-  chunk.Put(&follow);
-  return paramsOk && chunk.Size() > 0;
-}
-
-int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
-{
-  int pos = startPos;
-  int32_t version = 0;
-  if (pos >= 0) pos = chunk.Get(&version, pos);
-  if (pos >= 0) mStateVersion = version;
-
-  pos = UnserializeParams(chunk, pos);
-
-  // A value missing from a short chunk counts as 0, clamped into its parameter's range.
-  for (int r = 0; r < kNumRows; ++r)
-  {
-    for (int s = 0; s < kNumSteps; ++s)
-    {
-      double v = 0.0;
-      if (pos >= 0)
-      {
-        pos = chunk.Get(&v, pos);
-        if (pos < 0) v = 0.0;
-      }
-      mSteps[r][s].Set(v);
-    }
-  }
-
-  if (mStateVersion >= 1008)
-  {
-    if (pos < 0) return -1;
-    uint8_t follow = 0;
-    const int end = chunk.Get(&follow, pos);
-    if (end < 0) return -1;
-    mBankFollow = follow != 0;
-    return end;
-  }
-  mBankFollow = false;
-  return pos;
-}
+// The state chunk and the program operations are in quavermill.state.cpp.
 
 // ---------------------------------------------------------------------------------------
 // The engine's calls into the editor. Each does nothing while the editor window is closed.
@@ -357,6 +301,8 @@ void Quavermill::resizeUI(GUI::GUISize size)
 
 void Quavermill::OnIdle()
 {
+  // The learn and editor work that processing handed over.
+  Synth::OnIdle();
   if (!EditorWindowIsOpen()) return;
   if (mBankFollow && mPlaying)
   {

@@ -118,9 +118,21 @@ public:
   // Whether "S: On/Off" is on and the voice is not disabled by the options.
   bool voiceEnabled() const;
 
-  // --- State ---
+  // --- State and programs ---
+  // The state chunk: int32 version, the 46 parameters, the 2,048 step values, the
+  // bank-follow flag (16,757 bytes; chunks of version 1007 or older lack the flag).
+  static constexpr int kStateChunkSize = 4 + 8 * (kNumParams + kNumStepParams) + 1;
   bool SerializeState(ideck::IByteChunk& chunk) const override;
+  // Applies a whole state from startPos and returns the position after it. A chunk that is
+  // short, of an unknown version, or holds a value no parameter can take is refused with
+  // -1 and nothing changes.
   int UnserializeState(const ideck::IByteChunk& chunk, int startPos) override;
+  // Every step and parameter to its default; the current program becomes "Init".
+  void initProgram() override;
+  // The copied program into the current one; nothing without a copy.
+  void pastePreset() override;
+  // The editor's program change: notes off, the current program kept, program index loaded.
+  void changePreset(int index) override;
 
   // --- Editor (each does nothing while the editor window is closed) ---
   void resizeUI(GUI::GUISize size) override;

@@ -1,4 +1,4 @@
-// The synth base: construction, reset, held keys, MIDI learn, programs and tuning.
+// The synth base: construction, reset, held keys, programs and tuning.
 #include "sources/synth.h"
 
 #include <cstdio>
@@ -53,7 +53,7 @@ Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
   : ideck::IDeckAPP(info, config)
   , mMidiQueue(kMidiQueueSize, kMidiQueueSize)
 {
-  for (int& target : mControllerMap) target = -1;
+  for (std::atomic<int>& target : mControllerMap) target = -1;
 
   // Where the instrument's files are: the application's resources, the user's home, the
   // settings file in the maker's settings folder.
@@ -63,6 +63,7 @@ Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
   const std::string iniPath = platform::ConfigFolder() + "/TinderholmRavir/quavermill.ini";
   mIniPath.Set(iniPath.c_str());
   mProgramPath.Set(mHomePath.Get());
+  prepareSettingsFile();
 
   mVoice.setHost(this);
   mMTSClient = MTS_RegisterClient();
@@ -163,20 +164,20 @@ void Synth::sendAllParamsToEditor()
 
 void Synth::OnParamChange(int index)
 {
-  if (index >= 0 && index <= kLastParamIndex && mLearnActive)
-  {
-    mPendingTarget = index;
-    applyMidiLearn();
-  }
+  if (index >= 0 && index <= kLastParamIndex && mLearnActive) setMidiLearnParam(index);
 }
 
 void Synth::OnPresetsModified()
 {
   if (!EditorWindowIsOpen()) return;
-  // The editor redraws its controls from the new values it is sent.
+  // Also after a program change from MIDI, which is applied here on the main thread.
+  sendAllParamsToEditor();
 }
 
-void Synth::OnIdle() {}
+void Synth::OnIdle()
+{
+  drainEditorEvents();
+}
 
 void Synth::resizeUI(float scale)
 {
@@ -234,73 +235,4 @@ void Synth::removePressedKey(int key)
 void Synth::clearKeyBuffer()
 {
   mHeldKeys.Clear();
-}
-
-// ---------------------------------------------------------------------------------------
-// MIDI learn
-
-void Synth::doMidiLearn(bool on)
-{
-  mUnlearn = false;
-  mLearnActive = on;
-  mPendingController = -1;
-  mPendingTarget = -1;
-}
-
-void Synth::doMidiUnlearn(bool on)
-{
-  mUnlearn = true;
-  mLearnActive = on;
-  mPendingController = -1;
-  mPendingTarget = -1;
-}
-
-void Synth::setMidiLearnCC(int controller)
-{
-  mPendingController = controller;
-  applyMidiLearn();
-}
-
-void Synth::setMidiLearnParam(int target)
-{
-  mPendingTarget = target;
-  applyMidiLearn();
-}
-
-void Synth::applyMidiLearn()
-{
-  if (mLearnActive)
-  {
-    const bool controllerOk = mPendingController >= 0 && mPendingController < kNumControllers;
-    if (mUnlearn)
-    {
-      if (controllerOk)
-        mControllerMap[mPendingController] = -1;
-      else if (mPendingTarget != -1)
-      {
-        for (int& t : mControllerMap)
-          if (t == mPendingTarget) t = -1;
-      }
-      else
-        return;  // nothing to unlearn yet: the switch stays on
-      mUnlearn = false;
-      mLearnActive = false;
-    }
-    else
-    {
-      if (!controllerOk || mPendingTarget == -1) return;
-      for (int& t : mControllerMap)
-        if (t == mPendingTarget) t = -1;
-      mControllerMap[mPendingController] = mPendingTarget;
-      mLearnActive = false;
-    }
-  }
-  // The editor's learn switch (tag 2099) shows off again; there is none to reset while
-  // the editor is closed.
-}
-
-int Synth::getControllerTarget(int controller) const
-{
-  if (controller < 0 || controller >= kNumControllers) return -1;
-  return mControllerMap[controller];
 }

@@ -3,11 +3,13 @@
 // instrument's options, tuning and the one synth voice.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckMidi.h"
+#include "IDeck/IDeckQueue.h"
 #include "KIT/KIT_String.h"
 #include "sources/voice.h"
 
@@ -85,8 +87,10 @@ public:
   // Every parameter change: while MIDI learn is active, the parameter becomes the target.
   void OnParamChange(int index) override;
   using ideck::IDeckAPP::OnParamChange;
-  // Redraws every control while the editor is open.
+  // Shows the restored values on every control while the editor is open.
   void OnPresetsModified() override;
+  // Main thread: carries out what processing has handed over (MIDI learn, values for the
+  // editor). Does nothing on any other thread.
   void OnIdle() override;
 
   // The editor's scale: a scale above 0 is kept and, while the editor is open, applied.
@@ -96,6 +100,9 @@ public:
   // --- Programs ---
   // Remembers the current program and copies its whole state.
   void copyPreset();
+  // Loads a bank image held in memory (the bytes of an FXB file, or a bank chunk from
+  // offset 160); false, with the programs unchanged, when it does not load.
+  bool loadFXBfromBlob(const void* data, int size);
 
   // --- Tuning ---
   // Pitch (1/128 semitone) to Hz.
@@ -115,14 +122,56 @@ public:
   const HeldKeys& getHeldKeys() const { return mHeldKeys; }
 
   // --- MIDI learn ---
+  // The learn switch: learn (or unlearn) mode on or off, nothing pending.
   void doMidiLearn(bool on);
   void doMidiUnlearn(bool on);
+  // A controller (0 .. 119) or a target (a parameter index, a button tag, -2100 - bank)
+  // names one half of a binding. The bindings are changed on the main thread only: from
+  // processing these are queued and completed by the main thread's next timer tick.
   void setMidiLearnCC(int controller);
   void setMidiLearnParam(int target);
+  // Completes a learn or unlearn when both halves (for unlearn: either) are known; a
+  // changed binding is written to the settings file. Main thread.
   void applyMidiLearn();
   bool isMidiLearnActive() const { return mLearnActive; }
+  bool isMidiUnlearn() const { return mUnlearn; }
+  int getPendingController() const { return mPendingController; }
+  int getPendingTarget() const { return mPendingTarget; }
   // The learned target of a controller (0 .. 119), -1 for none or out of range.
   int getControllerTarget(int controller) const;
+  // Whether a value may stand in the controller map: -1, a parameter (0 .. 2093), a
+  // transport or run-mode button (2180 .. 2187) or a bank button (-2115 .. -2100).
+  static bool isLearnTarget(int target);
+  // Shows a parameter's normalised value on the editor's controls bound to it. From
+  // processing the value is queued and shown by the main thread's next timer tick.
+  void postParamToEditor(int index, double normalized);
+
+  // --- Settings file ---
+  // The option that saveConfig writes (the editor's command numbers), or all of them.
+  static constexpr int kSaveAll = -1;
+  static constexpr int kSaveSynthDisabled = 18;
+  static constexpr int kSaveScale = 21;
+  static constexpr int kSaveMidiThru = 24;
+  static constexpr int kSaveIgnoreProgramChange = 25;
+  // Reads every option from the settings file; returns 0.
+  int loadConfig();
+  // Writes the startup bank and the option which (or all, with the learned controllers);
+  // 0, or -1 when the file could not be written (the file on disk is then unchanged).
+  int saveConfig(int which);
+  // The program folder becomes folder (when not null) and is written; false when the file
+  // could not be written.
+  bool storeProgramPath(KIT_String* folder);
+  // The startup bank becomes path (null: none) and is written.
+  bool setStartupFxb(const char* path);
+  // No startup bank: the "Startup Bank" section is left empty.
+  bool unsetStartupFxb();
+  bool saveStartupFxb();
+  static bool fileExists(const KIT_String& path);
+
+  // --- Version check ---
+  // Asks the maker for the latest release and tells the user through the open editor.
+  // Blocks the main thread. -1 at once, without a request, while the editor is closed.
+  int checkVersionAgainstWeb();
 
   // --- Options ---
   bool getMidiThru() const { return mMidiThru; }
@@ -132,6 +181,7 @@ public:
   bool getSynthAlwaysDisabled() const { return mSynthAlwaysDisabled; }
   void setSynthAlwaysDisabled(bool on) { mSynthAlwaysDisabled = on; }
   const char* getPluginPath() const { return mPluginPath.Get(); }
+  const char* getHomePath() const { return mHomePath.Get(); }
   const char* getIniPath() const { return mIniPath.Get(); }
   const char* getProgramPath() const { return mProgramPath.Get(); }
   const char* getStartupFxb() const { return mStartupFxb.Get(); }
@@ -145,6 +195,26 @@ public:
 protected:
   // Sends every framework parameter's normalised value to the editor.
   void sendAllParamsToEditor();
+  // Creates the settings folder and file when missing (from the template among the
+  // application's files when there is one) and reads the file. Construction only.
+  void prepareSettingsFile();
+  // Writes the "MIDI Control" section from the controller map; false on a failed write.
+  bool saveControllerMap();
+  // Main thread: carries out the work processing queued for it.
+  void drainEditorEvents();
+  // Work that processing hands to the main thread.
+  struct EditorEvent
+  {
+    enum Kind : int32_t
+    {
+      kLearnController = 0,  // index: controller
+      kLearnTarget,          // index: target
+      kParamValue,           // index: parameter, value: normalised
+    };
+    int32_t kind = kLearnController;
+    int32_t index = 0;
+    double value = 0.0;
+  };
 
   // MIDI messages waiting for their piece of the block, sorted by sample offset.
   ideck::IMidiQueueBase<ideck::IMidiMsg> mMidiQueue;
@@ -152,9 +222,10 @@ protected:
   ideck::IByteChunk mCopyBuffer;
   MTSClient* mMTSClient = nullptr;
   char mTuningName[256] = {};
-  bool mMidiThru = false;
-  bool mIgnoreProgramChange = false;
-  bool mSynthAlwaysDisabled = false;
+  // The options, set on the main thread and read by processing.
+  std::atomic<bool> mMidiThru{false};
+  std::atomic<bool> mIgnoreProgramChange{false};
+  std::atomic<bool> mSynthAlwaysDisabled{false};
   int mTickCounter = 0;  // samples until the next control tick
   int mTickLength = 0;   // samples per control tick; 0 until the first reset
   KIT_String mPluginPath;   // the application's files, ending in "/"
@@ -162,12 +233,15 @@ protected:
   KIT_String mIniPath;      // the instrument's settings file
   KIT_String mProgramPath;  // folder last used for program and bank files
   KIT_String mStartupFxb;   // bank loaded at start; empty for none
-  int mControllerMap[kNumControllers];
+  // Written on the main thread only, read by processing.
+  std::atomic<int> mControllerMap[kNumControllers];
   float mEditorScale = 0.5f;
-  bool mLearnActive = false;
-  bool mUnlearn = false;
-  int mPendingController = -1;
-  int mPendingTarget = -1;
+  std::atomic<bool> mLearnActive{false};
+  std::atomic<bool> mUnlearn{false};
+  std::atomic<int> mPendingController{-1};
+  std::atomic<int> mPendingTarget{-1};
+  // From processing to the main thread; a full queue drops.
+  ideck::IRingQueue<EditorEvent, 256> mEditorEvents;
   HeldKeys mHeldKeys;
   int mStateVersion = kStateVersion;
   Voice mVoice;

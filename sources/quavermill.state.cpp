@@ -1,0 +1,133 @@
+// The state chunk of the instrument and its program operations: initialising, copying and
+// pasting a program, the editor's program change and loading a bank image from memory.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "sources/quavermill.h"
+
+namespace {
+
+// The oldest state this reader knows, and the first one that carries the bank-follow flag.
+constexpr int32_t kOldestStateVersion = 1000;
+constexpr int32_t kFirstVersionWithFollow = 1008;
+
+// A value that a state may hold for a parameter: a number within the parameter's range.
+bool Acceptable(const ideck::IParam& param, double v)
+{
+  return std::isfinite(v) && v >= param.GetMin() && v <= param.GetMax();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// State chunk
+
+bool Quavermill::SerializeState(ideck::IByteChunk& chunk) const
+{
+  const int32_t version = kStateVersion;
+  chunk.Put(&version);
+  const bool paramsOk = SerializeParams(chunk);
+  for (int r = 0; r < kNumRows; ++r)
+  {
+    for (int s = 0; s < kNumSteps; ++s)
+    {
+      const double v = mSteps[r][s].Value();
+      chunk.Put(&v);
+    }
+  }
+  const uint8_t follow = mBankFollow ? 1 : 0;
+  chunk.Put(&follow);
+  return paramsOk && chunk.Size() > 0;
+}
+
+int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
+{
+  // Everything is checked before anything is applied, so a refused chunk changes nothing:
+  // neither the values nor the version nor the flag.
+  if (startPos < 0) return -1;
+  int32_t version = 0;
+  const int valuesPos = chunk.Get(&version, startPos);
+  if (valuesPos < 0 || version < kOldestStateVersion || version > kStateVersion) return -1;
+  const bool hasFollow = version >= kFirstVersionWithFollow;
+  const int size = kStateChunkSize - (hasFollow ? 0 : 1);
+  if (chunk.Size() - startPos < size) return -1;
+
+  const int nParams = NParams();
+  if (nParams != kNumParams) return -1;
+  int pos = valuesPos;
+  for (int i = 0; i < kNumParams + kNumStepParams; ++i)
+  {
+    double v = 0.0;
+    pos = chunk.Get(&v, pos);
+    if (pos < 0 || !Acceptable(*getParameter(i), v)) return -1;
+  }
+  uint8_t follow = 0;
+  if (hasFollow)
+  {
+    pos = chunk.Get(&follow, pos);
+    if (pos < 0 || follow > 1) return -1;
+  }
+
+  mStateVersion = version;
+  // The 46 parameters, each announced to the engine (OnParamChange).
+  pos = UnserializeParams(chunk, valuesPos);
+  for (int r = 0; r < kNumRows; ++r)
+  {
+    for (int s = 0; s < kNumSteps; ++s)
+    {
+      double v = 0.0;
+      pos = chunk.Get(&v, pos);
+      mSteps[r][s].Set(v);
+    }
+  }
+  mBankFollow = hasFollow && follow != 0;
+  return startPos + size;
+}
+
+// ---------------------------------------------------------------------------------------
+// Programs
+
+void Quavermill::initProgram()
+{
+  for (auto& row : mSteps)
+    for (ideck::IParam& step : row) step.SetToDefault();
+  showStepGraphics();
+  Synth::initProgram();
+  calculateStepStates();
+}
+
+void Quavermill::pastePreset()
+{
+  if (mCopyBuffer.Size() == 0) return;
+  Synth::pastePreset();
+  calculateStepStates();
+  redrawParamControls();
+}
+
+void Quavermill::changePreset(int index)
+{
+  allNotesOff(true);
+  mPanGains[0] = mPanGains[1] = kCenterPan;
+  Synth::changePreset(index);
+  calculateStepStates();
+  redrawParamControls();
+}
+
+bool Synth::loadFXBfromBlob(const void* data, int size)
+{
+  if (!data || size < kFXBHeaderSize) return false;
+  ideck::IByteChunk chunk;
+  if (chunk.PutBytes(data, size) != size) return false;
+  // A bank chunk may start with the framework's version header.
+  int pos = kFXBHeaderSize;
+  int32_t magic = 0;
+  if (size > kFXBHeaderSize + 3 && chunk.Get(&magic, kFXBHeaderSize) >= 0 && magic == ideck::IByteChunk::kVersionMagic)
+  {
+    pos = kFXBHeaderSize + ideck::IByteChunk::kVersionHeaderSize;
+    if (size < pos) return false;
+  }
+  if (UnserializePresets(chunk, pos) < 0) return false;
+  InformHostOfPresetChange();
+  return true;
+}

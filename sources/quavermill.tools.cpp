@@ -1,0 +1,196 @@
+// The step editing tools of the editor's row menus and bank buttons. Each works on the 16
+// steps of the shown bank (copyBank on the two banks it names), stores every value
+// atomically through its parameter (rounded when the row is stepped, clamped to its range)
+// and redraws the step controls once at the end. Main thread.
+#include <cstdlib>
+
+#include "sources/quavermill.h"
+
+using ideck::IParam;
+
+namespace {
+
+// Skip and mute commands: the steps each pattern names, within the bank.
+bool InPattern(int pattern, int m)
+{
+  switch (pattern)
+  {
+    case 0: return true;            // all steps
+    case 1: return m % 2 == 0;      // odd steps, counted from 1
+    case 2: return m % 2 == 1;      // even steps
+    case 3: return m < 8;           // steps 1 - 8
+    case 4: return m >= 8;          // steps 9 - 16
+    default: return false;
+  }
+}
+
+constexpr int kCmdInvert = 12;
+constexpr int kCmdRandomize = 13;
+
+// The row whose first step parameter has the index first, or -1.
+int rowOfFirstIndex(int first)
+{
+  for (int r = 0; r < Quavermill::kNumRows; ++r)
+    if (first == Quavermill::rowIndex(r)) return r;
+  return -1;
+}
+
+// Commands 0 - 4 set the pattern's steps to on (on true) or off, 6 - 10 to the opposite,
+// 12 inverts every step and 13 randomises the row.
+void applyPattern(Quavermill& plug, int row, int command, bool on)
+{
+  const int bank = plug.getShownBank();
+  if (command == kCmdRandomize)
+  {
+    plug.randomize(Quavermill::rowIndex(row));
+    return;
+  }
+  for (int m = 0; m < Quavermill::kStepsPerBank; ++m)
+  {
+    IParam* p = plug.getStepParam(row, bank * Quavermill::kStepsPerBank + m);
+    if (command == kCmdInvert)
+      p->Set(p->FromNormalized(1.0 - p->ToNormalized(p->Value())));
+    else if (command >= 0 && command <= 4 && InPattern(command, m))
+      p->Set(p->FromNormalized(on ? 1.0 : 0.0));
+    else if (command >= 6 && command <= 10 && InPattern(command - 6, m))
+      p->Set(p->FromNormalized(on ? 0.0 : 1.0));
+  }
+}
+
+}  // namespace
+
+void Quavermill::copyBank(int from, int to, bool redraw)
+{
+  if (from < 0 || from >= kNumBanks || to < 0 || to >= kNumBanks) return;
+  for (int r = 0; r < kNumRows; ++r)
+  {
+    for (int m = 0; m < kStepsPerBank; ++m)
+    {
+      const IParam& src = mSteps[r][from * kStepsPerBank + m];
+      IParam& dst = mSteps[r][to * kStepsPerBank + m];
+      dst.Set(dst.FromNormalized(src.ToNormalized(src.Value())));
+    }
+  }
+  if (redraw) redrawParamControls();
+}
+
+void Quavermill::setSkip(int command)
+{
+  applyPattern(*this, kRowSkip, command, false);  // "Enable ..." first, then "Disable ..."
+  redrawParamControls();
+}
+
+void Quavermill::setMute(int command)
+{
+  applyPattern(*this, kRowMute, command, true);  // "Mute ..." first, then "Unmute ..."
+  redrawParamControls();
+}
+
+void Quavermill::randomize(int row)
+{
+  const int r = rowOfFirstIndex(row);
+  if (r < 0) return;
+  for (int m = 0; m < kStepsPerBank; ++m)
+  {
+    IParam& p = mSteps[r][mShownBank * kStepsPerBank + m];
+    const double lo = p.GetMin(), hi = p.GetMax();
+    p.Set((double)rand() / 2147483647.0 * (hi - lo) + lo);
+  }
+  redrawParamControls();
+}
+
+void Quavermill::setToValue(int row, double value)
+{
+  const int r = rowOfFirstIndex(row);
+  if (r < 0) return;
+  for (int m = 0; m < kStepsPerBank; ++m) mSteps[r][mShownBank * kStepsPerBank + m].Set(value);
+  redrawParamControls();
+}
+
+void Quavermill::setToDefault(int row)
+{
+  const int r = rowOfFirstIndex(row);
+  if (r < 0) return;
+  for (int m = 0; m < kStepsPerBank; ++m) mSteps[r][mShownBank * kStepsPerBank + m].SetToDefault();
+  redrawParamControls();
+}
+
+void Quavermill::transposePitch(int semitones)
+{
+  for (int m = 0; m < kStepsPerBank; ++m)
+  {
+    const int s = mShownBank * kStepsPerBank + m;
+    IParam& pitch = mSteps[kRowPitch][s];
+    IParam& octave = mSteps[kRowOctave][s];
+    const int old = pitch.Int();
+    const int lo = (int)pitch.GetMin(), hi = (int)pitch.GetMax();
+    int p = old + semitones;
+    int k = 0;
+    while (p < lo)
+    {
+      p += 12;
+      --k;
+    }
+    while (p > hi)
+    {
+      p -= 12;
+      ++k;
+    }
+    // The pitch keeps its folded value even where the octave is already at its limit.
+    if (k != 0) octave.Set(octave.Int() + k);
+    if (p != old) pitch.Set(p);
+  }
+  redrawParamControls();
+}
+
+void Quavermill::transposeOctave(int octaves)
+{
+  if (octaves != 0)
+  {
+    for (int m = 0; m < kStepsPerBank; ++m)
+    {
+      IParam& octave = mSteps[kRowOctave][mShownBank * kStepsPerBank + m];
+      octave.Set(octave.Int() + octaves);
+    }
+  }
+  redrawParamControls();
+}
+
+void Quavermill::addVelocity(int amount)
+{
+  if (amount != 0)
+  {
+    for (int m = 0; m < kStepsPerBank; ++m)
+    {
+      IParam& velocity = mSteps[kRowVelocity][mShownBank * kStepsPerBank + m];
+      velocity.Set(velocity.Int() + amount);
+    }
+  }
+  redrawParamControls();
+}
+
+void Quavermill::addMidiCC(int row, int amount)
+{
+  const int r = rowOfFirstIndex(row);
+  if (r != kRowControlA && r != kRowControlB) return;
+  if (amount != 0)
+  {
+    for (int m = 0; m < kStepsPerBank; ++m)
+    {
+      IParam& value = mSteps[r][mShownBank * kStepsPerBank + m];
+      value.Set(value.Int() + amount);
+    }
+  }
+  redrawParamControls();
+}
+
+void Quavermill::addGate(double amount)
+{
+  for (int m = 0; m < kStepsPerBank; ++m)
+  {
+    IParam& gate = mSteps[kRowGate][mShownBank * kStepsPerBank + m];
+    const double v = gate.Value();
+    if (v + amount != v) gate.Set(v + amount);
+  }
+  redrawParamControls();
+}

@@ -1,0 +1,238 @@
+// The instrument's own settings file: the startup bank, the editor's scale, the folder for
+// program files, the three MIDI options and the learned controllers.
+//
+// Everything here runs on the main thread. Every write goes through the ini layer, which
+// writes a temporary file beside the settings file and renames it over the old one, so a
+// failed write leaves the old file whole; the failure is passed on to the caller.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "ICanvas/ICanvasEditorDelegate.h"
+#include "KIT/sash/sash-ini.h"
+#include "platform/Files.h"
+#include "sources/synth.h"
+
+namespace {
+
+constexpr const char* kSectionStartup = "Startup Bank";
+constexpr const char* kKeyFile = "File";
+constexpr const char* kSectionEditor = "Editor";
+constexpr const char* kKeyScale = "Scale";
+constexpr const char* kSectionGlobal = "Global";
+constexpr const char* kKeyProgramPath = "Path to Program Files";
+constexpr const char* kSectionMidiGlobal = "MIDI Global";
+constexpr const char* kKeyMidiThru = "MIDI Thru";
+constexpr const char* kKeyIgnoreProgramChange = "Ignore Program Change";
+constexpr const char* kKeySynthDisabled = "Synth is always disabled";
+constexpr const char* kSectionMidiControl = "MIDI Control";
+constexpr const char* kTemplateName = "quavermill.ini";
+
+// Paths are read in full up to the system's path limit.
+constexpr int kPathBufferSize = PATH_MAX;
+constexpr int kValueBufferSize = 64;
+// A template larger than this is not a settings file.
+constexpr long kMaxTemplateSize = 1 << 20;
+// Editor scales that can be shown: the size menu offers 0.25 to 2.
+constexpr double kMaxEditorScale = 4.0;
+
+bool HasLineBreak(const char* text)
+{
+  return strpbrk(text, "\r\n") != nullptr;
+}
+
+// Reads a small file whole; false when it cannot be read.
+bool ReadSmallFile(const std::string& path, std::string& data)
+{
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  data.clear();
+  char buf[4096];
+  bool ok = true;
+  for (;;)
+  {
+    const size_t n = fread(buf, 1, sizeof(buf), f);
+    data.append(buf, n);
+    if ((long)data.size() > kMaxTemplateSize)
+    {
+      ok = false;
+      break;
+    }
+    if (n < sizeof(buf))
+    {
+      ok = !ferror(f);
+      break;
+    }
+  }
+  fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+bool Synth::fileExists(const KIT_String& path)
+{
+  struct stat st;
+  return stat(path.Get(), &st) == 0;
+}
+
+void Synth::prepareSettingsFile()
+{
+  const std::string file = mIniPath.Get();
+  if (file.empty()) return;
+  // Created 0755 under the user's umask, which is left alone. A folder that cannot be made
+  // shows as a file that cannot be created below.
+  platform::CreateFolders(platform::ParentFolder(file));
+
+  if (fileExists(mIniPath))
+  {
+    loadConfig();
+    return;
+  }
+
+  // A new file starts as the template among the application's files, else empty.
+  std::string contents;
+  bool fromTemplate = false;
+  if (mPluginPath.GetLength() > 0)
+  {
+    const std::string templatePath = std::string(mPluginPath.Get()) + kTemplateName;
+    if (platform::FileExists(templatePath))
+    {
+      fromTemplate = true;
+      if (!ReadSmallFile(templatePath, contents)) contents.clear();
+    }
+  }
+  if (!platform::SaveFile(file, contents.data(), contents.size())) return;  // nothing to read
+  if (fromTemplate) loadConfig();
+}
+
+int Synth::loadConfig()
+{
+  const char* file = mIniPath.Get();
+  std::vector<char> text((size_t)kPathBufferSize, 0);
+  char* buf = text.data();
+
+  mStartupFxb.Set("");
+  GetPrivateProfileString(kSectionStartup, kKeyFile, "", buf, kPathBufferSize, file);
+  if (buf[0]) mStartupFxb.Set(buf);
+
+  GetPrivateProfileString(kSectionEditor, kKeyScale, "", buf, kValueBufferSize, file);
+  if (buf[0])
+  {
+    // Only a scale the editor can be drawn at is taken; anything else keeps the current one.
+    char* end = nullptr;
+    const double scale = strtod(buf, &end);
+    if (end != buf && std::isfinite(scale) && scale > 0.0 && scale <= kMaxEditorScale) resizeUI((float)scale);
+  }
+
+  GetPrivateProfileString(kSectionGlobal, kKeyProgramPath, "", buf, kPathBufferSize, file);
+  if (buf[0]) mProgramPath.Set(buf);
+
+  struct Option
+  {
+    const char* key;
+    std::atomic<bool>* value;
+  };
+  const Option options[3] = {
+    {kKeyMidiThru, &mMidiThru},
+    {kKeyIgnoreProgramChange, &mIgnoreProgramChange},
+    {kKeySynthDisabled, &mSynthAlwaysDisabled},
+  };
+  for (const Option& o : options)
+  {
+    GetPrivateProfileString(kSectionMidiGlobal, o.key, *o.value ? "true" : "false", buf, kValueBufferSize, file);
+    if (buf[0]) *o.value = strcasecmp(buf, "true") == 0;
+  }
+
+  for (int n = 0; n < kNumControllers; ++n)
+  {
+    char key[16];
+    snprintf(key, sizeof(key), "CC%i", n);
+    GetPrivateProfileString(kSectionMidiControl, key, "-1", buf, kValueBufferSize, file);
+    if (!buf[0]) continue;
+    // A number at the text's start; text that is no number, and any number that names no
+    // target, unbinds the controller.
+    errno = 0;
+    const long v = strtol(buf, nullptr, 10);
+    int target = -1;
+    if (errno == 0 && v >= INT_MIN && v <= INT_MAX && !(v == 0 && buf[0] != '0')) target = (int)v;
+    mControllerMap[n] = isLearnTarget(target) ? target : -1;
+  }
+  return 0;
+}
+
+int Synth::saveConfig(int which)
+{
+  const char* file = mIniPath.Get();
+  bool ok = saveStartupFxb();
+
+  if (which == kSaveAll || which == kSaveScale)
+  {
+    // The open editor's scale; with the editor closed, the scale it will open at.
+    float scale = mEditorScale;
+    if (EditorWindowIsOpen())
+    {
+      if (ideck::icanvas::IGraphicsBridge* bridge = ideck::icanvas::GetGraphicsBridge())
+        scale = bridge->DrawScale(GetUI());
+    }
+    char value[64];
+    snprintf(value, sizeof(value), "%f", scale);
+    ok = WritePrivateProfileString(kSectionEditor, kKeyScale, value, file) && ok;
+  }
+
+  const struct
+  {
+    int which;
+    const char* key;
+    bool value;
+  } options[3] = {
+    {kSaveMidiThru, kKeyMidiThru, mMidiThru},
+    {kSaveIgnoreProgramChange, kKeyIgnoreProgramChange, mIgnoreProgramChange},
+    {kSaveSynthDisabled, kKeySynthDisabled, mSynthAlwaysDisabled},
+  };
+  for (const auto& o : options)
+  {
+    if (which != kSaveAll && which != o.which) continue;
+    ok = WritePrivateProfileString(kSectionMidiGlobal, o.key, o.value ? "true" : "false", file) && ok;
+  }
+
+  if (which == kSaveAll) ok = saveControllerMap() && ok;
+  return ok ? 0 : -1;
+}
+
+bool Synth::storeProgramPath(KIT_String* folder)
+{
+  if (folder) mProgramPath.Set(folder->Get());
+  if (HasLineBreak(mProgramPath.Get())) return false;  // a settings file cannot hold it
+  return WritePrivateProfileString(kSectionGlobal, kKeyProgramPath, mProgramPath.Get(), mIniPath.Get()) != FALSE;
+}
+
+bool Synth::setStartupFxb(const char* path)
+{
+  mStartupFxb.Set(path ? path : "");
+  return saveStartupFxb();
+}
+
+bool Synth::unsetStartupFxb()
+{
+  mStartupFxb.Set("");
+  const char empty[2] = {0, 0};
+  return WritePrivateProfileSection(kSectionStartup, empty, mIniPath.Get()) != FALSE;
+}
+
+bool Synth::saveStartupFxb()
+{
+  if (HasLineBreak(mStartupFxb.Get())) return false;  // a settings file cannot hold it
+  // The section holds this one key; written at once, so the file never lacks it.
+  std::string entries = std::string(kKeyFile) + "=" + mStartupFxb.Get();
+  entries.push_back('\0');
+  entries.push_back('\0');
+  return WritePrivateProfileSection(kSectionStartup, entries.c_str(), mIniPath.Get()) != FALSE;
+}

@@ -1,0 +1,304 @@
+// MIDI learn: binding and unbinding controllers in either order, the targets a binding may
+// name, the learn switch in the editor, saving the bindings at once, and the halves of a
+// binding that arrive on the audio thread, which the main thread completes.
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "IDeck/IDeckMidi.h"
+#include "KIT/sash/sash-ini.h"
+#include "test_state_fixture.h"
+
+namespace {
+
+using qmstate::MakeInstrument;
+using qmstate::ScopedConfigHome;
+using qmstate::ScopedEditor;
+
+constexpr int kCutoff = Quavermill::kSynthCutoff;  // 7
+constexpr int kStepPitch1 = 46;
+
+class LearnTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { plug = MakeInstrument(); }
+
+  void learn(int controller, int target)
+  {
+    plug->doMidiLearn(true);
+    plug->setMidiLearnCC(controller);
+    plug->setMidiLearnParam(target);
+  }
+
+  std::string savedBinding(int controller)
+  {
+    char buf[64];
+    const std::string key = "CC" + std::to_string(controller);
+    GetPrivateProfileString("MIDI Control", key.c_str(), "none", buf, (int)sizeof(buf), home.SettingsFile().c_str());
+    return buf;
+  }
+
+  // A controller message as processing receives it.
+  static ideck::IMidiMsg cc(int controller, int value) { return ideck::IMidiMsg::ControlChange(controller, value, 0); }
+
+  void timerTick() { plug->OnTimer(*plug->GetTimer()); }
+
+  ScopedConfigHome home;
+  std::unique_ptr<Quavermill> plug;
+};
+
+// ---------------------------------------------------------------------------------------
+// Learning
+
+TEST_F(LearnTest, ATargetIsBoundToOneControllerAfterALearn)
+{
+  learn(1, kCutoff);
+  ASSERT_EQ(plug->getControllerTarget(1), kCutoff);
+  EXPECT_FALSE(plug->isMidiLearnActive());
+
+  learn(7, kCutoff);
+  EXPECT_EQ(plug->getControllerTarget(7), kCutoff);
+  EXPECT_EQ(plug->getControllerTarget(1), -1);
+}
+
+TEST_F(LearnTest, EitherHalfMayComeFirst)
+{
+  plug->doMidiLearn(true);
+  plug->setMidiLearnParam(Quavermill::kTempo);
+  EXPECT_TRUE(plug->isMidiLearnActive());
+  plug->setMidiLearnCC(30);
+  EXPECT_EQ(plug->getControllerTarget(30), Quavermill::kTempo);
+  EXPECT_FALSE(plug->isMidiLearnActive());
+
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(31);
+  EXPECT_TRUE(plug->isMidiLearnActive());
+  plug->setMidiLearnParam(Quavermill::kSwing);
+  EXPECT_EQ(plug->getControllerTarget(31), Quavermill::kSwing);
+}
+
+TEST_F(LearnTest, TouchingAParameterNamesTheTarget)
+{
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(12);
+  plug->SendParameterValueFromUI(kStepPitch1 + 5, 0.75);  // a step knob
+  EXPECT_EQ(plug->getControllerTarget(12), kStepPitch1 + 5);
+
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(13);
+  plug->SendParameterValueFromUI(kCutoff, 0.25);  // a synth knob
+  EXPECT_EQ(plug->getControllerTarget(13), kCutoff);
+}
+
+TEST_F(LearnTest, ALaterControllerReplacesAnEarlierOne)
+{
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(10);
+  plug->setMidiLearnCC(11);
+  EXPECT_EQ(plug->getPendingController(), 11);
+  EXPECT_EQ(plug->getControllerTarget(10), -1);
+  plug->setMidiLearnParam(5);
+  EXPECT_EQ(plug->getControllerTarget(11), 5);
+  EXPECT_EQ(plug->getControllerTarget(10), -1);
+}
+
+TEST_F(LearnTest, ButtonsAndBanksAreTargets)
+{
+  int controller = 0;
+  for (int target = 2180; target <= 2187; ++target)
+  {
+    learn(controller, target);
+    EXPECT_EQ(plug->getControllerTarget(controller++), target);
+  }
+  for (int bank = 0; bank < 16; ++bank)
+  {
+    learn(controller, -2100 - bank);
+    EXPECT_EQ(plug->getControllerTarget(controller++), -2100 - bank);
+  }
+}
+
+TEST_F(LearnTest, HalvesThatNameNothingDoNotCompleteALearn)
+{
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(5);
+  for (int target : {2094, 2179, 2188, -2099, -2116, 5000, -7})
+  {
+    plug->setMidiLearnParam(target);
+    EXPECT_TRUE(plug->isMidiLearnActive()) << target;
+  }
+  for (int controller : {120, 127, -1})
+  {
+    plug->setMidiLearnCC(controller);
+    plug->setMidiLearnParam(3);
+    EXPECT_TRUE(plug->isMidiLearnActive()) << controller;
+  }
+  for (int c = 0; c < Synth::kNumControllers; ++c) EXPECT_EQ(plug->getControllerTarget(c), -1);
+}
+
+TEST_F(LearnTest, NothingIsBoundOutsideLearnMode)
+{
+  plug->setMidiLearnCC(3);
+  plug->setMidiLearnParam(4);
+  plug->doMidiLearn(true);
+  plug->doMidiLearn(false);
+  plug->setMidiLearnCC(3);
+  plug->setMidiLearnParam(4);
+  EXPECT_EQ(plug->getControllerTarget(3), -1);
+}
+
+TEST_F(LearnTest, AResetLeavesLearnMode)
+{
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(3);
+  plug->SetSampleRate(48000.0);
+  plug->SetBlockSize(64);
+  plug->OnReset();
+  EXPECT_FALSE(plug->isMidiLearnActive());
+  plug->setMidiLearnParam(4);
+  EXPECT_EQ(plug->getControllerTarget(3), -1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unlearning
+
+TEST_F(LearnTest, UnlearnByTargetUnbindsEveryControllerBoundToIt)
+{
+  qmstate::WriteFile(home.SettingsFile(), "[MIDI Control]\nCC1=46\nCC2=46\nCC3=47\n");
+  plug = MakeInstrument();
+  ASSERT_EQ(plug->getControllerTarget(2), kStepPitch1);
+
+  plug->doMidiUnlearn(true);
+  plug->SendParameterValueFromUI(kStepPitch1, 0.5);
+  EXPECT_EQ(plug->getControllerTarget(1), -1);
+  EXPECT_EQ(plug->getControllerTarget(2), -1);
+  EXPECT_EQ(plug->getControllerTarget(3), 47);
+  EXPECT_FALSE(plug->isMidiLearnActive());
+  EXPECT_FALSE(plug->isMidiUnlearn());
+  EXPECT_EQ(savedBinding(1), "none");
+  EXPECT_EQ(savedBinding(3), "47");
+}
+
+TEST_F(LearnTest, UnlearnByController)
+{
+  learn(40, 9);
+  plug->doMidiUnlearn(true);
+  plug->setMidiLearnCC(40);
+  EXPECT_EQ(plug->getControllerTarget(40), -1);
+  EXPECT_FALSE(plug->isMidiLearnActive());
+
+  // A controller without a binding also ends the mode.
+  plug->doMidiUnlearn(true);
+  plug->setMidiLearnCC(20);
+  EXPECT_EQ(plug->getControllerTarget(20), -1);
+  EXPECT_FALSE(plug->isMidiLearnActive());
+}
+
+TEST_F(LearnTest, UnlearnWaitsUntilSomethingIsNamed)
+{
+  plug->doMidiUnlearn(true);
+  plug->applyMidiLearn();
+  EXPECT_TRUE(plug->isMidiLearnActive());
+  EXPECT_TRUE(plug->isMidiUnlearn());
+}
+
+// ---------------------------------------------------------------------------------------
+// Saved at once
+
+TEST_F(LearnTest, BindingsAreWrittenToTheSettingsFileWhenMade)
+{
+  learn(7, kCutoff);
+  learn(64, 2182);
+  EXPECT_EQ(savedBinding(7), "7");
+  EXPECT_EQ(savedBinding(64), "2182");
+  learn(8, kCutoff);  // moves the binding
+  EXPECT_EQ(savedBinding(7), "none");
+  EXPECT_EQ(savedBinding(8), "7");
+
+  const auto again = MakeInstrument();
+  EXPECT_EQ(again->getControllerTarget(8), kCutoff);
+  EXPECT_EQ(again->getControllerTarget(64), 2182);
+  EXPECT_EQ(again->getControllerTarget(7), -1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The learn switch and the audio thread
+
+TEST_F(LearnTest, TheLearnSwitchShowsOffWhenALearnCompletes)
+{
+  ScopedEditor editor(*plug);
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(7);
+  EXPECT_TRUE(editor.LearnSwitch().values.empty());  // still waiting for a target
+  plug->setMidiLearnParam(kCutoff);
+  ASSERT_EQ(editor.LearnSwitch().values.size(), 1u);
+  EXPECT_EQ(editor.LearnSwitch().values[0], 0.0);
+}
+
+TEST_F(LearnTest, AControllerFromProcessingIsBoundByTheMainThread)
+{
+  ScopedEditor editor(*plug);
+  plug->doMidiLearn(true);
+  plug->setMidiLearnParam(kCutoff);
+
+  std::thread audio([&] { plug->ProcessMidiMsg(cc(7, 64)); });
+  audio.join();
+  // Nothing of the editor, the map or the file was touched on the audio thread.
+  EXPECT_EQ(plug->getControllerTarget(7), -1);
+  EXPECT_TRUE(plug->isMidiLearnActive());
+  EXPECT_TRUE(editor.LearnSwitch().values.empty());
+  EXPECT_EQ(savedBinding(7), "none");
+
+  timerTick();
+  EXPECT_EQ(plug->getControllerTarget(7), kCutoff);
+  EXPECT_FALSE(plug->isMidiLearnActive());
+  ASSERT_EQ(editor.LearnSwitch().values.size(), 1u);
+  EXPECT_EQ(editor.LearnSwitch().values[0], 0.0);
+  EXPECT_EQ(savedBinding(7), "7");
+}
+
+TEST_F(LearnTest, ATargetNamedOnTheAudioThreadIsBoundByTheMainThread)
+{
+  plug->doMidiLearn(true);
+  plug->setMidiLearnCC(9);
+  std::thread audio([&] {
+    plug->GetParam(Quavermill::kSynthResonance)->Set(0.4);
+    plug->OnParamChange(Quavermill::kSynthResonance);
+  });
+  audio.join();
+  EXPECT_EQ(plug->getControllerTarget(9), -1);
+  timerTick();
+  EXPECT_EQ(plug->getControllerTarget(9), Quavermill::kSynthResonance);
+}
+
+TEST_F(LearnTest, ValuesForTheEditorFromProcessingAreShownByTheMainThread)
+{
+  ScopedEditor editor(*plug);
+  std::thread audio([&] {
+    plug->postParamToEditor(kCutoff, 0.25);
+    plug->postParamToEditor(kStepPitch1, 0.75);
+  });
+  audio.join();
+  EXPECT_TRUE(editor.CutoffKnob().values.empty());
+  EXPECT_TRUE(editor.PitchKnob().values.empty());
+  timerTick();
+  EXPECT_EQ(editor.CutoffKnob().values, std::vector<double>{0.25});
+  EXPECT_EQ(editor.PitchKnob().values, std::vector<double>{0.75});
+
+  // On the main thread the value is shown at once.
+  plug->postParamToEditor(kCutoff, 0.5);
+  EXPECT_EQ(editor.CutoffKnob().values.back(), 0.5);
+}
+
+TEST_F(LearnTest, WithTheEditorClosedALearnCompletesWithoutOne)
+{
+  std::thread audio([&] {
+    plug->postParamToEditor(kCutoff, 0.25);  // dropped by the main thread: no editor
+  });
+  audio.join();
+  learn(2, 3);
+  timerTick();
+  EXPECT_EQ(plug->getControllerTarget(2), 3);
+}
+
+}  // namespace

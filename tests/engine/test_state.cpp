@@ -1,0 +1,483 @@
+// The state chunk and the programs: exact round trips, the older chunk without the
+// bank-follow flag, refusal of every malformed chunk without a change, program files and
+// banks, init, copy and paste, the editor's program change, and program changes that arrive
+// on the audio thread.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IDeck/IDeckMidi.h"
+#include "test_state_fixture.h"
+
+namespace {
+
+using qmstate::MakeInstrument;
+using qmstate::ScopedConfigHome;
+using qmstate::Snapshot;
+using Row = Quavermill::ERows;
+
+constexpr int kChunkSize = 16757;
+constexpr int kStepsStart = 4 + 46 * 8;
+constexpr int kFollowPos = kChunkSize - 1;
+
+// Offsets of values inside a chunk.
+int ParamPos(int index)
+{
+  return 4 + 8 * index;
+}
+
+class StateTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { plug = MakeInstrument(); }
+
+  // A state far from the defaults: every parameter and step has a value of its own.
+  void scribble(Quavermill& p, int seed)
+  {
+    for (int i = 0; i <= Quavermill::kLastParam; ++i)
+    {
+      ideck::IParam* param = p.getParameter(i);
+      const double span = param->GetRange();
+      const double f = std::fmod(0.37 * (i + 1) + 0.11 * seed, 1.0);
+      param->Set(param->GetMin() + f * span);
+    }
+    p.setBankFollow(seed % 2 == 1);
+  }
+
+  std::vector<double> values(const Quavermill& p)
+  {
+    std::vector<double> v;
+    for (int i = 0; i <= Quavermill::kLastParam; ++i) v.push_back(p.getParameter(i)->Value());
+    return v;
+  }
+
+  ideck::IByteChunk serialize(const Quavermill& p)
+  {
+    ideck::IByteChunk chunk;
+    EXPECT_TRUE(p.SerializeState(chunk));
+    return chunk;
+  }
+
+  static ideck::IByteChunk fromBytes(const std::vector<uint8_t>& bytes)
+  {
+    ideck::IByteChunk chunk;
+    if (!bytes.empty()) chunk.PutBytes(bytes.data(), (int)bytes.size());
+    return chunk;
+  }
+
+  static std::vector<uint8_t> bytesOf(const ideck::IByteChunk& chunk)
+  {
+    return std::vector<uint8_t>(chunk.GetData(), chunk.GetData() + chunk.Size());
+  }
+
+  ScopedConfigHome home;
+  std::unique_ptr<Quavermill> plug;
+};
+
+// ---------------------------------------------------------------------------------------
+// Round trips
+
+TEST_F(StateTest, RoundTripReproducesEveryValueAndTheFlagAtTheExactSize)
+{
+  for (int seed : {1, 2})
+  {
+    scribble(*plug, seed);
+    const std::vector<double> want = values(*plug);
+    const bool follow = plug->getBankFollow();
+    const ideck::IByteChunk chunk = serialize(*plug);
+    ASSERT_EQ(chunk.Size(), kChunkSize);
+    ASSERT_EQ(chunk.Size(), Quavermill::kStateChunkSize);
+
+    scribble(*plug, seed + 5);
+    ASSERT_NE(values(*plug), want);
+    EXPECT_EQ(plug->UnserializeState(chunk, 0), kChunkSize);
+    EXPECT_EQ(values(*plug), want);
+    EXPECT_EQ(plug->getBankFollow(), follow);
+  }
+}
+
+TEST_F(StateTest, StateReadFromInsideALargerChunkEndsBehindIt)
+{
+  scribble(*plug, 3);
+  const std::vector<double> want = values(*plug);
+  ideck::IByteChunk chunk;
+  const char prefix[] = "preceding bytes";
+  chunk.PutBytes(prefix, (int)sizeof(prefix));
+  plug->SerializeState(chunk);
+  chunk.PutBytes(prefix, (int)sizeof(prefix));  // and something after it
+
+  const auto fresh = MakeInstrument();
+  EXPECT_EQ(fresh->UnserializeState(chunk, (int)sizeof(prefix)), (int)sizeof(prefix) + kChunkSize);
+  EXPECT_EQ(values(*fresh), want);
+}
+
+TEST_F(StateTest, TheEngineFollowsTheRestoredParameters)
+{
+  scribble(*plug, 4);
+  plug->GetParam(Quavermill::kMode)->Set(3);
+  plug->GetParam(Quavermill::kPivotKey)->Set(48);
+  const ideck::IByteChunk chunk = serialize(*plug);
+  const auto fresh = MakeInstrument();
+  ASSERT_EQ(fresh->UnserializeState(chunk, 0), kChunkSize);
+  EXPECT_EQ(fresh->getRunMode(), 3);
+  EXPECT_EQ(fresh->getPivotKey(), 48);
+}
+
+TEST_F(StateTest, OlderChunkWithoutTheFlagLoadsAndClearsIt)
+{
+  scribble(*plug, 5);
+  const std::vector<double> want = values(*plug);
+  ideck::IByteChunk full = serialize(*plug);
+  std::vector<uint8_t> bytes = bytesOf(full);
+  bytes.pop_back();  // no bank-follow flag
+  const int32_t version = 1007;
+  memcpy(bytes.data(), &version, 4);
+
+  const auto other = MakeInstrument();
+  other->setBankFollow(true);
+  EXPECT_EQ(other->UnserializeState(fromBytes(bytes), 0), kChunkSize - 1);
+  EXPECT_EQ(values(*other), want);
+  EXPECT_FALSE(other->getBankFollow());
+  EXPECT_EQ(other->getStateVersion(), 1007);
+
+  // Written again, it is a chunk of today's version with the flag.
+  EXPECT_EQ(serialize(*other).Size(), kChunkSize);
+}
+
+// ---------------------------------------------------------------------------------------
+// Malformed chunks are refused and change nothing
+
+class StateRefusal : public StateTest
+{
+protected:
+  void SetUp() override
+  {
+    StateTest::SetUp();
+    scribble(*plug, 7);
+    good = bytesOf(serialize(*plug));
+    scribble(*plug, 8);  // the live state differs from the chunk
+    before = Snapshot(*plug);
+  }
+
+  void expectRefused(const std::vector<uint8_t>& bytes, const std::string& what)
+  {
+    EXPECT_EQ(plug->UnserializeState(fromBytes(bytes), 0), -1) << what;
+    EXPECT_EQ(Snapshot(*plug), before) << what;
+  }
+
+  template <class T>
+  std::vector<uint8_t> with(int pos, T value)
+  {
+    std::vector<uint8_t> bytes = good;
+    memcpy(bytes.data() + pos, &value, sizeof(T));
+    return bytes;
+  }
+
+  std::vector<uint8_t> good;
+  std::vector<uint8_t> before;
+};
+
+TEST_F(StateRefusal, EveryTruncation)
+{
+  for (size_t n = 0; n < good.size(); ++n)
+  {
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + (long)n);
+    ASSERT_EQ(plug->UnserializeState(fromBytes(cut), 0), -1) << "length " << n;
+  }
+  EXPECT_EQ(Snapshot(*plug), before);
+  // An older chunk cut anywhere before its end, too.
+  std::vector<uint8_t> old = with<int32_t>(0, 1007);
+  old.pop_back();
+  for (size_t n = 0; n < old.size(); n += 97)
+    expectRefused(std::vector<uint8_t>(old.begin(), old.begin() + (long)n), "old, length " + std::to_string(n));
+}
+
+TEST_F(StateRefusal, StartOutsideTheChunk)
+{
+  const ideck::IByteChunk chunk = fromBytes(good);
+  for (int start : {-1, -100, INT_MIN, 1, kChunkSize, kChunkSize + 1, INT_MAX})
+  {
+    EXPECT_EQ(plug->UnserializeState(chunk, start), -1) << start;
+    EXPECT_EQ(Snapshot(*plug), before) << start;
+  }
+}
+
+TEST_F(StateRefusal, UnknownVersions)
+{
+  for (int32_t v : {0, -1, 1, 999, 1202, 2000, INT_MAX, INT_MIN})
+    expectRefused(with<int32_t>(0, v), "version " + std::to_string(v));
+}
+
+TEST_F(StateRefusal, ValuesNoParameterCanTake)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct
+  {
+    int pos;
+    double value;
+    const char* what;
+  } cases[] = {
+    {ParamPos(0), nan, "NaN switch"},
+    {ParamPos(Quavermill::kTempo), inf, "infinite tempo"},
+    {ParamPos(Quavermill::kTempo), 1e300, "huge tempo"},
+    {ParamPos(Quavermill::kTempo), 0.0, "tempo 0"},
+    {ParamPos(Quavermill::kSwing), -inf, "swing -inf"},
+    {ParamPos(Quavermill::kControlB), 137.0, "control target past off"},
+    {kStepsStart, 13.0, "pitch 13"},
+    {kStepsStart + 8 * (2 * 256 + 5), -1.0, "velocity -1"},
+    {kStepsStart + 8 * (3 * 256 + 255), 1.5, "gate 1.5"},
+    {kFollowPos - 8, nan, "NaN mute of the last step"},
+  };
+  for (const auto& c : cases) expectRefused(with<double>(c.pos, c.value), c.what);
+  for (uint8_t flag : {2, 7, 255}) expectRefused(with<uint8_t>(kFollowPos, flag), "flag " + std::to_string(flag));
+}
+
+TEST_F(StateRefusal, RandomBytes)
+{
+  std::mt19937 rng(20240501u);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 300; ++round)
+  {
+    // Mostly chunks of the right size with a valid version, so the values are looked at.
+    const size_t size = round % 3 == 0 ? (size_t)(rng() % (kChunkSize * 2)) : (size_t)kChunkSize;
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = (uint8_t)byte(rng);
+    if (round % 3 != 0)
+    {
+      const int32_t version = round % 2 ? 1201 : 1007;
+      memcpy(bytes.data(), &version, 4);
+    }
+    expectRefused(bytes, "round " + std::to_string(round));
+  }
+}
+
+TEST_F(StateRefusal, AProgramFileWithABadStateLeavesEverythingAsItWas)
+{
+  // An FXP whose state has a NaN: the file loader must refuse it as a whole.
+  const std::string path = home.Root() + "/bad.fxp";
+  ASSERT_TRUE(plug->SavePresetAsFXP(path.c_str()));
+  std::string file = qmstate::ReadFile(path);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // The state chunk is the file's last kChunkSize bytes.
+  memcpy(&file[file.size() - kChunkSize + (size_t)ParamPos(Quavermill::kTempo)], &nan, 8);
+  qmstate::WriteFile(path, file);
+
+  scribble(*plug, 9);
+  const std::vector<uint8_t> live = Snapshot(*plug);
+  const std::string name = plug->GetPresetName(plug->GetCurrentPresetIdx());
+  EXPECT_FALSE(plug->LoadPresetFromFXP(path.c_str()));
+  EXPECT_EQ(Snapshot(*plug), live);
+  EXPECT_EQ(plug->GetPresetName(plug->GetCurrentPresetIdx()), name);
+}
+
+// ---------------------------------------------------------------------------------------
+// Files and banks
+
+TEST_F(StateTest, ProgramAndBankFilesCarryTheWholeState)
+{
+  scribble(*plug, 10);
+  const std::vector<double> want = values(*plug);
+  const std::string fxp = home.Root() + "/one.fxp";
+  const std::string fxb = home.Root() + "/all.fxb";
+  ASSERT_TRUE(plug->SavePresetAsFXP(fxp.c_str()));
+  plug->ModifyCurrentPreset();  // a bank holds the programs, so the edits go into one first
+  ASSERT_TRUE(plug->SaveBankAsFXB(fxb.c_str()));
+
+  const auto a = MakeInstrument();
+  ASSERT_TRUE(a->LoadPresetFromFXP(fxp.c_str()));
+  EXPECT_EQ(values(*a), want);
+
+  const auto b = MakeInstrument();
+  ASSERT_TRUE(b->LoadBankFromFXB(fxb.c_str()));
+  EXPECT_EQ(values(*b), want);
+  EXPECT_EQ(b->getBankFollow(), plug->getBankFollow());
+}
+
+TEST_F(StateTest, BankImagesLoadFromMemoryWithOrWithoutTheVersionHeader)
+{
+  scribble(*plug, 11);
+  const std::vector<double> want = values(*plug);
+  plug->ModifyCurrentPreset();
+  ideck::IByteChunk image;
+  ASSERT_TRUE(plug->MakeFXB(image));
+
+  const auto a = MakeInstrument();
+  EXPECT_TRUE(a->loadFXBfromBlob(image.GetData(), image.Size()));
+  EXPECT_EQ(values(*a), want);
+
+  // The same bank chunk without the framework's version header after the file header.
+  std::vector<uint8_t> bytes = bytesOf(image);
+  int32_t magic = 0;
+  memcpy(&magic, bytes.data() + 160, 4);
+  if (magic == ideck::IByteChunk::kVersionMagic)
+  {
+    bytes.erase(bytes.begin() + 160, bytes.begin() + 168);
+    const auto b = MakeInstrument();
+    EXPECT_TRUE(b->loadFXBfromBlob(bytes.data(), (int)bytes.size()));
+    EXPECT_EQ(values(*b), want);
+  }
+
+  // Too short, or damaged: refused, nothing changes.
+  const auto c = MakeInstrument();
+  const std::vector<uint8_t> live = Snapshot(*c);
+  EXPECT_FALSE(c->loadFXBfromBlob(nullptr, 0));
+  EXPECT_FALSE(c->loadFXBfromBlob(image.GetData(), 159));
+  EXPECT_FALSE(c->loadFXBfromBlob(image.GetData(), image.Size() - 1));
+  EXPECT_EQ(Snapshot(*c), live);
+}
+
+// ---------------------------------------------------------------------------------------
+// The factory bank and the startup bank
+
+TEST_F(StateTest, TheFactoryBankHoldsTheDefaultsInEveryProgram)
+{
+  const std::string factory = std::string(plug->getPluginPath()) + "init.fxb";
+  ASSERT_TRUE(Synth::fileExists(KIT_String(factory.c_str()))) << factory;
+  for (int i = 0; i < plug->NPresets(); ++i)
+  {
+    const ideck::IPreset* p = plug->GetPreset(i);
+    ASSERT_TRUE(p->mInitialized) << i;
+    EXPECT_STREQ(p->mName, "Init") << i;
+  }
+  for (int i = 0; i <= Quavermill::kLastParam; ++i)
+    EXPECT_EQ(plug->getParameter(i)->Value(), plug->getParameter(i)->GetDefault()) << i;
+  EXPECT_STREQ(plug->getStartupFxb(), "");
+}
+
+TEST_F(StateTest, TheStartupBankLoadsAtConstructionAndABrokenOneFallsBackToTheFactoryBank)
+{
+  scribble(*plug, 12);
+  const std::vector<double> want = values(*plug);
+  plug->ModifyCurrentPreset("Mine");
+  const std::string bank = home.Root() + "/startup.fxb";
+  ASSERT_TRUE(plug->SaveBankAsFXB(bank.c_str()));
+  ASSERT_TRUE(plug->setStartupFxb(bank.c_str()));
+  plug.reset();
+
+  plug = MakeInstrument();
+  EXPECT_STREQ(plug->getStartupFxb(), bank.c_str());
+  EXPECT_EQ(values(*plug), want);
+  EXPECT_STREQ(plug->GetPresetName(0), "Mine");
+
+  // A damaged startup bank: the factory bank instead, and no startup bank any more.
+  qmstate::WriteFile(bank, "not a bank at all");
+  plug.reset();
+  plug = MakeInstrument();
+  EXPECT_STREQ(plug->getStartupFxb(), "");
+  EXPECT_STREQ(plug->GetPresetName(0), "Init");
+  EXPECT_EQ(plug->getParameter(Quavermill::kTempo)->Value(), 120);
+}
+
+// ---------------------------------------------------------------------------------------
+// Program operations
+
+TEST_F(StateTest, InitProgramResetsEveryStepAndParameterAndNamesTheProgram)
+{
+  scribble(*plug, 13);
+  plug->initProgram();
+  for (int i = 0; i <= Quavermill::kLastParam; ++i)
+    EXPECT_EQ(plug->getParameter(i)->Value(), plug->getParameter(i)->GetDefault()) << i;
+  EXPECT_STREQ(plug->GetPresetName(plug->GetCurrentPresetIdx()), "Init");
+  // Skip and mute off everywhere: the shown bank plays alone.
+  for (int s = 0; s < Quavermill::kNumSteps; ++s)
+  {
+    EXPECT_EQ(plug->getStepParam(Row::kRowSkip, s)->Value(), 0.0);
+    EXPECT_EQ(plug->getStepParam(Row::kRowMute, s)->Value(), 0.0);
+  }
+  // The program itself holds the defaults: restoring it after a change brings them back.
+  const int current = plug->GetCurrentPresetIdx();
+  plug->getStepParam(Row::kRowPitch, 0)->Set(7);
+  ASSERT_TRUE(plug->RestorePreset(current));
+  EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 0)->Value(), 0.0);
+}
+
+TEST_F(StateTest, CopyAndPasteCarryTheStateAndTheName)
+{
+  scribble(*plug, 14);
+  plug->ModifyCurrentPreset("Source");
+  const std::vector<double> want = values(*plug);
+  plug->copyPreset();
+
+  plug->changePreset(5);
+  scribble(*plug, 15);
+  ASSERT_NE(values(*plug), want);
+  plug->pastePreset();
+  EXPECT_EQ(values(*plug), want);
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 5);
+  EXPECT_STREQ(plug->GetPresetName(5), "Source");
+}
+
+TEST_F(StateTest, PastingWithoutACopyChangesNothing)
+{
+  scribble(*plug, 16);
+  const std::vector<uint8_t> live = Snapshot(*plug);
+  const std::string name = plug->GetPresetName(0);
+  plug->pastePreset();
+  EXPECT_EQ(Snapshot(*plug), live);
+  EXPECT_EQ(plug->GetPresetName(0), name);
+}
+
+TEST_F(StateTest, ChangingProgramsKeepsTheEditsOfTheOneLeft)
+{
+  plug->getStepParam(Row::kRowVelocity, 17)->Set(33);
+  plug->changePreset(2);
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 2);
+  EXPECT_EQ(plug->getStepParam(Row::kRowVelocity, 17)->Value(), 100);
+  plug->changePreset(0);
+  EXPECT_EQ(plug->getStepParam(Row::kRowVelocity, 17)->Value(), 33);
+}
+
+// ---------------------------------------------------------------------------------------
+// Program changes from the audio thread
+
+TEST_F(StateTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
+{
+  plug->getStepParam(Row::kRowPitch, 3)->Set(-5);
+  plug->changePreset(4);  // program 4 holds the defaults; 0 holds the edit
+  plug->changePreset(0);
+  const std::vector<uint8_t> live = Snapshot(*plug);
+
+  // As processing does on a MIDI program change: only the request is noted.
+  std::thread audio([&] { plug->ProcessMidiMsg(ideck::IMidiMsg::ProgramChange(4, 0)); });
+  audio.join();
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 0);
+  EXPECT_EQ(Snapshot(*plug), live);
+
+  ASSERT_NE(plug->GetTimer(), nullptr);
+  plug->OnTimer(*plug->GetTimer());
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 4);
+  EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 3)->Value(), 0.0);
+}
+
+TEST_F(StateTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadDoNotMeet)
+{
+  const std::string fxb = home.Root() + "/bank.fxb";
+  ASSERT_TRUE(plug->SaveBankAsFXB(fxb.c_str()));
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (int i = 0; !stop; ++i)
+    {
+      plug->ProcessMidiMsg(ideck::IMidiMsg::ProgramChange(i % 64, 0));
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 40; ++i)
+  {
+    EXPECT_TRUE(plug->LoadBankFromFXB(fxb.c_str()));
+    plug->OnTimer(*plug->GetTimer());
+  }
+  stop = true;
+  audio.join();
+  plug->OnTimer(*plug->GetTimer());
+  EXPECT_EQ(plug->NPresets(), 64);
+}
+
+}  // namespace

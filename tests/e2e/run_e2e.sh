@@ -54,6 +54,8 @@ export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"
 unset DISPLAY WAYLAND_DISPLAY
+# Leak checks of sanitizer builds: see lsan.supp.
+export LSAN_OPTIONS="suppressions=$QM_E2E_DIR/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$XDG_CONFIG_HOME/Quavermill" "$XDG_CONFIG_HOME/TinderholmRavir"
 settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
 

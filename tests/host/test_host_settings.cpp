@@ -157,6 +157,7 @@ TEST_F(SettingsTest, StoredValuesAreReadBack)
 // Files that hold nothing usable give the defaults; the file is then rewritten with them.
 TEST_F(SettingsTest, GarbageGivesDefaults)
 {
+  static const char kBinary[] = "\x00\xff\xfe[\x01\n=\n[[]]\x7f\x80garbage\r\n==";
   const IDeckAPPHost::AppState defaults;
   const struct
   {
@@ -164,7 +165,7 @@ TEST_F(SettingsTest, GarbageGivesDefaults)
     std::string text;
   } cases[] = {
     {"empty", ""},
-    {"binary", std::string("\x00\xff\xfe[\x01\n=\n[[]]\x7f\x80garbage\r\n==", 30)},
+    {"binary", std::string(kBinary, sizeof(kBinary) - 1)},
     {"numbers out of range",
      "[audio]\ndriver=9\nbuffer=-5\nsr=abc\nin1=0\nin2=-1\nout1=99999\n[midi]\ninchan=99\noutchan=-3\n"},
     {"huge numbers", "[audio]\ndriver=4294967295\nbuffer=99999999999\nsr=2147483648\n"},

@@ -10,8 +10,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -333,6 +335,145 @@ TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMi
   // The run did what it should: the voice sounded and MIDI went out.
   EXPECT_GT(peak, 0.01);
   EXPECT_GT(session.Host().Log().Size(), 100u);
+}
+
+TEST(RealTimeSafetyTest, SubBlocksStaySafeWithMidiInputDrivingEveryFeature)
+{
+  // MIDI arrives from a thread of its own (as from the MIDI input library) while processing
+  // runs: keys on the voice, learned controllers on parameters, steps, banks, run modes and
+  // the transport, step recording, keys that start, stop and transpose the sequence,
+  // program changes, SysEx and byte streams with running status. Both threads are counted.
+  constexpr int kBlock = 64;
+  constexpr int kBlocksPerMessage = 4;
+  // Learned controllers are written to the settings file: a private one for this test.
+  struct PrivateConfig
+  {
+    std::string dir = (std::filesystem::temp_directory_path() / "qm-rt-XXXXXX").string();
+    std::string old;
+    bool had = false;
+    PrivateConfig()
+    {
+      if (!mkdtemp(dir.data())) dir.clear();
+      const char* v = getenv("XDG_CONFIG_HOME");
+      had = v != nullptr;
+      old = v ? v : "";
+      if (!dir.empty()) setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    }
+    ~PrivateConfig()
+    {
+      if (had)
+        setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+      else
+        unsetenv("XDG_CONFIG_HOME");
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+  } config;
+  ASSERT_FALSE(config.dir.empty());
+  qmrender::Session session;
+  session.Prepare(48000.0, kBlock);
+  Quavermill& plug = session.Plug();
+  plug.GetParam(Quavermill::kSynthOnOff)->Set(1);
+  plug.OnParamChange(Quavermill::kSynthOnOff);
+  plug.GetParam(Quavermill::kDivision)->Set(19);
+  plug.OnParamChange(Quavermill::kDivision);
+  plug.setMidiThru(true);
+
+  const struct
+  {
+    int controller;
+    int target;
+  } bindings[] = {{20, 2180},
+                  {21, 2181},
+                  {22, 2182},
+                  {23, 2185},
+                  {24, -2105},
+                  {25, Quavermill::kSynthCutoff},
+                  {26, 46 + 5},
+                  {27, Quavermill::kNoteTranspose},
+                  {28, Quavermill::kNotePlay},
+                  {29, Quavermill::kNoteStop}};
+  for (const auto& b : bindings)
+  {
+    plug.doMidiLearn(true);
+    plug.setMidiLearnParam(b.target);
+    plug.ProcessMidiMsg(ideck::IMidiMsg::ControlChange(b.controller, 0));
+    ASSERT_EQ(plug.getControllerTarget(b.controller), b.target);
+  }
+
+  std::vector<std::vector<unsigned char>> script = {
+    {0x90, 60, 100}, {0xB0, 25, 30}, {0x93, 64, 90}, {0x80, 60, 0},  {0x83, 64, 0},  {0xB0, 24, 127},
+    {0xB0, 23, 127}, {0xB0, 26, 99}, {0xB0, 27, 127}, {0xB0, 22, 127},
+  };
+  for (int i = 0; i < 16; ++i)
+  {
+    script.push_back({0x90, (unsigned char)(48 + i), (unsigned char)(20 + i)});
+    script.push_back({0x80, (unsigned char)(48 + i), 0});
+  }
+  const std::vector<std::vector<unsigned char>> rest = {
+    {0xB0, 20, 127}, {0x90, 67, 100}, {0xE0, 0, 70},   {0x80, 67, 0},   {0xD0, 30},
+    {0xB0, 21, 127}, {0xB0, 20, 0},   {0xB0, 28, 127}, {0xB0, 29, 127}, {0x90, 65, 100},
+    {0x90, 69, 100}, {0x80, 65, 0},   {0x80, 69, 0},   {0xB0, 28, 0},   {0xB0, 29, 0},
+    {0xC0, 3},       {0xF0, 0x7D, 1, 2, 0xF7},         {0xFE},          {0x90, 60, 100, 62, 100, 0xF8},
+    {0xB0, 123, 0},  {0xB0, 27, 0},   {0xB0, 22, 0},
+  };
+  script.insert(script.end(), rest.begin(), rest.end());
+
+  ideck::IDeckAPPHost* host = &session.Host();
+  std::vector<double> left(kBlock), right(kBlock);
+  // Message k goes in before block k * kBlocksPerMessage runs. Both threads are made here
+  // and armed inside, so only their own work is counted; every wait is bounded.
+  const auto spin = [](auto pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return pred();
+  };
+  const auto run = [&](int blocks, bool arm) {
+    std::atomic<int> done{0}, sent{0};
+    std::atomic<bool> stalled{false};
+    gAllocations = 0;
+    gLocks = 0;
+    std::thread input([&] {
+      tArmed = arm;
+      for (int k = 0; k * kBlocksPerMessage < blocks && !stalled.load(); ++k)
+      {
+        if (!spin([&] { return done.load() >= k * kBlocksPerMessage || stalled.load(); })) break;
+        ideck::IDeckAPPHost::MIDICallback(0.0, &script[(size_t)k % script.size()], host);
+        sent = k + 1;
+      }
+      tArmed = false;
+    });
+    std::thread audio([&] {
+      tArmed = arm;
+      for (int b = 0; b < blocks; ++b)
+      {
+        if (b % kBlocksPerMessage == 0 && !spin([&] { return sent.load() > b / kBlocksPerMessage; }))
+        {
+          stalled = true;
+          break;
+        }
+        session.RenderBlock(left.data(), right.data());
+        done = b + 1;
+      }
+      tArmed = false;
+    });
+    input.join();
+    audio.join();
+    EXPECT_FALSE(stalled.load());
+    return Counts{gAllocations.load(), gLocks.load()};
+  };
+
+  run(kBlocksPerMessage * 2 * (int)script.size(), false);
+  session.Host().Log().Clear();
+
+  const Counts c = run(6000, true);
+  EXPECT_EQ(c.allocations, 0);
+  EXPECT_EQ(c.locks, 0);
+  EXPECT_GT(session.Host().Log().Size(), 100u);
+  // The run did what it should: bank 6 shown and its steps recorded.
+  EXPECT_EQ(plug.getShownBank(), 5);
+  EXPECT_EQ(plug.getStepParam(Quavermill::kRowPitch, 80)->Value(), -12);
+  EXPECT_EQ(plug.getStepParam(Quavermill::kRowVelocity, 95)->Value(), 35);
 }
 
 }  // namespace

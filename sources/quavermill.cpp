@@ -179,23 +179,6 @@ void Quavermill::SendParameterValueFromUI(int index, double normalized)
 // ---------------------------------------------------------------------------------------
 // Processing
 
-void Quavermill::setClockPeriods()
-{
-  if (mTempo <= 0.0) mTempo = 120.0;
-  int division = mDivision;
-  if (division < 0) division = 0;
-  if (division >= kNumDivisions) division = kNumDivisions - 1;
-  const double samplesPerBeat = 60.0 / mTempo * GetSampleRate();
-  const double stepLength = samplesPerBeat * ppqScaler[division];
-  const double pairLength = 2.0 * stepLength;
-  const double period0 = mSwing * pairLength;
-  mSamplesPerBeat = samplesPerBeat;
-  mStepLength = stepLength;
-  mPairLength = pairLength;
-  mStepPeriods[0] = period0;
-  mStepPeriods[1] = pairLength - period0;
-}
-
 void Quavermill::OnReset()
 {
   Synth::OnReset();
@@ -210,8 +193,9 @@ void Quavermill::OnReset()
   }
 
   mFirstStepPending = true;
-  // The tempo starts at 120 whatever the Tempo parameter holds, until it or Sync changes.
-  mTempo = 120.0;
+  // The clock follows the Tempo parameter, or the host's tempo under Sync.
+  const double tempo = mSync ? GetTransportInfo().mTempo : GetParam(kTempo)->Value();
+  mTempo = std::round(tempo * 1000.0) * 0.001;
   setClockPeriods();
   mPanGains[0] = mPanGains[1] = kCenterPan;
 }
@@ -219,72 +203,6 @@ void Quavermill::OnReset()
 bool Quavermill::voiceEnabled() const
 {
   return !mSynthAlwaysDisabled && GetParam(kSynthOnOff)->Value() >= 0.5;
-}
-
-void Quavermill::ProcessBlock(double** inputs, double** outputs, int frames)
-{
-  (void)inputs;
-  double* out0 = outputs ? outputs[0] : nullptr;
-  double* out1 = outputs ? outputs[1] : nullptr;
-  if (frames <= 0) return;
-  if (out0) memset(out0, 0, sizeof(double) * (size_t)frames);
-  if (out1) memset(out1, 0, sizeof(double) * (size_t)frames);
-
-  // The editor's refresh, about 50 times a second of audio.
-  mIdleCounter -= frames;
-  if (mIdleCounter <= 0)
-  {
-    OnIdle();
-    mIdleCounter = mIdleInterval;
-  }
-
-  // Without a control tick (no reset yet) the block cannot be cut into ticks.
-  if (mTickLength <= 0) return;
-
-  // The block in pieces that end at control ticks and at the block's end.
-  int offset = 0;
-  int remaining = frames;
-  while (remaining > 0)
-  {
-    int piece;
-    if (mTickCounter > 0)
-    {
-      if (mTickCounter >= remaining)
-      {
-        mTickCounter -= remaining;
-        piece = remaining;
-      }
-      else
-      {
-        piece = mTickCounter;
-        mTickCounter = 0;
-      }
-    }
-    else
-    {
-      mVoice.update(false);
-      if (mTickLength <= remaining)
-      {
-        piece = mTickLength;
-      }
-      else
-      {
-        piece = remaining;
-        mTickCounter = mTickLength - remaining;
-      }
-    }
-
-    handleMidiEvents(piece);
-
-    // The step clock and the note slots run here, sample by sample, once the sequencer
-    // is part of the engine.
-
-    if (voiceEnabled() && out0 && out1)
-      mVoice.render(out0 + offset, out1 + offset, piece, mPanGains[0], mPanGains[1]);
-
-    offset += piece;
-    remaining -= piece;
-  }
 }
 
 // The state chunk and the program operations are in quavermill.state.cpp.
@@ -303,13 +221,17 @@ void Quavermill::OnIdle()
 {
   // The learn and editor work that processing handed over.
   Synth::OnIdle();
+  // What processing changed on screen: banks, run modes, parameters driven by MIDI.
+  runEditorRefresh();
+  // The sequencer as processing last posted it: the audio thread never calls the editor.
+  const SeqStatus& seq = pollSeqStatus();
   if (!EditorWindowIsOpen()) return;
-  if (mBankFollow && mPlaying)
+  if (mBankFollow && seq.playing)
   {
-    const int bank = mCurrentStep / kStepsPerBank;
+    const int bank = seq.step / kStepsPerBank;
     if (bank != mShownBank) setBank(bank);
   }
-  if (mPlaying)
+  if (seq.playing)
   {
     // The synth parameters that Control A and B drive show their current values.
     const int targets[2] = {mControlATarget, mControlBTarget};
@@ -320,12 +242,14 @@ void Quavermill::OnIdle()
 
 void Quavermill::showSynth()
 {
+  if (deferEditorRefresh(kRefreshSynth)) return;
   if (!EditorWindowIsOpen()) return;
   // The synth controls are drawn by the editor according to voiceEnabled().
 }
 
 void Quavermill::updateRunMode()
 {
+  if (deferEditorRefresh(kRefreshRunMode)) return;
   if (!EditorWindowIsOpen()) return;
   IGraphicsBridge* bridge = GetGraphicsBridge();
   for (int m = 0; m < 5; ++m)
@@ -337,6 +261,7 @@ void Quavermill::updateRunMode()
 
 void Quavermill::updateTransposeMode()
 {
+  if (deferEditorRefresh(kRefreshTransposeMode)) return;
   if (!EditorWindowIsOpen()) return;
   // The control tagged 42 would follow Note->Transpose; no control of the editor carries
   // that tag, so nothing changes on screen.
@@ -344,6 +269,7 @@ void Quavermill::updateTransposeMode()
 
 void Quavermill::updateControl(int index, double normalized)
 {
+  if (deferParamToEditor(index)) return;
   if (!EditorWindowIsOpen()) return;
   IGraphicsBridge* bridge = GetGraphicsBridge();
   ideck::icanvas::ICanvas* ui = GetUI();
@@ -362,6 +288,13 @@ void Quavermill::setBank(int bank)
 {
   if (bank < 0 || bank >= kNumBanks) return;
   mShownBank = bank;
+  showBank();
+}
+
+void Quavermill::showBank()
+{
+  if (deferEditorRefresh(kRefreshBank)) return;
+  const int bank = mShownBank;
   if (EditorWindowIsOpen())
   {
     IGraphicsBridge* bridge = GetGraphicsBridge();
@@ -376,14 +309,16 @@ void Quavermill::setBank(int bank)
 
 void Quavermill::showStepGraphics()
 {
+  if (deferEditorRefresh(kRefreshStepGraphics)) return;
   if (!EditorWindowIsOpen()) return;
   // The step columns follow the shown bank: the editor binds them to its step parameters.
 }
 
 void Quavermill::redrawParamControls()
 {
+  if (deferEditorRefresh(kRefreshParamControls)) return;
   if (!EditorWindowIsOpen()) return;
-  setBank(mShownBank);
+  showBank();
   updateRunMode();
   updateTransposeMode();
 }

@@ -4,17 +4,31 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "IDeck/IDeckParameter.h"
+#include "IDeck/IDeckQueue.h"
 #include "sources/synth.h"
 
-// One note slot of the sequencer.
+// One note slot of the sequencer. A new slot is idle: a slot of zeros would be a pending
+// note-on of note 0 with velocity 0.
 struct SeqNote
 {
-  int note = 0;         // MIDI note 0 .. 127
-  int samplesLeft = 0;  // samples until the note-off; -1 (or 0) when idle
-  int velocity = 0;     // 0 .. 127
-  int startOffset = 0;  // sample offset of the pending note-on; -1 once sent
+  int note = 0;          // MIDI note 0 .. 127
+  int samplesLeft = -1;  // samples until the note-off; -1 (or 0) when idle
+  int velocity = 0;      // 0 .. 127
+  int startOffset = -1;  // sample offset of the pending note-on; -1 once sent
+};
+
+// A time of the step clock in samples, exact: whole samples plus frac / den of a sample,
+// 0 <= frac < den, with the clock's denominator den.
+struct SeqTime
+{
+  int64_t whole = 0;
+  int64_t frac = 0;
+
+  // The first sample position at or beyond this time.
+  int64_t dueSample() const { return whole + (frac > 0 ? 1 : 0); }
 };
 
 class Quavermill : public Synth
@@ -115,6 +129,9 @@ public:
   // Handles the queued MIDI whose offset lies within the next frames samples, then moves
   // the rest forward by frames.
   void handleMidiEvents(int frames);
+  // A controller (0 .. 119) of value 0 .. 1 on its learned target: a parameter, a bank, a
+  // transport or run-mode button; nothing when it has none.
+  void applyLearnedController(int controller, double value);
   // Whether "S: On/Off" is on and the voice is not disabled by the options.
   bool voiceEnabled() const;
 
@@ -145,6 +162,8 @@ public:
   void updateControl(int index, double normalized);
   // Shows bank (0 .. 15) in the editor.
   void setBank(int bank);
+  // Shows the shown bank on the bank buttons and the step columns.
+  void showBank();
   void showStepGraphics();
   void redrawParamControls();
 
@@ -235,6 +254,25 @@ public:
   bool isFirstStepPending() const { return mFirstStepPending; }
   int getIdleInterval() const { return mIdleInterval; }
 
+  // --- Sequencer across threads ---
+  // What the editor learns of the sequencer: processing posts it about 50 times a second
+  // through a queue towards the main thread.
+  struct SeqStatus
+  {
+    int32_t step = 0;       // the playing step (current step)
+    int32_t shownBank = 0;
+    uint8_t playing = 0;
+    uint8_t recording = 0;
+  };
+  // Main thread: takes what processing has posted and returns the latest status.
+  const SeqStatus& pollSeqStatus();
+  // The start position of a run: the first playable step in the run's direction, with the
+  // even and odd indices set from its parity.
+  void setStartPosition();
+  // The sample offset within the block at which the sequencer acts now: the clock's sample,
+  // the start of the piece being processed, or 0 outside processing.
+  int getEventOffset() const { return mEventOffset; }
+
 protected:
   // The step parameters, one row of 256 per step value.
   ideck::IParam mSteps[kNumRows][kNumSteps];
@@ -281,8 +319,6 @@ protected:
   int mTransposeKey = 60;
   int mAuditionCountdown = -1;
 
-  double mClockPos = 0.0;
-  double mClockMarkers[2] = {0.0, 0.0};
   std::atomic<double> mStepLength{0.0};
   std::atomic<double> mPairLength{0.0};
   std::atomic<double> mStepPeriods[2] = {0.0, 0.0};
@@ -294,5 +330,81 @@ protected:
 
   int mIdleCounter = 0;
   int mIdleInterval = 0;
-  int mShownBank = 0;
+  std::atomic<int> mShownBank{0};  // set by processing (learned banks) and the editor
+
+  // --- Sequencer internals: exact clock, work handed to processing, status for the editor ---
+  // Transport work that another thread asks of processing.
+  enum SeqCommand : int32_t
+  {
+    kSeqCmdStart = 0,
+    kSeqCmdReset,
+    kSeqCmdStop,
+    kSeqCmdAllNotesOff,    // without the controller message
+    kSeqCmdAllNotesOffCC,  // with it
+    kSeqCmdStartRecord,
+    kSeqCmdStopRecord,
+  };
+  // True (and the command queued for processing) when the caller is not the audio thread
+  // while processing runs; the work then happens at the start of the next block.
+  bool deferToProcessing(SeqCommand command);
+  // Whether processing runs, on another thread than the caller's.
+  bool offAudioThread() const;
+  void runSeqCommands();
+  // The exact periods from tempo, division, swing and sample rate (processing's side of
+  // setClockPeriods); markers already set keep their place.
+  void applyClockPeriods();
+  void allNotesOffAt(bool sendControllerMessage, int offset);
+  // Renders the voice up to (not including) the sample offset of the block.
+  void renderVoiceUntil(int offset);
+  void serveSlots(int offset);
+  // How many of the next samples (at most limit) only count: no clock fires, no note
+  // starts or ends, no audition ends.
+  int quietSamples(int limit) const;
+  int nextStepCandidate(int from);
+  int randomStep(int from);
+  uint32_t nextRandom();
+  // The clock position the host's transport gives (Sync).
+  int64_t hostClockPosition() const;
+  void updateDue() { mDueSample = mMarkers[mEvenStep & 1].dueSample(); }
+
+  int64_t mClockDen = 0;  // 0 until the periods are first computed
+  SeqTime mStepTime;
+  SeqTime mPairTime;
+  SeqTime mPeriodTimes[2];
+  int64_t mClockSamples = 0;  // clock position
+  SeqTime mMarkers[2];        // where the next clocks fire
+  int64_t mDueSample = 0;     // first position at or beyond the due marker
+  std::atomic<bool> mClockDirty{false};
+  std::atomic<std::thread::id> mAudioThread{};  // none until the first block
+  ideck::IRingQueue<int32_t, 64> mSeqCommands;
+  ideck::IRingQueue<SeqStatus, 64> mSeqStatusQueue;
+  SeqStatus mEditorSeqStatus;  // main thread
+  int mPlayableCount = 0;
+  uint32_t mRandomState = 0x2545F491u;
+  int mEventOffset = 0;
+  double* mVoiceOut[2] = {nullptr, nullptr};
+  int mVoiceRendered = 0;
+  bool mVoiceRendering = false;
+
+  // --- Editor work handed from processing to the main thread ---
+  enum EditorRefresh : uint32_t
+  {
+    kRefreshBank = 1u << 0,            // bank buttons and step columns
+    kRefreshStepGraphics = 1u << 1,    // step columns
+    kRefreshRunMode = 1u << 2,         // run-mode buttons
+    kRefreshTransposeMode = 1u << 3,   // the control that follows Note->Transpose
+    kRefreshSynth = 1u << 4,           // synth controls drawn normally or dimmed
+    kRefreshParamControls = 1u << 5,   // all of the above but the synth controls
+  };
+  // Off the main thread: marks the work for the main thread and returns true. On the main
+  // thread: false, and the caller does the work itself.
+  bool deferEditorRefresh(uint32_t what);
+  // The same for showing one parameter's value on its controls.
+  bool deferParamToEditor(int index);
+  // Main thread: does the marked work with the engine's current state.
+  void runEditorRefresh();
+
+  static constexpr int kParamsToShowWords = (kLastParam + 64) / 64;
+  std::atomic<uint32_t> mEditorRefresh{0};
+  std::atomic<uint64_t> mParamsToShow[kParamsToShowWords] = {};
 };

@@ -477,8 +477,9 @@ bool Session::LoadBank(const std::string& path)
 
 bool Session::StartSequencer()
 {
-  // The play button's seqStart() is called here once the sequencer is part of the engine.
-  return false;
+  // As the play button starts it.
+  mPlug->seqStart();
+  return true;
 }
 
 void Session::FeedMidi(const uint8_t* bytes, size_t size)

@@ -298,13 +298,13 @@ TEST_F(InstrumentTest, EditorValuesForStepParametersAreSetWithoutHostOrEditor)
   EXPECT_EQ(plug().getDivision(), 19);
 }
 
-TEST_F(InstrumentTest, ResetStartsAtTempo120AndSetsTheTicks)
+TEST_F(InstrumentTest, ResetKeepsTheTempoParameterAndSetsTheTicks)
 {
   setParam(Quavermill::kTempo, 90);
   EXPECT_DOUBLE_EQ(plug().getTempo(), 90.0);
   plug().SetSampleRate(44100.0);
   plug().OnReset();
-  EXPECT_DOUBLE_EQ(plug().getTempo(), 120.0);
+  EXPECT_DOUBLE_EQ(plug().getTempo(), 90.0);
   EXPECT_EQ(plug().getTickLength(), 44);
   EXPECT_EQ(plug().getIdleInterval(), 882);
   EXPECT_TRUE(plug().isFirstStepPending());

@@ -169,16 +169,25 @@ def check_sequence(rec, start_time):
     notes = sorted(set(d[1] for _, d in note_ons))
     if notes != [EXPECT_NOTE]:
         fail("notes %s, want only %d" % (notes, EXPECT_NOTE))
-    gaps = np.diff([t for t, _ in note_ons])
+    # The application sends each note at once and the MIDI port forwards it at the start of
+    # a period, so a note's time is its step's time rounded up to a period, plus one more
+    # period when the port's client happens to run before the audio client (or the dummy
+    # driver's timer runs late). Each note is measured against the grid of steps fitted to
+    # all of them: within one period, with a few a period later at most.
+    times = np.array([t for t, _ in note_ons], dtype=np.int64)
+    gaps = np.diff(times)
     period = rec.client.blocksize
-    bad = [g for g in gaps if abs(int(g) - STEP_FRAMES) > period]
-    if bad:
-        fail("note spacing off by more than one period (%d frames): %s" % (period, gaps.tolist()))
+    dev = times - STEP_FRAMES * np.arange(len(times))
+    dev = dev - int(np.median(dev))
+    within = np.abs(dev) <= period
+    if np.any(np.abs(dev) > 2 * period) or np.count_nonzero(~within) > len(times) // 8:
+        fail("notes off the step grid by more than one period (%d frames): deviations %s, gaps %s"
+             % (period, dev.tolist(), gaps.tolist()))
     first = note_ons[0][0] - start_time
     if first > STEP_FRAMES + 2 * period:
         fail("first note %d frames after the start" % first)
-    print("sequence: %d notes %s, spacing %d..%d frames"
-          % (len(note_ons), notes, int(gaps.min()), int(gaps.max())))
+    print("sequence: %d notes %s, spacing %d..%d frames, %d of them within one period of the grid"
+          % (len(note_ons), notes, int(gaps.min()), int(gaps.max()), np.count_nonzero(within)))
 
     data = rec.samples[0, :rec.filled]
     rms = float(np.sqrt(np.mean(data * data)))

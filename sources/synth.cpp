@@ -176,7 +176,7 @@ void Synth::OnPresetsModified()
 
 void Synth::OnIdle()
 {
-  drainEditorEvents();
+  drainLearnEvents();
 }
 
 void Synth::resizeUI(float scale)

@@ -89,8 +89,8 @@ public:
   using ideck::IDeckAPP::OnParamChange;
   // Shows the restored values on every control while the editor is open.
   void OnPresetsModified() override;
-  // Main thread: carries out what processing has handed over (MIDI learn, values for the
-  // editor). Does nothing on any other thread.
+  // Main thread: completes the learn halves that processing handed over. Does nothing on
+  // any other thread.
   void OnIdle() override;
 
   // The editor's scale: a scale above 0 is kept and, while the editor is open, applied.
@@ -142,9 +142,6 @@ public:
   // Whether a value may stand in the controller map: -1, a parameter (0 .. 2093), a
   // transport or run-mode button (2180 .. 2187) or a bank button (-2115 .. -2100).
   static bool isLearnTarget(int target);
-  // Shows a parameter's normalised value on the editor's controls bound to it. From
-  // processing the value is queued and shown by the main thread's next timer tick.
-  void postParamToEditor(int index, double normalized);
 
   // --- Settings file ---
   // The option that saveConfig writes (the editor's command numbers), or all of them.
@@ -200,20 +197,18 @@ protected:
   void prepareSettingsFile();
   // Writes the "MIDI Control" section from the controller map; false on a failed write.
   bool saveControllerMap();
-  // Main thread: carries out the work processing queued for it.
-  void drainEditorEvents();
-  // Work that processing hands to the main thread.
-  struct EditorEvent
+  // Main thread: completes what processing queued.
+  void drainLearnEvents();
+  // A half of a binding that processing hands to the main thread.
+  struct LearnEvent
   {
     enum Kind : int32_t
     {
-      kLearnController = 0,  // index: controller
-      kLearnTarget,          // index: target
-      kParamValue,           // index: parameter, value: normalised
+      kController = 0,  // value: a controller
+      kTarget,          // value: a target
     };
-    int32_t kind = kLearnController;
-    int32_t index = 0;
-    double value = 0.0;
+    int32_t kind = kController;
+    int32_t value = 0;
   };
 
   // MIDI messages waiting for their piece of the block, sorted by sample offset.
@@ -241,7 +236,7 @@ protected:
   std::atomic<int> mPendingController{-1};
   std::atomic<int> mPendingTarget{-1};
   // From processing to the main thread; a full queue drops.
-  ideck::IRingQueue<EditorEvent, 256> mEditorEvents;
+  ideck::IRingQueue<LearnEvent, 256> mLearnEvents;
   HeldKeys mHeldKeys;
   int mStateVersion = kStateVersion;
   Voice mVoice;

@@ -1,5 +1,4 @@
-// MIDI learn: binding incoming controllers to parameters and to the editor's buttons, and
-// the work that processing hands to the main thread.
+// MIDI learn: binding incoming controllers to parameters and to the editor's buttons.
 //
 // The controller map and the learn state are changed on the main thread only. Processing
 // (a controller arriving while learning, a parameter changed by MIDI) queues its half of a
@@ -52,10 +51,10 @@ void Synth::setMidiLearnCC(int controller)
 {
   if (!OnMainThread())
   {
-    EditorEvent e;
-    e.kind = EditorEvent::kLearnController;
-    e.index = controller;
-    mEditorEvents.Push(e);
+    LearnEvent e;
+    e.kind = LearnEvent::kController;
+    e.value = controller;
+    mLearnEvents.Push(e);
     return;
   }
   mPendingController = controller;
@@ -66,10 +65,10 @@ void Synth::setMidiLearnParam(int target)
 {
   if (!OnMainThread())
   {
-    EditorEvent e;
-    e.kind = EditorEvent::kLearnTarget;
-    e.index = target;
-    mEditorEvents.Push(e);
+    LearnEvent e;
+    e.kind = LearnEvent::kTarget;
+    e.value = target;
+    mLearnEvents.Push(e);
     return;
   }
   mPendingTarget = target;
@@ -151,32 +150,15 @@ bool Synth::saveControllerMap()
   return WritePrivateProfileSection("MIDI Control", entries.c_str(), mIniPath.Get()) != FALSE;
 }
 
-void Synth::postParamToEditor(int index, double normalized)
-{
-  if (!OnMainThread())
-  {
-    EditorEvent e;
-    e.kind = EditorEvent::kParamValue;
-    e.index = index;
-    e.value = normalized;
-    mEditorEvents.Push(e);
-    return;
-  }
-  if (EditorWindowIsOpen()) SendParameterValueFromDelegate(index, normalized, true);
-}
-
-void Synth::drainEditorEvents()
+void Synth::drainLearnEvents()
 {
   if (!OnMainThread()) return;
-  EditorEvent e;
-  while (mEditorEvents.Pop(e))
+  LearnEvent e;
+  while (mLearnEvents.Pop(e))
   {
-    switch (e.kind)
-    {
-      case EditorEvent::kLearnController: setMidiLearnCC(e.index); break;
-      case EditorEvent::kLearnTarget: setMidiLearnParam(e.index); break;
-      case EditorEvent::kParamValue: postParamToEditor(e.index, e.value); break;
-      default: break;
-    }
+    if (e.kind == LearnEvent::kController)
+      setMidiLearnCC(e.value);
+    else
+      setMidiLearnParam(e.value);
   }
 }

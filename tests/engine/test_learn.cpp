@@ -271,32 +271,12 @@ TEST_F(LearnTest, ATargetNamedOnTheAudioThreadIsBoundByTheMainThread)
   EXPECT_EQ(plug->getControllerTarget(9), Quavermill::kSynthResonance);
 }
 
-TEST_F(LearnTest, ValuesForTheEditorFromProcessingAreShownByTheMainThread)
+TEST_F(LearnTest, WithTheEditorClosedALearnFromProcessingCompletesWithoutOne)
 {
-  ScopedEditor editor(*plug);
-  std::thread audio([&] {
-    plug->postParamToEditor(kCutoff, 0.25);
-    plug->postParamToEditor(kStepPitch1, 0.75);
-  });
+  plug->doMidiLearn(true);
+  plug->setMidiLearnParam(3);
+  std::thread audio([&] { plug->ProcessMidiMsg(cc(2, 1)); });
   audio.join();
-  EXPECT_TRUE(editor.CutoffKnob().values.empty());
-  EXPECT_TRUE(editor.PitchKnob().values.empty());
-  timerTick();
-  EXPECT_EQ(editor.CutoffKnob().values, std::vector<double>{0.25});
-  EXPECT_EQ(editor.PitchKnob().values, std::vector<double>{0.75});
-
-  // On the main thread the value is shown at once.
-  plug->postParamToEditor(kCutoff, 0.5);
-  EXPECT_EQ(editor.CutoffKnob().values.back(), 0.5);
-}
-
-TEST_F(LearnTest, WithTheEditorClosedALearnCompletesWithoutOne)
-{
-  std::thread audio([&] {
-    plug->postParamToEditor(kCutoff, 0.25);  // dropped by the main thread: no editor
-  });
-  audio.join();
-  learn(2, 3);
   timerTick();
   EXPECT_EQ(plug->getControllerTarget(2), 3);
 }

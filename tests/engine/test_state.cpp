@@ -151,6 +151,42 @@ TEST_F(StateTest, OlderChunkWithoutTheFlagLoadsAndClearsIt)
   EXPECT_EQ(serialize(*other).Size(), kChunkSize);
 }
 
+TEST_F(StateTest, ChunksMadeByHandFromTheLayoutLoad)
+{
+  // The fuzzer's seeds, written byte by byte from the documented layout.
+  const std::string dir = std::string(QM_SOURCE_DIR) + "/tests/fuzz/corpus/state/";
+  const struct
+  {
+    const char* file;
+    int want;
+  } cases[] = {{"default.state", kChunkSize}, {"pattern.state", kChunkSize}, {"old.state", kChunkSize - 1},
+               {"truncated.state", -1}};
+  for (const auto& c : cases)
+  {
+    const std::string bytes = qmstate::ReadFile(dir + c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    ideck::IByteChunk chunk;
+    chunk.PutBytes(bytes.data(), (int)bytes.size());
+    EXPECT_EQ(plug->UnserializeState(chunk, 0), c.want) << c.file;
+  }
+  // The pattern: tempo 97, the run mode 2, pitches cycling over the row, the flag on.
+  ideck::IByteChunk pattern;
+  const std::string bytes = qmstate::ReadFile(dir + "pattern.state");
+  pattern.PutBytes(bytes.data(), (int)bytes.size());
+  ASSERT_EQ(plug->UnserializeState(pattern, 0), kChunkSize);
+  EXPECT_EQ(plug->GetParam(Quavermill::kTempo)->Value(), 97);
+  EXPECT_EQ(plug->getRunMode(), 2);
+  EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 30)->Value(), 30 % 25 - 12);
+  EXPECT_EQ(plug->getStepParam(Row::kRowGate, 150)->Value(), 150 % 101 / 100.0);
+  EXPECT_TRUE(plug->getBankFollow());
+  // Its bytes again, exactly, when written back.
+  EXPECT_EQ(bytesOf(serialize(*plug)), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+  const auto other = MakeInstrument();
+  ASSERT_TRUE(other->LoadPresetFromFXP((dir + "pattern.fxp").c_str()));
+  EXPECT_EQ(values(*other), values(*plug));
+}
+
 // ---------------------------------------------------------------------------------------
 // Malformed chunks are refused and change nothing
 

@@ -2,6 +2,7 @@
 // reset, the state chunk, MIDI input, MIDI learn and the voice playing incoming notes.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -353,31 +354,33 @@ TEST_F(InstrumentTest, StateChunkHoldsVersionParametersStepsAndBankFollow)
   EXPECT_DOUBLE_EQ(other.Plug().getTempo(), 97.0);
 }
 
-TEST_F(InstrumentTest, ShortStateChunksZeroTheMissingStepsAndFail)
+TEST_F(InstrumentTest, ShortStateChunksAreRefusedWithoutAChange)
 {
   fillState(plug());
   ideck::IByteChunk full;
   plug().SerializeState(full);
 
-  // Everything up to the 100th step value.
-  ideck::IByteChunk cut;
-  cut.PutBytes(full.GetData(), 4 + 46 * 8 + 100 * 8);
   qmrender::Session other;
   other.Prepare(kRate, kBlock);
   other.Plug().setBankFollow(true);
-  EXPECT_EQ(other.Plug().UnserializeState(cut, 0), -1);
-  EXPECT_EQ(other.Plug().getParameter(46 + 99)->Value(), plug().getParameter(46 + 99)->Value());
-  EXPECT_EQ(other.Plug().getParameter(558)->Value(), 0);  // velocity read as 0
-  EXPECT_EQ(other.Plug().getParameter(814)->Value(), 0);  // gate read as 0
-  EXPECT_EQ(other.Plug().getParameter(302 + 200)->Value(), 0);
-  EXPECT_TRUE(other.Plug().getBankFollow());  // the flag stays
+  ideck::IByteChunk before;
+  other.Plug().SerializeState(before);
+  const auto unchanged = [&] {
+    ideck::IByteChunk now;
+    other.Plug().SerializeState(now);
+    return now.Size() == before.Size() && memcmp(now.GetData(), before.GetData(), (size_t)now.Size()) == 0;
+  };
 
-  // Without even a version: every step is 0 and the version stays.
-  ideck::IByteChunk tiny;
-  tiny.PutBytes(full.GetData(), 2);
-  EXPECT_EQ(other.Plug().UnserializeState(tiny, 0), -1);
-  EXPECT_EQ(other.Plug().getStateVersion(), 1201);
-  EXPECT_EQ(other.Plug().getParameter(46 + 3)->Value(), 0);
+  // Everything up to the 100th step value, and then all but the bank-follow byte.
+  for (int size : {4 + 46 * 8 + 100 * 8, full.Size() - 1, 2})
+  {
+    ideck::IByteChunk cut;
+    cut.PutBytes(full.GetData(), size);
+    EXPECT_EQ(other.Plug().UnserializeState(cut, 0), -1) << size;
+    EXPECT_TRUE(unchanged()) << size;
+    EXPECT_TRUE(other.Plug().getBankFollow()) << size;
+    EXPECT_EQ(other.Plug().getStateVersion(), 1201) << size;
+  }
 }
 
 TEST_F(InstrumentTest, OldStateChunksHaveNoBankFollowByte)

@@ -432,6 +432,16 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
   canvas.controls.push_back({-1, Quavermill::kSynthCutoff, -1});
   canvas.controls.push_back({-1, 46 + 3 * 16 + 2, -1});  // pitch of step 3 of bank 4
   ideck::icanvas::SetGraphicsBridge(&bridge);
+  // Closed and the bridge removed however the test ends.
+  struct Closer
+  {
+    Quavermill& plug;
+    ~Closer()
+    {
+      plug.CloseWindow();
+      ideck::icanvas::SetGraphicsBridge(nullptr);
+    }
+  } closer{plug()};
   plug().SetMakeGraphicsFunc([&] { return reinterpret_cast<ideck::icanvas::ICanvas*>(&canvas); });
   ASSERT_NE(plug().OpenWindow(nullptr), nullptr);
   ASSERT_TRUE(plug().EditorWindowIsOpen());
@@ -481,9 +491,6 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
   const ideck::IParam* cutoff = plug().GetParam(Quavermill::kSynthCutoff);
   EXPECT_DOUBLE_EQ(canvas.controls[21].value, cutoff->GetNormalized());
   EXPECT_DOUBLE_EQ(canvas.controls[22].value, 1.0);
-
-  plug().CloseWindow();
-  ideck::icanvas::SetGraphicsBridge(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

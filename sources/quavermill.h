@@ -343,6 +343,7 @@ protected:
     kSeqCmdAllNotesOffCC,  // with it
     kSeqCmdStartRecord,
     kSeqCmdStopRecord,
+    kSeqCmdStepStates,  // the playable flags recomputed
   };
   // True (and the command queued for processing) when the caller is not the audio thread
   // while processing runs; the work then happens at the start of the next block.

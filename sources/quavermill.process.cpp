@@ -18,6 +18,8 @@ namespace {
 
 using Wide = __int128;
 
+static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread's id is read without a lock");
+
 constexpr int kModeForward = 0;
 constexpr int kModeReverse = 1;
 constexpr int kModeForwardReverse = 2;
@@ -112,6 +114,7 @@ void Quavermill::runSeqCommands()
       case kSeqCmdAllNotesOffCC: allNotesOff(true); break;
       case kSeqCmdStartRecord: seqStartRecord(); break;
       case kSeqCmdStopRecord: seqStopRecord(); break;
+      case kSeqCmdStepStates: calculateStepStates(); break;
       default: break;
     }
   }
@@ -129,6 +132,9 @@ const Quavermill::SeqStatus& Quavermill::pollSeqStatus()
 
 void Quavermill::calculateStepStates()
 {
+  // The flags belong to processing: a program command on the main thread has them
+  // recomputed at the start of the next block.
+  if (deferToProcessing(kSeqCmdStepStates)) return;
   bool anyBankOn = false;
   for (int b = 0; b < kNumBanks; ++b)
     if (GetParam(kBank1 + b)->Value() >= 0.5) anyBankOn = true;

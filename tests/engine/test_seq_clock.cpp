@@ -257,6 +257,34 @@ TEST(SeqClockTest, ResetKeepsTheTempoTheParameterHolds)
   EXPECT_DOUBLE_EQ(rig.plug().getTempo(), 120.0);
 }
 
+TEST(SeqClockTest, UnderSyncTheStandaloneClockRunsAtTheHostTempoFromItsPosition)
+{
+  // The application's transport record never runs: tempo 120, sample position -1. The
+  // clock starts at that position, so its first clock falls on position 0 and each later
+  // one on its marker's sample.
+  SeqRig rig(48000, 64);
+  rig.set(Quavermill::kTempo, 90);
+  rig.set(Quavermill::kSync, 1);
+  EXPECT_DOUBLE_EQ(rig.plug().getTempo(), 120.0);
+  rig.plug().seqStart();
+  rig.renderTo(18100);
+  EXPECT_EQ(positions(only(rig.output(), isNoteOn)), (std::vector<int64_t>{0, 6000, 12000, 18000}));
+  EXPECT_TRUE(rig.plug().isPlaying());
+}
+
+TEST(SeqClockTest, TheRenderToolPlaysTheSequence)
+{
+  qmrender::Options o;
+  o.play = true;
+  o.seconds = 0.4;  // 19,200 samples
+  o.block = 100;
+  qmrender::Result r;
+  std::string error;
+  ASSERT_EQ(qmrender::Run(o, r, error), qmrender::kExitOk) << error;
+  EXPECT_EQ(positions(only(r.midiOut, isNoteOn)), (std::vector<int64_t>{0, 5999, 11999, 17999}));
+  EXPECT_EQ(positions(only(r.midiOut, isNoteOff)).size(), 128u + 3u);
+}
+
 TEST(SeqClockTest, ATempoChangeAppliesFromTheNextClock)
 {
   // The change arrives after the third clock: the fourth still fires at the marker set

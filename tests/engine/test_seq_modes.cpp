@@ -134,12 +134,20 @@ TEST(SeqModeTest, EachRunModePlaysItsOrderAndEndsWhereItShould)
 
 TEST(SeqModeTest, RandomPlaysOnlyPlayableStepsAndEndsAfterOneWithoutLooping)
 {
-  for (bool loop : {true, false})
+  const std::pair<bool, bool> cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+  for (const auto& [chain, loop] : cases)
   {
-    SCOPED_TRACE(loop);
+    SCOPED_TRACE(testing::Message() << (chain ? "banks 2 and 10" : "shown bank 2") << (loop ? ", loop" : ", once"));
     SeqRig rig(48000, 512);
-    rig.set(Quavermill::kBank1 + 1, 1);
-    rig.set(Quavermill::kBank1 + 9, 1);
+    if (chain)
+    {
+      rig.set(Quavermill::kBank1 + 1, 1);
+      rig.set(Quavermill::kBank1 + 9, 1);
+    }
+    else
+    {
+      rig.plug().setBank(1);
+    }
     rig.step(Quavermill::kRowSkip, 20, 1);
     rig.set(Quavermill::kMode, kRandom);
     rig.set(Quavermill::kLoop, loop ? 1 : 0);
@@ -152,12 +160,12 @@ TEST(SeqModeTest, RandomPlaysOnlyPlayableStepsAndEndsAfterOneWithoutLooping)
       std::vector<int> seen(256, 0);
       for (int s : played)
       {
-        EXPECT_TRUE((s >= 16 && s < 32 && s != 20) || (s >= 144 && s < 160)) << s;
+        EXPECT_TRUE((s >= 16 && s < 32 && s != 20) || (chain && s >= 144 && s < 160)) << s;
         seen[(size_t)s]++;
       }
       int distinct = 0;
       for (int n : seen) distinct += n > 0 ? 1 : 0;
-      EXPECT_GT(distinct, 25) << "both banks take part";
+      EXPECT_EQ(distinct, chain ? 31 : 15) << "every playable step comes up";
     }
     else
     {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -427,6 +428,17 @@ TEST_F(SettingsTest, EverythingSurvivesARestartOfTheInstrument)
     KIT_String folder(programs.c_str());
     EXPECT_TRUE(plug->storeProgramPath(&folder));
   }
+
+  // On disk, not only in the ini layer's cache.
+  const std::string text = ReadFile(home.SettingsFile());
+  const std::vector<std::string> lines = {
+    "[MIDI Control]\n", "CC74=7\n", "CC20=-2104\n", "[MIDI Global]\n", "MIDI Thru=true\n",
+    "Ignore Program Change=true\n", "Synth is always disabled=true\n", "Scale=1.000000\n",
+    "Path to Program Files=" + programs + "\n", "File=" + bank + "\n",
+  };
+  for (const std::string& line : lines)
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  EXPECT_EQ(text.find("CC21="), std::string::npos);
 
   const auto plug = MakeInstrument();
   EXPECT_EQ(plug->getControllerTarget(74), Quavermill::kSynthCutoff);

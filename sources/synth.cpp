@@ -145,8 +145,12 @@ void Synth::initProgram()
 void Synth::pastePreset()
 {
   if (mCopyBuffer.Size() == 0) return;
-  UnserializeState(mCopyBuffer, 0);
-  ModifyCurrentPreset(GetPresetName(mCopiedPreset));
+  if (UnserializeState(mCopyBuffer, 0) < 0) return;
+  // The name is copied first: pasting into the program it came from must not read the name
+  // from the slot that is being renamed.
+  char name[ideck::IPreset::kMaxNameLen];
+  snprintf(name, sizeof(name), "%s", GetPresetName(mCopiedPreset));
+  ModifyCurrentPreset(name);
   sendAllParamsToEditor();
 }
 

@@ -451,6 +451,18 @@ TEST_F(StateTest, CopyAndPasteCarryTheStateAndTheName)
   EXPECT_STREQ(plug->GetPresetName(5), "Source");
 }
 
+TEST_F(StateTest, PastingIntoTheProgramCopiedFromRestoresItUnderItsName)
+{
+  scribble(*plug, 17);
+  plug->ModifyCurrentPreset("Keeper");
+  const std::vector<double> want = values(*plug);
+  plug->copyPreset();
+  scribble(*plug, 18);
+  plug->pastePreset();
+  EXPECT_EQ(values(*plug), want);
+  EXPECT_STREQ(plug->GetPresetName(plug->GetCurrentPresetIdx()), "Keeper");
+}
+
 TEST_F(StateTest, PastingWithoutACopyChangesNothing)
 {
   scribble(*plug, 16);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "IDeck/IDeckByteChunk.h"
@@ -405,7 +407,7 @@ TEST_F(InstrumentTest, OldStateChunksHaveNoBankFollowByte)
 TEST_F(InstrumentTest, ProgramFilesCarryTheSteps)
 {
   fillState(plug());
-  const std::string path = ::testing::TempDir() + "instrument_program.fxp";
+  const std::string path = ::testing::TempDir() + "instrument_program_" + std::to_string(getpid()) + ".fxp";
   ASSERT_TRUE(plug().SavePresetAsFXP(path.c_str()));
 
   qmrender::Session other;

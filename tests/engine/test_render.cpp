@@ -1,6 +1,7 @@
 // The offline renderer: its arguments, the MIDI text format, WAV output, and whole runs,
 // in-process and through the tool's binary.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,7 +24,8 @@ namespace {
 
 std::string tempPath(const std::string& name)
 {
-  return ::testing::TempDir() + "render_test_" + name;
+  // Tests run as parallel processes: each keeps its files apart by its process id.
+  return ::testing::TempDir() + "render_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 void writeFile(const std::string& path, const std::string& text)

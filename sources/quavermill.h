@@ -344,6 +344,7 @@ protected:
     kSeqCmdStartRecord,
     kSeqCmdStopRecord,
     kSeqCmdStepStates,  // the playable flags recomputed
+    kSeqCmdCenterPan,   // both pan gains to the centre
   };
   // True (and the command queued for processing) when the caller is not the audio thread
   // while processing runs; the work then happens at the start of the next block.

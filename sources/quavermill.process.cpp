@@ -115,6 +115,7 @@ void Quavermill::runSeqCommands()
       case kSeqCmdStartRecord: seqStartRecord(); break;
       case kSeqCmdStopRecord: seqStopRecord(); break;
       case kSeqCmdStepStates: calculateStepStates(); break;
+      case kSeqCmdCenterPan: mPanGains[0] = mPanGains[1] = kCenterPan; break;
       default: break;
     }
   }

@@ -108,7 +108,8 @@ void Quavermill::pastePreset()
 void Quavermill::changePreset(int index)
 {
   allNotesOff(true);
-  mPanGains[0] = mPanGains[1] = kCenterPan;
+  // The pan gains are processing's: set there when it runs on another thread.
+  if (!deferToProcessing(kSeqCmdCenterPan)) mPanGains[0] = mPanGains[1] = kCenterPan;
   Synth::changePreset(index);
   calculateStepStates();
   redrawParamControls();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "IDeck/IDeckMidi.h"
+#include "tools/render_lib.h"
 #include "test_state_fixture.h"
 
 namespace {
@@ -503,6 +504,36 @@ TEST_F(StateTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
   plug->OnTimer(*plug->GetTimer());
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 4);
   EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 3)->Value(), 0.0);
+}
+
+TEST_F(StateTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcessing)
+{
+  qmrender::Session session;
+  session.Prepare(48000.0, 64);
+  Quavermill& seq = session.Plug();
+  // Control A drives the pan (its default target): every step pans hard left.
+  for (int s = 0; s < Quavermill::kNumSteps; ++s) seq.getStepParam(Row::kRowControlA, s)->Set(0);
+  ASSERT_TRUE(session.StartSequencer());
+  std::vector<double> left(64), right(64);
+  const auto blocks = [&](int n) {
+    std::thread audio([&] {
+      for (int i = 0; i < n; ++i) session.RenderBlock(left.data(), right.data());
+    });
+    audio.join();
+  };
+  blocks(200);
+  ASSERT_EQ(seq.getPanGain(0), 1.0);
+  ASSERT_EQ(seq.getPanGain(1), 0.0);
+  seq.seqStop();
+  blocks(1);
+
+  seq.changePreset(1);
+  // Processing runs on its own thread: the gains are left to it.
+  EXPECT_EQ(seq.getPanGain(0), 1.0);
+  blocks(1);
+  EXPECT_EQ(seq.getPanGain(0), Quavermill::kCenterPan);
+  EXPECT_EQ(seq.getPanGain(1), Quavermill::kCenterPan);
+  EXPECT_EQ(seq.GetCurrentPresetIdx(), 1);
 }
 
 TEST_F(StateTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadDoNotMeet)

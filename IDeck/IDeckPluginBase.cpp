@@ -181,8 +181,10 @@ const char* const kAPINames[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WA
 
 void IPreset::SetName(const char* name)
 {
-  memset(mName, 0, sizeof(mName));
-  if (name) memmove(mName, name, strnlen(name, kMaxNameLen - 1));
+  // The name may come from this preset's own buffer: measure and copy before clearing.
+  char copy[kMaxNameLen] = {};
+  if (name) memcpy(copy, name, strnlen(name, kMaxNameLen - 1));
+  memcpy(mName, copy, sizeof(mName));
 }
 
 // A copy of every slot, the current index and the live state, for undoing a bank load.

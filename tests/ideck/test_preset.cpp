@@ -486,3 +486,13 @@ TEST(Presets, ParameterRangeHelpers)
 }
 
 }  // namespace
+
+TEST(Presets, SetNameKeepsANameTakenFromItsOwnBuffer)
+{
+  ideck::IPreset preset;
+  preset.SetName("Bass line");
+  preset.SetName(preset.mName);
+  EXPECT_STREQ(preset.mName, "Bass line");
+  preset.SetName(preset.mName + 5);  // a tail of itself
+  EXPECT_STREQ(preset.mName, "line");
+}

@@ -37,9 +37,7 @@ function(qm_test_dir label)
     QM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QM_BINARY_DIR="${CMAKE_BINARY_DIR}"
     QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(test_${label}
-    PROPERTIES LABELS ${label}
-    DISCOVERY_TIMEOUT 60)
+  qm_discover_tests(test_${label} ${label})
 endfunction()
 
 # qm_bench(name sources DEPS ...): a Google Benchmark program, built but not run by the tests.
@@ -48,4 +46,15 @@ function(qm_bench name)
   add_executable(${name} ${A_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark pthread)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Registers every test case of a GoogleTest binary with CTest under a label. Tests run with a
+# home and settings folders of their own inside the build tree, never the user's.
+function(qm_discover_tests target label)
+  set(home "${CMAKE_BINARY_DIR}/test-home")
+  file(MAKE_DIRECTORY "${home}")
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS ${label}
+      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share"
+    DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -9,7 +9,7 @@
 namespace ideck::icanvas {
 
 namespace {
-std::atomic<IGraphicsBridge*> gBridge{nullptr};
+std::atomic<ICanvasBridge*> gBridge{nullptr};
 
 // A remembered or stored size that can be applied to a context: every part positive.
 bool UsableSize(int width, int height, float scale)
@@ -18,12 +18,12 @@ bool UsableSize(int width, int height, float scale)
 }
 }  // namespace
 
-void SetGraphicsBridge(IGraphicsBridge* bridge)
+void SetCanvasBridge(ICanvasBridge* bridge)
 {
   gBridge.store(bridge);
 }
 
-IGraphicsBridge* GetGraphicsBridge()
+ICanvasBridge* GetCanvasBridge()
 {
   return gBridge.load();
 }
@@ -40,18 +40,18 @@ void ICEditorDelegate::DeleteGraphics()
   if (!mGraphics) return;
   ICanvas* g = mGraphics;
   mGraphics = nullptr;
-  if (IGraphicsBridge* b = GetGraphicsBridge()) b->DeleteGraphics(g);
+  if (ICanvasBridge* b = GetCanvasBridge()) b->DeleteGraphics(g);
 }
 
 bool ICEditorDelegate::EditorWindowIsOpen() const
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   return mGraphics && b && b->WindowIsOpen(mGraphics);
 }
 
 void* ICEditorDelegate::OpenWindow(void* parent)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   // Without a bridge a context could be neither used nor deleted: stay closed.
   if (!b) return nullptr;
   if (!mGraphics)
@@ -71,7 +71,7 @@ void ICEditorDelegate::CloseWindow()
   OnUIClose();
   if (mGraphics)
   {
-    if (IGraphicsBridge* b = GetGraphicsBridge())
+    if (ICanvasBridge* b = GetCanvasBridge())
     {
       mLastWidth = b->Width(mGraphics);
       mLastHeight = b->Height(mGraphics);
@@ -85,7 +85,7 @@ void ICEditorDelegate::CloseWindow()
 
 bool ICEditorDelegate::OnKeyDown(const IKeyPress& key)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (!mGraphics || !b) return false;
   float x = 0.f, y = 0.f;
   b->GetMouseLocation(mGraphics, x, y);
@@ -94,7 +94,7 @@ bool ICEditorDelegate::OnKeyDown(const IKeyPress& key)
 
 bool ICEditorDelegate::OnKeyUp(const IKeyPress& key)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (!mGraphics || !b) return false;
   float x = 0.f, y = 0.f;
   b->GetMouseLocation(mGraphics, x, y);
@@ -103,21 +103,21 @@ bool ICEditorDelegate::OnKeyUp(const IKeyPress& key)
 
 void ICEditorDelegate::SendControlValueFromDelegate(int ctrlTag, double normalizedValue)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (!mGraphics || !b) return;
   if (IControl* c = b->GetControlWithTag(mGraphics, ctrlTag)) b->SetValueFromDelegate(c, normalizedValue, 0);
 }
 
 void ICEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (!mGraphics || !b) return;
   if (IControl* c = b->GetControlWithTag(mGraphics, ctrlTag)) b->OnMsgFromDelegate(c, msgTag, dataSize, data);
 }
 
 void ICEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (mGraphics && b)
   {
     const int n = b->NControls(mGraphics);
@@ -132,7 +132,7 @@ void ICEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
 
 void ICEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (mGraphics && b)
   {
     if (!normalized)
@@ -167,7 +167,7 @@ bool ICEditorDelegate::SerializeEditorSize(IByteChunk& chunk) const
 {
   int32_t width = mLastWidth, height = mLastHeight;
   float scale = mLastScale;
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (mGraphics && b)
   {
     width = b->Width(mGraphics);
@@ -188,7 +188,7 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
   pos = chunk.Get(&height, pos);
   pos = chunk.Get(&scale, pos);
   // A value that could not be read counts as 0 (the reads leave their 0 in place).
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (mGraphics && b)
   {
     if (UsableSize(width, height, scale)) b->Resize(mGraphics, width, height, scale, true);
@@ -204,7 +204,7 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
 
 void ICEditorDelegate::SetScreenScale(float scale)
 {
-  IGraphicsBridge* b = GetGraphicsBridge();
+  ICanvasBridge* b = GetCanvasBridge();
   if (mGraphics && b) b->SetScreenScale(mGraphics, scale);
 }
 

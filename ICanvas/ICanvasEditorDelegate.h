@@ -15,12 +15,12 @@ class ICanvas;
 class IControl;
 
 // The calls the delegate makes into a graphics context and its controls. The GUI toolkit
-// installs its implementation with SetGraphicsBridge. Without one no editor can be opened,
+// installs its implementation with SetCanvasBridge. Without one no editor can be opened,
 // so every forwarding operation of the delegate finds no graphics and does nothing.
-class IGraphicsBridge
+class ICanvasBridge
 {
 public:
-  virtual ~IGraphicsBridge() {}
+  virtual ~ICanvasBridge() {}
 
   // Deletes a context made by the make-graphics function (through its virtual destructor).
   virtual void DeleteGraphics(ICanvas* g) = 0;
@@ -69,8 +69,8 @@ public:
 
 // Installs the bridge used by every delegate (null removes it). The bridge is not owned.
 // Call it before the first editor opens and keep it in place while any editor is open.
-void SetGraphicsBridge(IGraphicsBridge* bridge);
-IGraphicsBridge* GetGraphicsBridge();
+void SetCanvasBridge(ICanvasBridge* bridge);
+ICanvasBridge* GetCanvasBridge();
 
 class ICEditorDelegate : public IEditorDelegate
 {

@@ -10,9 +10,9 @@
 #include "KIT/KIT_Mutex.h"
 
 using ideck::IParam;
-using ideck::icanvas::GetGraphicsBridge;
+using ideck::icanvas::GetCanvasBridge;
 using ideck::icanvas::IControl;
-using ideck::icanvas::IGraphicsBridge;
+using ideck::icanvas::ICanvasBridge;
 
 namespace {
 
@@ -251,7 +251,7 @@ void Quavermill::updateRunMode()
 {
   if (deferEditorRefresh(kRefreshRunMode)) return;
   if (!EditorWindowIsOpen()) return;
-  IGraphicsBridge* bridge = GetGraphicsBridge();
+  ICanvasBridge* bridge = GetCanvasBridge();
   for (int m = 0; m < 5; ++m)
   {
     IControl* c = bridge->GetControlWithTag(GetUI(), kTagRunMode0 + m);
@@ -271,7 +271,7 @@ void Quavermill::updateControl(int index, double normalized)
 {
   if (deferParamToEditor(index)) return;
   if (!EditorWindowIsOpen()) return;
-  IGraphicsBridge* bridge = GetGraphicsBridge();
+  ICanvasBridge* bridge = GetCanvasBridge();
   ideck::icanvas::ICanvas* ui = GetUI();
   const int n = bridge->NControls(ui);
   for (int i = 0; i < n; ++i)
@@ -297,7 +297,7 @@ void Quavermill::showBank()
   const int bank = mShownBank;
   if (EditorWindowIsOpen())
   {
-    IGraphicsBridge* bridge = GetGraphicsBridge();
+    ICanvasBridge* bridge = GetCanvasBridge();
     for (int b = 0; b < kNumBanks; ++b)
     {
       IControl* c = bridge->GetControlWithTag(GetUI(), kTagBank1 + b);

@@ -188,7 +188,7 @@ void Synth::resizeUI(float scale)
   if (scale <= 0.0f) return;
   mEditorScale = scale;
   if (EditorWindowIsOpen())
-    ideck::icanvas::GetGraphicsBridge()->Resize(GetUI(), kScaledEditorWidth, kScaledEditorHeight, scale, true);
+    ideck::icanvas::GetCanvasBridge()->Resize(GetUI(), kScaledEditorWidth, kScaledEditorHeight, scale, true);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -179,7 +179,7 @@ int Synth::saveConfig(int which)
     float scale = mEditorScale;
     if (EditorWindowIsOpen())
     {
-      if (ideck::icanvas::IGraphicsBridge* bridge = ideck::icanvas::GetGraphicsBridge())
+      if (ideck::icanvas::ICanvasBridge* bridge = ideck::icanvas::GetCanvasBridge())
         scale = bridge->DrawScale(GetUI());
     }
     char value[64];

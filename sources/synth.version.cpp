@@ -7,7 +7,7 @@ int Synth::checkVersionAgainstWeb()
 {
   // The boxes and the browser request need the editor; without it nobody could be told,
   // so nothing is asked.
-  ideck::icanvas::IGraphicsBridge* bridge = ideck::icanvas::GetGraphicsBridge();
+  ideck::icanvas::ICanvasBridge* bridge = ideck::icanvas::GetCanvasBridge();
   if (!EditorWindowIsOpen() || !bridge) return versioncheck::kNoReply;
   ideck::icanvas::ICanvas* ui = GetUI();
   versioncheck::UserInterface user;

@@ -91,6 +91,8 @@ class Recorder:
         self.outbox = []        # messages waiting to be sent
         self.sent = []          # (frame time, bytes) sent
         self.recording = False
+        self.xruns = []
+        self.client.set_xrun_callback(lambda delay: self.xruns.append((self.client.frame_time, delay)))
         self.client.set_process_callback(self.process)
 
     def process(self, frames):
@@ -161,6 +163,10 @@ def dominant_hz(signal, rate):
 
 
 def check_sequence(rec, start_time):
+    import os, json
+    if os.environ.get("QM_E2E_DUMP"):
+        json.dump({"start": start_time, "midi": [(t, list(d)) for t, d in rec.midi_in], "blocks": rec.block_times,
+                   "xruns": rec.xruns, "sent": [(t, list(d)) for t, d in rec.sent]}, open(os.environ["QM_E2E_DUMP"], "w"))
     note_ons = [(t, d) for t, d in rec.midi_in
                 if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0 and t >= start_time]
     if len(note_ons) < 8:

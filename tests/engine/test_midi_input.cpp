@@ -347,7 +347,7 @@ struct ThreadCheckedCanvas
   std::vector<ThreadCheckedControl> controls;
 };
 
-class ThreadCheckedBridge : public ideck::icanvas::IGraphicsBridge
+class ThreadCheckedBridge : public ideck::icanvas::ICanvasBridge
 {
 public:
   using ICanvas = ideck::icanvas::ICanvas;
@@ -431,7 +431,7 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
   for (int m = 0; m < 5; ++m) canvas.controls.push_back({2183 + m, -1, -1});
   canvas.controls.push_back({-1, Quavermill::kSynthCutoff, -1});
   canvas.controls.push_back({-1, 46 + 3 * 16 + 2, -1});  // pitch of step 3 of bank 4
-  ideck::icanvas::SetGraphicsBridge(&bridge);
+  ideck::icanvas::SetCanvasBridge(&bridge);
   // Closed and the bridge removed however the test ends.
   struct Closer
   {
@@ -439,7 +439,7 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
     ~Closer()
     {
       plug.CloseWindow();
-      ideck::icanvas::SetGraphicsBridge(nullptr);
+      ideck::icanvas::SetCanvasBridge(nullptr);
     }
   } closer{plug()};
   plug().SetMakeGraphicsFunc([&] { return reinterpret_cast<ideck::icanvas::ICanvas*>(&canvas); });

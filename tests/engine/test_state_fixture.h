@@ -122,7 +122,7 @@ struct FakeCanvas
   std::vector<int> answers;       // answers to the next boxes; No when none is left
 };
 
-class FakeBridge : public ideck::icanvas::IGraphicsBridge
+class FakeBridge : public ideck::icanvas::ICanvasBridge
 {
 public:
   using ICanvas = ideck::icanvas::ICanvas;
@@ -194,7 +194,7 @@ public:
 
   explicit ScopedEditor(Quavermill& plug) : mPlug(plug)
   {
-    ideck::icanvas::SetGraphicsBridge(&mBridge);
+    ideck::icanvas::SetCanvasBridge(&mBridge);
     mCanvas.controls.push_back(std::make_unique<FakeControl>(FakeControl{kTagLearnSwitch, -1, {}}));
     mCanvas.controls.push_back(std::make_unique<FakeControl>(FakeControl{-1, 7, {}}));
     mCanvas.controls.push_back(std::make_unique<FakeControl>(FakeControl{-1, 46, {}}));
@@ -206,7 +206,7 @@ public:
   {
     mPlug.CloseWindow();
     mPlug.SetMakeGraphicsFunc(nullptr);
-    ideck::icanvas::SetGraphicsBridge(nullptr);
+    ideck::icanvas::SetCanvasBridge(nullptr);
   }
   ScopedEditor(const ScopedEditor&) = delete;
   ScopedEditor& operator=(const ScopedEditor&) = delete;

@@ -15,12 +15,12 @@
 namespace {
 
 using namespace qmtest;
-using ideck::icanvas::GetGraphicsBridge;
+using ideck::icanvas::GetCanvasBridge;
 using ideck::icanvas::ICanvas;
 using ideck::icanvas::ICEditorDelegate;
 using ideck::icanvas::IControl;
-using ideck::icanvas::IGraphicsBridge;
-using ideck::icanvas::SetGraphicsBridge;
+using ideck::icanvas::ICanvasBridge;
+using ideck::icanvas::SetCanvasBridge;
 
 struct FakeControl
 {
@@ -57,7 +57,7 @@ FakeControl* C(const IControl* c)
   return reinterpret_cast<FakeControl*>(const_cast<IControl*>(c));
 }
 
-class FakeBridge : public IGraphicsBridge
+class FakeBridge : public ICanvasBridge
 {
 public:
   void DeleteGraphics(ICanvas* g) override
@@ -139,7 +139,7 @@ class Editor : public ::testing::Test
 protected:
   void SetUp() override
   {
-    SetGraphicsBridge(&bridge);
+    SetCanvasBridge(&bridge);
     plug = std::make_unique<Plug>();
     plug->log = &log;
     plug->SetMakeGraphicsFunc([this]() -> ICanvas* {
@@ -162,7 +162,7 @@ protected:
   void TearDown() override
   {
     plug.reset();
-    SetGraphicsBridge(nullptr);
+    SetCanvasBridge(nullptr);
   }
 
   class Plug : public TestPlug
@@ -362,10 +362,10 @@ TEST_F(Editor, NoContextMeansNoEditor)
   EXPECT_EQ(made, 1);
 
   failMake = false;
-  SetGraphicsBridge(nullptr);
+  SetCanvasBridge(nullptr);
   EXPECT_EQ(plug->OpenWindow(nullptr), nullptr);
   EXPECT_EQ(made, 1);  // without a bridge no context is made at all
-  SetGraphicsBridge(&bridge);
+  SetCanvasBridge(&bridge);
 
   ICEditorDelegate::MakeGraphicsFunc none;
   plug->SetMakeGraphicsFunc(none);

@@ -10,12 +10,16 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 | tee "$log"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 | tee -a "$log"
 
-if [ -x tools/fuzz.sh ]; then
-  bash tools/fuzz.sh
-fi
+bash tools/fuzz.sh
+
+# Both ctest runs passed (set -e and pipefail stop at the first failure): sum them up.
+total=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n + 0}' "$log")
+echo "all: ${total:-0} passed, 0 failed"

@@ -91,12 +91,31 @@ class Recorder:
         self.outbox = []        # messages waiting to be sent
         self.sent = []          # (frame time, bytes) sent
         self.recording = False
-        self.xruns = []
-        self.client.set_xrun_callback(lambda delay: self.xruns.append((self.client.frame_time, delay)))
+        # Periods in which the server, or this client itself, ran late (see disturbances()).
+        self.cycles = 0
+        self.last_t0 = None
+        self.late_periods = []  # frame times where this client's periods did not follow on
+        self.xrun_periods = []  # frame times of the server's reports of a late client
+        self.client.set_xrun_callback(self.xrun)
         self.client.set_process_callback(self.process)
+
+    def xrun(self, delayed_usecs):
+        self.xrun_periods.append(self.client.frame_time)
+
+    def disturbances(self):
+        """The periods in which some client of the server ran late, counted once each: the
+        server's reports and the periods this client skipped or saw twice."""
+        period = self.client.blocksize
+        return len(set(t // period for t in self.xrun_periods + self.late_periods))
 
     def process(self, frames):
         t0 = self.client.last_frame_time
+        self.cycles += 1
+        if self.last_t0 is not None and t0 - self.last_t0 != frames:
+            # A callback that runs late reads the next period's time; the one after it
+            # then sees the same time again.
+            self.late_periods.append(t0)
+        self.last_t0 = t0
         self.midi_to_app.clear_buffer()
         while self.outbox:
             data = self.outbox.pop(0)
@@ -120,11 +139,32 @@ class Recorder:
             self.client.connect(audio[c], self.audio[c])
         self.client.connect(self.midi_to_app, midi_in[0])
         self.client.connect(midi_out[0], self.midi_from_app)
-        # Connections are made by the server between cycles: give it a few.
-        time.sleep(0.1)
+        # The server takes new connections into its graph between cycles, and on a busy
+        # machine only once a cycle has finished in time: let a few cycles pass.
+        self.wait_cycles(8, 10.0)
+
+    def wait_cycles(self, count, timeout):
+        until = self.cycles + count
+        deadline = time.monotonic() + timeout
+        while self.cycles < until:
+            if time.monotonic() > deadline:
+                fail("the JACK server ran %d cycles in %.0f s (want %d)"
+                     % (count - (until - self.cycles), timeout, count))
+            time.sleep(0.01)
 
     def send(self, data):
         self.outbox.append(bytes(data))
+
+    def send_and_wait(self, data, timeout):
+        """Sends one message and returns the frame time of the period it went out in."""
+        n = len(self.sent)
+        self.send(data)
+        deadline = time.monotonic() + timeout
+        while len(self.sent) <= n:
+            if time.monotonic() > deadline:
+                fail("the message %s was not sent within %.0f s" % (list(data), timeout))
+            time.sleep(0.002)
+        return self.sent[n][0]
 
     def record(self, seconds):
         self.recording = True
@@ -162,11 +202,69 @@ def dominant_hz(signal, rate):
     return np.argmax(spectrum) * rate / len(signal)
 
 
+def fit_step_grid(times, start_time, period):
+    """Places the notes on a grid of steps STEP_FRAMES apart that starts in the first periods
+    after the start message, and counts the notes that the way they reach us cannot explain.
+
+    The application plays each step on its exact sample, but its notes leave through the MIDI
+    library's own JACK client, which forwards them at the start of a period, in the period
+    in which the step fell or, when it ran before the application's audio client in that
+    cycle, in the next one. So note n, of step k_n at frame s_n = S + k_n * STEP_FRAMES,
+    arrives at P(s_n) or P(s_n) + period, P(x) being the start of the period holding x:
+    within one period of its step. S lies in the two periods after the start message (the
+    application takes MIDI input at the start of its next 64-frame sub-block).
+
+    A cycle in which a client ran late (the server's xrun) changes that by whole periods
+    only: the application's clock falls a period behind the server's for each cycle it
+    misses, a note comes a period later, or, when this client misses a cycle, a note is
+    lost. Each such step away from the model counts once.
+
+    Returns (count, S, k, lateness, lag): the least count over every S, the grid start, the
+    notes' steps, each note's arrival after P(s_n) and the clock's lag at each note, both in
+    periods; None when no S fits."""
+    if not times:
+        return None
+    steps = [0]
+    odd = 0
+    for a, b in zip(times, times[1:]):
+        k = int(round((b - a) / STEP_FRAMES))
+        odd += max(0, k - 1) + (1 if k == 0 else 0)  # lost or doubled notes
+        steps.append(steps[-1] + max(k, 0))
+    base = start_time % period
+    best = None
+    for s0 in range(start_time, start_time + 2 * period + 1):
+        late = []
+        for t, k in zip(times, steps):
+            s = s0 + STEP_FRAMES * k
+            late.append((t - (s - (s - base) % period)) // period)
+        # For each lag of the application's clock behind the server's (in periods; it only
+        # grows): the least count and the lag of each note so far.
+        paths = {0: (0, [])}
+        for r in late:
+            nxt = {}
+            def keep(lag, c, path):
+                if lag not in nxt or c < nxt[lag][0]:
+                    nxt[lag] = (c, path + [lag])
+            for lag, (c, path) in paths.items():
+                d = r - lag
+                if d in (0, 1):
+                    keep(lag, c, path)
+                elif d > 1:
+                    keep(lag, c + 1, path)  # this note late
+                    for lag2 in (r - 1, r):  # or the clock a period or more behind
+                        keep(lag2, c + 1, path)
+            paths = nxt
+            if not paths:
+                break
+        if paths:
+            c, lags = min(paths.values())
+            c += odd
+            if best is None or c < best[0]:
+                best = (c, s0, steps, late, lags)
+    return best
+
+
 def check_sequence(rec, start_time):
-    import os, json
-    if os.environ.get("QM_E2E_DUMP"):
-        json.dump({"start": start_time, "midi": [(t, list(d)) for t, d in rec.midi_in], "blocks": rec.block_times,
-                   "xruns": rec.xruns, "sent": [(t, list(d)) for t, d in rec.sent]}, open(os.environ["QM_E2E_DUMP"], "w"))
     note_ons = [(t, d) for t, d in rec.midi_in
                 if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0 and t >= start_time]
     if len(note_ons) < 8:
@@ -175,25 +273,32 @@ def check_sequence(rec, start_time):
     notes = sorted(set(d[1] for _, d in note_ons))
     if notes != [EXPECT_NOTE]:
         fail("notes %s, want only %d" % (notes, EXPECT_NOTE))
-    # The application sends each note at once and the MIDI port forwards it at the start of
-    # a period, so a note's time is its step's time rounded up to a period, plus one more
-    # period when the port's client happens to run before the audio client (or the dummy
-    # driver's timer runs late). Each note is measured against the grid of steps fitted to
-    # all of them: within one period, with a few a period later at most.
-    times = np.array([t for t, _ in note_ons], dtype=np.int64)
-    gaps = np.diff(times)
+
+    times = [t for t, _ in note_ons]
     period = rec.client.blocksize
-    dev = times - STEP_FRAMES * np.arange(len(times))
-    dev = dev - int(np.median(dev))
-    within = np.abs(dev) <= period
-    if np.any(np.abs(dev) > 2 * period) or np.count_nonzero(~within) > len(times) // 8:
-        fail("notes off the step grid by more than one period (%d frames): deviations %s, gaps %s"
-             % (period, dev.tolist(), gaps.tolist()))
-    first = note_ons[0][0] - start_time
-    if first > STEP_FRAMES + 2 * period:
-        fail("first note %d frames after the start" % first)
-    print("sequence: %d notes %s, spacing %d..%d frames, %d of them within one period of the grid"
-          % (len(note_ons), notes, int(gaps.min()), int(gaps.max()), np.count_nonzero(within)))
+    disturbed = rec.disturbances()
+    fit = fit_step_grid(times, start_time, period)
+    rel = [t - start_time for t in times]
+    if fit is None:
+        fail("notes off the step grid by more than one period (%d frames): note frames after the "
+             "start %s; %d periods disturbed" % (period, rel, disturbed))
+    count, s0, steps, late, lags = fit
+    # Each note against its step, on the server's clock less the lag of the application's.
+    offsets = [t - (s0 + STEP_FRAMES * k + lag * period) for t, k, lag in zip(times, steps, lags)]
+    exact = [o for o in offsets if -period < o <= period]
+    # Each whole-period deviation needs a period in which a client ran late. The more cycles
+    # the application loses, the fewer notes are exact: eight, a second of steps, at least.
+    if count > disturbed or len(exact) < 8:
+        fail("notes off the step grid by more than one period (%d frames): %d deviations of "
+             "whole periods with %d periods disturbed, %d notes exact; note frames after the "
+             "start %s, periods after their steps %s, grid from %d frames after the start"
+             % (period, count, disturbed, len(exact), rel, late, s0 - start_time))
+    gaps = np.diff(np.array(times, dtype=np.int64))
+    print("sequence: %d notes %s, spacing %d..%d frames, grid from %d frames after the start; "
+          "%d notes within one period of their steps (%d..%d frames), %d whole-period deviations "
+          "in %d disturbed periods"
+          % (len(times), notes, int(gaps.min()), int(gaps.max()), s0 - start_time, len(exact),
+             min(exact), max(exact), count, disturbed))
 
     data = rec.samples[0, :rec.filled]
     rms = float(np.sqrt(np.mean(data * data)))
@@ -217,19 +322,23 @@ def run(mode, seconds):
         rec.record(seconds / 2)
         check_audio_flow(rec, seconds)
     else:
-        rec.send([0xB0, START_CC, 127])
-        time.sleep(0.02)
-        start_time = rec.sent[0][0] if rec.sent else rec.client.frame_time
+        start_time = rec.send_and_wait([0xB0, START_CC, 127], 5.0)
         rec.record(seconds)
         check_audio_flow(rec, seconds)
         check_sequence(rec, start_time)
-        rec.send([0xB0, START_CC, 0])
-        time.sleep(0.3)
-        stop_time = rec.client.frame_time
-        time.sleep(0.5)
-        late = [(t, d) for t, d in rec.midi_in if d[0] & 0xF0 == 0x90 and d[2] > 0 and t > stop_time]
+        before = rec.disturbances()
+        stop_time = rec.send_and_wait([0xB0, START_CC, 0], 5.0)
+        rec.wait_cycles(int(0.5 * rec.rate / rec.client.blocksize), 20.0)
+        # The application takes the stop within two periods and a note of a step due before
+        # that arrives a period later at most; a late cycle may hold one back longer.
+        period = rec.client.blocksize
+        until = stop_time + 3 * period
+        if rec.disturbances() > before:
+            until += STEP_FRAMES
+        late = [(t - stop_time, d[1]) for t, d in rec.midi_in
+                if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0 and t > until]
         if late:
-            fail("notes after the stop: %s" % late[:5])
+            fail("notes after the stop (frames after it, note): %s" % late[:5])
         print("sequence stopped")
     rec.stop()
     return 0

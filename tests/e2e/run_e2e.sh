@@ -19,6 +19,7 @@ CLIENT="$QM_E2E_DIR/e2e_client.py"
 work=$(mktemp -d /tmp/qm-e2e-XXXXXX)
 jack_pid=""
 app_pid=""
+client_pid=""
 run=0
 
 kill_and_reap() {  # pid timeout-seconds
@@ -30,12 +31,26 @@ kill_and_reap() {  # pid timeout-seconds
 }
 
 cleanup() {
+  [ -n "$client_pid" ] && kill_and_reap "$client_pid" 2
   [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
   [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 5
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+
+# Runs the test's JACK client with a time limit. In the background, so that a signal to
+# this script ends the wait at once and the clean-up stops the client by its process id.
+client() {  # timeout-seconds args...
+  local limit=$1
+  shift
+  timeout "$limit" "$PY" "$CLIENT" "$@" &
+  client_pid=$!
+  wait "$client_pid"
+  local rc=$?
+  client_pid=""
+  return $rc
+}
 
 show_logs() {
   for f in "$work"/app*.out "$work"/app*.err "$work"/jackd.log; do
@@ -62,7 +77,7 @@ settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
 start_jack() {
   jackd -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
   jack_pid=$!
-  timeout 15 jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+  timeout 30 jack_wait -w -t 25 >/dev/null 2>&1 || fail "the JACK server did not start"
 }
 
 start_app() {
@@ -143,9 +158,9 @@ if [ "$mode" = host ]; then
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended without audio"
   start_jack
   wait_line "Audio running" 20
-  "$PY" "$CLIENT" wait-ports 10 || fail "ports after recovery"
+  client 30 wait-ports 20 || fail "ports after recovery"
   quit_app INT
-  "$PY" "$CLIENT" gone 5 || fail "ports left after SIGINT"
+  client 30 gone 10 || fail "ports left after SIGINT"
 
   # 2. Automatic driver with a server running: JACK. The stored devices are not there and
   #    the stored rate is not the server's: the defaults and the server's rate are used
@@ -162,21 +177,21 @@ if [ "$mode" = host ]; then
   expect_ini audio buffer 512
   expect_ini midi indev "virtual input"
   expect_ini midi outdev "virtual output"
-  "$PY" "$CLIENT" wait-ports 10 || fail "ports"
-  timeout 60 "$PY" "$CLIENT" run host 2 || fail "audio and MIDI through JACK"
+  client 30 wait-ports 20 || fail "ports"
+  client 60 run host 2 || fail "audio and MIDI through JACK"
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the run"
   quit_app TERM
   grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
-  "$PY" "$CLIENT" gone 5 || fail "ports left after SIGTERM"
+  client 30 gone 10 || fail "ports left after SIGTERM"
 else
   start_jack
   write_settings 0
   start_app
   wait_line "Audio running" 20
-  "$PY" "$CLIENT" wait-ports 10 || fail "ports"
-  timeout 90 "$PY" "$CLIENT" run sequencer 3 || fail "the sequence through JACK"
+  client 30 wait-ports 20 || fail "ports"
+  client 90 run sequencer 4 || fail "the sequence through JACK"
   quit_app TERM
-  "$PY" "$CLIENT" gone 5 || fail "ports left after SIGTERM"
+  client 30 gone 10 || fail "ports left after SIGTERM"
 fi
 
 echo "e2e $mode: all checks passed"

@@ -13,6 +13,7 @@
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckParameter.h"
 #include "sources/quavermill.h"
+#include "test_session_fixture.h"
 #include "tools/render_lib.h"
 
 using ideck::IMidiMsg;
@@ -21,38 +22,19 @@ using qmrender::MidiEvent;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
+using sessiontest::kBlock;
+using sessiontest::kRate;
 
-// The instrument against the render host, started as the application starts it.
-class InstrumentTest : public ::testing::Test
+// The shared session, with the rendered audio kept for the tests that look at it.
+class InstrumentTest : public sessiontest::SessionTest
 {
 protected:
-  void SetUp() override { session.Prepare(kRate, kBlock); }
-
-  Quavermill& plug() { return session.Plug(); }
-
-  // A framework parameter to a plain value, through the change hook.
-  void setParam(int index, double value)
-  {
-    plug().GetParam(index)->Set(value);
-    plug().OnParamChange(index);
-  }
-
-  void feed(std::vector<uint8_t> bytes) { session.FeedMidi(bytes.data(), bytes.size()); }
-
   // Renders n blocks, returning left and right.
   void render(int blocks, std::vector<double>& left, std::vector<double>& right)
   {
     left.assign((size_t)blocks * kBlock, 0.0);
     right.assign((size_t)blocks * kBlock, 0.0);
     for (int b = 0; b < blocks; ++b) session.RenderBlock(&left[(size_t)b * kBlock], &right[(size_t)b * kBlock]);
-  }
-
-  void renderBlocks(int blocks)
-  {
-    std::vector<double> l, r;
-    render(blocks, l, r);
   }
 
   static double peak(const std::vector<double>& v)
@@ -63,8 +45,6 @@ protected:
   }
 
   std::vector<MidiEvent> output() { return session.Output(); }
-
-  qmrender::Session session;
 };
 
 std::string display(const IParam& p, double value)

@@ -14,38 +14,21 @@
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "IDeck/APP/IDeckAPP_host.h"
 #include "sources/quavermill.h"
+#include "test_session_fixture.h"
 #include "tools/render_lib.h"
 
 using ideck::IMidiMsg;
 using qmrender::MidiEvent;
-using Bytes = std::vector<uint8_t>;
+using sessiontest::Bytes;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
+using sessiontest::kBlock;
+using sessiontest::kRate;
 
-class MidiInputTest : public ::testing::Test
+class MidiInputTest : public sessiontest::SessionTest
 {
 protected:
-  void SetUp() override { session.Prepare(kRate, kBlock); }
-
-  Quavermill& plug() { return session.Plug(); }
-
-  void setParam(int index, double value)
-  {
-    plug().GetParam(index)->Set(value);
-    plug().OnParamChange(index);
-  }
-
-  void feed(const Bytes& bytes) { session.FeedMidi(bytes.data(), bytes.size()); }
-
-  void renderBlocks(int blocks)
-  {
-    double l[kBlock], r[kBlock];
-    for (int b = 0; b < blocks; ++b) session.RenderBlock(l, r);
-  }
-
   // Binds a controller to a target as the learn switch and a controller do.
   void learn(int controller, int target)
   {
@@ -72,8 +55,6 @@ protected:
       if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0) notes.push_back(e.bytes[1]);
     return notes;
   }
-
-  qmrender::Session session;
 };
 
 // ---------------------------------------------------------------------------------------

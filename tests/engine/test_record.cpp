@@ -8,38 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "sources/quavermill.h"
+#include "test_session_fixture.h"
 #include "tools/render_lib.h"
 
 using ideck::IMidiMsg;
 using qmrender::MidiEvent;
-using Bytes = std::vector<uint8_t>;
+using sessiontest::Bytes;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
-
-class RecordTest : public ::testing::Test
+class RecordTest : public sessiontest::SessionTest
 {
 protected:
-  void SetUp() override { session.Prepare(kRate, kBlock); }
-
-  Quavermill& plug() { return session.Plug(); }
-
-  void setParam(int index, double value)
-  {
-    plug().GetParam(index)->Set(value);
-    plug().OnParamChange(index);
-  }
-
-  void feed(const Bytes& bytes) { session.FeedMidi(bytes.data(), bytes.size()); }
-
-  void renderBlocks(int blocks)
-  {
-    double l[kBlock], r[kBlock];
-    for (int b = 0; b < blocks; ++b) session.RenderBlock(l, r);
-  }
-
   // A key pressed and released while recording, in a block of its own.
   void play(int key, int velocity = 100)
   {
@@ -71,8 +51,6 @@ protected:
         out.push_back(e.pos);
     return out;
   }
-
-  qmrender::Session session;
 };
 
 TEST_F(RecordTest, KeysBecomePitchOctaveAndVelocityAroundThePivot)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "tests/common/temp_folders.h"
 
 namespace {
 
@@ -27,14 +28,9 @@ void Touch(const std::string& path) {
 class PathsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* name : kVars) {
-      const char* v = getenv(name);
-      m_saved.emplace_back(v != nullptr, v ? v : "");
-      unsetenv(name);
-    }
-    char tmpl[] = "/tmp/qm_paths_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
+    m_env.Save(qmtest::kFolderVars, true);
+    m_root = qmtest::MakeTempFolder("qm_paths_");
+    ASSERT_FALSE(m_root.empty());
     m_home = m_root + "/home";
     ASSERT_TRUE(platform::CreateFolders(m_home));
     setenv("HOME", m_home.c_str(), 1);
@@ -44,19 +40,11 @@ protected:
     m_shared = m_home + "/.local/share/Ravir/Quavermill/Resources";
   }
   void TearDown() override {
-    for (size_t i = 0; i < kVars.size(); ++i) {
-      if (m_saved[i].first)
-        setenv(kVars[i], m_saved[i].second.c_str(), 1);
-      else
-        unsetenv(kVars[i]);
-    }
-    std::string cmd = "rm -rf '" + m_root + "' '" + m_bundleDir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    m_env.Restore();
+    EXPECT_EQ(qmtest::RemoveFolders({m_root, m_bundleDir}), 0);
   }
 
-  static inline const std::vector<const char*> kVars = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                                        "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
-  std::vector<std::pair<bool, std::string>> m_saved;
+  qmtest::SavedEnvironment m_env;
   std::string m_root, m_home, m_resources, m_sub, m_bundleDir, m_shared;
 };
 

@@ -18,19 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_folders.h"
+
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using qmtest::ReadAll;
+using qmtest::WriteAll;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st;
@@ -62,32 +55,19 @@ private:
 class FilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* name : kVars) {
-      const char* v = getenv(name);
-      m_saved.push_back(v ? std::make_pair(true, std::string(v)) : std::make_pair(false, std::string()));
-      unsetenv(name);
-    }
-    char tmpl[] = "/tmp/qm_platform_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
+    m_env.Save(qmtest::kFolderVars, true);
+    m_root = qmtest::MakeTempFolder("qm_platform_");
+    ASSERT_FALSE(m_root.empty());
     m_home = m_root + "/home";
     ASSERT_EQ(mkdir(m_home.c_str(), 0755), 0);
     setenv("HOME", m_home.c_str(), 1);
   }
   void TearDown() override {
-    for (size_t i = 0; i < kVars.size(); ++i) {
-      if (m_saved[i].first)
-        setenv(kVars[i], m_saved[i].second.c_str(), 1);
-      else
-        unsetenv(kVars[i]);
-    }
-    std::string cmd = "rm -rf '" + m_root + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    m_env.Restore();
+    EXPECT_EQ(qmtest::RemoveFolders({m_root}), 0);
   }
 
-  static inline const std::vector<const char*> kVars = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                                        "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
-  std::vector<std::pair<bool, std::string>> m_saved;
+  qmtest::SavedEnvironment m_env;
   std::string m_root;
   std::string m_home;
 };

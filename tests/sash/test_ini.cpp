@@ -22,19 +22,12 @@
 
 #include "KIT/sash/sash.h"
 
+#include "tests/common/temp_folders.h"
+
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using qmtest::ReadAll;
+using qmtest::WriteAll;
 
 size_t CountEntries(const std::string& folder) {
   size_t n = 0;
@@ -55,23 +48,16 @@ void WaitOutChangeWindow() { std::this_thread::sleep_for(std::chrono::millisecon
 class IniTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* home = getenv("HOME");
-    m_hadHome = home != nullptr;
-    if (home) m_oldHome = home;
-    char tmpl[] = "/tmp/qm_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_env.Save({"HOME"}, false);
+    m_dir = qmtest::MakeTempFolder("qm_ini_");
+    ASSERT_FALSE(m_dir.empty());
     setenv("HOME", m_dir.c_str(), 1);
     m_file = m_dir + "/settings.ini";
   }
   void TearDown() override {
     SASH_ExtendedAPI("INIFILE", nullptr);
-    if (m_hadHome)
-      setenv("HOME", m_oldHome.c_str(), 1);
-    else
-      unsetenv("HOME");
-    std::string cmd = "rm -rf '" + m_dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    m_env.Restore();
+    EXPECT_EQ(qmtest::RemoveFolders({m_dir}), 0);
   }
 
   std::string Get(const char* section, const char* key, const char* def = "<missing>",
@@ -87,8 +73,7 @@ protected:
     return std::string(buf.data(), n + 2);
   }
 
-  bool m_hadHome = false;
-  std::string m_oldHome;
+  qmtest::SavedEnvironment m_env;
   std::string m_dir;
   std::string m_file;
 };

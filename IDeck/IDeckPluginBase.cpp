@@ -736,6 +736,18 @@ void IPluginBase::DumpPresetBlob(const char* name) const
 
 // ---- files
 
+void IPluginBase::PutFXHeader(IByteChunk& out, int32_t byteSize, int32_t formatMagic, int32_t formatVersion,
+                              int32_t count) const
+{
+  PutBE32(out, kFXMagic);
+  PutBE32(out, byteSize);
+  PutBE32(out, formatMagic);
+  PutBE32(out, formatVersion);
+  PutBE32(out, mUniqueID);
+  PutBE32(out, GetPluginVersion(true));
+  PutBE32(out, count);
+}
+
 bool IPluginBase::MakeFXP(IByteChunk& out) const
 {
   out.Clear();
@@ -750,13 +762,7 @@ bool IPluginBase::MakeFXP(IByteChunk& out) const
     if (!SerializeState(payload)) return false;
     const int size = payload.Size();
     if (size > kMaxFileSize) return false;
-    PutBE32(out, kFXMagic);
-    PutBE32(out, size + kFXPHeaderSize);
-    PutBE32(out, kFXPChunkMagic);
-    PutBE32(out, 1);
-    PutBE32(out, mUniqueID);
-    PutBE32(out, GetPluginVersion(true));
-    PutBE32(out, nParams);
+    PutFXHeader(out, size + kFXPHeaderSize, kFXPChunkMagic, 1, nParams);
     PutFXName(out, name);
     PutBE32(out, size);
     out.PutChunk(payload);
@@ -764,13 +770,7 @@ bool IPluginBase::MakeFXP(IByteChunk& out) const
   }
   else
   {
-    PutBE32(out, kFXMagic);
-    PutBE32(out, 0);
-    PutBE32(out, kFXPParamMagic);
-    PutBE32(out, 1);
-    PutBE32(out, mUniqueID);
-    PutBE32(out, GetPluginVersion(true));
-    PutBE32(out, nParams);
+    PutFXHeader(out, 0, kFXPParamMagic, 1, nParams);
     PutFXName(out, name);
     for (int i = 0; i < nParams; ++i) PutBEFloat(out, (float)GetParam(i)->GetNormalized());
     expected = (int64_t)kFXPParamsStart + 4 * (int64_t)nParams;
@@ -792,13 +792,7 @@ bool IPluginBase::MakeFXB(IByteChunk& out) const
     if (!SerializePresets(payload)) return false;
     const int size = payload.Size();
     if (size > kMaxFileSize) return false;
-    PutBE32(out, kFXMagic);
-    PutBE32(out, size + kFXBHeaderSize);
-    PutBE32(out, kFXBChunkMagic);
-    PutBE32(out, 2);
-    PutBE32(out, mUniqueID);
-    PutBE32(out, GetPluginVersion(true));
-    PutBE32(out, nPresets);
+    PutFXHeader(out, size + kFXBHeaderSize, kFXBChunkMagic, 2, nPresets);
     PutBE32(out, mCurrentPresetIdx);
     out.PutBytes(kZeros, 124);
     PutBE32(out, size);
@@ -807,25 +801,13 @@ bool IPluginBase::MakeFXB(IByteChunk& out) const
   }
   else
   {
-    PutBE32(out, kFXMagic);
-    PutBE32(out, 0);
-    PutBE32(out, kFXBParamMagic);
-    PutBE32(out, 2);
-    PutBE32(out, mUniqueID);
-    PutBE32(out, GetPluginVersion(true));
-    PutBE32(out, nPresets);
+    PutFXHeader(out, 0, kFXBParamMagic, 2, nPresets);
     PutBE32(out, mCurrentPresetIdx);
     out.PutBytes(kZeros, 124);
     for (int i = 0; i < nPresets; ++i)
     {
       const IPreset* p = mPresets.Get(i);
-      PutBE32(out, kFXMagic);
-      PutBE32(out, 0);
-      PutBE32(out, kFXPParamMagic);
-      PutBE32(out, 1);
-      PutBE32(out, mUniqueID);
-      PutBE32(out, GetPluginVersion(true));
-      PutBE32(out, nParams);
+      PutFXHeader(out, 0, kFXPParamMagic, 1, nParams);
       PutFXName(out, p->mName);
       // The slot's values are read from its chunk as SerializeParams lays them out; a
       // value the chunk does not hold counts as 0.
@@ -869,18 +851,25 @@ bool IPluginBase::LoadBankFromFXB(const char* path)
   return LoadBankFromFXBData(file.GetData(), file.Size());
 }
 
-bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
+bool IPluginBase::ReadFXHeader(const void* data, int size, IByteChunk& file, int32_t& formatMagic,
+                               int32_t& formatVersion) const
 {
   if (!data || size < 20 || size > kMaxFileSize) return false;
-  IByteChunk file;
   file.PutBytes(data, size);
   if (file.Size() != size) return false;
-  int32_t magic = 0, type = 0, version = 0, id = 0;
+  int32_t magic = 0, id = 0;
   GetBE32(file, 0, magic);
-  GetBE32(file, 8, type);
-  GetBE32(file, 12, version);
+  GetBE32(file, 8, formatMagic);
+  GetBE32(file, 12, formatVersion);
   GetBE32(file, 16, id);
-  if (magic != kFXMagic || version != 1 || id != mUniqueID) return false;
+  return magic == kFXMagic && id == mUniqueID;
+}
+
+bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
+{
+  IByteChunk file;
+  int32_t type = 0, version = 0;
+  if (!ReadFXHeader(data, size, file, type, version) || version != 1) return false;
   if (type == kFXPChunkMagic && mStateChunks) return ApplyFXPChunk(file);
   if (type == kFXPParamMagic) return ApplyFXPParams(file);
   return false;
@@ -888,17 +877,10 @@ bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
 
 bool IPluginBase::LoadBankFromFXBData(const void* data, int size)
 {
-  if (!data || size < 20 || size > kMaxFileSize) return false;
   IByteChunk file;
-  file.PutBytes(data, size);
-  if (file.Size() != size) return false;
-  int32_t magic = 0, type = 0, version = 0, id = 0;
-  GetBE32(file, 0, magic);
-  GetBE32(file, 8, type);
-  GetBE32(file, 12, version);
-  GetBE32(file, 16, id);
+  int32_t type = 0, version = 0;
   // Banks come in format versions 1 and 2; both lay out what is read here the same way.
-  if (magic != kFXMagic || id != mUniqueID || (version != 1 && version != 2)) return false;
+  if (!ReadFXHeader(data, size, file, type, version) || (version != 1 && version != 2)) return false;
   if (type == kFXBChunkMagic && mStateChunks) return ApplyFXBChunk(file);
   if (type == kFXBParamMagic) return ApplyFXBParams(file);
   return false;

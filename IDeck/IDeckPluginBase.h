@@ -223,6 +223,15 @@ private:
   // Captures a loaded program into the current slot (initialised, named when name is not
   // empty) and applies it; on failure the slot is put back as it was.
   bool StoreLoadedProgram(const char* name);
+  // The seven fields that open a program or bank file and each program record of a bank:
+  // the file magic, the byte size (0 where none is written), the format's magic and version,
+  // the plug-in's id and version, and the number of parameters or programs.
+  void PutFXHeader(IByteChunk& out, int32_t byteSize, int32_t formatMagic, int32_t formatVersion,
+                   int32_t count) const;
+  // Copies a file image into file and reads its format's magic and version: false when the
+  // size is out of bounds or the file is not one of this plug-in's.
+  bool ReadFXHeader(const void* data, int size, IByteChunk& file, int32_t& formatMagic,
+                    int32_t& formatVersion) const;
   bool ApplyFXPChunk(const IByteChunk& file);
   bool ApplyFXBChunk(const IByteChunk& file);
   bool ApplyFXPParams(const IByteChunk& file);

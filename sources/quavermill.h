@@ -92,6 +92,7 @@ public:
   static constexpr int kFirstStepParam = kNumParams;          // 46
   static constexpr int kNumStepParams = kNumRows * kNumSteps;  // 2048
   static constexpr int kLastParam = kFirstStepParam + kNumStepParams - 1;  // 2093
+  static_assert(kLastParam == kLastParamIndex, "the synth base knows the last parameter index");
   static constexpr int kNumDivisions = 20;
   static constexpr int kNumControlTargets = 137;  // 16 synth parameters, 120 controllers, "off"
   static constexpr int kControlTargetOff = 136;

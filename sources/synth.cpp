@@ -11,13 +11,6 @@
 #include "platform/Files.h"
 #include "sources/mts-esp/libMTSClient.h"
 
-namespace {
-
-// The highest parameter index (46 framework parameters, 2,048 step parameters).
-constexpr int kLastParamIndex = 2093;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Held keys
 

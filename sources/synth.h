@@ -56,6 +56,9 @@ public:
   static constexpr int kNumControllers = 120;  // learnable MIDI controllers 0 .. 119
   static constexpr int kStateVersion = 1201;   // written into every state chunk
   static constexpr int kMidiQueueSize = 512;   // messages, and the queue's grow step
+  // The highest parameter index of the instrument (46 framework parameters, 2,048 step
+  // parameters).
+  static constexpr int kLastParamIndex = 2093;
   // Editor size that resizeUI scales (the editor's full size at scale 1 is half of it).
   static constexpr int kScaledEditorWidth = 1768;
   static constexpr int kScaledEditorHeight = 1340;
@@ -210,6 +213,9 @@ protected:
     int32_t kind = kController;
     int32_t value = 0;
   };
+  // Off the main thread: queues a half of a binding for the main thread and returns true.
+  // On the main thread: false, and the caller completes the binding itself.
+  bool queueLearnEvent(LearnEvent::Kind kind, int value);
 
   // MIDI messages waiting for their piece of the block, sorted by sample offset.
   ideck::IMidiQueueBase<ideck::IMidiMsg> mMidiQueue;

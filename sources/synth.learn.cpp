@@ -5,16 +5,11 @@
 // binding, and the main thread's timer completes it, so the editor's controls and the
 // settings file are never touched from the audio thread and the two threads never write the
 // map at once.
-#include <cstdio>
-#include <string>
-
 #include "ICanvas/ICanvasEditorDelegate.h"
-#include "KIT/sash/sash-ini.h"
 #include "sources/synth.h"
 
 namespace {
 
-constexpr int kLastParamIndex = 2093;
 constexpr int kFirstButtonTag = 2180;  // play, reset, record, the five run modes
 constexpr int kLastButtonTag = 2187;
 constexpr int kFirstBankTarget = -2115;  // bank buttons: -2100 - bank
@@ -47,30 +42,26 @@ void Synth::doMidiUnlearn(bool on)
   mPendingTarget = -1;
 }
 
+bool Synth::queueLearnEvent(LearnEvent::Kind kind, int value)
+{
+  if (OnMainThread()) return false;
+  LearnEvent e;
+  e.kind = kind;
+  e.value = value;
+  mLearnEvents.Push(e);
+  return true;
+}
+
 void Synth::setMidiLearnCC(int controller)
 {
-  if (!OnMainThread())
-  {
-    LearnEvent e;
-    e.kind = LearnEvent::kController;
-    e.value = controller;
-    mLearnEvents.Push(e);
-    return;
-  }
+  if (queueLearnEvent(LearnEvent::kController, controller)) return;
   mPendingController = controller;
   applyMidiLearn();
 }
 
 void Synth::setMidiLearnParam(int target)
 {
-  if (!OnMainThread())
-  {
-    LearnEvent e;
-    e.kind = LearnEvent::kTarget;
-    e.value = target;
-    mLearnEvents.Push(e);
-    return;
-  }
+  if (queueLearnEvent(LearnEvent::kTarget, target)) return;
   mPendingTarget = target;
   applyMidiLearn();
 }
@@ -131,23 +122,6 @@ int Synth::getControllerTarget(int controller) const
 {
   if (controller < 0 || controller >= kNumControllers) return -1;
   return mControllerMap[controller];
-}
-
-bool Synth::saveControllerMap()
-{
-  // The whole section in one write: the file holds either the old bindings or the new.
-  std::string entries;
-  for (int n = 0; n < kNumControllers; ++n)
-  {
-    // Every binding, the bank buttons' negative targets included.
-    const int target = mControllerMap[n];
-    if (target == -1 || !isLearnTarget(target)) continue;
-    char entry[40];
-    snprintf(entry, sizeof(entry), "CC%i=%i", n, target);
-    entries.append(entry).push_back('\0');
-  }
-  entries.push_back('\0');
-  return WritePrivateProfileSection("MIDI Control", entries.c_str(), mIniPath.Get()) != FALSE;
 }
 
 void Synth::drainLearnEvents()

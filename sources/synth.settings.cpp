@@ -207,6 +207,23 @@ int Synth::saveConfig(int which)
   return ok ? 0 : -1;
 }
 
+bool Synth::saveControllerMap()
+{
+  // The whole section in one write: the file holds either the old bindings or the new.
+  std::string entries;
+  for (int n = 0; n < kNumControllers; ++n)
+  {
+    // Every binding, the bank buttons' negative targets included.
+    const int target = mControllerMap[n];
+    if (target == -1 || !isLearnTarget(target)) continue;
+    char entry[40];
+    snprintf(entry, sizeof(entry), "CC%i=%i", n, target);
+    entries.append(entry).push_back('\0');
+  }
+  entries.push_back('\0');
+  return WritePrivateProfileSection(kSectionMidiControl, entries.c_str(), mIniPath.Get()) != FALSE;
+}
+
 bool Synth::storeProgramPath(KIT_String* folder)
 {
   if (folder) mProgramPath.Set(folder->Get());

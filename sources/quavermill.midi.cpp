@@ -11,15 +11,6 @@ using ideck::IMidiMsg;
 
 namespace {
 
-// Learned targets beyond the parameters: the editor's bank, transport and run-mode buttons.
-constexpr int kTargetBank1 = -2100;
-constexpr int kTargetBank16 = -2115;
-constexpr int kTargetPlay = 2180;
-constexpr int kTargetReset = 2181;
-constexpr int kTargetRecord = 2182;
-constexpr int kTargetRunMode0 = 2183;
-constexpr int kTargetRunMode4 = 2187;
-
 constexpr int kCCSustain = 64;
 constexpr int kCCAllSoundOff = 120;
 constexpr int kCCAllNotesOff = 123;

@@ -59,6 +59,15 @@ public:
   // The highest parameter index of the instrument (46 framework parameters, 2,048 step
   // parameters).
   static constexpr int kLastParamIndex = 2093;
+  // Learn targets beyond the parameters: the editor's transport and run-mode buttons by their
+  // tags, and its bank buttons as -2100 - bank.
+  static constexpr int kTargetPlay = 2180;
+  static constexpr int kTargetReset = 2181;
+  static constexpr int kTargetRecord = 2182;
+  static constexpr int kTargetRunMode0 = 2183;
+  static constexpr int kTargetRunMode4 = 2187;
+  static constexpr int kTargetBank1 = -2100;
+  static constexpr int kTargetBank16 = -2115;
   // Editor size that resizeUI scales (the editor's full size at scale 1 is half of it).
   static constexpr int kScaledEditorWidth = 1768;
   static constexpr int kScaledEditorHeight = 1340;

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int kFirstButtonTag = 2180;  // play, reset, record, the five run modes
-constexpr int kLastButtonTag = 2187;
-constexpr int kFirstBankTarget = -2115;  // bank buttons: -2100 - bank
-constexpr int kLastBankTarget = -2100;
 // The editor's learn switch.
 constexpr int kTagLearnSwitch = 2099;
 
@@ -22,8 +18,7 @@ constexpr int kTagLearnSwitch = 2099;
 bool Synth::isLearnTarget(int target)
 {
   return target == -1 || (target >= 0 && target <= kLastParamIndex) ||
-         (target >= kFirstButtonTag && target <= kLastButtonTag) ||
-         (target >= kFirstBankTarget && target <= kLastBankTarget);
+         (target >= kTargetPlay && target <= kTargetRunMode4) || (target >= kTargetBank16 && target <= kTargetBank1);
 }
 
 void Synth::doMidiLearn(bool on)

@@ -297,8 +297,8 @@ protected:
   bool mBankFollow = false;
 
   int mCurrentStep = 0;
-  int mEvenStep = 0;
-  int mOddStep = 1;
+  int mEvenStep = 0;  // 0 or 1
+  int oddStep() const { return 1 - mEvenStep; }
 
   bool mReverse = false;
   bool mEnd = false;

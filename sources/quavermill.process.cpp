@@ -259,7 +259,6 @@ void Quavermill::calculateNextStep()
 void Quavermill::setEvenStep(int e)
 {
   mEvenStep = e & 1;
-  mOddStep = 1 - mEvenStep;
   updateDue();
 }
 
@@ -293,7 +292,7 @@ void Quavermill::seqClock(int offset)
   }
   if (!mPlaying) return;
 
-  setEvenStep(mOddStep);
+  setEvenStep(oddStep());
 
   // Only a playable step plays: when the steps were skipped or their banks switched off
   // under a running sequence, the search may come back with the step it started from.
@@ -454,7 +453,7 @@ void Quavermill::alignClock(bool toGrid)
     // The first clock fires on the first sample after the start.
     mClockSamples = 0;
     mMarkers[mEvenStep & 1] = SeqTime();
-    mMarkers[mOddStep & 1] = mPeriodTimes[mEvenStep & 1];
+    mMarkers[oddStep()] = mPeriodTimes[mEvenStep & 1];
     updateDue();
     return;
   }
@@ -732,7 +731,7 @@ void Quavermill::seqPlayStep(int offset)
   {
     // A gate of 1 ties: the note lasts 10 per cent into the next step.
     const double g = gate >= 1.0 ? 1.1 : gate;
-    const SeqTime& p = mPeriodTimes[mOddStep & 1];
+    const SeqTime& p = mPeriodTimes[oddStep()];
     const long double period = (long double)p.whole + (long double)p.frac / (long double)mClockDen;
     // A gate written as 0.3 means 0.3 of the period, not the double just below it.
     long double length = std::floor((long double)g * period + 1e-6L);

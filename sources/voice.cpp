@@ -71,18 +71,36 @@ int harmonics(int band) { return static_cast<int>(std::lround(2048.0 / std::pow(
 
 void buildWaveTables() {
   constexpr int n = Voice::kTableSize;
+  constexpr int q = n / 4;
   static double sine[n];
   for (int i = 0; i < n; i++) sine[i] = std::sin(2.0 * kPi * i / n);
+  static double amp[Voice::kTableSize / 2 + 1];
   for (int t = 0; t < Voice::kBands; t++) {
-    double* saw = g_waves.saw[t];
-    std::fill(saw, saw + n, 0.0);
     const int h = harmonics(t);
     for (int k = 1; k <= h; k++) {
       const double w = k == 1 ? 1.0 : 0.54 + 0.46 * std::cos((k - 1) * (kPi / 2) / (h - 1));
-      const double a = w * 0.5 / k;
-      // sin(2 pi k i / n) read from one period of the sine, index k * i mod n.
-      for (int i = 0, idx = 0; i < n; i++, idx = (idx + k) & (n - 1)) saw[i] += a * sine[idx];
+      amp[k] = w * 0.5 / k;
     }
+    // A sum of sines is odd about 0 and about n / 2, and about n / 4 its odd harmonics are
+    // even and its even harmonics odd: the sums of the odd and of the even harmonics over
+    // the first quarter give the whole period.
+    double* saw = g_waves.saw[t];
+    for (int i = 0; i <= q; i++) {
+      double odd = 0.0;
+      double even = 0.0;
+      // sin(2 pi k i / n) read from one period of the sine, index k * i mod n.
+      int k = 1;
+      for (int idx = i; k < h; k += 2) {
+        odd += amp[k] * sine[idx];
+        idx = (idx + i) & (n - 1);
+        even += amp[k + 1] * sine[idx];
+        idx = (idx + i) & (n - 1);
+      }
+      if (k == h) odd += amp[k] * sine[(k * i) & (n - 1)];
+      saw[n / 2 - i] = odd - even;
+      saw[i] = odd + even;
+    }
+    for (int i = 1; i < n / 2; i++) saw[n - i] = -saw[i];
     for (int i = 0; i < n; i++) g_waves.sqr[t][i] = (saw[i] - saw[(i + n / 2) & (n - 1)]) * 0.5;
   }
 }

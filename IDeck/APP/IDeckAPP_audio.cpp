@@ -71,9 +71,11 @@ unsigned DeviceCount(RtAudio* dac)
 }
 
 // The driver for a settings' driver number; automatic takes the first API whose server
-// answers (one that lists a device), in the order JACK, PulseAudio, ALSA.
-RtAudio* MakeDriverForType(int type)
+// answers (one that lists a device), in the order JACK, PulseAudio, ALSA. The device count
+// of the driver chosen that way is kept in count (else -1), so it is not asked twice.
+RtAudio* MakeDriverForType(int type, int& count)
 {
+  count = -1;
   switch (type)
   {
     case IDeckAPPHost::kDriverJACK: return MakeDriver(RtAudio::UNIX_JACK);
@@ -84,7 +86,12 @@ RtAudio* MakeDriverForType(int type)
   for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE})
   {
     RtAudio* dac = MakeDriver(api);
-    if (dac && DeviceCount(dac) > 0) return dac;
+    const unsigned n = dac ? DeviceCount(dac) : 0;
+    if (n > 0)
+    {
+      count = (int)n;
+      return dac;
+    }
     delete dac;
   }
   return MakeDriver(RtAudio::LINUX_ALSA);
@@ -116,7 +123,7 @@ bool IDeckAPPHost::TryToChangeAudioDriverType()
 {
   CloseAudio();
   delete mDAC;
-  mDAC = MakeDriverForType(mState.mAudioDriverType);
+  mDAC = MakeDriverForType(mState.mAudioDriverType, mKnownDeviceCount);
   return mDAC != nullptr;
 }
 
@@ -144,9 +151,12 @@ void IDeckAPPHost::ProbeAudioIO()
   mAudioIDDevNames.Empty(true, DeleteString);
   mDeviceSampleRates.clear();
   mDevicePreferredRates.clear();
+  const int known = mKnownDeviceCount;
+  mKnownDeviceCount = -1;
   if (!mDAC) return;
 
-  const unsigned n = DeviceCount(mDAC);
+  // Each count opens and closes a client of the sound server: one taken just before is used.
+  const unsigned n = known >= 0 ? (unsigned)known : DeviceCount(mDAC);
   for (unsigned i = 0; i < n; ++i)
   {
     RtAudio::DeviceInfo info;
@@ -324,7 +334,9 @@ bool IDeckAPPHost::RestartAudio()
   if (IsAudioRunning()) return true;
   TryToChangeAudioDriverType();
   // Nothing to play on yet: stay quiet until a server or device answers.
-  if (!mDAC || DeviceCount(mDAC) == 0) return false;
+  const unsigned count = !mDAC ? 0 : mKnownDeviceCount >= 0 ? (unsigned)mKnownDeviceCount : DeviceCount(mDAC);
+  if (count == 0) return false;
+  mKnownDeviceCount = (int)count;
   ProbeAudioIO();
 
   // MIDI is made anew when it must move to the other backend, or when a port chosen in

@@ -50,6 +50,7 @@ IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 
 IDeckAPPHost::~IDeckAPPHost()
 {
+  mServerHold.reset();
   mExiting.store(true, std::memory_order_release);
   CloseAudio();
   CloseMidi();

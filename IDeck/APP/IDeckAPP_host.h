@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "IDeck/APP/IDeckAPP_serverhold.h"
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
@@ -101,8 +102,13 @@ public:
 
   // --- The one host of the application ---
 
-  // Makes a new host and keeps it as the one instance, deleting any earlier one.
-  static IDeckAPPHost* Create();
+  // Makes a new host and keeps it as the one instance, deleting any earlier one. With
+  // holdAudioServer, a connection to the JACK server is made on another thread while the
+  // plug-in is built, and held through Init and the first stream until
+  // ReleaseAudioServerHold (see AudioServerHold): the application's start-up.
+  static IDeckAPPHost* Create(bool holdAudioServer = false);
+  // Closes the connection Create made for start-up, if any.
+  void ReleaseAudioServerHold();
   // The one instance (owned); emptied, and the host deleted, when the application ends.
   static std::unique_ptr<IDeckAPPHost> sInstance;
 
@@ -265,6 +271,10 @@ protected:
   AppState mActiveState;  // copy taken when a stream was opened
 
   RtAudio* mDAC = nullptr;  // owned audio driver, may be absent
+  // The driver's device count when it was just taken (choosing the automatic driver),
+  // for the probe that follows; -1 when the probe must count.
+  int mKnownDeviceCount = -1;
+  std::unique_ptr<AudioServerHold> mServerHold;  // start-up only
   int mDefaultInputDevice = -1;
   int mDefaultOutputDevice = -1;
   KIT_String mINIPath;

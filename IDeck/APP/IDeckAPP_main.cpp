@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_host.h"
@@ -11,6 +12,7 @@
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
+#include "platform/Files.h"
 #include "platform/RunLoop.h"
 
 HWND gHWND = nullptr;
@@ -19,12 +21,26 @@ namespace ideck {
 
 std::unique_ptr<IDeckAPPHost> IDeckAPPHost::sInstance;
 
-IDeckAPPHost* IDeckAPPHost::Create()
+IDeckAPPHost* IDeckAPPHost::Create(bool holdAudioServer)
 {
   // The earlier host goes first: it holds the devices the new one is about to open.
   sInstance.reset();
+  std::unique_ptr<AudioServerHold> hold;
+  if (holdAudioServer)
+  {
+    hold = std::make_unique<AudioServerHold>();
+    const std::string exe = platform::ExecutablePath();
+    const size_t slash = exe.rfind('/');
+    hold->Start(((slash == std::string::npos ? exe : exe.substr(slash + 1)) + " probe").c_str());
+  }
   sInstance.reset(new IDeckAPPHost());
+  sInstance->mServerHold = std::move(hold);
   return sInstance.get();
+}
+
+void IDeckAPPHost::ReleaseAudioServerHold()
+{
+  mServerHold.reset();
 }
 
 namespace {
@@ -157,9 +173,12 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
   {
     case 1:
     {
-      IDeckAPPHost* host = IDeckAPPHost::Create();
+      // Reaching the sound server takes a while: it is begun while the plug-in is built.
+      IDeckAPPHost* host = IDeckAPPHost::Create(true);
       host->Init();
-      if (host->TryToChangeAudio())
+      const bool running = host->TryToChangeAudio();
+      host->ReleaseAudioServerHold();
+      if (running)
       {
         ideck::WatchFirstCallback();
       }

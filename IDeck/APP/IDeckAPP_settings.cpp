@@ -82,6 +82,11 @@ bool IDeckAPPHost::Init()
 
   if (!InitState()) return false;
 
+  // A driver that may be JACK is made once the connection held for start-up (see Create)
+  // is there: the two share the JACK library's message handler. Other drivers do not wait.
+  if (mServerHold && mState.mAudioDriverType != kDriverPulseAudio && mState.mAudioDriverType != kDriverALSA)
+    mServerHold->Wait();
+
   TryToChangeAudioDriverType();
   ProbeAudioIO();
 

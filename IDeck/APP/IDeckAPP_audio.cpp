@@ -250,7 +250,7 @@ bool IDeckAPPHost::TryToChangeAudio()
 
   if (reset) UpdateINI();
   // The plug-in takes no input here, so a missing input device does not stop the stream.
-  const bool needInput = mIPlug && mIPlug->NChannels(kInput) > 0;
+  const bool needInput = mPlug && mPlug->NChannels(kInput) > 0;
   if (output < 0 || (needInput && input < 0))
   {
     ShowErrorMessage("Please check your soundcard settings in Preferences");
@@ -264,10 +264,10 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
                              unsigned int bufferFrames)
 {
   CloseAudio();
-  if (!mDAC || !mIPlug) return false;
+  if (!mDAC || !mPlug) return false;
 
-  const int nIn = mIPlug->NChannels(kInput);
-  const int nOut = mIPlug->NChannels(kOutput);
+  const int nIn = mPlug->NChannels(kInput);
+  const int nOut = mPlug->NChannels(kOutput);
 
   // The device's own rate when it does not offer the one asked for (a JACK server runs
   // at its rate alone). The choice is stored, so the settings show what runs.
@@ -299,7 +299,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   options.flags = RTAUDIO_NONINTERLEAVED;
   options.numberOfBuffers = 0;
   // The JACK client is named after the product.
-  options.streamName = mIPlug->GetProductName();
+  options.streamName = mPlug->GetProductName();
   options.priority = 0;
 
   unsigned int granted = bufferFrames;
@@ -374,11 +374,11 @@ void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, i
   mStreamInChannels = std::max(inputChannels, 0);
   mStreamOutChannels = std::max(outputChannels, 0);
 
-  if (mIPlug)
+  if (mPlug)
   {
-    mIPlug->SetBlockSize(kSubBlockSize);
-    mIPlug->SetSampleRate(mSampleRate);
-    mIPlug->OnReset();
+    mPlug->SetBlockSize(kSubBlockSize);
+    mPlug->SetSampleRate(mSampleRate);
+    mPlug->OnReset();
   }
 
   // A sub-block covers 64 frames from its first one, so a buffer that is not a whole
@@ -466,7 +466,7 @@ void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int fram
   const bool fade = mWaitCount == 0 || ending;
   if (fade && nIn > 0) ApplyFades(input, nIn, (int)frames, ending);
 
-  IDeckAPP* plug = mIPlug;
+  IDeckAPP* plug = mPlug;
   double** ins = nIn > 0 ? mInputPtrs.GetList() : nullptr;
   double** outs = nOut > 0 ? mOutputPtrs.GetList() : nullptr;
 

@@ -45,7 +45,7 @@ IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 {
   InstanceInfo info;
   info.pAppHost = this;
-  mIPlug = factory ? factory(info) : nullptr;
+  mPlug = factory ? factory(info) : nullptr;
 }
 
 IDeckAPPHost::~IDeckAPPHost()
@@ -57,8 +57,8 @@ IDeckAPPHost::~IDeckAPPHost()
   delete mDAC;
   mDAC = nullptr;
   mAudioIDDevNames.Empty(true, DeleteString);
-  delete mIPlug;
-  mIPlug = nullptr;
+  delete mPlug;
+  mPlug = nullptr;
   mMidiInputDevNames.Empty(true, DeleteString);
   mMidiOutputDevNames.Empty(true, DeleteString);
 }
@@ -232,7 +232,7 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
     if (port == 1)
     {
       KIT_String portName;
-      portName.SetFormatted(255, "%s %s", direction == kInput ? "To" : "From", mIPlug ? mIPlug->GetProductName() : "");
+      portName.SetFormatted(255, "%s %s", direction == kInput ? "To" : "From", mPlug ? mPlug->GetProductName() : "");
       midi->openVirtualPort(portName.Get());
     }
     else
@@ -254,7 +254,7 @@ void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* me
   (void)deltaTime;
   IDeckAPPHost* host = (IDeckAPPHost*)userData;
   if (!host || !message || message->empty() || host->IsExiting()) return;
-  IDeckAPP* plug = host->mIPlug;
+  IDeckAPP* plug = host->mPlug;
   if (!plug) return;
 
   // The bytes may hold more or less than one whole message; each whole one is queued (a

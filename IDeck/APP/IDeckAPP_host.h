@@ -98,7 +98,7 @@ public:
   IDeckAPPHost(const IDeckAPPHost&) = delete;
   IDeckAPPHost& operator=(const IDeckAPPHost&) = delete;
 
-  IDeckAPP* GetPlug() const { return mIPlug; }
+  IDeckAPP* GetPlug() const { return mPlug; }
 
   // --- The one host of the application ---
 
@@ -257,7 +257,7 @@ protected:
   // Shows an error to the user (standard error while there is no window to show it).
   static void ShowErrorMessage(const char* text);
 
-  IDeckAPP* mIPlug = nullptr;  // owned
+  IDeckAPP* mPlug = nullptr;  // owned
   RtMidiIn* mMidiIn = nullptr;    // owned, may be absent
   RtMidiOut* mMidiOut = nullptr;  // owned, may be absent
   EMidiApi mMidiApi = kMidiApiALSA;

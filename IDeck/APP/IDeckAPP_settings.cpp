@@ -77,8 +77,8 @@ bool IDeckAPPHost::MIDISettingsInStateAreEqual(AppState& a, AppState& b)
 
 bool IDeckAPPHost::Init()
 {
-  if (!mIPlug) return false;
-  mIPlug->SetHost("standalone", mIPlug->GetPluginVersion(false));
+  if (!mPlug) return false;
+  mPlug->SetHost("standalone", mPlug->GetPluginVersion(false));
 
   if (!InitState()) return false;
 
@@ -100,14 +100,14 @@ bool IDeckAPPHost::Init()
   SelectMIDIDevice(kInput, midiIn.Get());
   SelectMIDIDevice(kOutput, midiOut.Get());
 
-  mIPlug->OnParamReset(kReset);
-  mIPlug->OnActivate(true);
+  mPlug->OnParamReset(kReset);
+  mPlug->OnActivate(true);
   return true;
 }
 
 bool IDeckAPPHost::InitState()
 {
-  const char* product = (mIPlug && mIPlug->GetProductName()[0]) ? mIPlug->GetProductName() : "Quavermill";
+  const char* product = (mPlug && mPlug->GetProductName()[0]) ? mPlug->GetProductName() : "Quavermill";
   const std::string folder = platform::ConfigFolder() + "/" + product;
   if (folder.size() > 2048) return false;
 

@@ -79,7 +79,7 @@ void IDeckAPPHost::CloseMidi()
   }
   if (mMidiOut)
   {
-    mMidiOutPortOpen.store(false);
+    StopMidiOutput();
     try
     {
       mMidiOut->closePort();
@@ -123,7 +123,7 @@ bool IDeckAPPHost::InitMidi()
     return false;
   }
 
-  mMidiOutPortOpen.store(false);
+  StopMidiOutput();
   delete mMidiOut;
   mMidiOut = nullptr;
   try
@@ -216,7 +216,7 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
   RtMidi* midi = direction == kInput ? (RtMidi*)mMidiIn : (RtMidi*)mMidiOut;
   if (!midi) return false;
 
-  if (direction == kOutput) mMidiOutPortOpen.store(false);
+  if (direction == kOutput) StopMidiOutput();
   try
   {
     midi->closePort();
@@ -245,8 +245,36 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
     e.printMessage();
     return false;
   }
-  if (direction == kOutput) mMidiOutPortOpen.store(true);
+  if (direction == kOutput)
+  {
+    // The sending thread runs before senders see the port open. Without it (it could not
+    // be started) messages are sent at once.
+    const bool queued = WantsMidiOutputThread() && mMidiOutSender.Start(&WriteMidiOutput, this);
+    mMidiOutQueued.store(queued, std::memory_order_release);
+    mMidiOutPortOpen.store(true, std::memory_order_release);
+  }
   return true;
+}
+
+void IDeckAPPHost::StopMidiOutput()
+{
+  mMidiOutPortOpen.store(false, std::memory_order_release);
+  mMidiOutSender.Stop();
+  mMidiOutQueued.store(false, std::memory_order_release);
+}
+
+void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_t size)
+{
+  RtMidiOut* out = ((IDeckAPPHost*)host)->mMidiOut;
+  if (!out) return;
+  try
+  {
+    out->sendMessage(bytes, size);
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
 }
 
 void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData)
@@ -289,6 +317,7 @@ bool IDeckAPPHost::SendMidiOutput(const IMidiMsg& msg)
   const int size = ShortMessageSize(msg.mStatus);
   if (size == 0) return false;
   const unsigned char bytes[3] = {msg.mStatus, msg.mData1, msg.mData2};
+  if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, (size_t)size);
   try
   {
     mMidiOut->sendMessage(bytes, (size_t)size);
@@ -305,6 +334,7 @@ bool IDeckAPPHost::SendSysExOutput(const ISysEx& msg)
 {
   if (!mMidiOut || !mMidiOutPortOpen.load(std::memory_order_acquire)) return false;
   if (msg.mSize <= 0 || !msg.mData) return false;
+  if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(msg.mData, (size_t)msg.mSize);
   try
   {
     mMidiOut->sendMessage(msg.mData, (size_t)msg.mSize);

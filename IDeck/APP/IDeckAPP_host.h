@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "IDeck/APP/IDeckAPP_midiout.h"
 #include "IDeck/APP/IDeckAPP_serverhold.h"
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
@@ -221,13 +222,25 @@ public:
   static void MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData);
 
   // --- MIDI output (the caller's thread, the audio thread for the instrument's notes) ---
+  //
+  // On the ALSA sequencer each message is a system call, so there the messages are queued
+  // (without allocating, locking or blocking) and a thread of the host's own, running while
+  // the output port is open, sends them in the same order. On JACK the library already
+  // hands its messages to its own process callback through a lock-free ring, and they are
+  // sent at once, which keeps them in the period they were made in.
 
   // Sends a short message as 1, 2 or 3 bytes, as many as its status byte calls for. False
-  // when nothing was sent: no output port is open, the status byte is not a status, or
-  // the library failed. A stand-in host may override these to capture the output.
+  // when nothing was sent or queued: no output port is open, the status byte is not a
+  // status, the queue is full, or the library failed. A stand-in host may override these
+  // to capture the output.
   virtual bool SendMidiOutput(const IMidiMsg& msg);
-  // Sends a SysEx message as it is; false for an empty message or when nothing was sent.
+  // Sends a SysEx message as it is (up to SysExData::kMaxSize bytes when queued); false
+  // for an empty message or when nothing was sent or queued.
   virtual bool SendSysExOutput(const ISysEx& msg);
+  // Whether the open output port's messages go through the sending thread.
+  bool IsMidiOutputQueued() const { return mMidiOutQueued.load(std::memory_order_acquire); }
+  // The messages dropped because the sending thread's queue was full.
+  uint64_t GetMidiOutputDropCount() const { return mMidiOutSender.GetDropCount(); }
 
   // The number of bytes a short message with this status byte has: 3 for notes,
   // polyphonic pressure, controllers, pitch bend and song position; 2 for program change,
@@ -252,6 +265,15 @@ protected:
   // Deletes the MIDI objects (cancelling the input callback and closing both ports first).
   void CloseMidi();
 
+  // Whether an output port opened now sends through the sending thread: on the ALSA
+  // sequencer. A test host may choose the thread on JACK as well.
+  virtual bool WantsMidiOutputThread() const { return mMidiApi == kMidiApiALSA; }
+  // Marks the output port closed for senders and ends the sending thread (what it holds is
+  // sent first): called before the output port closes or the output object goes.
+  void StopMidiOutput();
+  // The sending thread's sink: one message to the output object, errors printed.
+  static void WriteMidiOutput(void* host, const unsigned char* bytes, size_t size);
+
   // One device buffer (audio thread).
   void ProcessAudio(double* output, double* input, unsigned int frames);
   // Shows an error to the user (standard error while there is no window to show it).
@@ -265,6 +287,10 @@ protected:
   // Whether a port (or virtual port) of the output object is open: nothing is sent
   // otherwise. Written on the main thread, read by the sending thread.
   std::atomic<bool> mMidiOutPortOpen{false};
+  // Whether the open port's messages are queued for the sending thread (set before the
+  // port is marked open).
+  std::atomic<bool> mMidiOutQueued{false};
+  MidiOutputSender mMidiOutSender;
 
   AppState mState;        // current settings
   AppState mTempState;    // copy taken when the Preferences dialog opens

@@ -1,6 +1,6 @@
 // Real-time safety of one sub-block: after warm-up, IDeckAPP::AppProcess (and the MIDI input
 // callback that feeds it) must neither allocate nor free memory nor take a lock, with the
-// voice playing and MIDI flowing in and out.
+// voice playing and MIDI flowing in and out; and queueing the host's MIDI output must not either.
 //
 // This program replaces the global operator new and delete, malloc and its kin, and the
 // pthread lock functions with counting versions. Only calls made on a thread that has armed
@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IDeck/APP/IDeckAPP_midiout.h"
 #include "sources/quavermill.h"
 #include "tools/render_lib.h"
 
@@ -271,6 +272,41 @@ TEST(RealTimeSafetyTest, TheCountersSeeAllocationsAndLocks)
   });
   EXPECT_GE(c.allocations, 1);
   EXPECT_GE(c.locks, 1);
+}
+
+// The host's MIDI output on the ALSA sequencer: the audio thread only queues its messages for
+// the sending thread (which makes the library's system calls) and posts its semaphore.
+TEST(RealTimeSafetyTest, QueueingMidiOutputNeitherAllocatesNorLocks)
+{
+  std::atomic<long> sent{0};
+  ideck::MidiOutputSender sender;
+  ASSERT_TRUE(sender.Start([](void* user, const unsigned char*, size_t) { ++*(std::atomic<long>*)user; }, &sent));
+
+  uint8_t sysex[ideck::SysExData::kMaxSize];
+  for (size_t i = 0; i < sizeof(sysex); ++i) sysex[i] = (uint8_t)(i & 0x7F);
+  sysex[0] = 0xF0;
+  sysex[sizeof(sysex) - 1] = 0xF7;
+
+  long queued = 0;
+  const Counts c = countOnThread([&] {
+    for (int round = 0; round < 50; ++round)
+    {
+      // An all-notes-off burst's worth of short messages, then a SysEx of the largest size.
+      for (int i = 0; i < 129; ++i)
+      {
+        const uint8_t bytes[3] = {(uint8_t)(0xB0 | (i & 15)), 123, 0};
+        if (sender.Push(bytes, 3)) ++queued;
+      }
+      if (sender.Push(sysex, sizeof(sysex))) ++queued;
+    }
+  });
+  EXPECT_EQ(c.allocations, 0);
+  EXPECT_EQ(c.locks, 0);
+
+  sender.Stop();
+  EXPECT_GT(queued, 0);
+  EXPECT_EQ(sent.load(), queued) << "everything queued went out";
+  EXPECT_EQ((uint64_t)queued + sender.GetDropCount(), 50u * 130u);
 }
 
 TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMidiFlowing)

@@ -309,4 +309,73 @@ TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
   EXPECT_FALSE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
 }
 
+TEST_F(HostMidiPortsTest, TheSendingThreadKeepsEveryMessageAndItsOrder)
+{
+  host->outputThreadOnJack = true;
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
+  EXPECT_TRUE(host->IsMidiOutputQueued());
+  RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver", 1000);
+  receiver.ignoreTypes(false, false, false);
+  int port = -1;
+  ASSERT_TRUE(waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; }));
+  receiver.openPort((unsigned)port);
+
+  auto& plug = host->Plug();
+  std::vector<unsigned char> m;
+  ASSERT_TRUE(waitFor([&] {
+    plug.SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0));
+    receiver.getMessage(&m);
+    return !m.empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  do
+    receiver.getMessage(&m);
+  while (!m.empty());
+
+  // From another thread, as the audio thread sends them: an all-notes-off burst (a
+  // controller 123 on each channel, then a note-off for every note) between two short
+  // messages of other sizes, and a SysEx.
+  std::vector<std::vector<unsigned char>> want;
+  std::thread producer([&] {
+    EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xC2, 7, 99)));
+    want.push_back({0xC2, 7});
+    for (int ch = 0; ch < 16; ++ch)
+    {
+      EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, (uint8_t)(0xB0 | ch), 123, 0)));
+      want.push_back({(unsigned char)(0xB0 | ch), 123, 0});
+    }
+    for (int note = 0; note < 113; ++note)
+    {
+      EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x80, (uint8_t)note, 0)));
+      want.push_back({0x80, (unsigned char)note, 0});
+    }
+    EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xFE, 1, 2)));
+    want.push_back({0xFE});
+    const uint8_t sysex[5] = {0xF0, 0x7D, 0x22, 0x33, 0xF7};
+    EXPECT_TRUE(plug.SendSysEx(ideck::ISysEx(0, sysex, 5)));
+    want.push_back({0xF0, 0x7D, 0x22, 0x33, 0xF7});
+  });
+  producer.join();
+
+  std::vector<std::vector<unsigned char>> got;
+  ASSERT_TRUE(waitFor([&] {
+    std::vector<unsigned char> m;
+    for (receiver.getMessage(&m); !m.empty(); receiver.getMessage(&m)) got.push_back(m);
+    return got.size() >= want.size();
+  }));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(host->GetMidiOutputDropCount(), 0u);
+
+  // Closing the port ends the thread; then nothing is queued or sent.
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "off"));
+  EXPECT_FALSE(host->IsMidiOutputQueued());
+  EXPECT_FALSE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
+
+  // Opened again, it runs again; the host's destruction stops it with the port open.
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
+  EXPECT_TRUE(host->IsMidiOutputQueued());
+  EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x90, 60, 100)));
+  host.reset();
+}
+
 }  // namespace

@@ -111,6 +111,14 @@ public:
 
   void SetExiting() { mExiting = true; }
 
+  // Sends the output through the sending thread on JACK as well (it is always used on the
+  // ALSA sequencer).
+  bool outputThreadOnJack = false;
+  bool WantsMidiOutputThread() const override
+  {
+    return outputThreadOnJack || ideck::IDeckAPPHost::WantsMidiOutputThread();
+  }
+
   // One message through the MIDI input callback.
   void Receive(std::vector<unsigned char> bytes) { MIDICallback(0.0, &bytes, this); }
 

@@ -102,11 +102,15 @@ void Synth::initAllPrograms()
 {
   if (LoadBankFromFXB(mStartupFxb.Get())) return;
   mStartupFxb.Set("");
-  // The factory bank among the application's resources; without it the programs stay as
-  // the framework made them.
+  // The factory bank among the application's resources.
   KIT_String factory(mPluginPath.Get());
   factory.Append("init.fxb");
-  LoadBankFromFXB(factory.Get());
+  if (LoadBankFromFXB(factory.Get())) return;
+  // No bank at all: the programs stay unset, but the current one is what plays and what
+  // the program commands store into. An unset program is saved without a state, so it
+  // becomes a program of its own holding the state the instrument starts with; otherwise
+  // a bank saved now would lose the edits made to it.
+  RestorePreset(GetCurrentPresetIdx());
 }
 
 void Synth::OnActivate(bool active)

@@ -85,7 +85,8 @@ public:
   void OnReset() override;
   virtual void allNotesOff();
   virtual void initParameters();
-  // Loads the startup bank, else the factory bank from the application's resources.
+  // Loads the startup bank, else the factory bank from the application's resources; with
+  // neither, the current program is set to the state the instrument starts with.
   virtual void initAllPrograms();
   // Activation announces every parameter (OnParamReset with the host source).
   void OnActivate(bool active) override;

@@ -347,17 +347,23 @@ bool IDeckAPPHost::RestartAudio()
   if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(mMidiIn, mState.mMidiInDev) ||
       portMissing(mMidiOut, mState.mMidiOutDev))
   {
-    SetMidiApiForAudio(AudioRunsOnJack());
-    mMidiInputDevNames.Empty(true, DeleteString);
-    mMidiOutputDevNames.Empty(true, DeleteString);
-    InitMidi();
-    ProbeMidiIO();
-    const KIT_String midiIn(mState.mMidiInDev);
-    const KIT_String midiOut(mState.mMidiOutDev);
-    SelectMIDIDevice(kInput, midiIn.Get());
-    SelectMIDIDevice(kOutput, midiOut.Get());
+    OpenMidiForAudio();
   }
   return TryToChangeAudio();
+}
+
+void IDeckAPPHost::OpenMidiForAudio()
+{
+  SetMidiApiForAudio(AudioRunsOnJack());
+  mMidiInputDevNames.Empty(true, DeleteString);
+  mMidiOutputDevNames.Empty(true, DeleteString);
+  InitMidi();
+  ProbeMidiIO();
+  // Copies: selecting may store "off" into the settings while the name is in use.
+  const KIT_String midiIn(mState.mMidiInDev);
+  const KIT_String midiOut(mState.mMidiOutDev);
+  SelectMIDIDevice(kInput, midiIn.Get());
+  SelectMIDIDevice(kOutput, midiOut.Get());
 }
 
 void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, int inputChannels,

@@ -207,6 +207,9 @@ public:
   // Fills the port name lists: "off", "virtual input"/"virtual output", then every port.
   // False when either MIDI object is missing (the lists then stay as they are).
   bool ProbeMidiIO();
+  // Makes MIDI anew on the backend that matches the audio driver, lists its ports afresh
+  // and opens the ports named in the settings.
+  void OpenMidiForAudio();
   // 0 for "off", 1 for the virtual port of that direction, n + 2 for the library's port n
   // whose name is exactly name; -1 for anything else or without a MIDI object.
   int GetMIDIPortNumber(ERoute direction, const char* name) const;

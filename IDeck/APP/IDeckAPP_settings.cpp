@@ -91,14 +91,7 @@ bool IDeckAPPHost::Init()
   ProbeAudioIO();
 
   // MIDI runs on JACK when audio does, else on the ALSA sequencer.
-  SetMidiApiForAudio(AudioRunsOnJack());
-  InitMidi();
-  ProbeMidiIO();
-  // Copies: selecting may store "off" into the settings while the name is in use.
-  const KIT_String midiIn(mState.mMidiInDev);
-  const KIT_String midiOut(mState.mMidiOutDev);
-  SelectMIDIDevice(kInput, midiIn.Get());
-  SelectMIDIDevice(kOutput, midiOut.Get());
+  OpenMidiForAudio();
 
   mPlug->OnParamReset(kReset);
   mPlug->OnActivate(true);

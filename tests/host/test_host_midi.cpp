@@ -185,6 +185,27 @@ protected:
     ASSERT_TRUE(host->ProbeMidiIO());
   }
 
+  // Connects the receiver to our virtual output, waits until the connection carries
+  // messages, then empties its queue. False when that never happens.
+  bool connectReceiver(RtMidiIn& receiver)
+  {
+    int port = -1;
+    if (!waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; })) return false;
+    receiver.openPort((unsigned)port);
+    std::vector<unsigned char> m;
+    if (!waitFor([&] {
+          host->Plug().SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0));
+          receiver.getMessage(&m);
+          return !m.empty();
+        }))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    do
+      receiver.getMessage(&m);
+    while (!m.empty());
+    return true;
+  }
+
   void process()
   {
     double l[64], r[64];
@@ -269,22 +290,8 @@ TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
   RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver");
   receiver.ignoreTypes(false, false, false);
-  int port = -1;
-  ASSERT_TRUE(waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; }));
-  receiver.openPort((unsigned)port);
-
-  // Wait until the connection carries messages, then start from an empty queue.
+  ASSERT_TRUE(connectReceiver(receiver));
   auto& plug = host->Plug();
-  std::vector<unsigned char> m;
-  ASSERT_TRUE(waitFor([&] {
-    plug.SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0));
-    receiver.getMessage(&m);
-    return !m.empty();
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  do
-    receiver.getMessage(&m);
-  while (!m.empty());
 
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xC2, 7, 99)));  // data 2 is not sent
@@ -316,21 +323,8 @@ TEST_F(HostMidiPortsTest, TheSendingThreadKeepsEveryMessageAndItsOrder)
   EXPECT_TRUE(host->IsMidiOutputQueued());
   RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver", 1000);
   receiver.ignoreTypes(false, false, false);
-  int port = -1;
-  ASSERT_TRUE(waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; }));
-  receiver.openPort((unsigned)port);
-
+  ASSERT_TRUE(connectReceiver(receiver));
   auto& plug = host->Plug();
-  std::vector<unsigned char> m;
-  ASSERT_TRUE(waitFor([&] {
-    plug.SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0));
-    receiver.getMessage(&m);
-    return !m.empty();
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  do
-    receiver.getMessage(&m);
-  while (!m.empty());
 
   // From another thread, as the audio thread sends them: an all-notes-off burst (a
   // controller 123 on each channel, then a note-off for every note) between two short

@@ -6,8 +6,17 @@ pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   librtaudio-dev librtmidi-dev libstb-dev libexpat1-dev
   libglib2.0-dev libcurl4-openssl-dev
-  jackd2 libjack-jackd2-dev xvfb xauth
+  jackd2 libjack-jackd2-dev
   python3 python3-jack-client python3-numpy
+  # Windows, drawing, text and the GPU renderer.
+  libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libsvgpp-dev libboost-dev libxml2-dev
+  fonts-dejavu-core fonts-roboto-unhinted
+  # GUI tests: a virtual display, real input through XTEST, screenshots and image compares.
+  xvfb xauth xdotool x11-apps imagemagick
+  # The loaded two-core check of the test command.
+  stress-ng
 )
 missing=()
 for p in "${pkgs[@]}"; do
@@ -16,6 +25,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+  # Other installs may hold the package lock for a while on a shared machine: wait for it.
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y "${missing[@]}"
 fi

@@ -6,10 +6,7 @@
 
 KIT_HeapBuf::KIT_HeapBuf(int granul) : m_buf(nullptr), m_alloc(0), m_size(0), m_granul(granul > 0 ? granul : 4096) {}
 
-KIT_HeapBuf::~KIT_HeapBuf()
-{
-  free(m_buf);
-}
+KIT_HeapBuf::~KIT_HeapBuf() { free(m_buf); }
 
 KIT_HeapBuf::KIT_HeapBuf(const KIT_HeapBuf& other) : m_buf(nullptr), m_alloc(0), m_size(0), m_granul(other.m_granul)
 {
@@ -28,7 +25,7 @@ KIT_HeapBuf& KIT_HeapBuf::operator=(const KIT_HeapBuf& other)
 }
 
 KIT_HeapBuf::KIT_HeapBuf(KIT_HeapBuf&& other) noexcept
-  : m_buf(other.m_buf), m_alloc(other.m_alloc), m_size(other.m_size), m_granul(other.m_granul)
+    : m_buf(other.m_buf), m_alloc(other.m_alloc), m_size(other.m_size), m_granul(other.m_granul)
 {
   other.m_buf = nullptr;
   other.m_alloc = 0;

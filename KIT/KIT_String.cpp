@@ -30,10 +30,7 @@ KIT_String::KIT_String(const char* initial, int initial_len) : m_hb(128)
   if (initial) Set(initial, initial_len);
 }
 
-KIT_String::KIT_String(const KIT_String& other) : m_hb(128)
-{
-  __doSet(0, other.Get(), other.GetLength(), 0);
-}
+KIT_String::KIT_String(const KIT_String& other) : m_hb(128) { __doSet(0, other.Get(), other.GetLength(), 0); }
 
 KIT_String& KIT_String::operator=(const KIT_String& other)
 {
@@ -60,10 +57,7 @@ int KIT_String::GetLength() const
   return nul ? (int)((const char*)nul - p) : m_hb.GetSize();
 }
 
-void KIT_String::Set(const char* str, int maxlen)
-{
-  __doSet(0, str, PieceLength(str, maxlen), 0);
-}
+void KIT_String::Set(const char* str, int maxlen) { __doSet(0, str, PieceLength(str, maxlen), 0); }
 
 void KIT_String::Append(const char* str, int maxlen)
 {
@@ -102,11 +96,10 @@ void KIT_String::__doSet(int offs, const char* str, int len, int trailkeep)
   if (newsize > oldsize)
   {
     const char* oldbuf = (const char*)m_hb.Get();
-    const bool inside = str && oldbuf && (uintptr_t)str >= (uintptr_t)oldbuf &&
-                        (uintptr_t)str < (uintptr_t)oldbuf + (uintptr_t)oldsize;
+    const bool inside =
+      str && oldbuf && (uintptr_t)str >= (uintptr_t)oldbuf && (uintptr_t)str < (uintptr_t)oldbuf + (uintptr_t)oldsize;
     const char* newbuf = (const char*)m_hb.Resize(newsize, false);
-    if (inside && newbuf && newbuf != oldbuf && m_hb.GetSize() == newsize)
-      str = newbuf + (str - oldbuf);
+    if (inside && newbuf && newbuf != oldbuf && m_hb.GetSize() == newsize) str = newbuf + (str - oldbuf);
   }
 
   // 4. Growth failed: the old text stays.

@@ -23,6 +23,8 @@
 #include <functional>
 #include <string>
 
+#include "qm_version.h"
+
 namespace versioncheck {
 
 // Results of run().
@@ -46,8 +48,9 @@ inline constexpr const char* kEndpointURL =
 inline constexpr const char* kDownloadURL = "http://www.tinderholmravir.com/ravir/vst.html";
 
 // Our own release, and the first published number that counts as newer.
-inline constexpr const char* kOwnRelease = "1.2.1";
-constexpr int kFirstNewerNumber = 1202;
+// Published numbers are major * 1000 + minor * 100 + patch (1.2.10 is 1210).
+inline constexpr const char* kOwnRelease = QM_VERSION_STRING;
+constexpr int kFirstNewerNumber = QM_VERSION_MAJOR * 1000 + QM_VERSION_MINOR * 100 + QM_VERSION_PATCH + 1;
 
 // Replies larger than this are cut there and count as a failed read.
 constexpr size_t kMaxReplyBytes = 64 * 1024;

@@ -8,6 +8,7 @@
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "IDeck/IDeckPaths.h"
 #include "KIT/KIT_Mutex.h"
+#include "qm_version.h"
 
 using ideck::IParam;
 using ideck::icanvas::GetCanvasBridge;
@@ -47,7 +48,7 @@ ideck::Config Quavermill::MakeConfig()
   c.pluginName = "Quavermill";
   c.productName = "Quavermill";
   c.makerName = "Tinderholm Ravir";
-  c.version = 0x00010201;
+  c.version = QM_VERSION_HEX;
   c.uniqueId = ideck::FourCC("thQm");
   c.makerId = ideck::FourCC("TiHo");
   c.latency = 0;

@@ -1,0 +1,334 @@
+// The device: an OpenGL ES 3.0 context on EGL's surfaceless platform, the objects made from it,
+// the count of its live GL objects, and the worker thread that completes command buffers.
+#include "platform/gpu/GpuInternal.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace platform::gpu {
+
+namespace {
+
+EGLDisplay OpenDisplay()
+{
+  auto getPlatformDisplay =
+    reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  EGLDisplay display = EGL_NO_DISPLAY;
+  if (getPlatformDisplay) display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(display, &major, &minor) || major * 10 + minor < 15) return EGL_NO_DISPLAY;
+  return display;
+}
+
+EGLContext OpenContext(EGLDisplay display)
+{
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) return EGL_NO_CONTEXT;
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  return eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+}
+
+// Waits for each committed buffer's fence, then completes it, in commit order.
+void RunWorker(std::shared_ptr<CompletionWorker> w)
+{
+  std::unique_lock lock(w->mutex);
+  for (;;)
+  {
+    w->wake.wait(lock, [&] { return w->stop || !w->items.empty(); });
+    if (w->items.empty()) return;
+    CompletionWorker::Item item = std::move(w->items.front());
+    w->items.pop_front();
+    lock.unlock();
+    eglClientWaitSync(w->display, item.fence, 0, EGL_FOREVER);
+    eglDestroySync(w->display, item.fence);
+    DeviceImpl::Complete(*item.buffer);
+    item.buffer.reset();
+    lock.lock();
+    w->completed++;
+    w->done.notify_all();
+  }
+}
+
+std::mutex s_defaultMutex;
+std::weak_ptr<DeviceImpl> s_default;
+
+}  // namespace
+
+std::shared_ptr<DeviceImpl> DeviceImpl::Create()
+{
+  auto d = std::make_shared<DeviceImpl>();
+  d->mainThread = std::this_thread::get_id();
+  d->display = OpenDisplay();
+  if (d->display == EGL_NO_DISPLAY) return nullptr;
+  d->context = OpenContext(d->display);
+  if (d->context == EGL_NO_CONTEXT) return nullptr;
+  if (!eglMakeCurrent(d->display, EGL_NO_SURFACE, EGL_NO_SURFACE, d->context)) return nullptr;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d->maxTextureSize);
+  if (const GLubyte* name = glGetString(GL_RENDERER)) d->renderer = reinterpret_cast<const char*>(name);
+  glGenVertexArrays(1, &d->vertexArray);
+  glBindVertexArray(d->vertexArray);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  d->worker = std::make_shared<CompletionWorker>();
+  d->worker->display = d->display;
+  d->workerThread = std::thread(RunWorker, d->worker);
+  return d;
+}
+
+DeviceImpl::~DeviceImpl()
+{
+  if (worker)
+  {
+    {
+      std::lock_guard lock(worker->mutex);
+      worker->stop = true;
+    }
+    worker->wake.notify_all();
+    // The last holder may be a completion on the worker itself: it ends on its own then.
+    if (workerThread.get_id() == std::this_thread::get_id())
+      workerThread.detach();
+    else if (workerThread.joinable())
+      workerThread.join();
+  }
+  if (context == EGL_NO_CONTEXT) return;
+  if (OnMainThread() && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+  {
+    FreePending();
+    if (readFramebuffer) glDeleteFramebuffers(1, &readFramebuffer);
+    if (emptyFragmentShader) glDeleteShader(emptyFragmentShader);
+    glDeleteVertexArrays(1, &vertexArray);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+  eglDestroyContext(display, context);
+  eglReleaseThread();
+}
+
+bool DeviceImpl::Use()
+{
+  if (!OnMainThread()) return false;
+  if (eglGetCurrentContext() != context && !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    return false;
+  FreePending();
+  return true;
+}
+
+unsigned DeviceImpl::Gen(GlKind kind)
+{
+  GLuint name = 0;
+  switch (kind)
+  {
+    case GlKind::Texture: glGenTextures(1, &name); break;
+    case GlKind::Buffer: glGenBuffers(1, &name); break;
+    case GlKind::Framebuffer: glGenFramebuffers(1, &name); break;
+    case GlKind::Renderbuffer: glGenRenderbuffers(1, &name); break;
+    case GlKind::Sampler: glGenSamplers(1, &name); break;
+    case GlKind::Program: name = glCreateProgram(); break;
+    case GlKind::Shader: break;  // made by the compiler with its stage
+  }
+  if (name) live[int(kind)]++;
+  return name;
+}
+
+void DeviceImpl::Forget(GlKind kind, unsigned name)
+{
+  if (!name) return;
+  std::lock_guard lock(gcMutex);
+  pending.emplace_back(kind, name);
+}
+
+void DeviceImpl::FreePending()
+{
+  std::vector<std::pair<GlKind, unsigned>> names;
+  {
+    std::lock_guard lock(gcMutex);
+    names.swap(pending);
+  }
+  for (auto [kind, name] : names)
+  {
+    switch (kind)
+    {
+      case GlKind::Texture: glDeleteTextures(1, &name); break;
+      case GlKind::Buffer: glDeleteBuffers(1, &name); break;
+      case GlKind::Framebuffer: glDeleteFramebuffers(1, &name); break;
+      case GlKind::Renderbuffer: glDeleteRenderbuffers(1, &name); break;
+      case GlKind::Sampler: glDeleteSamplers(1, &name); break;
+      case GlKind::Program: glDeleteProgram(name); break;
+      case GlKind::Shader: glDeleteShader(name); break;
+    }
+    live[int(kind)]--;
+  }
+}
+
+unsigned DeviceImpl::ReadFramebuffer()
+{
+  if (!readFramebuffer) glGenFramebuffers(1, &readFramebuffer);
+  return readFramebuffer;
+}
+
+void DeviceImpl::Submit(const std::shared_ptr<CommandBuffer>& buffer)
+{
+  EGLSync fence = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
+  glFlush();
+  if (fence == EGL_NO_SYNC)
+  {
+    glFinish();
+    Complete(*buffer);
+    return;
+  }
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->items.push_back({fence, buffer});
+  }
+  worker->wake.notify_one();
+}
+
+// ---- Device ----------------------------------------------------------------------------------
+
+std::shared_ptr<Device> Device::CreateSystemDefault()
+{
+  std::lock_guard lock(s_defaultMutex);
+  std::shared_ptr<DeviceImpl> impl = s_default.lock();
+  if (!impl)
+  {
+    impl = DeviceImpl::Create();
+    if (!impl) return nullptr;
+    s_default = impl;
+  }
+  return std::shared_ptr<Device>(new Device(impl));
+}
+
+Device::~Device() = default;
+
+std::string Device::Name() const { return impl_->renderer; }
+
+int Device::MaxTextureSize() const { return impl_->maxTextureSize; }
+
+ObjectCounts Device::LiveObjects() const
+{
+  ObjectCounts c;
+  c.textures = impl_->live[int(GlKind::Texture)];
+  c.buffers = impl_->live[int(GlKind::Buffer)];
+  c.framebuffers = impl_->live[int(GlKind::Framebuffer)];
+  c.renderbuffers = impl_->live[int(GlKind::Renderbuffer)];
+  c.samplers = impl_->live[int(GlKind::Sampler)];
+  c.programs = impl_->live[int(GlKind::Program)];
+  return c;
+}
+
+std::shared_ptr<CommandQueue> Device::NewCommandQueue()
+{
+  return std::shared_ptr<CommandQueue>(new CommandQueue(impl_));
+}
+
+std::shared_ptr<Buffer> Device::NewBuffer(size_t length)
+{
+  if (length == 0) return nullptr;
+  return std::shared_ptr<Buffer>(new Buffer(impl_, length));
+}
+
+std::shared_ptr<Buffer> Device::NewBuffer(const void* bytes, size_t length)
+{
+  std::shared_ptr<Buffer> buffer = NewBuffer(length);
+  if (buffer && bytes) std::memcpy(buffer->Contents(), bytes, length);
+  return buffer;
+}
+
+std::shared_ptr<Texture> Device::NewTexture(const TextureDescriptor& desc) { return impl_->MakeTexture(desc); }
+
+std::shared_ptr<SamplerState> Device::NewSamplerState(const SamplerDescriptor& desc)
+{
+  if (!impl_->Use()) return nullptr;
+  std::shared_ptr<SamplerState> sampler(new SamplerState(impl_));
+  sampler->name_ = impl_->Gen(GlKind::Sampler);
+  GLenum minFilter;
+  bool linear = desc.minFilter == SamplerFilter::Linear;
+  switch (desc.mipFilter)
+  {
+    case SamplerMipFilter::NotMipmapped: minFilter = linear ? GL_LINEAR : GL_NEAREST; break;
+    case SamplerMipFilter::Nearest: minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
+    default: minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+  }
+  auto wrap = [](SamplerAddressMode m) { return m == SamplerAddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE; };
+  glSamplerParameteri(sampler->name_, GL_TEXTURE_MIN_FILTER, minFilter);
+  glSamplerParameteri(sampler->name_, GL_TEXTURE_MAG_FILTER,
+                      desc.magFilter == SamplerFilter::Linear ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(sampler->name_, GL_TEXTURE_WRAP_S, wrap(desc.sAddressMode));
+  glSamplerParameteri(sampler->name_, GL_TEXTURE_WRAP_T, wrap(desc.tAddressMode));
+  return sampler;
+}
+
+SamplerState::~SamplerState() { device_->Forget(GlKind::Sampler, name_); }
+
+std::shared_ptr<DepthStencilState> Device::NewDepthStencilState(const DepthStencilDescriptor& desc)
+{
+  return std::shared_ptr<DepthStencilState>(new DepthStencilState(desc));
+}
+
+std::shared_ptr<RenderPipelineState> Device::NewRenderPipelineState(const RenderPipelineDescriptor& desc,
+                                                                    std::string* error)
+{
+  if (!desc.vertexFunction || desc.vertexFunction->Type() != FunctionType::Vertex ||
+      (desc.fragmentFunction && desc.fragmentFunction->Type() != FunctionType::Fragment))
+  {
+    if (error) *error = "a pipeline needs a vertex function, and a fragment function of the fragment stage";
+    return nullptr;
+  }
+  if (!impl_->Use()) return nullptr;
+  std::shared_ptr<Program> program = impl_->LinkProgram(desc.vertexFunction.get(), desc.fragmentFunction.get(), error);
+  if (!program) return nullptr;
+  return std::shared_ptr<RenderPipelineState>(new RenderPipelineState(desc, std::move(program)));
+}
+
+std::shared_ptr<Library> Device::NewLibrary(const std::string& source, std::string* error)
+{
+  if (!impl_->Use())
+  {
+    if (error) *error = "the device is used off its thread";
+    return nullptr;
+  }
+  return impl_->CompileLibrary(source, error);
+}
+
+// ---- Enumerations ----------------------------------------------------------------------------
+
+unsigned GlCompare(CompareFunction f)
+{
+  static const GLenum map[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return map[int(f)];
+}
+
+unsigned GlStencilOp(StencilOperation op)
+{
+  static const GLenum map[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  return map[int(op)];
+}
+
+unsigned GlBlendFactor(BlendFactor f)
+{
+  static const GLenum map[] = {GL_ZERO,
+                               GL_ONE,
+                               GL_SRC_COLOR,
+                               GL_ONE_MINUS_SRC_COLOR,
+                               GL_SRC_ALPHA,
+                               GL_ONE_MINUS_SRC_ALPHA,
+                               GL_DST_COLOR,
+                               GL_ONE_MINUS_DST_COLOR,
+                               GL_DST_ALPHA,
+                               GL_ONE_MINUS_DST_ALPHA,
+                               GL_SRC_ALPHA_SATURATE};
+  return map[int(f)];
+}
+
+int BytesPerPixel(PixelFormat format)
+{
+  switch (format)
+  {
+    case PixelFormat::R8Unorm:
+    case PixelFormat::Stencil8: return 1;
+    case PixelFormat::RGBA8Unorm:
+    case PixelFormat::BGRA8Unorm: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace platform::gpu

@@ -1,0 +1,641 @@
+// The GPU layer: a small command-buffer API (device, queues, command buffers with completion
+// handlers, render and blit encoders, buffers, textures, samplers, stencil and pipeline states,
+// a shader library with functions by name, and a layer that hands out drawables), implemented
+// on EGL and OpenGL ES 3.0. The vector renderer in ICanvas/Drawing and the window layer's GPU
+// views are written against it.
+//
+// Sections: value types and descriptors; resources (Buffer, Texture, states, Library);
+// encoders and command buffers; Device; Layer and Drawable.
+//
+// Conventions every caller relies on:
+// - Row 0 is the top everywhere: texture uploads and read-back, render targets, viewports.
+//   Vertex functions write clip positions with y pointing up (+1 is the top row), and winding
+//   is judged as the picture appears, rows growing downwards: a triangle that runs
+//   counter-clockwise on screen is counter-clockwise here.
+// - Every render target is an offscreen framebuffer; stencil attachments are 8 bits.
+// - Shader functions are GLSL ES 3.00 (see Library). Resource slots map to names in the source:
+//   vertex buffer N that no vertex attribute reads is the uniform block "VertexBufferN";
+//   fragment buffer N is the uniform block "FragmentBufferN"; fragment texture N is the
+//   sampler uniform "FragmentTextureN". Uniform blocks use the std140 layout.
+// - Threads: objects are made and encoders are used on the thread that made the device (the
+//   main thread). Completion handlers run on the device's worker thread, never on the main
+//   loop. Objects may be released on any thread; their GL names are freed on the main thread.
+// - Commands reach the GPU as they are encoded; Commit fences them, and the command buffer
+//   completes when the GPU has finished them. Buffers are CPU memory, uploaded when they are
+//   bound in an encoder.
+// - Nothing throws: failures answer null, false or an error text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::gpu {
+
+class Buffer;
+class CommandBuffer;
+class CommandQueue;
+class Device;
+class Drawable;
+class Function;
+class Texture;
+struct DeviceImpl;
+
+// ---- Value types and descriptors -------------------------------------------------------------
+
+enum class PixelFormat
+{
+  Invalid,
+  R8Unorm,  // one channel, sampled as (r, 0, 0, 1)
+  RGBA8Unorm,  // bytes red, green, blue, alpha
+  BGRA8Unorm,  // bytes blue, green, red, alpha in memory; the same colour channels as RGBA8
+  Stencil8,  // 8-bit stencil, a render target only
+};
+
+enum class StorageMode
+{
+  Shared,
+  Managed,
+  Private,
+};
+
+enum TextureUsage : unsigned
+{
+  TextureUsageShaderRead = 1,
+  TextureUsageShaderWrite = 2,
+  TextureUsageRenderTarget = 4,
+};
+
+// A rectangle of pixels, rows counted from the top.
+struct Region
+{
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct TextureDescriptor
+{
+  PixelFormat pixelFormat = PixelFormat::RGBA8Unorm;
+  int width = 0, height = 0;
+  bool mipmapped = false;
+  unsigned usage = TextureUsageShaderRead;
+  StorageMode storageMode = StorageMode::Shared;
+};
+
+enum class SamplerFilter
+{
+  Nearest,
+  Linear,
+};
+enum class SamplerMipFilter
+{
+  NotMipmapped,
+  Nearest,
+  Linear,
+};
+enum class SamplerAddressMode
+{
+  ClampToEdge,
+  Repeat,
+};
+
+struct SamplerDescriptor
+{
+  SamplerFilter minFilter = SamplerFilter::Nearest, magFilter = SamplerFilter::Nearest;
+  SamplerMipFilter mipFilter = SamplerMipFilter::NotMipmapped;
+  SamplerAddressMode sAddressMode = SamplerAddressMode::ClampToEdge;
+  SamplerAddressMode tAddressMode = SamplerAddressMode::ClampToEdge;
+};
+
+enum class CompareFunction
+{
+  Never,
+  Less,
+  Equal,
+  LessEqual,
+  Greater,
+  NotEqual,
+  GreaterEqual,
+  Always,
+};
+
+enum class StencilOperation
+{
+  Keep,
+  Zero,
+  Replace,
+  IncrementClamp,
+  DecrementClamp,
+  Invert,
+  IncrementWrap,
+  DecrementWrap,
+};
+
+struct StencilDescriptor
+{
+  CompareFunction compare = CompareFunction::Always;
+  StencilOperation stencilFail = StencilOperation::Keep;
+  StencilOperation depthFail = StencilOperation::Keep;
+  StencilOperation pass = StencilOperation::Keep;
+  uint8_t readMask = 0xff, writeMask = 0xff;
+};
+
+// A face without a stencil descriptor passes the stencil test and leaves the stencil alone.
+// There is no depth buffer: depth always passes.
+struct DepthStencilDescriptor
+{
+  bool hasFrontFaceStencil = false, hasBackFaceStencil = false;
+  StencilDescriptor frontFaceStencil, backFaceStencil;
+};
+
+enum class BlendFactor
+{
+  Zero,
+  One,
+  SourceColor,
+  OneMinusSourceColor,
+  SourceAlpha,
+  OneMinusSourceAlpha,
+  DestinationColor,
+  OneMinusDestinationColor,
+  DestinationAlpha,
+  OneMinusDestinationAlpha,
+  SourceAlphaSaturated,
+};
+
+enum ColorWriteMask : unsigned
+{
+  ColorWriteMaskNone = 0,
+  ColorWriteMaskAll = 0xf,
+};
+
+enum class VertexFormat
+{
+  Invalid,
+  Float,
+  Float2,
+  Float3,
+  Float4,
+};
+
+struct VertexAttributeDescriptor
+{
+  VertexFormat format = VertexFormat::Invalid;  // Invalid: the attribute is not used
+  size_t offset = 0;
+  int bufferIndex = 0;
+};
+
+struct VertexBufferLayoutDescriptor
+{
+  size_t stride = 0;  // 0: the layout is not used
+};
+
+// Attribute N is read from the vertex function's input at location N.
+struct VertexDescriptor
+{
+  static constexpr int kMaxAttributes = 8, kMaxBuffers = 8;
+  VertexAttributeDescriptor attributes[kMaxAttributes];
+  VertexBufferLayoutDescriptor layouts[kMaxBuffers];
+};
+
+struct RenderPipelineDescriptor
+{
+  std::shared_ptr<Function> vertexFunction;
+  std::shared_ptr<Function> fragmentFunction;  // null: only the stencil changes
+  VertexDescriptor vertexDescriptor;
+  PixelFormat colorPixelFormat = PixelFormat::Invalid;
+  PixelFormat stencilPixelFormat = PixelFormat::Invalid;
+  bool blendingEnabled = false;
+  BlendFactor sourceRGBBlendFactor = BlendFactor::One, destinationRGBBlendFactor = BlendFactor::Zero;
+  BlendFactor sourceAlphaBlendFactor = BlendFactor::One, destinationAlphaBlendFactor = BlendFactor::Zero;
+  unsigned writeMask = ColorWriteMaskAll;
+};
+
+enum class LoadAction
+{
+  DontCare,
+  Load,
+  Clear,
+};
+enum class StoreAction
+{
+  DontCare,
+  Store,
+};
+
+struct ClearColor
+{
+  double red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+struct RenderPassDescriptor
+{
+  std::shared_ptr<Texture> colorTexture;
+  LoadAction colorLoadAction = LoadAction::Load;
+  StoreAction colorStoreAction = StoreAction::Store;
+  ClearColor clearColor;
+  std::shared_ptr<Texture> stencilTexture;  // Stencil8, or null
+  LoadAction stencilLoadAction = LoadAction::Clear;
+  StoreAction stencilStoreAction = StoreAction::DontCare;
+  uint8_t clearStencil = 0;
+};
+
+enum class PrimitiveType
+{
+  Triangle,
+  TriangleStrip,
+};
+enum class IndexType
+{
+  UInt16,
+  UInt32,
+};
+enum class CullMode
+{
+  None,
+  Front,
+  Back,
+};
+enum class Winding
+{
+  Clockwise,
+  CounterClockwise,
+};
+
+// In pixels of the target, from its top-left corner.
+struct Viewport
+{
+  double originX = 0, originY = 0, width = 0, height = 0, znear = 0, zfar = 1;
+};
+
+// Live GL objects of a device; the leak checks count these.
+struct ObjectCounts
+{
+  int textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0, samplers = 0, programs = 0;
+};
+
+// ---- Resources -------------------------------------------------------------------------------
+
+// CPU memory with a GPU copy that is refreshed whenever the buffer is bound in an encoder.
+class Buffer
+{
+public:
+  ~Buffer();
+  void* Contents() { return bytes_.data(); }
+  size_t Length() const { return bytes_.size(); }
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  friend class RenderCommandEncoder;
+  friend class BlitCommandEncoder;
+  Buffer(std::shared_ptr<DeviceImpl> device, size_t length);
+  unsigned Upload(unsigned target);  // the GL name, after copying the contents
+
+  std::shared_ptr<DeviceImpl> device_;
+  std::vector<uint8_t> bytes_;
+  unsigned name_ = 0;
+  size_t uploadedSize_ = 0;
+};
+
+class Texture
+{
+public:
+  ~Texture();
+  int Width() const { return desc_.width; }
+  int Height() const { return desc_.height; }
+  PixelFormat GetPixelFormat() const { return desc_.pixelFormat; }
+  StorageMode GetStorageMode() const { return desc_.storageMode; }
+  unsigned Usage() const { return desc_.usage; }
+  int MipmapLevelCount() const { return levels_; }
+
+  // Writes a region of a mipmap level from rows bytesPerRow apart. False when the region does
+  // not lie inside the level, the level does not exist or the texture holds stencil.
+  bool ReplaceRegion(Region region, int level, const void* bytes, size_t bytesPerRow);
+  // Reads a region of a mipmap level into rows bytesPerRow apart; false as for ReplaceRegion.
+  // Waits for the GPU work that draws into the texture.
+  bool GetBytes(void* bytes, size_t bytesPerRow, Region region, int level) const;
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  friend class RenderCommandEncoder;
+  friend class BlitCommandEncoder;
+  Texture(std::shared_ptr<DeviceImpl> device, const TextureDescriptor& desc);
+  bool Valid(Region r, int level) const;
+  unsigned Framebuffer(const Texture* stencil);  // a framebuffer drawing into this texture
+
+  std::shared_ptr<DeviceImpl> device_;
+  TextureDescriptor desc_;
+  int levels_ = 1;
+  unsigned name_ = 0;  // GL texture, or renderbuffer for Stencil8
+  unsigned framebuffer_ = 0;  // made on first use as a render target
+  uint64_t serial_;  // GL names are reused; this is not
+  uint64_t attachedStencil_ = 0;
+};
+
+class SamplerState
+{
+public:
+  ~SamplerState();
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  friend class RenderCommandEncoder;
+  SamplerState(std::shared_ptr<DeviceImpl> device) : device_(std::move(device)) {}
+  std::shared_ptr<DeviceImpl> device_;
+  unsigned name_ = 0;
+};
+
+class DepthStencilState
+{
+public:
+  const DepthStencilDescriptor& Descriptor() const { return desc_; }
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  explicit DepthStencilState(const DepthStencilDescriptor& desc) : desc_(desc) {}
+  DepthStencilDescriptor desc_;
+};
+
+struct Program;
+
+class RenderPipelineState
+{
+public:
+  const RenderPipelineDescriptor& Descriptor() const { return desc_; }
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  friend class RenderCommandEncoder;
+  RenderPipelineState(const RenderPipelineDescriptor& desc, std::shared_ptr<Program> program)
+      : desc_(desc), program_(std::move(program))
+  {}
+  RenderPipelineDescriptor desc_;
+  std::shared_ptr<Program> program_;
+};
+
+enum class FunctionType
+{
+  Vertex,
+  Fragment,
+};
+
+class Function
+{
+public:
+  ~Function();
+  const std::string& Name() const { return name_; }
+  FunctionType Type() const { return type_; }
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  friend class Library;
+  Function(std::shared_ptr<DeviceImpl> device, std::string name, FunctionType type, unsigned shader)
+      : device_(std::move(device)), name_(std::move(name)), type_(type), shader_(shader)
+  {}
+  std::shared_ptr<DeviceImpl> device_;
+  std::string name_;
+  FunctionType type_;
+  unsigned shader_;  // compiled GL shader
+};
+
+// Shader functions compiled from one source text. The text is split into sections by lines
+//   //@ common
+//   //@ vertex NAME [= SOURCE_NAME] [DEFINE...]
+//   //@ fragment NAME [= SOURCE_NAME] [DEFINE...]
+// A function's shader is "#version 300 es", its DEFINEs, the common sections, then its own
+// section (or that of SOURCE_NAME, for variants of one body). A vertex function writes its
+// clip position to gl_Position as described at the top of this file.
+class Library
+{
+public:
+  // Null when the library has no function of that name.
+  std::shared_ptr<Function> NewFunction(const std::string& name) const;
+  std::vector<std::string> FunctionNames() const;
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  std::vector<std::shared_ptr<Function>> functions_;
+};
+
+// ---- Encoders and command buffers ------------------------------------------------------------
+
+class RenderCommandEncoder
+{
+public:
+  ~RenderCommandEncoder();
+  void SetRenderPipelineState(const std::shared_ptr<RenderPipelineState>& state);
+  void SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state);
+  void SetStencilReferenceValue(uint32_t value);
+  void SetCullMode(CullMode mode);
+  void SetFrontFacingWinding(Winding winding);
+  void SetViewport(const Viewport& viewport);
+  void SetVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index);
+  void SetFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index);
+  void SetFragmentBufferOffset(size_t offset, int index);
+  void SetFragmentTexture(const std::shared_ptr<Texture>& texture, int index);
+  void SetFragmentSamplerState(const std::shared_ptr<SamplerState>& sampler, int index);
+  void DrawPrimitives(PrimitiveType type, int vertexStart, int vertexCount);
+  void DrawIndexedPrimitives(PrimitiveType type, int indexCount, IndexType indexType,
+                             const std::shared_ptr<Buffer>& indexBuffer, size_t indexBufferOffset);
+  void EndEncoding();
+
+private:
+  friend class CommandBuffer;
+  struct State;
+  RenderCommandEncoder(CommandBuffer& owner, const RenderPassDescriptor& pass);
+  bool PrepareDraw();
+  std::unique_ptr<State> s_;
+};
+
+class BlitCommandEncoder
+{
+public:
+  ~BlitCommandEncoder();
+  // Copies rows of a buffer into a texture region at (x, y) of a level.
+  void CopyFromBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, size_t bytesPerRow, int width, int height,
+                      const std::shared_ptr<Texture>& texture, int level, int x, int y);
+  // Copies a region of one texture into another at (x, y), level 0 of both.
+  void CopyFromTexture(const std::shared_ptr<Texture>& source, Region region, const std::shared_ptr<Texture>& target,
+                       int x, int y);
+  void GenerateMipmaps(const std::shared_ptr<Texture>& texture);
+  // Makes the GPU's writes to a managed texture visible to GetBytes (always true here).
+  void SynchronizeResource(const std::shared_ptr<Texture>& texture);
+  void EndEncoding();
+
+private:
+  friend class CommandBuffer;
+  explicit BlitCommandEncoder(CommandBuffer& owner) : owner_(&owner) {}
+  CommandBuffer* owner_;
+  bool ended_ = false;
+};
+
+enum class CommandBufferStatus
+{
+  NotEnqueued,
+  Enqueued,
+  Committed,
+  Scheduled,
+  Completed,
+  Error,
+};
+
+class CommandBuffer : public std::enable_shared_from_this<CommandBuffer>
+{
+public:
+  using Handler = std::function<void(CommandBuffer&)>;
+  ~CommandBuffer();
+
+  void Enqueue();
+  // Runs on the worker thread once the GPU has finished the buffer's commands, in the order
+  // the handlers were added. Handlers added after Commit are ignored.
+  void AddCompletedHandler(Handler handler);
+  // Null once the buffer has been committed, or while another encoder is open.
+  std::shared_ptr<RenderCommandEncoder> NewRenderCommandEncoder(const RenderPassDescriptor& pass);
+  std::shared_ptr<BlitCommandEncoder> NewBlitCommandEncoder();
+  // The drawable is presented when the buffer is committed (after its commands).
+  void PresentDrawable(const std::shared_ptr<Drawable>& drawable);
+  void Commit();
+  void WaitUntilScheduled();
+  void WaitUntilCompleted();
+  CommandBufferStatus Status() const;
+
+private:
+  friend class CommandQueue;
+  friend class RenderCommandEncoder;
+  friend class BlitCommandEncoder;
+  friend struct DeviceImpl;
+  friend class Device;
+  struct State;
+  explicit CommandBuffer(std::shared_ptr<DeviceImpl> device);
+  void Retain(std::shared_ptr<void> object);  // kept alive until the buffer completes
+  bool Encodable() const;
+  void EncoderEnded();
+  void Complete();  // on the worker thread: handlers, then the references are dropped
+  std::unique_ptr<State> s_;
+};
+
+class CommandQueue
+{
+public:
+  std::shared_ptr<CommandBuffer> NewCommandBuffer();
+
+private:
+  friend struct DeviceImpl;
+  friend class Device;
+  explicit CommandQueue(std::shared_ptr<DeviceImpl> device) : device_(std::move(device)) {}
+  std::shared_ptr<DeviceImpl> device_;
+};
+
+// ---- Device ----------------------------------------------------------------------------------
+
+class Device
+{
+public:
+  // The shared device of the process: an OpenGL ES 3.0 context on EGL's surfaceless platform
+  // (Mesa's software renderer when there is no GPU). Made when first asked for while no other
+  // holder keeps it; null when EGL or OpenGL ES 3 is not available.
+  static std::shared_ptr<Device> CreateSystemDefault();
+
+  std::string Name() const;
+  std::shared_ptr<CommandQueue> NewCommandQueue();
+  // Zero-filled; null for a length of 0.
+  std::shared_ptr<Buffer> NewBuffer(size_t length);
+  std::shared_ptr<Buffer> NewBuffer(const void* bytes, size_t length);
+  // Null for sizes below 1 or above the GPU's limit, or an invalid format.
+  std::shared_ptr<Texture> NewTexture(const TextureDescriptor& desc);
+  std::shared_ptr<SamplerState> NewSamplerState(const SamplerDescriptor& desc);
+  std::shared_ptr<DepthStencilState> NewDepthStencilState(const DepthStencilDescriptor& desc);
+  // Null, with the reason in error, when the functions do not link.
+  std::shared_ptr<RenderPipelineState> NewRenderPipelineState(const RenderPipelineDescriptor& desc,
+                                                              std::string* error = nullptr);
+  // Null, with the compiler's log in error, when a function does not compile or the text has
+  // no function.
+  std::shared_ptr<Library> NewLibrary(const std::string& source, std::string* error = nullptr);
+
+  ObjectCounts LiveObjects() const;
+  int MaxTextureSize() const;
+
+  ~Device();
+
+private:
+  friend class Layer;
+  explicit Device(std::shared_ptr<DeviceImpl> impl) : impl_(std::move(impl)) {}
+  // Waits until some command buffer completes or the time runs out; false on time-out.
+  bool WaitForAnyCompletion(int milliseconds);
+  std::shared_ptr<DeviceImpl> impl_;
+};
+
+// ---- Layer and drawables ---------------------------------------------------------------------
+
+// Hands out drawables: textures of the drawable size, at most three at a time, in the layer's
+// pixel format. Presenting one makes it the layer's front texture and calls the present
+// handler on the main thread; the window layer copies the pixels from there.
+class Layer : public std::enable_shared_from_this<Layer>
+{
+public:
+  using PresentHandler = std::function<void(const std::shared_ptr<Texture>&)>;
+  static std::shared_ptr<Layer> Create() { return std::shared_ptr<Layer>(new Layer()); }
+
+  std::shared_ptr<Device> GetDevice() const { return device_; }
+  void SetDevice(std::shared_ptr<Device> device);
+  PixelFormat GetPixelFormat() const { return format_; }
+  void SetPixelFormat(PixelFormat format);  // RGBA8Unorm or BGRA8Unorm
+  int DrawableWidth() const { return width_; }
+  int DrawableHeight() const { return height_; }
+  void SetDrawableSize(int width, int height);
+  bool IsOpaque() const { return opaque_; }
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
+  double ContentsScale() const { return scale_; }
+  void SetContentsScale(double scale) { scale_ = scale; }
+  bool FramebufferOnly() const { return framebufferOnly_; }
+  void SetFramebufferOnly(bool only) { framebufferOnly_ = only; }
+  bool PresentsWithTransaction() const { return false; }
+
+  // Null without a device, with an empty drawable size, or when all three drawables are still
+  // in use after a second of waiting.
+  std::shared_ptr<Drawable> NextDrawable();
+  // The texture of the last drawable presented, or null.
+  std::shared_ptr<Texture> FrontTexture() const { return front_; }
+  void SetPresentHandler(PresentHandler handler) { onPresent_ = std::move(handler); }
+
+private:
+  friend class Drawable;
+  Layer() = default;
+  void Presented(const std::shared_ptr<Texture>& texture);
+
+  std::shared_ptr<Device> device_;
+  PixelFormat format_ = PixelFormat::BGRA8Unorm;
+  int width_ = 0, height_ = 0;
+  bool opaque_ = true, framebufferOnly_ = true;
+  double scale_ = 1;
+  std::vector<std::shared_ptr<Texture>> pool_;
+  std::shared_ptr<Texture> front_;
+  PresentHandler onPresent_;
+};
+
+class Drawable
+{
+public:
+  const std::shared_ptr<Texture>& GetTexture() const { return texture_; }
+  // Presents at once (the GL commands drawn so far come first).
+  void Present();
+
+private:
+  friend class Layer;
+  Drawable(std::weak_ptr<Layer> layer, std::shared_ptr<Texture> texture)
+      : layer_(std::move(layer)), texture_(std::move(texture))
+  {}
+  std::weak_ptr<Layer> layer_;
+  std::shared_ptr<Texture> texture_;
+};
+
+}  // namespace platform::gpu

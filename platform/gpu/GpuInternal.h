@@ -1,0 +1,102 @@
+// Inside the GPU layer: the EGL context behind a device, the counting of its GL objects, the
+// deferred freeing of GL names released on other threads, and the worker thread that waits for
+// committed command buffers and runs their completion handlers.
+#pragma once
+
+#include "platform/gpu/Gpu.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::gpu {
+
+enum class GlKind
+{
+  Texture,
+  Buffer,
+  Framebuffer,
+  Renderbuffer,
+  Sampler,
+  Program,
+  Shader,
+};
+
+// A linked GL program and where its resource slots are.
+struct Program
+{
+  std::shared_ptr<DeviceImpl> device;
+  unsigned name = 0;
+  ~Program();
+};
+
+// Committed command buffers waiting for their fence, served in commit order.
+struct CompletionWorker
+{
+  struct Item
+  {
+    EGLSync fence;
+    std::shared_ptr<CommandBuffer> buffer;
+  };
+  EGLDisplay display = EGL_NO_DISPLAY;
+  std::mutex mutex;
+  std::condition_variable wake;  // work arrived, or stop
+  std::condition_variable done;  // a command buffer completed
+  std::deque<Item> items;
+  bool stop = false;
+  uint64_t completed = 0;  // completions so far, for waiters
+};
+
+struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
+{
+  static std::shared_ptr<DeviceImpl> Create();
+  ~DeviceImpl();
+
+  // On the main thread: makes the context current and frees the GL names released since.
+  bool Use();
+  bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
+
+  unsigned Gen(GlKind kind);
+  void Counted(GlKind kind) { live[int(kind)]++; }  // for names made elsewhere (shaders)
+  static void Complete(CommandBuffer& buffer) { buffer.Complete(); }
+  void Forget(GlKind kind, unsigned name);  // any thread: freed by the next Use()
+  void FreePending();
+  void Submit(const std::shared_ptr<CommandBuffer>& buffer);  // fences and hands it to the worker
+
+  std::shared_ptr<Texture> MakeTexture(const TextureDescriptor& desc);
+  std::shared_ptr<Program> LinkProgram(const Function* vertex, const Function* fragment, std::string* error);
+  std::shared_ptr<Library> CompileLibrary(const std::string& source, std::string* error);
+  unsigned ReadFramebuffer();  // one framebuffer for read-back and copies
+
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  std::thread::id mainThread;
+  int maxTextureSize = 0;
+  std::string renderer;
+
+  mutable std::mutex gcMutex;
+  std::vector<std::pair<GlKind, unsigned>> pending;
+  std::atomic<int> live[7] = {};
+  unsigned readFramebuffer = 0;
+  unsigned vertexArray = 0;
+  unsigned emptyFragmentShader = 0;
+  std::map<std::pair<unsigned, unsigned>, std::weak_ptr<Program>> programs;
+
+  std::shared_ptr<CompletionWorker> worker;
+  std::thread workerThread;
+};
+
+// GL enumerations of the layer's values.
+unsigned GlCompare(CompareFunction f);
+unsigned GlStencilOp(StencilOperation op);
+unsigned GlBlendFactor(BlendFactor f);
+int BytesPerPixel(PixelFormat format);
+
+}  // namespace platform::gpu

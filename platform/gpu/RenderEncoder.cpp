@@ -1,0 +1,293 @@
+// The render encoder: one pass into a colour texture with an optional 8-bit stencil, issued to
+// GL as it is encoded. Pipeline, stencil and vertex state are applied lazily at each draw.
+#include "platform/gpu/GpuInternal.h"
+
+namespace platform::gpu {
+
+namespace {
+
+constexpr int kSlots = 8;
+constexpr int kVertexBlockBase = 8;  // uniform binding of vertex buffer 0 (see Library.cpp)
+
+struct Binding
+{
+  std::shared_ptr<Buffer> buffer;
+  size_t offset = 0;
+};
+
+GLenum GlPrimitive(PrimitiveType t) { return t == PrimitiveType::Triangle ? GL_TRIANGLES : GL_TRIANGLE_STRIP; }
+
+int Components(VertexFormat f) { return f == VertexFormat::Invalid ? 0 : int(f); }
+
+void ApplyFace(GLenum face, bool present, const StencilDescriptor& d, uint32_t reference)
+{
+  if (!present)
+  {
+    glStencilFuncSeparate(face, GL_ALWAYS, 0, 0xff);
+    glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMaskSeparate(face, 0);
+    return;
+  }
+  glStencilFuncSeparate(face, GlCompare(d.compare), GLint(reference), d.readMask);
+  glStencilOpSeparate(face, GlStencilOp(d.stencilFail), GlStencilOp(d.depthFail), GlStencilOp(d.pass));
+  glStencilMaskSeparate(face, d.writeMask);
+}
+
+}  // namespace
+
+struct RenderCommandEncoder::State
+{
+  CommandBuffer* owner;
+  std::shared_ptr<DeviceImpl> device;
+  RenderPassDescriptor pass;
+  std::shared_ptr<RenderPipelineState> pipeline;
+  const RenderPipelineState* appliedPipeline = nullptr;
+  std::shared_ptr<DepthStencilState> depthStencil;
+  uint32_t stencilReference = 0;
+  bool stencilDirty = true, verticesDirty = true;
+  Binding vertexBuffers[kSlots], fragmentBuffers[kSlots];
+  std::vector<const Buffer*> uploaded;  // buffers copied to the GPU in this pass
+  bool ended = false;
+
+  unsigned Upload(const std::shared_ptr<Buffer>& buffer, GLenum target)
+  {
+    for (const Buffer* b : uploaded)
+      if (b == buffer.get())
+      {
+        glBindBuffer(target, buffer->name_);
+        return buffer->name_;
+      }
+    uploaded.push_back(buffer.get());
+    owner->Retain(buffer);
+    return buffer->Upload(target);
+  }
+};
+
+RenderCommandEncoder::RenderCommandEncoder(CommandBuffer& owner, const RenderPassDescriptor& pass)
+{
+  Texture* color = pass.colorTexture.get();
+  std::shared_ptr<DeviceImpl> device = color->device_;
+  color->Framebuffer(pass.stencilTexture.get());
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+  {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  s_ = std::make_unique<State>();
+  s_->owner = &owner;
+  s_->device = device;
+  s_->pass = pass;
+  owner.Retain(pass.colorTexture);
+  owner.Retain(pass.stencilTexture);
+  // A fresh pass: full viewport, no culling, clockwise front faces, no stencil test, no blend.
+  glViewport(0, 0, color->Width(), color->Height());
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_STENCIL_TEST);
+  SetFrontFacingWinding(Winding::Clockwise);
+  glBindVertexArray(device->vertexArray);
+  if (pass.colorLoadAction == LoadAction::Clear)
+  {
+    const GLfloat c[4] = {GLfloat(pass.clearColor.red), GLfloat(pass.clearColor.green), GLfloat(pass.clearColor.blue),
+                          GLfloat(pass.clearColor.alpha)};
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearBufferfv(GL_COLOR, 0, c);
+  }
+  if (pass.stencilTexture && pass.stencilLoadAction == LoadAction::Clear)
+  {
+    const GLint value = pass.clearStencil;
+    glStencilMask(0xff);
+    glClearBufferiv(GL_STENCIL, 0, &value);
+  }
+}
+
+RenderCommandEncoder::~RenderCommandEncoder() { EndEncoding(); }
+
+void RenderCommandEncoder::EndEncoding()
+{
+  if (!s_ || s_->ended) return;
+  s_->ended = true;
+  if (s_->pass.stencilTexture && s_->pass.stencilStoreAction == StoreAction::DontCare && s_->device->Use())
+  {
+    const GLenum attachment = GL_STENCIL_ATTACHMENT;
+    s_->pass.colorTexture->Framebuffer(s_->pass.stencilTexture.get());
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &attachment);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  s_->owner->EncoderEnded();
+}
+
+void RenderCommandEncoder::SetRenderPipelineState(const std::shared_ptr<RenderPipelineState>& state)
+{
+  if (s_->ended || !state) return;
+  s_->owner->Retain(state);
+  s_->pipeline = state;
+}
+
+void RenderCommandEncoder::SetDepthStencilState(const std::shared_ptr<DepthStencilState>& state)
+{
+  if (s_->ended || !state) return;
+  s_->depthStencil = state;
+  s_->stencilDirty = true;
+}
+
+void RenderCommandEncoder::SetStencilReferenceValue(uint32_t value)
+{
+  s_->stencilReference = value;
+  s_->stencilDirty = true;
+}
+
+void RenderCommandEncoder::SetCullMode(CullMode mode)
+{
+  if (s_->ended) return;
+  if (mode == CullMode::None)
+    glDisable(GL_CULL_FACE);
+  else
+  {
+    glEnable(GL_CULL_FACE);
+    glCullFace(mode == CullMode::Back ? GL_BACK : GL_FRONT);
+  }
+}
+
+// Rows grow downwards on our side and upwards in GL's window space, which mirrors every
+// triangle: what runs counter-clockwise on screen is clockwise to GL.
+void RenderCommandEncoder::SetFrontFacingWinding(Winding winding)
+{
+  glFrontFace(winding == Winding::CounterClockwise ? GL_CW : GL_CCW);
+}
+
+void RenderCommandEncoder::SetViewport(const Viewport& v)
+{
+  if (s_->ended) return;
+  glViewport(GLint(v.originX), GLint(v.originY), GLsizei(v.width), GLsizei(v.height));
+  glDepthRangef(GLfloat(v.znear), GLfloat(v.zfar));
+}
+
+void RenderCommandEncoder::SetVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index)
+{
+  if (s_->ended || index < 0 || index >= kSlots) return;
+  s_->vertexBuffers[index] = {buffer, offset};
+  if (buffer) s_->Upload(buffer, GL_ARRAY_BUFFER);
+  s_->verticesDirty = true;
+}
+
+void RenderCommandEncoder::SetFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index)
+{
+  if (s_->ended || index < 0 || index >= kSlots) return;
+  s_->fragmentBuffers[index] = {buffer, offset};
+  if (!buffer) return;
+  s_->Upload(buffer, GL_UNIFORM_BUFFER);
+  SetFragmentBufferOffset(offset, index);
+}
+
+void RenderCommandEncoder::SetFragmentBufferOffset(size_t offset, int index)
+{
+  if (s_->ended || index < 0 || index >= kSlots || !s_->fragmentBuffers[index].buffer) return;
+  Binding& b = s_->fragmentBuffers[index];
+  b.offset = offset;
+  if (offset < b.buffer->Length())
+    glBindBufferRange(GL_UNIFORM_BUFFER, index, b.buffer->name_, GLintptr(offset),
+                      GLsizeiptr(b.buffer->Length() - offset));
+}
+
+void RenderCommandEncoder::SetFragmentTexture(const std::shared_ptr<Texture>& texture, int index)
+{
+  if (s_->ended || index < 0 || index >= kSlots) return;
+  s_->owner->Retain(texture);
+  glActiveTexture(GL_TEXTURE0 + index);
+  glBindTexture(GL_TEXTURE_2D, texture && texture->GetPixelFormat() != PixelFormat::Stencil8 ? texture->name_ : 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void RenderCommandEncoder::SetFragmentSamplerState(const std::shared_ptr<SamplerState>& sampler, int index)
+{
+  if (s_->ended || index < 0 || index >= kSlots) return;
+  s_->owner->Retain(sampler);
+  glBindSampler(index, sampler ? sampler->name_ : 0);
+}
+
+bool RenderCommandEncoder::PrepareDraw()
+{
+  if (s_->ended || !s_->pipeline) return false;
+  const RenderPipelineState* p = s_->pipeline.get();
+  if (p != s_->appliedPipeline)
+  {
+    const RenderPipelineDescriptor& d = p->desc_;
+    glUseProgram(p->program_->name);
+    if (d.blendingEnabled)
+    {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GlBlendFactor(d.sourceRGBBlendFactor), GlBlendFactor(d.destinationRGBBlendFactor),
+                          GlBlendFactor(d.sourceAlphaBlendFactor), GlBlendFactor(d.destinationAlphaBlendFactor));
+    }
+    else
+      glDisable(GL_BLEND);
+    unsigned m = d.writeMask;
+    glColorMask(m & 8 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
+                m & 1 ? GL_TRUE : GL_FALSE);
+    s_->appliedPipeline = p;
+    s_->verticesDirty = true;
+  }
+  if (s_->stencilDirty)
+  {
+    const DepthStencilState* ds = s_->depthStencil.get();
+    if (!ds || (!ds->Descriptor().hasFrontFaceStencil && !ds->Descriptor().hasBackFaceStencil))
+      glDisable(GL_STENCIL_TEST);
+    else
+    {
+      glEnable(GL_STENCIL_TEST);
+      ApplyFace(GL_FRONT, ds->Descriptor().hasFrontFaceStencil, ds->Descriptor().frontFaceStencil,
+                s_->stencilReference);
+      ApplyFace(GL_BACK, ds->Descriptor().hasBackFaceStencil, ds->Descriptor().backFaceStencil, s_->stencilReference);
+    }
+    s_->stencilDirty = false;
+  }
+  if (s_->verticesDirty)
+  {
+    const VertexDescriptor& vd = p->desc_.vertexDescriptor;
+    bool attributeBuffer[kSlots] = {};
+    for (int i = 0; i < VertexDescriptor::kMaxAttributes; i++)
+    {
+      const VertexAttributeDescriptor& a = vd.attributes[i];
+      const Binding* b = a.bufferIndex >= 0 && a.bufferIndex < kSlots ? &s_->vertexBuffers[a.bufferIndex] : nullptr;
+      if (a.format == VertexFormat::Invalid || !b || !b->buffer)
+      {
+        glDisableVertexAttribArray(i);
+        continue;
+      }
+      attributeBuffer[a.bufferIndex] = true;
+      glBindBuffer(GL_ARRAY_BUFFER, b->buffer->name_);
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, Components(a.format), GL_FLOAT, GL_FALSE, GLsizei(vd.layouts[a.bufferIndex].stride),
+                            reinterpret_cast<const void*>(b->offset + a.offset));
+    }
+    for (int i = 0; i < kSlots; i++)
+    {
+      const Binding& b = s_->vertexBuffers[i];
+      if (!attributeBuffer[i] && b.buffer && b.offset < b.buffer->Length())
+        glBindBufferRange(GL_UNIFORM_BUFFER, kVertexBlockBase + i, b.buffer->name_, GLintptr(b.offset),
+                          GLsizeiptr(b.buffer->Length() - b.offset));
+    }
+    s_->verticesDirty = false;
+  }
+  return true;
+}
+
+void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, int vertexStart, int vertexCount)
+{
+  if (vertexCount < 1 || vertexStart < 0 || !PrepareDraw()) return;
+  glDrawArrays(GlPrimitive(type), vertexStart, vertexCount);
+}
+
+void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, int indexCount, IndexType indexType,
+                                                 const std::shared_ptr<Buffer>& indexBuffer, size_t indexBufferOffset)
+{
+  if (indexCount < 1 || !indexBuffer || !PrepareDraw()) return;
+  s_->Upload(indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
+  glDrawElements(GlPrimitive(type), indexCount, indexType == IndexType::UInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(indexBufferOffset));
+}
+
+}  // namespace platform::gpu

@@ -1,0 +1,187 @@
+// Buffers and textures: CPU memory uploaded when bound, and GL textures (renderbuffers for
+// stencil) with region writes and read-back, rows from the top.
+#include "platform/gpu/GpuInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::gpu {
+
+// ---- Buffer ----------------------------------------------------------------------------------
+
+Buffer::Buffer(std::shared_ptr<DeviceImpl> device, size_t length) : device_(std::move(device)), bytes_(length, 0) {}
+
+Buffer::~Buffer() { device_->Forget(GlKind::Buffer, name_); }
+
+unsigned Buffer::Upload(unsigned target)
+{
+  if (!name_) name_ = device_->Gen(GlKind::Buffer);
+  glBindBuffer(target, name_);
+  if (uploadedSize_ != bytes_.size())
+  {
+    glBufferData(target, GLsizeiptr(bytes_.size()), bytes_.data(), GL_STREAM_DRAW);
+    uploadedSize_ = bytes_.size();
+  }
+  else
+  {
+    // Orphans the old storage, so a frame still reading it does not stall this one.
+    glBufferData(target, GLsizeiptr(bytes_.size()), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target, 0, GLsizeiptr(bytes_.size()), bytes_.data());
+  }
+  return name_;
+}
+
+// ---- Texture ---------------------------------------------------------------------------------
+
+namespace {
+
+struct GlFormat
+{
+  GLenum internal, format;
+};
+
+GlFormat FormatOf(PixelFormat f)
+{
+  if (f == PixelFormat::R8Unorm) return {GL_R8, GL_RED};
+  return {GL_RGBA8, GL_RGBA};
+}
+
+int LevelCount(int w, int h)
+{
+  int levels = 1;
+  for (int side = std::max(w, h); side > 1; side >>= 1) levels++;
+  return levels;
+}
+
+// Blue and red change places (BGRA memory to RGBA, and back).
+void SwapRedBlue(uint8_t* row, int pixels)
+{
+  for (int i = 0; i < pixels; i++) std::swap(row[i * 4], row[i * 4 + 2]);
+}
+
+}  // namespace
+
+Texture::Texture(std::shared_ptr<DeviceImpl> device, const TextureDescriptor& desc)
+    : device_(std::move(device)), desc_(desc)
+{
+  static std::atomic<uint64_t> s_serial{0};
+  serial_ = ++s_serial;
+}
+
+Texture::~Texture()
+{
+  device_->Forget(desc_.pixelFormat == PixelFormat::Stencil8 ? GlKind::Renderbuffer : GlKind::Texture, name_);
+  device_->Forget(GlKind::Framebuffer, framebuffer_);
+}
+
+std::shared_ptr<Texture> DeviceImpl::MakeTexture(const TextureDescriptor& desc)
+{
+  if (desc.width < 1 || desc.height < 1 || desc.width > maxTextureSize || desc.height > maxTextureSize ||
+      BytesPerPixel(desc.pixelFormat) == 0 || !Use())
+    return nullptr;
+  std::shared_ptr<Texture> t(new Texture(shared_from_this(), desc));
+  if (desc.pixelFormat == PixelFormat::Stencil8)
+  {
+    t->name_ = Gen(GlKind::Renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, t->name_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, desc.width, desc.height);
+    return t;
+  }
+  t->levels_ = desc.mipmapped ? LevelCount(desc.width, desc.height) : 1;
+  t->name_ = Gen(GlKind::Texture);
+  glBindTexture(GL_TEXTURE_2D, t->name_);
+  glTexStorage2D(GL_TEXTURE_2D, t->levels_, FormatOf(desc.pixelFormat).internal, desc.width, desc.height);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (glGetError() != GL_NO_ERROR) return nullptr;
+  return t;
+}
+
+bool Texture::Valid(Region r, int level) const
+{
+  if (desc_.pixelFormat == PixelFormat::Stencil8 || level < 0 || level >= levels_) return false;
+  int w = std::max(1, desc_.width >> level), h = std::max(1, desc_.height >> level);
+  return r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.width <= w - r.x && r.height <= h - r.y;
+}
+
+bool Texture::ReplaceRegion(Region r, int level, const void* bytes, size_t bytesPerRow)
+{
+  int bpp = BytesPerPixel(desc_.pixelFormat);
+  if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
+  const uint8_t* src = static_cast<const uint8_t*>(bytes);
+  std::vector<uint8_t> packed;
+  if (desc_.pixelFormat == PixelFormat::BGRA8Unorm || bytesPerRow % bpp)
+  {
+    packed.resize(size_t(r.width) * r.height * bpp);
+    for (int y = 0; y < r.height; y++)
+    {
+      uint8_t* row = packed.data() + size_t(y) * r.width * bpp;
+      std::memcpy(row, src + y * bytesPerRow, size_t(r.width) * bpp);
+      if (desc_.pixelFormat == PixelFormat::BGRA8Unorm) SwapRedBlue(row, r.width);
+    }
+    src = packed.data();
+    bytesPerRow = size_t(r.width) * bpp;
+  }
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / bpp));
+  glTexSubImage2D(GL_TEXTURE_2D, level, r.x, r.y, r.width, r.height, FormatOf(desc_.pixelFormat).format,
+                  GL_UNSIGNED_BYTE, src);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) const
+{
+  int bpp = BytesPerPixel(desc_.pixelFormat);
+  if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->ReadFramebuffer());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
+  // Colour textures are always readable as RGBA bytes; other layouts are made from that.
+  std::vector<uint8_t> rgba(size_t(r.width) * r.height * 4);
+  glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (glGetError() != GL_NO_ERROR) return false;
+  uint8_t* out = static_cast<uint8_t*>(bytes);
+  for (int y = 0; y < r.height; y++)
+  {
+    const uint8_t* in = rgba.data() + size_t(y) * r.width * 4;
+    uint8_t* row = out + y * bytesPerRow;
+    if (bpp == 1)
+      for (int x = 0; x < r.width; x++) row[x] = in[x * 4];
+    else
+    {
+      std::memcpy(row, in, size_t(r.width) * 4);
+      if (desc_.pixelFormat == PixelFormat::BGRA8Unorm) SwapRedBlue(row, r.width);
+    }
+  }
+  return true;
+}
+
+unsigned Texture::Framebuffer(const Texture* stencil)
+{
+  unsigned stencilName = stencil ? stencil->name_ : 0;
+  uint64_t stencilSerial = stencil ? stencil->serial_ : 0;
+  if (!framebuffer_)
+  {
+    framebuffer_ = device_->Gen(GlKind::Framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+  }
+  else
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  if (stencilSerial != attachedStencil_)
+  {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilName);
+    attachedStencil_ = stencilSerial;
+  }
+  return framebuffer_;
+}
+
+// ---- Shader objects --------------------------------------------------------------------------
+
+Function::~Function() { device_->Forget(GlKind::Shader, shader_); }
+
+Program::~Program() { device->Forget(GlKind::Program, name); }
+
+}  // namespace platform::gpu

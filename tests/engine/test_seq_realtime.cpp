@@ -1,54 +1,21 @@
 // The sequencer on the audio thread allocates nothing: at its densest clock, with the voice
 // playing, ties, controllers on the pan and on a synth parameter, the transport driven from
-// another thread and the editor reading the playing step. Counted through the sanitizer's
-// allocation hooks, so this runs in the sanitizer build and is skipped elsewhere.
+// another thread and the editor reading the playing step.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "test_seq_rig.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_SEQ_ALLOC_HOOK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_SEQ_ALLOC_HOOK 1
-#endif
-#endif
+#include "tests/common/alloc_counter.h"
 
 namespace {
-
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-
-#ifdef QM_SEQ_ALLOC_HOOK
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-void onMalloc(const volatile void*, size_t)
-{
-  if (tCounting) ++tAllocations;
-}
-void onFree(const volatile void*) {}
-const bool kHooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-#else
-const bool kHooked = false;
-#endif
 
 using seqtest::SeqRig;
 
 TEST(SeqRealTimeTest, ProcessingTheDensestClockAllocatesNothing)
 {
-  if (!kHooked) GTEST_SKIP() << "allocations are counted in the sanitizer build";
-  {
-    // The hook sees an allocation of this thread.
-    tAllocations = 0;
-    tCounting = true;
-    std::vector<int>* v = new std::vector<int>(100);
-    tCounting = false;
-    delete v;
-    ASSERT_GT(tAllocations, 0);
-  }
+  QM_REQUIRE_ALLOCATION_HOOK();
 
   SeqRig rig(48000, 64);
   rig.set(Quavermill::kSynthOnOff, 1);
@@ -77,11 +44,9 @@ TEST(SeqRealTimeTest, ProcessingTheDensestClockAllocatesNothing)
       if (round % 7 == 0) rig.plug().seqStart();
       rig.plug().pollSeqStatus();
     });
-    tAllocations = 0;
-    tCounting = true;
+    qmtest::AllocationCounter counter;
     rig.renderBlocks(75);
-    tCounting = false;
-    allocations += tAllocations;
+    allocations += counter.Stop();
   }
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(rig.output().size(), 1000u);

@@ -1,6 +1,4 @@
 // What the audio thread calls in the processor frame and the MIDI queue must not allocate.
-// Allocations are counted by a hook that only counts while a test on this thread has armed
-// it; everywhere else it just forwards to the system allocator.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,100 +7,12 @@
 
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckProcessor.h"
-
-namespace {
-
-thread_local int tArmed = 0;
-thread_local long tAllocations = 0;
-
-inline void CountAllocation()
-{
-  if (tArmed) ++tAllocations;
-}
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_ALLOC_HOOK_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_ALLOC_HOOK_SANITIZER 1
-#endif
-#endif
-
-#ifdef QM_ALLOC_HOOK_SANITIZER
-// The sanitizer owns malloc: count through its allocation hooks.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-void MallocHook(const volatile void*, size_t) { CountAllocation(); }
-void FreeHook(const volatile void*) {}
-const int kHooksInstalled = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
-}  // namespace
-#else
-// Replace the allocation entry points, forwarding to the C library's allocator. Weak, so
-// that another replacement in the same program wins instead of clashing (the self-check
-// below then skips the counting tests).
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-
-__attribute__((weak)) void* malloc(size_t n)
-{
-  CountAllocation();
-  return __libc_malloc(n);
-}
-__attribute__((weak)) void* calloc(size_t n, size_t size)
-{
-  CountAllocation();
-  return __libc_calloc(n, size);
-}
-__attribute__((weak)) void* realloc(void* p, size_t n)
-{
-  CountAllocation();
-  return __libc_realloc(p, n);
-}
-__attribute__((weak)) void free(void* p) { __libc_free(p); }
-}
-#endif
+#include "tests/common/alloc_counter.h"
 
 namespace {
 
 using namespace ideck;
-
-// Counts the allocations made by the current thread while alive.
-class AllocationCounter
-{
-public:
-  AllocationCounter()
-  {
-    tAllocations = 0;
-    tArmed = 1;
-  }
-  ~AllocationCounter() { tArmed = 0; }
-  long Stop()
-  {
-    tArmed = 0;
-    return tAllocations;
-  }
-};
-
-// True when the hook sees this thread's allocations.
-bool HookWorks()
-{
-  void* (*volatile allocate)(size_t) = malloc;
-  void (*volatile release)(void*) = free;
-  AllocationCounter counter;
-  void* p = allocate(24);
-  const long n = counter.Stop();
-  release(p);
-  return n >= 1;
-}
-
-#define REQUIRE_ALLOCATION_HOOK() \
-  if (!HookWorks()) GTEST_SKIP() << "allocation hook not active in this build"
+using qmtest::AllocationCounter;
 
 class Proc : public IDeckProcessor
 {
@@ -128,7 +38,7 @@ Config MakeConfig(const char* io, int plugType, int latency = 0)
 
 TEST(AudioThreadAllocation, MidiQueueWithinCapacity)
 {
-  REQUIRE_ALLOCATION_HOOK();
+  QM_REQUIRE_ALLOCATION_HOOK();
   IMidiQueueBase<IMidiMsg> q(512, 512);
   SysExData sysex;
   const uint8_t bytes[] = {0xF0, 1, 2, 0xF7};
@@ -158,7 +68,7 @@ TEST(AudioThreadAllocation, MidiQueueWithinCapacity)
 
 TEST(AudioThreadAllocation, MidiQueueAllocatesOnlyToGrow)
 {
-  REQUIRE_ALLOCATION_HOOK();
+  QM_REQUIRE_ALLOCATION_HOOK();
   IMidiQueueBase<IMidiMsg> q(4, 4);
   for (int i = 0; i < 4; ++i) q.Add(IMidiMsg::NoteOn(60, 100, 0, i));
   long n;
@@ -173,7 +83,7 @@ TEST(AudioThreadAllocation, MidiQueueAllocatesOnlyToGrow)
 
 TEST(AudioThreadAllocation, HostSubBlocks)
 {
-  REQUIRE_ALLOCATION_HOOK();
+  QM_REQUIRE_ALLOCATION_HOOK();
   struct Case
   {
     const char* io;
@@ -210,7 +120,7 @@ TEST(AudioThreadAllocation, HostSubBlocks)
 
 TEST(AudioThreadAllocation, FloatBuffersAndPassThrough)
 {
-  REQUIRE_ALLOCATION_HOOK();
+  QM_REQUIRE_ALLOCATION_HOOK();
   Proc p(MakeConfig("2-2", kPlugTypeEffect, 16));
   p.SetBlockSize(64);
   p.InitLatencyDelay();

@@ -1,6 +1,5 @@
 // The rings allocate in their constructor only: pushing, popping and dropping on a full
-// ring never reach the allocator. Counted through the sanitizer's allocation hooks, so
-// these tests run in the sanitizer build and are skipped elsewhere.
+// ring never reach the allocator.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,63 +8,15 @@
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckQueue.h"
 #include "test_preset_plugin.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_QUEUE_ALLOC_HOOK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_QUEUE_ALLOC_HOOK 1
-#endif
-#endif
+#include "tests/common/alloc_counter.h"
 
 namespace {
 
-thread_local bool tCounting = false;
-thread_local long tCount = 0;
-
-#ifdef QM_QUEUE_ALLOC_HOOK
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-void OnMalloc(const volatile void*, size_t)
-{
-  if (tCounting) ++tCount;
-}
-void OnFree(const volatile void*) {}
-const bool kHooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-#else
-const bool kHooked = false;
-#endif
-
-// Counts this thread's allocations while alive.
-struct Counting
-{
-  Counting()
-  {
-    tCount = 0;
-    tCounting = true;
-  }
-  ~Counting() { tCounting = false; }
-  long Stop()
-  {
-    tCounting = false;
-    return tCount;
-  }
-};
-
-bool HookSeesAllocations()
-{
-  if (!kHooked) return false;
-  void* (*volatile allocate)(size_t) = malloc;
-  Counting c;
-  void* p = allocate(16);
-  const long n = c.Stop();
-  free(p);
-  return n > 0;
-}
+using Counting = qmtest::AllocationCounter;
 
 TEST(RingQueueAllocation, PushPopAndDropAllocateNothing)
 {
-  if (!HookSeesAllocations()) GTEST_SKIP() << "allocation hook not active in this build";
+  QM_REQUIRE_ALLOCATION_HOOK();
   ideck::IRingQueue<ideck::IMidiMsg, 32> midi;
   ideck::IRingQueue<ideck::SysExData, 4> sysex;
   ideck::IRingQueue<ideck::ParamTuple, 512> params;
@@ -91,7 +42,7 @@ TEST(RingQueueAllocation, PushPopAndDropAllocateNothing)
 
 TEST(RingQueueAllocation, PluginQueuePathsAllocateNothing)
 {
-  if (!HookSeesAllocations()) GTEST_SKIP() << "allocation hook not active in this build";
+  QM_REQUIRE_ALLOCATION_HOOK();
   qmtest::TestPlug p;
   const uint8_t bytes[600] = {0xF0};
   long n;

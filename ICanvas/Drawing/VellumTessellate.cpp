@@ -1,0 +1,782 @@
+// Vellum path tessellation and render submission: the recorded commands are flattened into
+// polylines (curves subdivided to the frame's tolerance), joins are computed per point, and
+// the polylines are expanded into fill fans with an anti-aliasing fringe or into stroke
+// strips with caps and joins, which go to the renderer's renderFill and renderStroke.
+//
+// Sections: cache growth · flattening · joins · vertex helpers · fill expansion · caps and
+// joins of strokes · stroke expansion · fill and stroke · debug dump.
+#include "ICanvas/Drawing/VellumInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+float Clampf(float a, float mn, float mx) { return a < mn ? mn : (a > mx ? mx : a); }
+float Cross(float dx0, float dy0, float dx1, float dy1) { return dx1 * dy0 - dx0 * dy1; }
+
+// ---- cache growth ------------------------------------------------------------------------
+
+VLMpath* LastPath(VLMcontext* ctx)
+{
+  return ctx->cache->npaths > 0 ? &ctx->cache->paths[ctx->cache->npaths - 1] : nullptr;
+}
+
+VLMpathPoint* LastPoint(VLMcontext* ctx)
+{
+  return ctx->cache->npoints > 0 ? &ctx->cache->points[ctx->cache->npoints - 1] : nullptr;
+}
+
+void AddPath(VLMcontext* ctx)
+{
+  VLMtessCache* c = ctx->cache;
+  if (c->npaths + 1 > c->cpaths)
+  {
+    int cpaths = c->npaths + 1 + c->cpaths / 2;
+    auto* paths = static_cast<VLMpath*>(std::realloc(c->paths, sizeof(VLMpath) * (size_t)cpaths));
+    if (!paths) return;
+    c->paths = paths;
+    c->cpaths = cpaths;
+  }
+  VLMpath* path = &c->paths[c->npaths];
+  std::memset(path, 0, sizeof(*path));
+  path->first = c->npoints;
+  path->winding = VLM_WINDING_CCW;
+  c->npaths++;
+}
+
+void ClosePath(VLMcontext* ctx)
+{
+  if (VLMpath* path = LastPath(ctx)) path->closed = 1;
+}
+
+void PathWinding(VLMcontext* ctx, int winding)
+{
+  if (VLMpath* path = LastPath(ctx)) path->winding = winding;
+}
+
+float PolyArea(const VLMpathPoint* pts, int npts)
+{
+  float area = 0;
+  for (int i = 2; i < npts; ++i)
+  {
+    const VLMpathPoint& a = pts[0];
+    const VLMpathPoint& b = pts[i - 1];
+    const VLMpathPoint& c = pts[i];
+    area += (c.x - a.x) * (b.y - a.y) - (b.x - a.x) * (c.y - a.y);
+  }
+  return area * 0.5f;
+}
+
+void PolyReverse(VLMpathPoint* pts, int npts)
+{
+  for (int i = 0, j = npts - 1; i < j; ++i, --j) std::swap(pts[i], pts[j]);
+}
+
+}  // namespace
+
+// Grows the vertex array to the need rounded up to a multiple of 256; null when it cannot.
+VLMvertex* vlm__allocTempVerts(VLMcontext* ctx, int nverts)
+{
+  VLMtessCache* c = ctx->cache;
+  if (nverts > c->cverts)
+  {
+    int cverts = (nverts + 0xff) & ~0xff;
+    auto* verts = static_cast<VLMvertex*>(std::realloc(c->verts, sizeof(VLMvertex) * (size_t)cverts));
+    if (!verts) return nullptr;
+    c->verts = verts;
+    c->cverts = cverts;
+  }
+  return c->verts;
+}
+
+// ---- flattening --------------------------------------------------------------------------
+
+void vlm__addPoint(VLMcontext* ctx, float x, float y, int flags)
+{
+  VLMpath* path = LastPath(ctx);
+  if (!path) return;
+  VLMtessCache* c = ctx->cache;
+  if (path->count > 0 && c->npoints > 0)
+  {
+    VLMpathPoint* pt = LastPoint(ctx);
+    if (vlm__ptEquals(pt->x, pt->y, x, y, ctx->distTol))
+    {
+      pt->flags |= (unsigned char)flags;
+      return;
+    }
+  }
+  if (c->npoints + 1 > c->cpoints)
+  {
+    int cpoints = c->npoints + 1 + c->cpoints / 2;
+    auto* points = static_cast<VLMpathPoint*>(std::realloc(c->points, sizeof(VLMpathPoint) * (size_t)cpoints));
+    if (!points) return;
+    c->points = points;
+    c->cpoints = cpoints;
+  }
+  VLMpathPoint* pt = &c->points[c->npoints];
+  std::memset(pt, 0, sizeof(*pt));
+  pt->x = x;
+  pt->y = y;
+  pt->flags = (unsigned char)flags;
+  c->npoints++;
+  path->count++;
+}
+
+void vlm__tesselateBezier(VLMcontext* ctx, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                          float y4, int level, int type)
+{
+  if (level > 10) return;
+  float dx = x4 - x1, dy = y4 - y1;
+  float d2 = std::fabs(((x2 - x4) * dy - (y2 - y4) * dx));
+  float d3 = std::fabs(((x3 - x4) * dy - (y3 - y4) * dx));
+  if ((d2 + d3) * (d2 + d3) < ctx->tessTol * (dx * dx + dy * dy))
+  {
+    vlm__addPoint(ctx, x4, y4, type);
+    return;
+  }
+  float x12 = (x1 + x2) * 0.5f, y12 = (y1 + y2) * 0.5f;
+  float x23 = (x2 + x3) * 0.5f, y23 = (y2 + y3) * 0.5f;
+  float x34 = (x3 + x4) * 0.5f, y34 = (y3 + y4) * 0.5f;
+  float x123 = (x12 + x23) * 0.5f, y123 = (y12 + y23) * 0.5f;
+  float x234 = (x23 + x34) * 0.5f, y234 = (y23 + y34) * 0.5f;
+  float x1234 = (x123 + x234) * 0.5f, y1234 = (y123 + y234) * 0.5f;
+  vlm__tesselateBezier(ctx, x1, y1, x12, y12, x123, y123, x1234, y1234, level + 1, 0);
+  vlm__tesselateBezier(ctx, x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1, type);
+}
+
+namespace {
+
+void FlattenCommands(VLMcontext* ctx)
+{
+  int i = 0;
+  while (i < ctx->ncommands)
+  {
+    const float* cmd = &ctx->commands[i];
+    switch ((int)cmd[0])
+    {
+      case VLM_CMD_MOVE_TO:
+        AddPath(ctx);
+        vlm__addPoint(ctx, cmd[1], cmd[2], VLM_POINT_CORNER);
+        i += 3;
+        break;
+      case VLM_CMD_LINE_TO:
+        vlm__addPoint(ctx, cmd[1], cmd[2], VLM_POINT_CORNER);
+        i += 3;
+        break;
+      case VLM_CMD_BEZIER_TO:
+        if (VLMpathPoint* last = LastPoint(ctx))
+          vlm__tesselateBezier(ctx, last->x, last->y, cmd[1], cmd[2], cmd[3], cmd[4], cmd[5], cmd[6], 0,
+                               VLM_POINT_CORNER);
+        i += 7;
+        break;
+      case VLM_CMD_CLOSE:
+        ClosePath(ctx);
+        i++;
+        break;
+      case VLM_CMD_WINDING:
+        PathWinding(ctx, (int)cmd[1]);
+        i += 2;
+        break;
+      default: i++;
+    }
+  }
+}
+
+void MeasureSegments(VLMcontext* ctx, VLMpath* path)
+{
+  VLMtessCache* c = ctx->cache;
+  VLMpathPoint* pts = &c->points[path->first];
+  VLMpathPoint* p0 = &pts[path->count - 1];
+  VLMpathPoint* p1 = &pts[0];
+  for (int j = 0; j < path->count; ++j)
+  {
+    p0->dx = p1->x - p0->x;
+    p0->dy = p1->y - p0->y;
+    p0->len = vlm__normalize(&p0->dx, &p0->dy);
+    c->bounds[0] = std::min(c->bounds[0], p0->x);
+    c->bounds[1] = std::min(c->bounds[1], p0->y);
+    c->bounds[2] = std::max(c->bounds[2], p0->x);
+    c->bounds[3] = std::max(c->bounds[3], p0->y);
+    p0 = p1++;
+  }
+}
+
+}  // namespace
+
+void vlm__flattenPaths(VLMcontext* ctx)
+{
+  VLMtessCache* c = ctx->cache;
+  if (c->npaths > 0) return;
+  FlattenCommands(ctx);
+  c->bounds[0] = c->bounds[1] = 1e6f;
+  c->bounds[2] = c->bounds[3] = -1e6f;
+  for (int j = 0; j < c->npaths; ++j)
+  {
+    VLMpath* path = &c->paths[j];
+    VLMpathPoint* pts = &c->points[path->first];
+    if (path->count == 0) continue;
+    VLMpathPoint* p0 = &pts[path->count - 1];
+    VLMpathPoint* p1 = &pts[0];
+    if (path->count > 1 && vlm__ptEquals(p0->x, p0->y, p1->x, p1->y, ctx->distTol))
+    {
+      path->count--;
+      path->closed = 1;
+    }
+    if (path->count > 2)
+    {
+      float area = PolyArea(pts, path->count);
+      if (path->winding == VLM_WINDING_CCW && area < 0.0f) PolyReverse(pts, path->count);
+      if (path->winding == VLM_WINDING_CW && area > 0.0f) PolyReverse(pts, path->count);
+    }
+    MeasureSegments(ctx, path);
+  }
+}
+
+// ---- joins -------------------------------------------------------------------------------
+
+void vlm__calculateJoins(VLMcontext* ctx, float w, int lineJoin, float miterLimit)
+{
+  VLMtessCache* c = ctx->cache;
+  float iw = w > 0.0f ? 1.0f / w : 0.0f;
+  for (int i = 0; i < c->npaths; ++i)
+  {
+    VLMpath* path = &c->paths[i];
+    if (path->count == 0) continue;
+    VLMpathPoint* pts = &c->points[path->first];
+    VLMpathPoint* p0 = &pts[path->count - 1];
+    VLMpathPoint* p1 = &pts[0];
+    int nleft = 0;
+    path->nbevel = 0;
+    for (int j = 0; j < path->count; ++j)
+    {
+      float dlx0 = p0->dy, dly0 = -p0->dx;
+      float dlx1 = p1->dy, dly1 = -p1->dx;
+      p1->dmx = (dlx0 + dlx1) * 0.5f;
+      p1->dmy = (dly0 + dly1) * 0.5f;
+      float dmr2 = p1->dmx * p1->dmx + p1->dmy * p1->dmy;
+      if (dmr2 > 0.000001f)
+      {
+        float scale = std::min(1.0f / dmr2, 600.0f);
+        p1->dmx *= scale;
+        p1->dmy *= scale;
+      }
+      p1->flags = (p1->flags & VLM_POINT_CORNER) ? VLM_POINT_CORNER : 0;
+      if (Cross(p0->dx, p0->dy, p1->dx, p1->dy) > 0.0f)
+      {
+        nleft++;
+        p1->flags |= VLM_POINT_LEFT;
+      }
+      float limit = std::max(1.01f, std::min(p0->len, p1->len) * iw);
+      if ((dmr2 * limit * limit) < 1.0f) p1->flags |= VLM_POINT_INNER_BEVEL;
+      if (p1->flags & VLM_POINT_CORNER)
+      {
+        if ((dmr2 * miterLimit * miterLimit) < 1.0f || lineJoin == VLM_LINE_BEVEL || lineJoin == VLM_LINE_ROUND)
+          p1->flags |= VLM_POINT_BEVEL;
+      }
+      if ((p1->flags & (VLM_POINT_BEVEL | VLM_POINT_INNER_BEVEL)) != 0) path->nbevel++;
+      p0 = p1++;
+    }
+    path->convex = (nleft == path->count) ? 1 : 0;
+  }
+}
+
+// ---- vertex helpers ----------------------------------------------------------------------
+
+namespace {
+
+VLMvertex* Vset(VLMvertex* vtx, float x, float y, float u, float v)
+{
+  vtx->x = x;
+  vtx->y = y;
+  vtx->u = u;
+  vtx->v = v;
+  return vtx + 1;
+}
+
+// Left and right points of a bevel or round join: both from the segment normals when the
+// inner side cannot use the miter point, else both the miter point.
+void ChooseBevel(int bevel, const VLMpathPoint* p0, const VLMpathPoint* p1, float w, float* x0, float* y0, float* x1,
+                 float* y1)
+{
+  if (bevel)
+  {
+    *x0 = p1->x + p0->dy * w;
+    *y0 = p1->y - p0->dx * w;
+    *x1 = p1->x + p1->dy * w;
+    *y1 = p1->y - p1->dx * w;
+  }
+  else
+  {
+    *x0 = p1->x + p1->dmx * w;
+    *y0 = p1->y + p1->dmy * w;
+    *x1 = p1->x + p1->dmx * w;
+    *y1 = p1->y + p1->dmy * w;
+  }
+}
+
+}  // namespace
+
+VLMvertex* vlm__bevelJoin(VLMvertex* dst, VLMpathPoint* p0, VLMpathPoint* p1, float lw, float rw, float lu, float ru,
+                          float)
+{
+  float dlx0 = p0->dy, dly0 = -p0->dx;
+  float dlx1 = p1->dy, dly1 = -p1->dx;
+  float rx0, ry0, rx1, ry1, lx0, ly0, lx1, ly1;
+  if (p1->flags & VLM_POINT_LEFT)
+  {
+    ChooseBevel(p1->flags & VLM_POINT_INNER_BEVEL, p0, p1, lw, &lx0, &ly0, &lx1, &ly1);
+    dst = Vset(dst, lx0, ly0, lu, 1);
+    dst = Vset(dst, p1->x - dlx0 * rw, p1->y - dly0 * rw, ru, 1);
+    if (p1->flags & VLM_POINT_BEVEL)
+    {
+      dst = Vset(dst, lx0, ly0, lu, 1);
+      dst = Vset(dst, p1->x - dlx0 * rw, p1->y - dly0 * rw, ru, 1);
+      dst = Vset(dst, lx1, ly1, lu, 1);
+      dst = Vset(dst, p1->x - dlx1 * rw, p1->y - dly1 * rw, ru, 1);
+    }
+    else
+    {
+      rx0 = p1->x - p1->dmx * rw;
+      ry0 = p1->y - p1->dmy * rw;
+      dst = Vset(dst, p1->x, p1->y, 0.5f, 1);
+      dst = Vset(dst, p1->x - dlx0 * rw, p1->y - dly0 * rw, ru, 1);
+      dst = Vset(dst, rx0, ry0, ru, 1);
+      dst = Vset(dst, rx0, ry0, ru, 1);
+      dst = Vset(dst, p1->x, p1->y, 0.5f, 1);
+      dst = Vset(dst, p1->x - dlx1 * rw, p1->y - dly1 * rw, ru, 1);
+    }
+    dst = Vset(dst, lx1, ly1, lu, 1);
+    dst = Vset(dst, p1->x - dlx1 * rw, p1->y - dly1 * rw, ru, 1);
+  }
+  else
+  {
+    ChooseBevel(p1->flags & VLM_POINT_INNER_BEVEL, p0, p1, -rw, &rx0, &ry0, &rx1, &ry1);
+    dst = Vset(dst, p1->x + dlx0 * lw, p1->y + dly0 * lw, lu, 1);
+    dst = Vset(dst, rx0, ry0, ru, 1);
+    if (p1->flags & VLM_POINT_BEVEL)
+    {
+      dst = Vset(dst, p1->x + dlx0 * lw, p1->y + dly0 * lw, lu, 1);
+      dst = Vset(dst, rx0, ry0, ru, 1);
+      dst = Vset(dst, p1->x + dlx1 * lw, p1->y + dly1 * lw, lu, 1);
+      dst = Vset(dst, rx1, ry1, ru, 1);
+    }
+    else
+    {
+      lx0 = p1->x + p1->dmx * lw;
+      ly0 = p1->y + p1->dmy * lw;
+      dst = Vset(dst, p1->x + dlx0 * lw, p1->y + dly0 * lw, lu, 1);
+      dst = Vset(dst, p1->x, p1->y, 0.5f, 1);
+      dst = Vset(dst, lx0, ly0, lu, 1);
+      dst = Vset(dst, lx0, ly0, lu, 1);
+      dst = Vset(dst, p1->x + dlx1 * lw, p1->y + dly1 * lw, lu, 1);
+      dst = Vset(dst, p1->x, p1->y, 0.5f, 1);
+    }
+    dst = Vset(dst, p1->x + dlx1 * lw, p1->y + dly1 * lw, lu, 1);
+    dst = Vset(dst, rx1, ry1, ru, 1);
+  }
+  return dst;
+}
+
+// ---- fill expansion ----------------------------------------------------------------------
+
+namespace {
+
+VLMvertex* FillVertices(VLMpath* path, VLMpathPoint* pts, VLMvertex* dst, bool fringe, float woff)
+{
+  if (!fringe)
+  {
+    for (int j = 0; j < path->count; ++j) dst = Vset(dst, pts[j].x, pts[j].y, 0.5f, 1);
+    return dst;
+  }
+  VLMpathPoint* p0 = &pts[path->count - 1];
+  VLMpathPoint* p1 = &pts[0];
+  for (int j = 0; j < path->count; ++j)
+  {
+    if ((p1->flags & VLM_POINT_BEVEL) && !(p1->flags & VLM_POINT_LEFT))
+    {
+      float dlx0 = p0->dy, dly0 = -p0->dx;
+      float dlx1 = p1->dy, dly1 = -p1->dx;
+      dst = Vset(dst, p1->x + dlx0 * woff, p1->y + dly0 * woff, 0.5f, 1);
+      dst = Vset(dst, p1->x + dlx1 * woff, p1->y + dly1 * woff, 0.5f, 1);
+    }
+    else
+    {
+      dst = Vset(dst, p1->x + (p1->dmx * woff), p1->y + (p1->dmy * woff), 0.5f, 1);
+    }
+    p0 = p1++;
+  }
+  return dst;
+}
+
+VLMvertex* FringeStrip(VLMpath* path, VLMpathPoint* pts, VLMvertex* dst, float lw, float rw, float lu, float ru,
+                       float fringe)
+{
+  VLMvertex* start = dst;
+  VLMpathPoint* p0 = &pts[path->count - 1];
+  VLMpathPoint* p1 = &pts[0];
+  for (int j = 0; j < path->count; ++j)
+  {
+    if (p1->flags & (VLM_POINT_BEVEL | VLM_POINT_INNER_BEVEL))
+    {
+      dst = vlm__bevelJoin(dst, p0, p1, lw, rw, lu, ru, fringe);
+    }
+    else
+    {
+      dst = Vset(dst, p1->x + (p1->dmx * lw), p1->y + (p1->dmy * lw), lu, 1);
+      dst = Vset(dst, p1->x - (p1->dmx * rw), p1->y - (p1->dmy * rw), ru, 1);
+    }
+    p0 = p1++;
+  }
+  dst = Vset(dst, start[0].x, start[0].y, lu, 1);
+  dst = Vset(dst, start[1].x, start[1].y, ru, 1);
+  return dst;
+}
+
+}  // namespace
+
+int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit)
+{
+  VLMtessCache* c = ctx->cache;
+  float aa = ctx->fringeWidth;
+  bool fringe = w > 0.0f;
+  vlm__calculateJoins(ctx, w, lineJoin, miterLimit);
+
+  int cverts = 0;
+  for (int i = 0; i < c->npaths; ++i)
+  {
+    VLMpath* path = &c->paths[i];
+    cverts += path->count + path->nbevel + 1;
+    if (fringe) cverts += (path->count + path->nbevel * 5 + 1) * 2;
+  }
+  VLMvertex* verts = vlm__allocTempVerts(ctx, cverts);
+  if (!verts) return 0;
+
+  bool convex = c->npaths == 1 && c->paths[0].convex;
+  float woff = 0.5f * aa;
+  for (int i = 0; i < c->npaths; ++i)
+  {
+    VLMpath* path = &c->paths[i];
+    VLMpathPoint* pts = &c->points[path->first];
+    if (path->count == 0)
+    {
+      path->fill = path->stroke = nullptr;
+      path->nfill = path->nstroke = 0;
+      continue;
+    }
+    VLMvertex* dst = FillVertices(path, pts, verts, fringe, woff);
+    path->fill = verts;
+    path->nfill = (int)(dst - verts);
+    verts = dst;
+    if (fringe)
+    {
+      float lw = w + woff, rw = w - woff, lu = 0, ru = 1;
+      if (convex)
+      {
+        lw = woff;  // only the outer half of the fringe: the shape needs no stencil
+        lu = 0.5f;
+      }
+      dst = FringeStrip(path, pts, verts, lw, rw, lu, ru, ctx->fringeWidth);
+      path->stroke = verts;
+      path->nstroke = (int)(dst - verts);
+      verts = dst;
+    }
+    else
+    {
+      path->stroke = nullptr;
+      path->nstroke = 0;
+    }
+  }
+  return 1;
+}
+
+// ---- caps and joins of strokes -----------------------------------------------------------
+
+namespace {
+
+struct StrokeSide
+{
+  float w, fringe, u0, u1;
+};
+
+VLMvertex* ButtCapStart(VLMvertex* dst, const VLMpathPoint* p, float dx, float dy, const StrokeSide& s, float d)
+{
+  float px = p->x - dx * d, py = p->y - dy * d;
+  float dlx = dy, dly = -dx;
+  dst = Vset(dst, px + dlx * s.w - dx * s.fringe, py + dly * s.w - dy * s.fringe, s.u0, 0);
+  dst = Vset(dst, px - dlx * s.w - dx * s.fringe, py - dly * s.w - dy * s.fringe, s.u1, 0);
+  dst = Vset(dst, px + dlx * s.w, py + dly * s.w, s.u0, 1);
+  dst = Vset(dst, px - dlx * s.w, py - dly * s.w, s.u1, 1);
+  return dst;
+}
+
+VLMvertex* ButtCapEnd(VLMvertex* dst, const VLMpathPoint* p, float dx, float dy, const StrokeSide& s, float d)
+{
+  float px = p->x + dx * d, py = p->y + dy * d;
+  float dlx = dy, dly = -dx;
+  dst = Vset(dst, px + dlx * s.w, py + dly * s.w, s.u0, 1);
+  dst = Vset(dst, px - dlx * s.w, py - dly * s.w, s.u1, 1);
+  dst = Vset(dst, px + dlx * s.w + dx * s.fringe, py + dly * s.w + dy * s.fringe, s.u0, 0);
+  dst = Vset(dst, px - dlx * s.w + dx * s.fringe, py - dly * s.w + dy * s.fringe, s.u1, 0);
+  return dst;
+}
+
+VLMvertex* RoundCapStart(VLMvertex* dst, const VLMpathPoint* p, float dx, float dy, const StrokeSide& s, int ncap)
+{
+  float px = p->x, py = p->y;
+  float dlx = dy, dly = -dx;
+  for (int i = 0; i < ncap; ++i)
+  {
+    float a = (float)i / (float)(ncap - 1) * VLM_PI;
+    float ax = std::cos(a) * s.w, ay = std::sin(a) * s.w;
+    dst = Vset(dst, px - dlx * ax - dx * ay, py - dly * ax - dy * ay, s.u0, 1);
+    dst = Vset(dst, px, py, 0.5f, 1);
+  }
+  dst = Vset(dst, px + dlx * s.w, py + dly * s.w, s.u0, 1);
+  dst = Vset(dst, px - dlx * s.w, py - dly * s.w, s.u1, 1);
+  return dst;
+}
+
+VLMvertex* RoundCapEnd(VLMvertex* dst, const VLMpathPoint* p, float dx, float dy, const StrokeSide& s, int ncap)
+{
+  float px = p->x, py = p->y;
+  float dlx = dy, dly = -dx;
+  dst = Vset(dst, px + dlx * s.w, py + dly * s.w, s.u0, 1);
+  dst = Vset(dst, px - dlx * s.w, py - dly * s.w, s.u1, 1);
+  for (int i = 0; i < ncap; ++i)
+  {
+    float a = (float)i / (float)(ncap - 1) * VLM_PI;
+    float ax = std::cos(a) * s.w, ay = std::sin(a) * s.w;
+    dst = Vset(dst, px, py, 0.5f, 1);
+    dst = Vset(dst, px - dlx * ax + dx * ay, py - dly * ax + dy * ay, s.u0, 1);
+  }
+  return dst;
+}
+
+VLMvertex* RoundJoin(VLMvertex* dst, VLMpathPoint* p0, VLMpathPoint* p1, float lw, float rw, float lu, float ru,
+                     int ncap)
+{
+  float dlx0 = p0->dy, dly0 = -p0->dx;
+  float dlx1 = p1->dy, dly1 = -p1->dx;
+  if (p1->flags & VLM_POINT_LEFT)
+  {
+    float lx0, ly0, lx1, ly1;
+    ChooseBevel(p1->flags & VLM_POINT_INNER_BEVEL, p0, p1, lw, &lx0, &ly0, &lx1, &ly1);
+    float a0 = std::atan2(-dly0, -dlx0), a1 = std::atan2(-dly1, -dlx1);
+    if (a1 > a0) a1 -= VLM_PI * 2;
+    dst = Vset(dst, lx0, ly0, lu, 1);
+    dst = Vset(dst, p1->x - dlx0 * rw, p1->y - dly0 * rw, ru, 1);
+    int n = std::clamp((int)std::ceil(((a0 - a1) / VLM_PI) * (float)ncap), 2, ncap);
+    for (int i = 0; i < n; i++)
+    {
+      float u = (float)i / (float)(n - 1);
+      float a = a0 + u * (a1 - a0);
+      float rx = p1->x + std::cos(a) * rw, ry = p1->y + std::sin(a) * rw;
+      dst = Vset(dst, p1->x, p1->y, 0.5f, 1);
+      dst = Vset(dst, rx, ry, ru, 1);
+    }
+    dst = Vset(dst, lx1, ly1, lu, 1);
+    dst = Vset(dst, p1->x - dlx1 * rw, p1->y - dly1 * rw, ru, 1);
+  }
+  else
+  {
+    float rx0, ry0, rx1, ry1;
+    ChooseBevel(p1->flags & VLM_POINT_INNER_BEVEL, p0, p1, -rw, &rx0, &ry0, &rx1, &ry1);
+    float a0 = std::atan2(dly0, dlx0), a1 = std::atan2(dly1, dlx1);
+    if (a1 < a0) a1 += VLM_PI * 2;
+    dst = Vset(dst, p1->x + dlx0 * lw, p1->y + dly0 * lw, lu, 1);
+    dst = Vset(dst, rx0, ry0, ru, 1);
+    int n = std::clamp((int)std::ceil(((a1 - a0) / VLM_PI) * (float)ncap), 2, ncap);
+    for (int i = 0; i < n; i++)
+    {
+      float u = (float)i / (float)(n - 1);
+      float a = a0 + u * (a1 - a0);
+      float lx = p1->x + std::cos(a) * lw, ly = p1->y + std::sin(a) * lw;
+      dst = Vset(dst, lx, ly, lu, 1);
+      dst = Vset(dst, p1->x, p1->y, 0.5f, 1);
+    }
+    dst = Vset(dst, p1->x + dlx1 * lw, p1->y + dly1 * lw, lu, 1);
+    dst = Vset(dst, rx1, ry1, ru, 1);
+  }
+  return dst;
+}
+
+int CurveDivs(float r, float arc, float tol)
+{
+  float da = std::acos(r / (r + tol)) * 2.0f;
+  return std::max(2, (int)std::ceil(arc / da));
+}
+
+int StrokeVertexCount(const VLMtessCache* c, int lineCap, int lineJoin, int ncap)
+{
+  int cverts = 0;
+  for (int i = 0; i < c->npaths; ++i)
+  {
+    const VLMpath* path = &c->paths[i];
+    if (lineJoin == VLM_LINE_ROUND)
+      cverts += (path->count + path->nbevel * (ncap + 2) + 1) * 2;
+    else
+      cverts += (path->count + path->nbevel * 5 + 1) * 2;
+    if (!path->closed) cverts += lineCap == VLM_LINE_ROUND ? (ncap * 2 + 2) * 2 : (3 + 3) * 2;
+  }
+  return cverts;
+}
+
+}  // namespace
+
+// ---- stroke expansion --------------------------------------------------------------------
+
+int vlm__expandStroke(VLMcontext* ctx, float w, float fringe, int lineCap, int lineJoin, float miterLimit)
+{
+  VLMtessCache* c = ctx->cache;
+  int ncap = CurveDivs(w, VLM_PI, ctx->tessTol);
+  w += fringe * 0.5f;
+  StrokeSide side{w, fringe, 0.0f, 1.0f};
+  if (fringe == 0.0f) side.u0 = side.u1 = 0.5f;
+  vlm__calculateJoins(ctx, w, lineJoin, miterLimit);
+
+  VLMvertex* verts = vlm__allocTempVerts(ctx, StrokeVertexCount(c, lineCap, lineJoin, ncap));
+  if (!verts) return 0;
+
+  for (int i = 0; i < c->npaths; ++i)
+  {
+    VLMpath* path = &c->paths[i];
+    VLMpathPoint* pts = &c->points[path->first];
+    path->fill = nullptr;
+    path->nfill = 0;
+    bool loop = path->closed != 0;
+    VLMvertex* dst = verts;
+    path->stroke = dst;
+    path->nstroke = 0;
+    if (path->count < (loop ? 1 : 2)) continue;  // nothing to stroke, and no second point to aim a cap
+    VLMpathPoint *p0, *p1;
+    int s, e;
+    if (loop)
+    {
+      p0 = &pts[path->count - 1];
+      p1 = &pts[0];
+      s = 0;
+      e = path->count;
+    }
+    else
+    {
+      p0 = &pts[0];
+      p1 = &pts[1];
+      s = 1;
+      e = path->count - 1;
+    }
+    if (!loop)
+    {
+      float dx = p1->x - p0->x, dy = p1->y - p0->y;
+      vlm__normalize(&dx, &dy);
+      if (lineCap == VLM_LINE_BUTT)
+        dst = ButtCapStart(dst, p0, dx, dy, side, -fringe * 0.5f);
+      else if (lineCap == VLM_LINE_SQUARE)
+        dst = ButtCapStart(dst, p0, dx, dy, side, w - fringe);
+      else if (lineCap == VLM_LINE_ROUND)
+        dst = RoundCapStart(dst, p0, dx, dy, side, ncap);
+    }
+    for (int j = s; j < e; ++j)
+    {
+      if (p1->flags & (VLM_POINT_BEVEL | VLM_POINT_INNER_BEVEL))
+      {
+        if (lineJoin == VLM_LINE_ROUND)
+          dst = RoundJoin(dst, p0, p1, w, w, side.u0, side.u1, ncap);
+        else
+          dst = vlm__bevelJoin(dst, p0, p1, w, w, side.u0, side.u1, fringe);
+      }
+      else
+      {
+        dst = Vset(dst, p1->x + (p1->dmx * w), p1->y + (p1->dmy * w), side.u0, 1);
+        dst = Vset(dst, p1->x - (p1->dmx * w), p1->y - (p1->dmy * w), side.u1, 1);
+      }
+      p0 = p1++;
+    }
+    if (loop)
+    {
+      dst = Vset(dst, verts[0].x, verts[0].y, side.u0, 1);
+      dst = Vset(dst, verts[1].x, verts[1].y, side.u1, 1);
+    }
+    else
+    {
+      float dx = p1->x - p0->x, dy = p1->y - p0->y;
+      vlm__normalize(&dx, &dy);
+      if (lineCap == VLM_LINE_BUTT)
+        dst = ButtCapEnd(dst, p1, dx, dy, side, -fringe * 0.5f);
+      else if (lineCap == VLM_LINE_SQUARE)
+        dst = ButtCapEnd(dst, p1, dx, dy, side, w - fringe);
+      else if (lineCap == VLM_LINE_ROUND)
+        dst = RoundCapEnd(dst, p1, dx, dy, side, ncap);
+    }
+    path->nstroke = (int)(dst - verts);
+    verts = dst;
+  }
+  return 1;
+}
+
+// ---- fill and stroke ---------------------------------------------------------------------
+
+void vlmFill(VLMcontext* ctx)
+{
+  VLMdrawState* state = vlm__getState(ctx);
+  VLMpaint fillPaint = state->fill;
+  vlm__flattenPaths(ctx);
+  if (ctx->params.edgeAntiAlias && state->shapeAntiAlias)
+    vlm__expandFill(ctx, ctx->fringeWidth, VLM_LINE_MITER, 2.4f);
+  else
+    vlm__expandFill(ctx, 0.0f, VLM_LINE_MITER, 2.4f);
+  fillPaint.innerColor.a *= state->alpha;
+  fillPaint.outerColor.a *= state->alpha;
+  ctx->params.renderFill(ctx->params.userPtr, &fillPaint, state->compositeOperation, &state->scissor, ctx->fringeWidth,
+                         ctx->cache->bounds, ctx->cache->paths, ctx->cache->npaths);
+}
+
+void vlmStroke(VLMcontext* ctx)
+{
+  VLMdrawState* state = vlm__getState(ctx);
+  float scale = vlm__getAverageScale(state->xform);
+  float strokeWidth = Clampf(state->strokeWidth * scale, 0.0f, 200.0f);
+  VLMpaint strokePaint = state->stroke;
+  if (strokeWidth < ctx->fringeWidth)
+  {
+    // A stroke thinner than a pixel: draw it a pixel wide, with the coverage as alpha.
+    float alpha = Clampf(strokeWidth / ctx->fringeWidth, 0.0f, 1.0f);
+    strokePaint.innerColor.a *= alpha * alpha;
+    strokePaint.outerColor.a *= alpha * alpha;
+    strokeWidth = ctx->fringeWidth;
+  }
+  strokePaint.innerColor.a *= state->alpha;
+  strokePaint.outerColor.a *= state->alpha;
+  vlm__flattenPaths(ctx);
+  if (ctx->params.edgeAntiAlias && state->shapeAntiAlias)
+    vlm__expandStroke(ctx, strokeWidth * 0.5f, ctx->fringeWidth, state->lineCap, state->lineJoin, state->miterLimit);
+  else
+    vlm__expandStroke(ctx, strokeWidth * 0.5f, 0.0f, state->lineCap, state->lineJoin, state->miterLimit);
+  ctx->params.renderStroke(ctx->params.userPtr, &strokePaint, state->compositeOperation, &state->scissor,
+                           ctx->fringeWidth, strokeWidth, ctx->cache->paths, ctx->cache->npaths);
+}
+
+// ---- debug dump --------------------------------------------------------------------------
+
+void vlmDebugDumpPathCache(VLMcontext* ctx)
+{
+  std::printf("Dumping %d cached paths\n", ctx->cache->npaths);
+  for (int i = 0; i < ctx->cache->npaths; i++)
+  {
+    const VLMpath* path = &ctx->cache->paths[i];
+    std::printf(" - Path %d\n", i);
+    if (path->nfill)
+    {
+      std::printf("   - fill: %d\n", path->nfill);
+      for (int j = 0; j < path->nfill; j++) std::printf("%f\t%f\n", path->fill[j].x, path->fill[j].y);
+    }
+    if (path->nstroke)
+    {
+      std::printf("   - stroke: %d\n", path->nstroke);
+      for (int j = 0; j < path->nstroke; j++) std::printf("%f\t%f\n", path->stroke[j].x, path->stroke[j].y);
+    }
+  }
+}

@@ -483,31 +483,14 @@ void IDeckProcessor::RunInPieces(int nFrames, F&& process)
   if (nFrames < 0) return;
   double** ptrs[2] = {GetChannelPointers(kInput), GetChannelPointers(kOutput)};
 
-  int maxPiece = INT_MAX;
-  for (int d = 0; d < 2; ++d)
-  {
-    const int n = mChannels[d].GetSize();
-    for (int i = 0; i < n; ++i)
-    {
-      const IChannelData<float, double>* ch = mChannels[d].Get(i);
-      const double* p = *ch->mData;
-      if (!p)
-        maxPiece = 0;
-      else if (p == ch->mScratchBuf.Get() && ch->mScratchBuf.GetSize() < maxPiece)
-        maxPiece = ch->mScratchBuf.GetSize();
-    }
-  }
-
+  const int maxPiece = LongestPiece(INT_MAX);
   if (maxPiece <= 0)
   {
     // Some channel has no buffer: nothing can run; silence the host's outputs.
-    const int n = mChannels[1].GetSize();
-    for (int i = 0; i < n; ++i)
-    {
-      const IChannelData<float, double>* ch = mChannels[1].Get(i);
+    ForEachChannel([nFrames](IChannelData<float, double>* ch, bool isOutput) {
       double* p = *ch->mData;
-      if (p && p != ch->mScratchBuf.Get()) memset((void*)p, 0, (size_t)nFrames * sizeof(double));
-    }
+      if (isOutput && p && p != ch->mScratchBuf.Get()) memset((void*)p, 0, (size_t)nFrames * sizeof(double));
+    });
     return;
   }
 
@@ -524,25 +507,40 @@ void IDeckProcessor::RunInPieces(int nFrames, F&& process)
     const int piece = nFrames - done < maxPiece ? nFrames - done : maxPiece;
     process(ptrs[0], ptrs[1], piece);
     done += piece;
-    for (int d = 0; d < 2; ++d)
-    {
-      const int n = mChannels[d].GetSize();
-      for (int i = 0; i < n; ++i)
-      {
-        IChannelData<float, double>* ch = mChannels[d].Get(i);
-        if (*ch->mData != ch->mScratchBuf.Get()) *ch->mData += piece;
-      }
-    }
+    AdvanceHostBuffers(piece);
   }
+  AdvanceHostBuffers(-nFrames);
+}
+
+void IDeckProcessor::AdvanceHostBuffers(int frames)
+{
+  ForEachChannel([frames](IChannelData<float, double>* ch, bool) {
+    if (*ch->mData != ch->mScratchBuf.Get()) *ch->mData += frames;
+  });
+}
+
+template <class F>
+void IDeckProcessor::ForEachChannel(F&& f) const
+{
   for (int d = 0; d < 2; ++d)
   {
     const int n = mChannels[d].GetSize();
-    for (int i = 0; i < n; ++i)
-    {
-      IChannelData<float, double>* ch = mChannels[d].Get(i);
-      if (*ch->mData != ch->mScratchBuf.Get()) *ch->mData -= nFrames;
-    }
+    for (int i = 0; i < n; ++i) f(mChannels[d].Get(i), d == 1);
   }
+}
+
+int IDeckProcessor::LongestPiece(int limit) const
+{
+  int piece = limit;
+  bool missing = false;
+  ForEachChannel([&](const IChannelData<float, double>* ch, bool) {
+    const double* p = *ch->mData;
+    if (!p)
+      missing = true;
+    else if (p == ch->mScratchBuf.Get() && ch->mScratchBuf.GetSize() < piece)
+      piece = ch->mScratchBuf.GetSize();
+  });
+  return missing ? -1 : piece;
 }
 
 void IDeckProcessor::ProcessBuffers(double, int nFrames)
@@ -568,24 +566,9 @@ void IDeckProcessor::ProcessFloat(int nFrames, bool accumulate, bool passThrough
   if (nFrames < 0) return;
   // In the float members every channel works on its scratch buffer, so at most the
   // shortest scratch buffer can run at once.
-  int n = nFrames;
-  bool missing = false;
-  for (int d = 0; d < 2; ++d)
-  {
-    const int count = mChannels[d].GetSize();
-    for (int i = 0; i < count; ++i)
-    {
-      const IChannelData<float, double>* ch = mChannels[d].Get(i);
-      const double* p = *ch->mData;
-      if (!p)
-        missing = true;
-      else if (p == ch->mScratchBuf.Get() && ch->mScratchBuf.GetSize() < n)
-        n = ch->mScratchBuf.GetSize();
-    }
-  }
-  if (missing) n = 0;
-
-  if (!missing)
+  const int piece = LongestPiece(nFrames);
+  const int n = piece > 0 ? piece : 0;
+  if (piece >= 0)
   {
     double** in = GetChannelPointers(kInput);
     double** out = GetChannelPointers(kOutput);
@@ -622,15 +605,10 @@ void IDeckProcessor::PassThroughBuffers(float, int nFrames) { ProcessFloat(nFram
 
 void IDeckProcessor::ZeroScratchBuffers()
 {
-  for (int d = 0; d < 2; ++d)
-  {
-    const int n = mChannels[d].GetSize();
-    for (int i = 0; i < n; ++i)
-    {
-      KIT_TypedBuf<double>& buf = mChannels[d].Get(i)->mScratchBuf;
-      if (buf.GetSize() > 0) memset((void*)buf.Get(), 0, (size_t)buf.GetSize() * sizeof(double));
-    }
-  }
+  ForEachChannel([](IChannelData<float, double>* ch, bool) {
+    KIT_TypedBuf<double>& buf = ch->mScratchBuf;
+    if (buf.GetSize() > 0) memset((void*)buf.Get(), 0, (size_t)buf.GetSize() * sizeof(double));
+  });
 }
 
 void IDeckProcessor::InitLatencyDelay()

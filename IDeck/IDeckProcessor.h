@@ -219,6 +219,14 @@ protected:
 private:
   template <class F>
   void RunInPieces(int nFrames, F&& process);
+  // Calls f(channel, isOutput) for every input channel, then every output channel.
+  template <class F>
+  void ForEachChannel(F&& f) const;
+  // The longest piece, at most limit, that every channel's slot can hold; -1 when some
+  // channel has no buffer at all.
+  int LongestPiece(int limit) const;
+  // Moves every channel that sits on a host buffer by frames samples.
+  void AdvanceHostBuffers(int frames);
   void ProcessFloat(int nFrames, bool accumulate, bool passThrough);
   void PassThroughBlock(double** inputs, double** outputs, int nFrames);
 

@@ -35,6 +35,20 @@ int rowOfFirstIndex(int first)
   return -1;
 }
 
+// Calls f(param) for each of the shown bank's steps in a row.
+template <class F>
+void forShownSteps(Quavermill& plug, int row, F&& f)
+{
+  const int first = plug.getShownBank() * Quavermill::kStepsPerBank;
+  for (int m = 0; m < Quavermill::kStepsPerBank; ++m) f(*plug.getStepParam(row, first + m));
+}
+
+// Adds amount to the whole-number value of the shown bank's steps in a row.
+void addToRow(Quavermill& plug, int row, int amount)
+{
+  if (amount != 0) forShownSteps(plug, row, [amount](IParam& p) { p.Set(p.Int() + amount); });
+}
+
 // Commands 0 - 4 set the pattern's steps to on (on true) or off, 6 - 10 to the opposite,
 // 12 inverts every step and 13 randomises the row.
 void applyPattern(Quavermill& plug, int row, int command, bool on)
@@ -90,12 +104,10 @@ void Quavermill::randomize(int row)
 {
   const int r = rowOfFirstIndex(row);
   if (r < 0) return;
-  for (int m = 0; m < kStepsPerBank; ++m)
-  {
-    IParam& p = mSteps[r][mShownBank * kStepsPerBank + m];
+  forShownSteps(*this, r, [](IParam& p) {
     const double lo = p.GetMin(), hi = p.GetMax();
     p.Set((double)rand() / 2147483647.0 * (hi - lo) + lo);
-  }
+  });
   redrawParamControls();
 }
 
@@ -103,7 +115,7 @@ void Quavermill::setToValue(int row, double value)
 {
   const int r = rowOfFirstIndex(row);
   if (r < 0) return;
-  for (int m = 0; m < kStepsPerBank; ++m) mSteps[r][mShownBank * kStepsPerBank + m].Set(value);
+  forShownSteps(*this, r, [value](IParam& p) { p.Set(value); });
   redrawParamControls();
 }
 
@@ -111,7 +123,7 @@ void Quavermill::setToDefault(int row)
 {
   const int r = rowOfFirstIndex(row);
   if (r < 0) return;
-  for (int m = 0; m < kStepsPerBank; ++m) mSteps[r][mShownBank * kStepsPerBank + m].SetToDefault();
+  forShownSteps(*this, r, [](IParam& p) { p.SetToDefault(); });
   redrawParamControls();
 }
 
@@ -145,27 +157,13 @@ void Quavermill::transposePitch(int semitones)
 
 void Quavermill::transposeOctave(int octaves)
 {
-  if (octaves != 0)
-  {
-    for (int m = 0; m < kStepsPerBank; ++m)
-    {
-      IParam& octave = mSteps[kRowOctave][mShownBank * kStepsPerBank + m];
-      octave.Set(octave.Int() + octaves);
-    }
-  }
+  addToRow(*this, kRowOctave, octaves);
   redrawParamControls();
 }
 
 void Quavermill::addVelocity(int amount)
 {
-  if (amount != 0)
-  {
-    for (int m = 0; m < kStepsPerBank; ++m)
-    {
-      IParam& velocity = mSteps[kRowVelocity][mShownBank * kStepsPerBank + m];
-      velocity.Set(velocity.Int() + amount);
-    }
-  }
+  addToRow(*this, kRowVelocity, amount);
   redrawParamControls();
 }
 
@@ -173,24 +171,15 @@ void Quavermill::addMidiCC(int row, int amount)
 {
   const int r = rowOfFirstIndex(row);
   if (r != kRowControlA && r != kRowControlB) return;
-  if (amount != 0)
-  {
-    for (int m = 0; m < kStepsPerBank; ++m)
-    {
-      IParam& value = mSteps[r][mShownBank * kStepsPerBank + m];
-      value.Set(value.Int() + amount);
-    }
-  }
+  addToRow(*this, r, amount);
   redrawParamControls();
 }
 
 void Quavermill::addGate(double amount)
 {
-  for (int m = 0; m < kStepsPerBank; ++m)
-  {
-    IParam& gate = mSteps[kRowGate][mShownBank * kStepsPerBank + m];
+  forShownSteps(*this, kRowGate, [amount](IParam& gate) {
     const double v = gate.Value();
     if (v + amount != v) gate.Set(v + amount);
-  }
+  });
   redrawParamControls();
 }

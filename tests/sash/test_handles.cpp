@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <ostream>
 #include <chrono>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -63,10 +63,13 @@ TEST(SashThread, DetachedThreadRuns)
 {
   static std::atomic<int> ran{0};
   ran = 0;
-  CreateThreadNS(nullptr, 0, [](void* p) -> unsigned int {
-    static_cast<std::atomic<int>*>(p)->store(7);
-    return 0;
-  }, &ran, 0, nullptr);
+  CreateThreadNS(
+    nullptr, 0,
+    [](void* p) -> unsigned int {
+      static_cast<std::atomic<int>*>(p)->store(7);
+      return 0;
+    },
+    &ran, 0, nullptr);
   for (int i = 0; i < 10000 && ran == 0; ++i) Sleep(1);
   EXPECT_EQ(ran.load(), 7);
 }
@@ -172,7 +175,8 @@ TEST_P(SashEvent, ASetManualResetEventWakesEveryWaiter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SashEvent,
-                         ::testing::Values(EventKind{"Condition", CreateEvent}, EventKind{"Socket", CreateEventAsSocket}),
+                         ::testing::Values(EventKind{"Condition", CreateEvent},
+                                           EventKind{"Socket", CreateEventAsSocket}),
                          [](const ::testing::TestParamInfo<EventKind>& i) { return std::string(i.param.name); });
 
 TEST(SashSocketEvent, WaitForAnyGivesTheFirstSignalledIndex)

@@ -29,10 +29,13 @@ namespace {
 using qmtest::ReadAll;
 using qmtest::WriteAll;
 
-size_t CountEntries(const std::string& folder) {
+size_t CountEntries(const std::string& folder)
+{
   size_t n = 0;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
+  if (DIR* d = opendir(folder.c_str()))
+  {
+    while (dirent* e = readdir(d))
+    {
       std::string name = e->d_name;
       if (name != "." && name != "..") ++n;
     }
@@ -45,29 +48,33 @@ size_t CountEntries(const std::string& folder) {
 // cache may keep it without reading it again.
 void WaitOutChangeWindow() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
 
-class IniTest : public ::testing::Test {
+class IniTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     m_env.Save({"HOME"}, false);
     m_dir = qmtest::MakeTempFolder("qm_ini_");
     ASSERT_FALSE(m_dir.empty());
     setenv("HOME", m_dir.c_str(), 1);
     m_file = m_dir + "/settings.ini";
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     SASH_ExtendedAPI("INIFILE", nullptr);
     m_env.Restore();
     EXPECT_EQ(qmtest::RemoveFolders({m_dir}), 0);
   }
 
-  std::string Get(const char* section, const char* key, const char* def = "<missing>",
-                  const std::string& file = "") {
+  std::string Get(const char* section, const char* key, const char* def = "<missing>", const std::string& file = "")
+  {
     char buf[4096];
     GetPrivateProfileString(section, key, def, buf, sizeof(buf), (file.empty() ? m_file : file).c_str());
     return buf;
   }
   // A name list with its NULs, as placed in the buffer (up to and including both NULs).
-  std::string List(const char* section, int size = 4096) {
+  std::string List(const char* section, int size = 4096)
+  {
     std::vector<char> buf(size + 8, 'X');
     DWORD n = GetPrivateProfileString(section, nullptr, nullptr, buf.data(), size, m_file.c_str());
     return std::string(buf.data(), n + 2);
@@ -78,8 +85,10 @@ protected:
   std::string m_file;
 };
 
-TEST_F(IniTest, ParsingOfFileLines) {
-  struct Case {
+TEST_F(IniTest, ParsingOfFileLines)
+{
+  struct Case
+  {
     const char* name;
     std::string text;
     const char* section;
@@ -89,41 +98,43 @@ TEST_F(IniTest, ParsingOfFileLines) {
   static const char binText[] = "[S]\nk=\x01\xff\x00zz\nj=2\n";
   const std::string bin(binText, sizeof(binText) - 1);
   const Case cases[] = {
-      {"blank before '=' and after it", "[S]\nkey =  value \n", "S", "key", "value"},
-      {"double quotes", "[S]\nk=\"abc\"\n", "S", "k", "abc"},
-      {"single quotes inside blanks", "[S]\nk= 'x y' \n", "S", "k", "x y"},
-      {"one quote is kept", "[S]\nk='a\n", "S", "k", "'a"},
-      {"unmatched pair is kept", "[S]\nk=\"a'\n", "S", "k", "\"a'"},
-      {"only one pair removed", "[S]\nk=\"\"a\"\"\n", "S", "k", "\"a\""},
-      {"empty quotes", "[S]\nk=''\n", "S", "k", ""},
-      {"value keeps '=' and later text", "[S]\nk=a=b ; c\n", "S", "k", "a=b ; c"},
-      {"no comment syntax", "[S]\n;x=1\n", "S", ";x", "1"},
-      {"CRLF line ends", "[S]\r\nk=v\r\n", "S", "k", "v"},
-      {"indented header and key", "  \t[S]  \n\t k=v\n", "S", "k", "v"},
-      {"text after ']' ignored", "[S] trailing\nk=v\n", "S", "k", "v"},
-      {"key before any header dropped", "k=v\n[S]\n", "S", "k", "<missing>"},
-      {"line without '='", "[S]\nnothing here\nk=v\n", "S", "nothing here", "<missing>"},
-      {"empty key dropped", "[S]\n=v\n", "S", "", "<missing>"},
-      {"blank key dropped", "[S]\n  =v\n", "S", " ", "<missing>"},
-      {"'[' without ']' keeps the section", "[S]\n[broken\nk=v\n", "S", "k", "v"},
-      {"[] drops the keys up to the next header", "[S]\n[]\nk=v\n[T]\nj=1\n", "S", "k", "<missing>"},
-      {"two headers: keys of the last only", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "x", "<missing>"},
-      {"two headers: later key", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "y", "3"},
-      {"case-insensitive section and key", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
-      {"binary bytes and NUL", bin, "S", "k", "\x01\xff"},
-      {"line after binary", bin, "S", "j", "2"},
-      {"no newline at the end", "[S]\nk=v", "S", "k", "v"},
-      {"bare CR is no line end", "[A]\rk=v\r", "A", "k", "<missing>"},
+    {"blank before '=' and after it", "[S]\nkey =  value \n", "S", "key", "value"},
+    {"double quotes", "[S]\nk=\"abc\"\n", "S", "k", "abc"},
+    {"single quotes inside blanks", "[S]\nk= 'x y' \n", "S", "k", "x y"},
+    {"one quote is kept", "[S]\nk='a\n", "S", "k", "'a"},
+    {"unmatched pair is kept", "[S]\nk=\"a'\n", "S", "k", "\"a'"},
+    {"only one pair removed", "[S]\nk=\"\"a\"\"\n", "S", "k", "\"a\""},
+    {"empty quotes", "[S]\nk=''\n", "S", "k", ""},
+    {"value keeps '=' and later text", "[S]\nk=a=b ; c\n", "S", "k", "a=b ; c"},
+    {"no comment syntax", "[S]\n;x=1\n", "S", ";x", "1"},
+    {"CRLF line ends", "[S]\r\nk=v\r\n", "S", "k", "v"},
+    {"indented header and key", "  \t[S]  \n\t k=v\n", "S", "k", "v"},
+    {"text after ']' ignored", "[S] trailing\nk=v\n", "S", "k", "v"},
+    {"key before any header dropped", "k=v\n[S]\n", "S", "k", "<missing>"},
+    {"line without '='", "[S]\nnothing here\nk=v\n", "S", "nothing here", "<missing>"},
+    {"empty key dropped", "[S]\n=v\n", "S", "", "<missing>"},
+    {"blank key dropped", "[S]\n  =v\n", "S", " ", "<missing>"},
+    {"'[' without ']' keeps the section", "[S]\n[broken\nk=v\n", "S", "k", "v"},
+    {"[] drops the keys up to the next header", "[S]\n[]\nk=v\n[T]\nj=1\n", "S", "k", "<missing>"},
+    {"two headers: keys of the last only", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "x", "<missing>"},
+    {"two headers: later key", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "y", "3"},
+    {"case-insensitive section and key", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
+    {"binary bytes and NUL", bin, "S", "k", "\x01\xff"},
+    {"line after binary", bin, "S", "j", "2"},
+    {"no newline at the end", "[S]\nk=v", "S", "k", "v"},
+    {"bare CR is no line end", "[A]\rk=v\r", "A", "k", "<missing>"},
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     std::string file = m_dir + "/parse" + std::to_string(n++) + ".ini";
     WriteAll(file, c.text);
     EXPECT_EQ(Get(c.section, c.key, "<missing>", file), c.expected) << c.name;
   }
 }
 
-TEST_F(IniTest, SectionsMergeWithoutCaseAndKeepTheFirstName) {
+TEST_F(IniTest, SectionsMergeWithoutCaseAndKeepTheFirstName)
+{
   WriteAll(m_file, "[b]\nx=1\n[a]\nk=1\n[A]\nj=2\n");
   // [A] reopens [a]: the keys read for it so far are dropped, the name stays "a".
   EXPECT_EQ(List(nullptr), std::string("a\0b\0\0", 5));
@@ -133,12 +144,14 @@ TEST_F(IniTest, SectionsMergeWithoutCaseAndKeepTheFirstName) {
   EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, buf, 16, m_file.c_str()), 3u);
 }
 
-TEST_F(IniTest, BareCrFileIsOneLine) {
+TEST_F(IniTest, BareCrFileIsOneLine)
+{
   WriteAll(m_file, "[A]\rk=v\r[B]\rj=w\r");
   EXPECT_EQ(List(nullptr), std::string("A\0\0", 3));
 }
 
-TEST_F(IniTest, HugeLinesAreCutAndTheRestReadAsTheNextLine) {
+TEST_F(IniTest, HugeLinesAreCutAndTheRestReadAsTheNextLine)
+{
   const size_t maxLine = 0x2000000;
   std::string text = "[S]\nk=" + std::string(maxLine - 2, 'a') + "tail=1\nz=2\n";
   WriteAll(m_file, text);
@@ -147,7 +160,8 @@ TEST_F(IniTest, HugeLinesAreCutAndTheRestReadAsTheNextLine) {
   EXPECT_EQ(Get("S", "z"), "2");
 }
 
-TEST_F(IniTest, TooMuchTextBeforeTheFirstHeaderEndsTheParse) {
+TEST_F(IniTest, TooMuchTextBeforeTheFirstHeaderEndsTheParse)
+{
   std::string junk;
   while (junk.size() < 0x40000 + 100) junk += "just some text without any header at all\n";
   WriteAll(m_file, junk + "[S]\nk=v\n");
@@ -157,7 +171,8 @@ TEST_F(IniTest, TooMuchTextBeforeTheFirstHeaderEndsTheParse) {
   EXPECT_EQ(Get("S", "k", "<missing>", file2), "v");
 }
 
-TEST_F(IniTest, ReadingIntoSmallBuffersAndDefaults) {
+TEST_F(IniTest, ReadingIntoSmallBuffersAndDefaults)
+{
   WriteAll(m_file, "[S]\nk=hello\n");
   char buf[8];
   memset(buf, 'X', sizeof(buf));
@@ -177,7 +192,8 @@ TEST_F(IniTest, ReadingIntoSmallBuffersAndDefaults) {
   EXPECT_EQ(Get("S", "k", "dflt", m_dir + "/none.ini"), "dflt");
 }
 
-TEST_F(IniTest, ListingNames) {
+TEST_F(IniTest, ListingNames)
+{
   WriteAll(m_file, "[b]\n[a]\nk2=1\nK1=2\n[c]\n");
   EXPECT_EQ(List(nullptr), std::string("a\0b\0c\0\0", 7));
   EXPECT_EQ(List("A"), std::string("K1\0k2\0\0", 7));
@@ -192,18 +208,19 @@ TEST_F(IniTest, ListingNames) {
   EXPECT_EQ(one, 0);
 }
 
-TEST_F(IniTest, IntegerValues) {
-  WriteAll(m_file,
-           "[N]\nabc=abc\nzero=0\nmixed=12abc\nnegzero=-0\nempty=\nblank=  7  \nneg=-5\nhuge=99999999999\n"
-           "quoted=\"42\"\n");
+TEST_F(IniTest, IntegerValues)
+{
+  WriteAll(m_file, "[N]\nabc=abc\nzero=0\nmixed=12abc\nnegzero=-0\nempty=\nblank=  7  \nneg=-5\nhuge=99999999999\n"
+                   "quoted=\"42\"\n");
   const std::pair<const char*, int> cases[] = {
-      {"abc", -1},  {"zero", 0}, {"mixed", 12}, {"negzero", -1},      {"empty", -1},
-      {"blank", 7}, {"neg", -5}, {"missing", -1}, {"huge", INT_MAX}, {"quoted", 42},
+    {"abc", -1},  {"zero", 0}, {"mixed", 12},   {"negzero", -1},   {"empty", -1},
+    {"blank", 7}, {"neg", -5}, {"missing", -1}, {"huge", INT_MAX}, {"quoted", 42},
   };
   for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("N", c.first, -1, m_file.c_str()), c.second) << c.first;
 }
 
-TEST_F(IniTest, SectionEntries) {
+TEST_F(IniTest, SectionEntries)
+{
   WriteAll(m_file, "[S]\nb= \"two\" \na=1\n[E]\n");
   char buf[64];
   memset(buf, 'X', sizeof(buf));
@@ -227,7 +244,8 @@ TEST_F(IniTest, SectionEntries) {
   EXPECT_EQ(GetPrivateProfileSection("S", buf, 0, m_file.c_str()), 0u);
 }
 
-TEST_F(IniTest, StructsRoundTripWithChecksum) {
+TEST_F(IniTest, StructsRoundTripWithChecksum)
+{
   const unsigned char bytes[] = {0x01, 0x02};
   ASSERT_TRUE(WritePrivateProfileStruct("S", "st", bytes, 2, m_file.c_str()));
   EXPECT_EQ(Get("S", "st"), "010203");
@@ -264,7 +282,8 @@ TEST_F(IniTest, StructsRoundTripWithChecksum) {
   EXPECT_EQ(List(nullptr), std::string("\0\0", 2));
 }
 
-TEST_F(IniTest, WrittenFilesAreSortedAndCanonical) {
+TEST_F(IniTest, WrittenFilesAreSortedAndCanonical)
+{
   WriteAll(m_file, "; a comment\n[Zeta]\nb=2\n  a =  spaced\n\n[alpha]\nX=1\n");
   ASSERT_TRUE(WritePrivateProfileString("Mid", "key", "value", m_file.c_str()));
   EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=  spaced\nb=2\n\n");
@@ -280,7 +299,8 @@ TEST_F(IniTest, WrittenFilesAreSortedAndCanonical) {
   EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
 }
 
-TEST_F(IniTest, FirstWriteCreatesTheFileUnderTheUmask) {
+TEST_F(IniTest, FirstWriteCreatesTheFileUnderTheUmask)
+{
   mode_t old = umask(022);
   EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
   umask(old);
@@ -291,7 +311,8 @@ TEST_F(IniTest, FirstWriteCreatesTheFileUnderTheUmask) {
   EXPECT_EQ(CountEntries(m_dir), 1u) << "no temporary file left";
 }
 
-TEST_F(IniTest, WritingAnEqualValueLeavesTheFileUntouched) {
+TEST_F(IniTest, WritingAnEqualValueLeavesTheFileUntouched)
+{
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
   struct stat before;
   ASSERT_EQ(stat(m_file.c_str(), &before), 0);
@@ -305,7 +326,8 @@ TEST_F(IniTest, WritingAnEqualValueLeavesTheFileUntouched) {
   EXPECT_EQ(Get("S", "k"), "V");
 }
 
-TEST_F(IniTest, WriteSection) {
+TEST_F(IniTest, WriteSection)
+{
   // An empty list for a missing section: TRUE and no file.
   EXPECT_TRUE(WritePrivateProfileSection("S", "\0", m_file.c_str()));
   EXPECT_TRUE(WritePrivateProfileSection("S", nullptr, m_file.c_str()));
@@ -324,27 +346,31 @@ TEST_F(IniTest, WriteSection) {
   EXPECT_EQ(ReadAll(m_file), "[S]\nok=1\n\n");
 }
 
-TEST_F(IniTest, WritesThatTheFileCouldNotHoldAreRefused) {
+TEST_F(IniTest, WritesThatTheFileCouldNotHoldAreRefused)
+{
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
   const std::string before = ReadAll(m_file);
-  struct Case {
+  struct Case
+  {
     const char* section;
     const char* key;
     const char* value;
   };
   const Case cases[] = {
-      {nullptr, "k", "v"}, {"", "k", "v"},       {"S", "", "v"},          {"S", "k", "a\n[X]\nk=v"},
-      {"S", "k", "a\rb"},  {"S", "a=b", "v"},     {"S", "[X]", "v"},       {"S", " [X", "v"},
-      {"S]x", "k", "v"},   {"S\n", "k", "v"},     {"S", "k\n", "v"},       {"", nullptr, nullptr},
+    {nullptr, "k", "v"}, {"", "k", "v"},    {"S", "", "v"},    {"S", "k", "a\n[X]\nk=v"},
+    {"S", "k", "a\rb"},  {"S", "a=b", "v"}, {"S", "[X]", "v"}, {"S", " [X", "v"},
+    {"S]x", "k", "v"},   {"S\n", "k", "v"}, {"S", "k\n", "v"}, {"", nullptr, nullptr},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, m_file.c_str()))
-        << (c.section ? c.section : "(null)") << " / " << (c.key ? c.key : "(null)");
+      << (c.section ? c.section : "(null)") << " / " << (c.key ? c.key : "(null)");
   }
   EXPECT_EQ(ReadAll(m_file), before);
 }
 
-TEST_F(IniTest, OutsideChangesArePickedUp) {
+TEST_F(IniTest, OutsideChangesArePickedUp)
+{
   WriteAll(m_file, "[S]\nk=1\n");
   EXPECT_EQ(Get("S", "k"), "1");
   // Same size, same file, at once: only the time stamps could tell, and they may not.
@@ -367,16 +393,19 @@ TEST_F(IniTest, OutsideChangesArePickedUp) {
   EXPECT_EQ(ReadAll(m_file), "[S]\nj=6\nk=5\n\n");
 }
 
-TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped) {
+TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped)
+{
   std::vector<std::string> files;
-  for (int i = 0; i < 33; ++i) {
+  for (int i = 0; i < 33; ++i)
+  {
     files.push_back(m_dir + "/f" + std::to_string(i) + ".ini");
     WriteAll(files.back(), "[S]\nk=" + std::to_string(i) + "\nj=x\n");
   }
   WaitOutChangeWindow();
 
   unsigned long long loads = SASH_Ini_LoadCount();
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 3; ++round)
+  {
     EXPECT_EQ(Get("S", "k", "", files[0]), "0");
     EXPECT_EQ(Get("S", "j", "", files[0]), "x");
   }
@@ -392,7 +421,8 @@ TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped) {
   EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u) << "read again from disk";
 }
 
-TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget) {
+TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget)
+{
   std::string target = m_dir + "/real.ini";
   std::string link = m_dir + "/link.ini";
   WriteAll(target, "[S]\nk=1\n");
@@ -405,7 +435,8 @@ TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget) {
   EXPECT_EQ(Get("S", "k", "", link), "2");
 }
 
-TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole) {
+TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole)
+{
   // No folder for the file.
   std::string nowhere = m_dir + "/missing/x.ini";
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", nowhere.c_str()));
@@ -416,7 +447,8 @@ TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole) {
   WriteAll(m_file, old);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  if (pid == 0)
+  {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit rl = {1024, 1024};
     setrlimit(RLIMIT_FSIZE, &rl);
@@ -435,18 +467,21 @@ TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole) {
   EXPECT_EQ(CountEntries(m_dir), 1u) << "no temporary file left";
 }
 
-TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile) {
-  struct Case {
+TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile)
+{
+  struct Case
+  {
     const char* name;
     std::string expected;
   };
   const Case cases[] = {
-      {"prefs", m_dir + "/.libSash_prefs.ini"},
-      {"prefs.INI", m_dir + "/.libSash_prefs.INI"},
-      {"prefs.cfg", m_dir + "/.libSash_prefs.cfg.ini"},
-      {"", m_dir + "/.libSash.ini"},
+    {"prefs", m_dir + "/.libSash_prefs.ini"},
+    {"prefs.INI", m_dir + "/.libSash_prefs.INI"},
+    {"prefs.cfg", m_dir + "/.libSash_prefs.cfg.ini"},
+    {"", m_dir + "/.libSash.ini"},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     ASSERT_TRUE(WritePrivateProfileString("S", "k", c.name, c.name));
     EXPECT_EQ(ReadAll(c.expected), std::string("[S]\nk=") + c.name + "\n\n") << c.name;
   }
@@ -462,7 +497,8 @@ TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile) {
   EXPECT_EQ(ReadAll(custom), "[S]\nk=y\n\n");
 }
 
-TEST_F(IniTest, PathsDifferingOnlyInCaseAreDifferentFiles) {
+TEST_F(IniTest, PathsDifferingOnlyInCaseAreDifferentFiles)
+{
   std::string lower = m_dir + "/case.ini";
   std::string upper = m_dir + "/CASE.ini";
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "lower", lower.c_str()));
@@ -472,11 +508,14 @@ TEST_F(IniTest, PathsDifferingOnlyInCaseAreDifferentFiles) {
   EXPECT_EQ(ReadAll(upper), "[S]\nk=upper\n\n");
 }
 
-TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite) {
+TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite)
+{
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < 4; ++t)
+  {
     threads.emplace_back([this, t] {
-      for (int i = 0; i < 25; ++i) {
+      for (int i = 0; i < 25; ++i)
+      {
         std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
         WritePrivateProfileString("S", key.c_str(), std::to_string(i).c_str(), m_file.c_str());
         char buf[16];
@@ -486,14 +525,16 @@ TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite) {
   }
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t)
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 25; ++i)
+    {
       std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
       EXPECT_EQ(GetPrivateProfileInt("S", key.c_str(), -1, m_file.c_str()), i) << key;
     }
   EXPECT_EQ(CountEntries(m_dir), 1u);
 }
 
-TEST_F(IniTest, NormalizeGivesTheWrittenForm) {
+TEST_F(IniTest, NormalizeGivesTheWrittenForm)
+{
   const std::string text = "junk\n[b]\nz=1\n[a]\n k = v \n[b]\ny=2\n";
   EXPECT_EQ(SASH_Ini_Normalize(text.data(), text.size()), "[a]\nk= v\n\n[b]\ny=2\n\n");
   EXPECT_EQ(SASH_Ini_Normalize("", 0), "");

@@ -100,8 +100,8 @@ TEST(SashModule, EntryPointRefusalsUnloadTheModule)
     int calls[4];  // attach/detach of SASH_dllMain, attach/detach of DllMain
   };
   const Case cases[] = {
-      {"sashfail", {1, 0, 0, 0}},  // DllMain is never looked at
-      {"dllfail", {1, 1, 1, 0}},   // SASH_dllMain is told to detach
+    {"sashfail", {1, 0, 0, 0}},  // DllMain is never looked at
+    {"dllfail", {1, 1, 1, 0}},  // SASH_dllMain is told to detach
   };
   for (const Case& c : cases)
   {

@@ -91,8 +91,10 @@ TEST(SashProcess, NonBlockingReadGetsWhatIsThere)
   for (int i = 0; i < 10000 && got.size() < 3; ++i)
   {
     const int n = SASH_ReadWriteProcessIO(p, 1 + SASH_PROCESSIO_NONBLOCK, buf, sizeof buf);
-    if (n > 0) got.append(buf, (size_t)n);
-    else Sleep(1);
+    if (n > 0)
+      got.append(buf, (size_t)n);
+    else
+      Sleep(1);
   }
   EXPECT_EQ(got, "abc");
   EXPECT_EQ(SASH_ReadWriteProcessIO(p, 1 + SASH_PROCESSIO_NONBLOCK, buf, sizeof buf), 0);

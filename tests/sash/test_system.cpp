@@ -25,14 +25,14 @@ TEST(SashStrings, PlatformStringToBuffer)
     const char* want;
   };
   const Case cases[] = {
-      {"hello", 64, "hello"},
-      {"hello", 6, "hello"},
-      {"hello", 5, "hell"},
-      {"hello", 1, ""},              // only the terminator
-      {"h\xc3\xa9llo", 3, "h"},      // never half a character
-      {"h\xc3\xa9llo", 4, "h\xc3\xa9"},
-      {"\xe2\x82\xac\xe2\x82\xac", 6, "\xe2\x82\xac"},
-      {nullptr, 16, ""},
+    {"hello", 64, "hello"},
+    {"hello", 6, "hello"},
+    {"hello", 5, "hell"},
+    {"hello", 1, ""},  // only the terminator
+    {"h\xc3\xa9llo", 3, "h"},  // never half a character
+    {"h\xc3\xa9llo", 4, "h\xc3\xa9"},
+    {"\xe2\x82\xac\xe2\x82\xac", 6, "\xe2\x82\xac"},
+    {nullptr, 16, ""},
   };
   for (const Case& c : cases)
   {
@@ -54,13 +54,11 @@ TEST(SashStrings, TextToPlatformString)
     const char* want;
   };
   const Case cases[] = {
-      {"plain", "plain"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},
-      {nullptr, ""},
-      {"caf\xe9", "caf?"},             // not UTF-8: read as ASCII
-      {"\xc0\xaf", "??"},              // overlong form
-      {"\xed\xa0\x80", "???"},         // a surrogate
-      {"ok\xe2\x82", "ok??"},          // cut short
+    {"plain", "plain"},      {"caf\xc3\xa9", "caf\xc3\xa9"},
+    {nullptr, ""},           {"caf\xe9", "caf?"},  // not UTF-8: read as ASCII
+    {"\xc0\xaf", "??"},  // overlong form
+    {"\xed\xa0\x80", "???"},  // a surrogate
+    {"ok\xe2\x82", "ok??"},  // cut short
   };
   for (const Case& c : cases)
   {
@@ -131,8 +129,8 @@ TEST_F(SashQuit, WithoutAHandlerTheMainLoopEnds)
   bool guardFired = false;
   RunLoop::TimerId guard = RunLoop::AddTimer(10000, [&] {
     guardFired = true;
-    while (RunLoop::StopNested()) {
-    }
+    while (RunLoop::StopNested())
+    {}
     RunLoop::Quit();
   });
   // Asked before the loop runs: it ends as soon as it starts.
@@ -156,8 +154,8 @@ TEST_F(SashQuit, WithoutAHandlerTheMainLoopEnds)
 int TwoScreens(SASH_ScreenDesc* out, int max)
 {
   const SASH_ScreenDesc screens[2] = {
-      {0, 0, 1920.4, 1080.5, 0, 0, 1920, 1050, 1, ""},
-      {1920.5, 0, 1280, 1024, 1920.5, 24, 1280, 1000, 3, "Wide Panel 27"},
+    {0, 0, 1920.4, 1080.5, 0, 0, 1920, 1050, 1, ""},
+    {1920.5, 0, 1280, 1024, 1920.5, 24, 1280, 1000, 3, "Wide Panel 27"},
   };
   for (int i = 0; i < 2 && i < max; ++i) out[i] = screens[i];
   return 2;

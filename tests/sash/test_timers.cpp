@@ -110,8 +110,8 @@ protected:
     top.content = &view;
     m_guard = RunLoop::AddTimer(20000, [this] {
       m_timedOut = true;
-      while (RunLoop::StopNested(-1)) {
-      }
+      while (RunLoop::StopNested(-1))
+      {}
       RunLoop::Quit();
     });
   }

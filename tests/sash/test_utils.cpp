@@ -35,9 +35,14 @@ TEST(SashUtil, MulDivTruncatesTowardZero)
     int a, b, c, want;
   };
   const Case cases[] = {
-      {7, 3, 2, 10}, {-7, 3, 2, -10}, {7, -3, 2, -10}, {5, 5, 0, 0}, {1, 1, 3, 0},
-      {INT_MAX, 2, 1, INT_MAX},  // saturates instead of overflowing
-      {INT_MIN, 2, 1, INT_MIN}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+    {7, 3, 2, 10},
+    {-7, 3, 2, -10},
+    {7, -3, 2, -10},
+    {5, 5, 0, 0},
+    {1, 1, 3, 0},
+    {INT_MAX, 2, 1, INT_MAX},  // saturates instead of overflowing
+    {INT_MIN, 2, 1, INT_MIN},
+    {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -52,7 +57,7 @@ TEST(SashUtil, PointInRect)
     BOOL want;
   };
   const Case cases[] = {
-      {{10, 20}, TRUE}, {{29, 39}, TRUE}, {{30, 25}, FALSE}, {{15, 40}, FALSE}, {{9, 25}, FALSE}, {{15, 19}, FALSE},
+    {{10, 20}, TRUE}, {{29, 39}, TRUE}, {{30, 25}, FALSE}, {{15, 40}, FALSE}, {{9, 25}, FALSE}, {{15, 19}, FALSE},
   };
   for (const Case& c : cases)
   {
@@ -70,11 +75,11 @@ TEST(SashUtil, IntersectRect)
     bool overlap;
   };
   const Case cases[] = {
-      {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, true},
-      {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, false},  // touching
-      {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 0, 0, 0}, false},  // apart
-      {{0, 0, 0, 10}, {0, 0, 10, 10}, {0, 0, 0, 0}, false},    // a empty
-      {{0, 0, 10, 10}, {2, 2, 3, 3}, {2, 2, 3, 3}, true},
+    {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, true},
+    {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, false},  // touching
+    {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 0, 0, 0}, false},  // apart
+    {{0, 0, 0, 10}, {0, 0, 10, 10}, {0, 0, 0, 0}, false},  // a empty
+    {{0, 0, 10, 10}, {2, 2, 3, 3}, {2, 2, 3, 3}, true},
   };
   for (const Case& c : cases)
   {
@@ -183,9 +188,10 @@ TEST_F(TempPathTest, TmpdirGetsATrailingSlash)
     const char* want;
   };
   const Case cases[] = {
-      {"/var/tmp", 64, "/var/tmp/"}, {"/var/tmp/", 64, "/var/tmp/"}, {nullptr, 64, "/tmp/"}, {"", 64, "/tmp/"},
-      {"/var/tmp", 9, "/var/tmp"},   // no room for the '/'
-      {"/var/tmp", 5, "/var"},       {"/var/tmp", 1, ""},
+    {"/var/tmp", 64, "/var/tmp/"}, {"/var/tmp/", 64, "/var/tmp/"},
+    {nullptr, 64, "/tmp/"},        {"", 64, "/tmp/"},
+    {"/var/tmp", 9, "/var/tmp"},  // no room for the '/'
+    {"/var/tmp", 5, "/var"},       {"/var/tmp", 1, ""},
   };
   for (const Case& c : cases)
   {
@@ -227,8 +233,8 @@ TEST(SashUtil, GuidsAreNewRandomIdentifiers)
   ASSERT_TRUE(SASH_GenerateGUID(a));
   ASSERT_TRUE(SASH_GenerateGUID(b));
   EXPECT_NE(memcmp(a, b, 16), 0);
-  EXPECT_EQ(a[6] >> 4, 4);         // version 4
-  EXPECT_EQ(a[8] & 0xC0, 0x80);    // RFC 4122 variant
+  EXPECT_EQ(a[6] >> 4, 4);  // version 4
+  EXPECT_EQ(a[8] & 0xC0, 0x80);  // RFC 4122 variant
   EXPECT_TRUE(SASH_GenerateGUID(nullptr));
 }
 

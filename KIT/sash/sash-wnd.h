@@ -1,0 +1,377 @@
+// Windows of the window layer: the handle model, the window view class with its message
+// protocol, creation and destruction; message dispatch and the default window procedure;
+// the window tree, window longs, texts, properties, showing, enabling and capture; window
+// geometry, coordinate conversion and the invalidate and paint cycle.
+//
+// A window handle (HWND) is the address of a platform view or a platform window. Every
+// function checks it against the live objects first, so NULL, destroyed and foreign handles
+// get the neutral answer (0, FALSE or NULL) and nothing happens.
+//
+// Main thread only.
+#pragma once
+
+#include "KIT/sash/sash-types.h"
+#include "platform/Ref.h"
+#include "platform/View.h"
+
+#include <string_view>
+
+namespace platform {
+class Window;
+class Graphics;
+}  // namespace platform
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_ERASEBKGND 0x0014
+#define WM_SHOWWINDOW 0x0018
+#define WM_ACTIVATEAPP 0x001C
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSEACTIVATE 0x0021
+#define WM_GETMINMAXINFO 0x0024
+#define WM_DRAWITEM 0x002B
+#define WM_SETFONT 0x0030
+#define WM_GETOBJECT 0x003D
+#define WM_NOTIFY 0x004E
+#define WM_CONTEXTMENU 0x007B
+#define WM_DISPLAYCHANGE 0x007E
+#define WM_NCDESTROY 0x0082
+#define WM_NCCALCSIZE 0x0083
+#define WM_NCHITTEST 0x0084
+#define WM_NCPAINT 0x0085
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_HSCROLL 0x0114
+#define WM_INITMENUPOPUP 0x0117
+#define WM_GESTURE 0x0119
+#define WM_CTLCOLORBTN 0x0135
+#define WM_CTLCOLORDLG 0x0136
+#define WM_CTLCOLORSTATIC 0x0138
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MOUSEWHEEL 0x020A
+#define WM_MOUSEHWHEEL 0x020E
+#define WM_CAPTURECHANGED 0x0215
+#define WM_DROPFILES 0x0233
+
+// Window-long indexes, styles, GetWindow codes, ShowWindow commands and SetWindowPos flags
+// (the layer's own numbering where it departs from Win32).
+#define GWL_WNDPROC (-4)
+#define DWL_DLGPROC (-8)
+#define GWL_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWL_USERDATA (-21)
+#define GWL_OWNERWINDOW (-25)
+#define WS_CHILD 0x40000000
+#define WS_VISIBLE 0x2000000
+#define WS_CAPTION 0xC00000
+#define WS_THICKFRAME 0x40000
+#define WS_GROUP 0x20000
+#define WS_EX_ACCEPTFILES 0x10
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define SW_HIDE 0
+#define SW_SHOWNA 1
+#define SW_SHOW 2
+#define SW_SHOWMINIMIZED 3
+#define SW_SHOWMAXIMIZED 4
+#define SW_NORMAL 5
+#define SWP_NOMOVE 1
+#define SWP_NOSIZE 2
+#define SWP_NOZORDER 4
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CYMENU 15
+
+// The answer of the default procedure that hands a key on to the platform.
+#define SASH_PASS_KEY_ON 69
+// An WM_INITDIALOG answer that puts the focus on the dialog view itself.
+#define SASH_FOCUS_DIALOG_ITSELF 0xBEEF
+
+typedef WNDPROC SASH_WndProc;
+typedef LRESULT (*SASH_DlgProc)(HWND, UINT, WPARAM, LPARAM);
+typedef SASH_DlgProc DLGPROC;
+
+struct PAINTSTRUCT
+{
+  HDC hdc;
+  char fErase;
+  RECT rcPaint;
+};
+
+struct NCCALCSIZE_PARAMS
+{
+  RECT rgrc[3];
+  void* lppos;
+};
+
+// One dialog resource. Flags: 1 child dialog, 2 resizable, 4 flipped coordinates, 8 for the
+// creation function only, 0x10 opaque, 0x20 accepts dropped files.
+struct SASH_DialogResourceIndex
+{
+  const char* resid;
+  const char* title;
+  int windowTypeFlags;
+  void (*createFunc)(HWND, int);
+  int width;
+  int height;
+  SASH_DialogResourceIndex* _next;
+};
+
+// Packs a point into an lParam: (y << 16) | (x & 0xFFFF) in 32 bits, sign-extended.
+inline LPARAM SASH_MakePointParam(int x, int y) { return (LPARAM)(int)(((unsigned)y << 16) | ((unsigned)x & 0xFFFF)); }
+inline int SASH_PointParamX(LPARAM l) { return (short)(l & 0xFFFF); }
+inline int SASH_PointParamY(LPARAM l) { return ((int)(unsigned)(l & 0xFFFFFFFF)) >> 16; }
+
+// ---------------------------------------------------------------------------------------
+// Handles
+
+// Anything that takes messages itself (window views, and later list views, text views,
+// progress bars) implements this.
+class SashMessageTarget
+{
+public:
+  virtual ~SashMessageTarget() = default;
+  virtual LRESULT OnSashMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+// The live view or window a handle names, or null (NULL, destroyed or foreign handles).
+platform::View* SASH_ViewOf(HWND h);
+platform::Window* SASH_WindowOf(HWND h);
+// A top-level window taken as its content view; a view as itself.
+platform::View* SASH_ViewOrContentOf(HWND h);
+class Sash_vQuavermill_hwnd;
+Sash_vQuavermill_hwnd* SASH_LayerViewOf(HWND h);
+SashMessageTarget* SASH_MessageTargetOf(HWND h);
+HWND SASH_HandleOf(const platform::View* v);
+HWND SASH_HandleOf(const platform::Window* w);
+// Whether the view is its window's content view.
+bool SASH_IsContentView(const platform::View* v);
+// Rounds a platform coordinate: floor(v + 0.5).
+int SASH_Round(double v);
+
+// ---------------------------------------------------------------------------------------
+// The window view
+
+struct WindowPropRec
+{
+  char* name;  // an atom (< 0x10000) stored as is, else a strdup copy
+  void* value;
+  WindowPropRec* next;
+};
+typedef BOOL (*PROPENUMPROCEX)(HWND, const char*, void*, LPARAM);
+
+class Sash_vQuavermill_hwnd : public platform::View, public SashMessageTarget
+{
+public:
+  // Makes a view for the resource (or without one) inside parent (a top-level window, a
+  // view or NULL), runs WM_CREATE or the dialog's creation with WM_INITDIALOG, and returns
+  // it; the parent holds a reference of its own.
+  static platform::Ref<Sash_vQuavermill_hwnd> InitChild(const SASH_DialogResourceIndex* res, HWND parent,
+                                                        SASH_DlgProc proc, LPARAM param);
+
+  LRESULT OnSashMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  INT_PTR GetSashUserData() const { return m_userdata; }
+  void SetSashUserData(INT_PTR v) { m_userdata = v; }
+  INT_PTR GetSashExtraData(int index) const;
+  void SetSashExtraData(int index, INT_PTR value);
+  SASH_WndProc GetSashWindowProc() const { return m_wndproc; }
+  void SetSashWindowProc(SASH_WndProc p) { m_wndproc = p; }
+  SASH_DlgProc GetSashDialogProc() const { return m_dlgproc; }
+  void SetSashDialogProc(SASH_DlgProc p) { m_dlgproc = p; }
+  long Tag() const override { return (long)m_tag; }
+  void SetTag(INT_PTR tag) { m_tag = tag; }
+  HMENU SashGetMenu() const { return m_menu; }
+  void SashSetMenu(HMENU menu) { m_menu = menu; }
+  bool SashHasBeenDestroyed() const { return m_hashaddestroy != 0; }
+  bool SashCanPostMessage() const { return m_hashaddestroy == 0; }
+  bool SashCapChangeNotify() const { return true; }
+  int SashEnumProps(PROPENUMPROCEX callback, LPARAM lp);
+  void* SashGetProp(const char* name, bool wantRemove);
+  int SashSetProp(const char* name, void* value);
+  void GetSashPaintInfo(PAINTSTRUCT* ps) const;
+  void* SashGetGLContext() const { return m_glctx; }
+  const char* OnSashGetText() const { return m_titlestr; }
+  void OnSashSetText(const char* text);
+  void SashSetExtendedStyle(int style);
+  int SashGetExtendedStyle() const { return m_supports_ddrop << 4; }
+  unsigned SashCreateWindowFlags() const { return m_create_windowflags; }
+  void SetSashCreateWindowFlags(unsigned f) { m_create_windowflags = f; }
+  const char* GetSashClass() const { return m_classname; }
+  void SetSashClass(const char* name) { m_classname = name; }
+  void SetEnabled(bool on) { m_enabled = on ? 1 : 0; }
+  void SetEnabledSashNoFocus() { m_enabled = -1; }
+  int EnabledState() const { return m_enabled; }
+  bool IsEnabled() const override { return m_enabled != 0; }
+  void SetOpaque(bool on) { m_isopaque = on; }
+  bool IsOpaque() const override { return m_isopaque; }
+  bool IsFlipped() const override { return m_flip; }
+  void SetFlip(bool on) { m_flip = on; }
+  int DestroyState() const { return m_hashaddestroy; }
+  unsigned char DirtyBits() const { return m_isdirty; }
+  void SetDirtyBits(unsigned char bits) { m_isdirty = bits; }
+  bool AllowNoMiddleMan() const { return m_allow_nomiddleman; }
+  void SetAllowNoMiddleMan(bool on) { m_allow_nomiddleman = on; }
+  HWND LastTopLevelOwner() const { return m_lastTopLevelOwner; }
+  void SetLastTopLevelOwner(HWND w) { m_lastTopLevelOwner = w; }
+  bool RespondsTo(std::string_view selector) const override;
+  bool AcceptsFirstResponder() const override;
+
+  // The paint routine: sends WM_NCCALCSIZE, WM_NCPAINT and WM_PAINT with dc as the paint
+  // context for the rectangle (view coordinates).
+  void DrawSashViewRectImpl(const platform::Rect& rect, HDC dc, bool metal);
+  // The platform's draw request.
+  void Draw(platform::Graphics& g, const platform::Rect& dirty) override;
+  // Moving or resizing sends WM_SIZE and invalidates the parent.
+  void SetFrame(const platform::Rect& frame) override;
+  // A timer tick of id (WM_TIMER).
+  void SashTimer(UINT_PTR id);
+
+protected:
+  explicit Sash_vQuavermill_hwnd(const platform::Rect& frame);
+  ~Sash_vQuavermill_hwnd() override;
+  void ViewDidHide() override;
+  void ViewDidUnhide() override;
+  void DidAddSubview(platform::View* v) override;
+  void WillRemoveSubview(platform::View* v) override;
+
+private:
+  LRESULT DestructionSequence(WPARAM wParam, LPARAM lParam);
+  LRESULT CallWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  void RunDialogCreation(const SASH_DialogResourceIndex* res, HWND parent, SASH_DlgProc proc, LPARAM param);
+
+  int m_enabled = 1;
+  SASH_DlgProc m_dlgproc = nullptr;
+  SASH_WndProc m_wndproc;
+  INT_PTR m_userdata = 0;
+  INT_PTR m_extradata[32] = {};
+  INT_PTR m_tag = 0;
+  int m_isfakerightmouse = 0;
+  unsigned char m_hashaddestroy = 0;
+  HMENU m_menu = nullptr;
+  bool m_flip = true;
+  unsigned char m_supports_ddrop = 0;
+  unsigned char m_paintctx_used = 0;
+  HDC m_paintctx_hdc = nullptr;
+  WindowPropRec* m_props = nullptr;
+  platform::Rect m_paintctx_rect;
+  bool m_isopaque = true;
+  char m_titlestr[1024] = {};
+  unsigned m_create_windowflags = 0;
+  void* m_glctx = nullptr;
+  unsigned char m_isdirty = 3;
+  bool m_allow_nomiddleman = true;
+  HWND m_lastTopLevelOwner = nullptr;
+  const char* m_classname = nullptr;
+  signed char m_use_metal = 0;  // no Metal presentation on this platform
+};
+
+// The procedure every view starts with: paints the dialog background, then hands the
+// message to the dialog procedure and DefWindowProc.
+LRESULT SashDialogDefaultWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+void SASH_SetWindowFlip(HWND h, bool flip);
+void SASH_DoDialogColorUpdates(HWND dialog, SASH_DlgProc proc, bool reset);
+// Makes a top-level window around a view (which becomes its content) and returns the
+// window's handle; style mask bits: 1 titled, 2 closable, 4 miniaturisable, 8 resizable.
+HWND SASH_CreateModelessFrameForWindow(HWND view, HWND owner, unsigned styleMask);
+
+// When set, only this window's timers fire.
+extern HWND g_sash_only_timerhwnd;
+
+// ---------------------------------------------------------------------------------------
+// Dispatch
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void SASH_BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+// How controls answer the Win32 control messages sent to them; installed by the controls
+// code. Returns true with *result set when it took the message.
+typedef bool (*SASH_ControlMessageProc)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void SASH_Internal_SetControlMessageProc(SASH_ControlMessageProc proc);
+
+// ---------------------------------------------------------------------------------------
+// Hierarchy and attributes
+
+BOOL IsWindow(HWND h);
+BOOL IsWindowVisible(HWND h);
+BOOL IsChild(HWND parent, HWND child);
+HWND GetParent(HWND h);
+HWND SetParent(HWND child, HWND newParent);
+HWND GetWindow(HWND h, int code);
+HWND GetDlgItem(HWND dlg, int id);
+HWND FindWindowEx(HWND parent, HWND after, const char* className, const char* windowName);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM lParam);
+HWND SASH_NavigateUpScrollClipViews(HWND h);
+
+LONG_PTR GetWindowLong(HWND h, int index);
+LONG_PTR SetWindowLong(HWND h, int index, LONG_PTR value);
+BOOL GetDlgItemText(HWND dlg, int id, char* buf, int size);
+BOOL SetDlgItemText(HWND dlg, int id, const char* text);
+int GetWindowTextLength(HWND h);
+int GetClassName(HWND h, char* buf, int size);
+void SASH_SetClassName(HWND h, const char* name);
+// A caption with its '&' markers removed (free() it); the pair is remembered.
+char* SASH_CStringToCFString_FilterPrefix(const char* text);
+const char* SASH_GetRecentPrefixRemoval(const char* filtered);
+
+void ShowWindow(HWND h, int cmd);
+void DestroyWindow(HWND h);
+void SASH_CloseWindow(HWND h);
+void EnableWindow(HWND h, int enable);
+BOOL IsWindowEnabled(HWND h);
+HWND SetCapture(HWND h);
+void ReleaseCapture();
+HWND GetCapture();
+BOOL SetProp(HWND h, const char* name, void* value);
+void* GetProp(HWND h, const char* name);
+void* RemoveProp(HWND h, const char* name);
+int EnumPropsEx(HWND h, PROPENUMPROCEX callback, LPARAM lParam);
+
+// ---------------------------------------------------------------------------------------
+// Geometry and painting
+
+BOOL GetWindowRect(HWND h, RECT* r);
+void GetClientRect(HWND h, RECT* r);
+void ClientToScreen(HWND h, POINT* p);
+void ScreenToClient(HWND h, POINT* p);
+void GetWindowContentViewRect(HWND h, RECT* r);
+void SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, int flags);
+HWND WindowFromPoint(POINT p);
+void SASH_GetViewPort(RECT* out, const RECT* source, bool workArea);
+int GetSystemMetrics(int index);
+BOOL ScrollWindow(HWND h, int dx, int dy, const RECT* scroll, const RECT* clip);
+BOOL InvalidateRect(HWND h, const RECT* r, int erase);
+void UpdateWindow(HWND h);
+void SASH_FlushWindow(HWND h);
+HDC BeginPaint(HWND h, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND h, PAINTSTRUCT* ps);
+void SASH_DrawFocusRect(HWND h, RECT* rect, void** handle);
+BOOL SASH_IsRetinaHWND(HWND h);
+void SetAllowNoMiddleManRendering(HWND h, bool allow);
+extern int g_sash_disable_retina;

@@ -1,0 +1,62 @@
+// Fonts and lines of text on Pango over fontconfig, at 72 dpi so that a point is a pixel
+// at scale 1. A font is found by its exact PostScript name, full name or family
+// (FcFontList, never a substituting match); a name that no installed font has gives null.
+#pragma once
+
+#include "platform/Ref.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Font : public RefCounted
+{
+public:
+  static Ref<Font> Create(const std::string& name, double size);
+  // The interface's label font (the "Sans" family) at size points.
+  static Ref<Font> LabelFont(double size);
+  // Adds the fonts of a file for this process; false when fontconfig refuses it.
+  static bool RegisterFile(const std::string& path);
+
+  const std::string& PostScriptName() const { return m_psName; }
+  const std::string& DisplayName() const { return m_displayName; }
+  double Size() const { return m_size; }
+  double Ascent() const { return m_ascent; }
+  double Descent() const { return m_descent; }
+  double Leading() const { return m_leading; }
+  // Glyph ids for UTF-16 units; false (glyphs untouched) when any character has none.
+  bool GlyphsForCharacters(const uint16_t* chars, uint16_t* glyphs, int count) const;
+  // The PangoFontDescription* behind it, for the rest of platform/.
+  void* NativeDescription() const { return m_desc; }
+
+private:
+  Font(void* pattern, double size);
+  ~Font() override;
+  void* m_desc = nullptr;
+  void* m_font = nullptr;  // PangoFont*
+  std::string m_psName, m_displayName;
+  double m_size, m_ascent = 0, m_descent = 0, m_leading = 0;
+};
+
+// One line of text laid out in a font: its typographic width and the font's ascent,
+// descent and leading.
+class TextLine
+{
+public:
+  TextLine(const Font& font, const std::string& utf8);
+  ~TextLine();
+  TextLine(const TextLine&) = delete;
+  TextLine& operator=(const TextLine&) = delete;
+  double Width() const { return m_width; }
+  double Ascent() const { return m_ascent; }
+  double Descent() const { return m_descent; }
+  double Leading() const { return m_leading; }
+  void* NativeLayout() const { return m_layout; }  // PangoLayout*
+
+private:
+  void* m_layout;
+  double m_width, m_ascent, m_descent, m_leading;
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The key table: GDK key values to the layer's virtual key codes.
+#include "platform/Keys.h"
+
+#include <gdk/gdk.h>
+
+#include <cctype>
+
+namespace platform {
+namespace {
+
+struct KeyRow
+{
+  unsigned keyval;
+  int code;
+};
+
+const KeyRow kKeys[] = {
+  {GDK_KEY_BackSpace, 51},    {GDK_KEY_Return, 36},      {GDK_KEY_KP_Enter, 76},    {GDK_KEY_Tab, 48},
+  {GDK_KEY_ISO_Left_Tab, 48}, {GDK_KEY_Escape, 53},      {GDK_KEY_Delete, 117},     {GDK_KEY_Home, 115},
+  {GDK_KEY_End, 119},         {GDK_KEY_Page_Up, 116},    {GDK_KEY_Page_Down, 121},  {GDK_KEY_Left, 123},
+  {GDK_KEY_Right, 124},       {GDK_KEY_Down, 125},       {GDK_KEY_Up, 126},         {GDK_KEY_space, 49},
+  {GDK_KEY_F1, 122},          {GDK_KEY_F2, 120},         {GDK_KEY_F3, 99},          {GDK_KEY_F4, 118},
+  {GDK_KEY_F5, 96},           {GDK_KEY_F6, 97},          {GDK_KEY_F7, 98},          {GDK_KEY_F8, 100},
+  {GDK_KEY_F9, 101},          {GDK_KEY_F10, 109},        {GDK_KEY_F11, 103},        {GDK_KEY_F12, 111},
+  {GDK_KEY_KP_0, 82},         {GDK_KEY_KP_1, 83},        {GDK_KEY_KP_2, 84},        {GDK_KEY_KP_3, 85},
+  {GDK_KEY_KP_4, 86},         {GDK_KEY_KP_5, 87},        {GDK_KEY_KP_6, 88},        {GDK_KEY_KP_7, 89},
+  {GDK_KEY_KP_8, 91},         {GDK_KEY_KP_9, 92},        {GDK_KEY_KP_Decimal, 65},  {GDK_KEY_KP_Multiply, 67},
+  {GDK_KEY_KP_Add, 69},       {GDK_KEY_KP_Subtract, 78}, {GDK_KEY_KP_Divide, 75},   {GDK_KEY_KP_Equal, 81},
+  {GDK_KEY_minus, 27},        {GDK_KEY_equal, 24},       {GDK_KEY_bracketleft, 33}, {GDK_KEY_bracketright, 30},
+  {GDK_KEY_semicolon, 41},    {GDK_KEY_apostrophe, 39},  {GDK_KEY_comma, 43},       {GDK_KEY_period, 47},
+  {GDK_KEY_slash, 44},        {GDK_KEY_backslash, 42},   {GDK_KEY_grave, 50},
+};
+
+// ANSI key codes of the letters a..z and the digits 0..9.
+const int kLetters[26] = {0, 11, 8, 2, 14, 3, 5, 4, 34, 38, 40, 37, 46, 45, 31, 35, 12, 15, 1, 17, 32, 9, 13, 7, 16, 6};
+const int kDigits[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+
+}  // namespace
+
+int KeyCodeFromKeyval(unsigned keyval, unsigned hardwareKeycode)
+{
+  const unsigned lower = gdk_keyval_to_lower(keyval);
+  if (lower >= GDK_KEY_a && lower <= GDK_KEY_z) return kLetters[lower - GDK_KEY_a];
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return kDigits[keyval - GDK_KEY_0];
+  for (const KeyRow& r : kKeys)
+    if (r.keyval == keyval) return r.code;
+  return 1024 + (int)hardwareKeycode;
+}
+
+Event KeyEventFromGdk(bool down, unsigned keyval, unsigned hardwareKeycode, unsigned state)
+{
+  Event e;
+  e.type = down ? Event::Type::KeyDown : Event::Type::KeyUp;
+  e.keyCode = KeyCodeFromKeyval(keyval, hardwareKeycode);
+  if (state & GDK_SHIFT_MASK) e.modifiers |= Event::kShift;
+  if (state & GDK_CONTROL_MASK) e.modifiers |= Event::kCommand;
+  if (state & GDK_MOD1_MASK) e.modifiers |= Event::kOption;
+  if (state & GDK_SUPER_MASK) e.modifiers |= Event::kControl;
+  auto utf8 = [](gunichar c) {
+    char buf[8] = {};
+    if (c) g_unichar_to_utf8(c, buf);
+    return std::string(buf);
+  };
+  e.characters = utf8(gdk_keyval_to_unicode(keyval));
+  e.charactersIgnoringModifiers = e.characters;
+  return e;
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// Key events from GDK key values: the virtual key codes that the window layer's tables
+// expect (one table, here), the typed characters and the modifiers.
+#pragma once
+
+#include "platform/Event.h"
+
+namespace platform {
+
+// The layer's key code for a GDK key value; unknown keys get 1024 + the hardware keycode.
+int KeyCodeFromKeyval(unsigned keyval, unsigned hardwareKeycode);
+Event KeyEventFromGdk(bool down, unsigned keyval, unsigned hardwareKeycode, unsigned state);
+
+}  // namespace platform

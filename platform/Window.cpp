@@ -1,0 +1,406 @@
+// Top-level windows as models: the window lists, frame, ordering, key state, the backing
+// store and the draw cycle, and event routing. The GTK side lives in WindowNative.cpp.
+#include "platform/Window.h"
+
+#include "platform/Display.h"
+#include "platform/Event.h"
+#include "platform/Screen.h"
+#include "platform/WindowNative.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace platform {
+namespace {
+
+std::unordered_set<const void*>& LiveWindows()
+{
+  static std::unordered_set<const void*> live;
+  return live;
+}
+
+// Open windows in creation order (holding them) and front to back.
+std::vector<Ref<Window>>& WindowList()
+{
+  static std::vector<Ref<Window>> list;
+  return list;
+}
+
+std::vector<Window*>& Ordered()
+{
+  static std::vector<Window*> list;
+  return list;
+}
+
+Window* g_keyWindow = nullptr;
+
+cairo_surface_t* Surface(void* p) { return static_cast<cairo_surface_t*>(p); }
+
+// The part of clipBase (window base coordinates) inside the view, in the view's bounds.
+Rect LocalDirty(const View* v, const Rect& clipBase)
+{
+  const Point a = v->ConvertPointFromView({clipBase.x, clipBase.y}, nullptr);
+  const Point b = v->ConvertPointFromView({clipBase.MaxX(), clipBase.MaxY()}, nullptr);
+  const Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  return r.Intersect(v->Bounds());
+}
+
+void ClearDirty(View* v)
+{
+  v->SetNeedsDisplay(false);
+  for (auto& s : v->Subviews()) ClearDirty(s.get());
+}
+
+// The union of the dirty areas of the visible views, in base coordinates.
+Rect DirtyInBase(const View* v)
+{
+  if (v->IsHidden()) return {};
+  Rect r = v->NeedsDisplay() ? v->ConvertRectToView(v->DirtyRect(), nullptr) : Rect{};
+  for (auto& s : v->Subviews()) r = r.Union(DirtyInBase(s.get()));
+  return r;
+}
+
+}  // namespace
+
+Window::Window(const Rect& frame, unsigned styleMask) : m_frame(frame), m_styleMask(styleMask)
+{
+  LiveWindows().insert(this);
+  m_content = MakeRef<View>(Rect{0, 0, frame.w, frame.h});
+  m_content->SetWindowOfTree(this);
+  ResizeBacking();
+  WindowList().push_back(Ref<Window>(this));
+  Ordered().push_back(this);
+  if (IsDisplayOpen()) Realise();
+}
+
+Window::~Window()
+{
+  LiveWindows().erase(this);
+  if (m_content) m_content->SetWindowOfTree(nullptr);
+  if (m_backing) cairo_surface_destroy(Surface(m_backing));
+}
+
+bool Window::IsLive(const void* p) { return p && LiveWindows().count(p) != 0; }
+
+std::vector<Window*> Window::Windows()
+{
+  std::vector<Window*> out;
+  for (auto& w : WindowList()) out.push_back(w.get());
+  return out;
+}
+
+std::vector<Window*> Window::OrderedWindows() { return Ordered(); }
+
+Window* Window::KeyWindow() { return g_keyWindow; }
+
+// --- content ----------------------------------------------------------------------------------
+
+void Window::SetContentView(View* view)
+{
+  Ref<View> keep(view);
+  if (m_content) m_content->SetWindowOfTree(nullptr);
+  m_firstResponder = nullptr;
+  m_mouseTarget = nullptr;
+  m_content = view;
+  if (!view) return;
+  view->RemoveFromSuperviewWithoutNeedingDisplay();
+  view->SetWindowOfTree(this);
+  view->SetFrame({0, 0, m_frame.w, m_frame.h});
+  view->SetNeedsDisplay(true);
+}
+
+bool Window::MakeFirstResponder(View* view)
+{
+  if (view == m_firstResponder) return true;
+  if (view && view->GetWindow() != this) return false;
+  if (m_firstResponder && !m_firstResponder->ResignFirstResponder()) return false;
+  if (view && !view->BecomeFirstResponder()) return false;
+  m_firstResponder = view;
+  return true;
+}
+
+// --- frame ----------------------------------------------------------------------------------
+
+void Window::SetFrame(const Rect& frame, bool display)
+{
+  Ref<Window> keep(this);
+  const bool resized = frame.w != m_frame.w || frame.h != m_frame.h;
+  const bool moved = frame.x != m_frame.x || frame.y != m_frame.y;
+  m_frame = frame;
+  if (resized)
+  {
+    ResizeBacking();
+    if (m_content) m_content->SetFrame({0, 0, frame.w, frame.h});
+  }
+  if (m_native && (resized || moved)) m_native->ApplyFrame();
+  if (resized) DidResize();
+  if (moved) DidMove();
+  if (display) Display();
+}
+
+void Window::ResizeBacking()
+{
+  if (m_backing) cairo_surface_destroy(Surface(m_backing));
+  const int w = std::max(1, (int)std::ceil(m_frame.w * m_scale));
+  const int h = std::max(1, (int)std::ceil(m_frame.h * m_scale));
+  m_backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::min(w, 32767), std::min(h, 32767));
+  auto g = BackingGraphics();
+  if (g)
+  {
+    g->SetFillColor({232 / 255.0, 232 / 255.0, 232 / 255.0, 1});
+    g->FillRect({0, 0, m_frame.w, m_frame.h});
+  }
+  if (m_content) m_content->SetNeedsDisplay(true);
+}
+
+// --- ordering ---------------------------------------------------------------------------------
+
+void Window::OrderFront()
+{
+  if (m_closed) return;
+  auto& o = Ordered();
+  o.erase(std::remove(o.begin(), o.end(), this), o.end());
+  o.insert(o.begin(), this);
+  m_visible = true;
+  m_miniaturized = false;
+  if (m_native) m_native->Show();
+  DisplayIfNeeded();
+}
+
+void Window::OrderOut()
+{
+  m_visible = false;
+  if (m_native) m_native->Hide();
+  if (g_keyWindow == this) SetKey(false);
+}
+
+void Window::MakeKeyAndOrderFront()
+{
+  OrderFront();
+  if (!m_closed) SetKey(true);
+}
+
+void Window::SetKey(bool key)
+{
+  Ref<Window> keep(this);
+  if (key)
+  {
+    if (g_keyWindow == this) return;
+    if (Window* old = g_keyWindow)
+    {
+      g_keyWindow = nullptr;
+      old->DidResignKey();
+    }
+    g_keyWindow = this;
+    if (m_native) m_native->Present();
+    DidBecomeKey();
+  }
+  else if (g_keyWindow == this)
+  {
+    g_keyWindow = nullptr;
+    DidResignKey();
+  }
+}
+
+void Window::Miniaturize()
+{
+  m_miniaturized = true;
+  OrderOut();
+}
+
+void Window::Zoom()
+{
+  if (m_zoomed)
+  {
+    m_zoomed = false;
+    SetFrame(m_unzoomedFrame, true);
+    return;
+  }
+  auto screens = Screens();
+  if (screens.empty()) return;
+  m_unzoomedFrame = m_frame;
+  m_zoomed = true;
+  SetFrame(screens[0].visibleFrame, true);
+}
+
+void Window::Close()
+{
+  if (m_closed) return;
+  Ref<Window> keep(this);
+  OrderOut();
+  if (m_parent) m_parent->RemoveChildWindow(this);
+  m_closed = true;
+  m_native.reset();
+  auto& o = Ordered();
+  o.erase(std::remove(o.begin(), o.end(), this), o.end());
+  auto& l = WindowList();
+  l.erase(std::remove(l.begin(), l.end(), Ref<Window>(this)), l.end());
+}
+
+void Window::SetTitle(const std::string& title)
+{
+  m_title = title;
+  if (m_native) m_native->ApplyTitle();
+}
+
+void Window::AddChildWindow(Window* child)
+{
+  if (!child || child == this || child->m_parent == this) return;
+  if (child->m_parent) child->m_parent->RemoveChildWindow(child);
+  m_children.push_back(Ref<Window>(child));
+  child->m_parent = this;
+}
+
+void Window::RemoveChildWindow(Window* child)
+{
+  auto it = std::find(m_children.begin(), m_children.end(), Ref<Window>(child));
+  if (it == m_children.end()) return;
+  child->m_parent = nullptr;
+  m_children.erase(it);
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+bool Window::ViewsNeedDisplay() const { return m_content && !DirtyInBase(m_content.get()).IsEmpty(); }
+
+void Window::Display()
+{
+  if (m_content) m_content->SetNeedsDisplay(true);
+  DisplayIfNeeded();
+}
+
+void Window::DisplayIfNeeded()
+{
+  Ref<Window> keep(this);
+  if (!m_content) return;
+  const Rect dirty = DirtyInBase(m_content.get()).Intersect({0, 0, m_frame.w, m_frame.h});
+  if (dirty.IsEmpty())
+  {
+    ClearDirty(m_content.get());
+    return;
+  }
+  Ref<View> content = m_content;
+  ClearDirty(content.get());
+  auto g = BackingGraphics();
+  if (!g) return;
+  g->Translate(0, m_frame.h);
+  g->Scale(1, -1);
+  g->SetFillColor({232 / 255.0, 232 / 255.0, 232 / 255.0, 1});
+  g->FillRect(dirty);
+  DrawTree(content.get(), *g, dirty);
+  m_needsDisplay = false;
+  FlushWindow();
+}
+
+void Window::DrawTree(View* v, Graphics& g, const Rect& clipBase)
+{
+  if (v->IsHidden()) return;
+  const Rect local = LocalDirty(v, clipBase);
+  if (local.IsEmpty()) return;
+  Ref<View> keep(v);
+  const Rect f = v->Frame();
+  const bool parentFlipped = v->Superview() ? v->Superview()->IsFlipped() : false;
+  g.SaveState();
+  if (v->IsFlipped() == parentFlipped)
+    g.Translate(f.x, f.y);
+  else
+  {
+    g.Translate(f.x, f.y + f.h);
+    g.Scale(1, -1);
+  }
+  g.ClipToRect(local);
+  v->Draw(g, local);
+  // The list may change while views draw: walk a copy.
+  const std::vector<Ref<View>> subs = v->Subviews();
+  for (auto& s : subs)
+    if (s->Superview() == v) DrawTree(s.get(), g, clipBase);
+  g.RestoreState();
+}
+
+void Window::FlushWindow()
+{
+  m_needsFlush = false;
+  if (m_native) m_native->QueueDraw();
+}
+
+std::unique_ptr<Graphics> Window::BackingGraphics()
+{
+  if (!m_backing) return nullptr;
+  cairo_t* cr = cairo_create(Surface(m_backing));
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_destroy(cr);
+    return nullptr;
+  }
+  cairo_scale(cr, m_scale, m_scale);
+  auto g = std::make_unique<Graphics>(cr);
+  cairo_destroy(cr);
+  return g;
+}
+
+uint32_t Window::BackingPixel(int x, int y) const
+{
+  cairo_surface_t* s = Surface(m_backing);
+  if (!s || x < 0 || y < 0 || x >= BackingWidth() || y >= BackingHeight()) return 0;
+  cairo_surface_flush(s);
+  const unsigned char* row = cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<const uint32_t*>(row)[x] | 0xFF000000u;
+}
+
+int Window::BackingWidth() const { return m_backing ? cairo_image_surface_get_width(Surface(m_backing)) : 0; }
+
+int Window::BackingHeight() const { return m_backing ? cairo_image_surface_get_height(Surface(m_backing)) : 0; }
+
+bool Window::WriteBackingPng(const std::string& path) const
+{
+  return m_backing && cairo_surface_write_to_png(Surface(m_backing), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+unsigned long Window::NativeId() const { return m_native ? m_native->XId() : 0; }
+
+// --- events ----------------------------------------------------------------------------------
+
+void Window::SendEvent(const Event& e)
+{
+  Ref<Window> keep(this);
+  if (!m_content) return;
+  Ref<View> target;
+  switch (e.type)
+  {
+    case Event::Type::MouseDown:
+    case Event::Type::RightMouseDown:
+      target = m_content->HitTest(e.location);
+      m_mouseTarget = target.get();
+      if (target && target->AcceptsFirstResponder()) MakeFirstResponder(target.get());
+      break;
+    case Event::Type::MouseDragged:
+    case Event::Type::MouseUp:
+    case Event::Type::RightMouseUp:
+      target = m_mouseTarget ? m_mouseTarget : m_content->HitTest(e.location);
+      if (e.type != Event::Type::MouseDragged) m_mouseTarget = nullptr;
+      break;
+    case Event::Type::MouseMoved:
+    case Event::Type::ScrollWheel: target = m_content->HitTest(e.location); break;
+    case Event::Type::KeyDown:
+    case Event::Type::KeyUp: target = m_firstResponder ? m_firstResponder : m_content.get(); break;
+  }
+  if (!target) return;
+  switch (e.type)
+  {
+    case Event::Type::MouseDown: target->MouseDown(e); break;
+    case Event::Type::MouseUp: target->MouseUp(e); break;
+    case Event::Type::MouseDragged: target->MouseDragged(e); break;
+    case Event::Type::MouseMoved: target->MouseMoved(e); break;
+    case Event::Type::RightMouseDown: target->RightMouseDown(e); break;
+    case Event::Type::RightMouseUp: target->RightMouseUp(e); break;
+    case Event::Type::ScrollWheel: target->ScrollWheel(e); break;
+    case Event::Type::KeyDown: target->KeyDown(e); break;
+    case Event::Type::KeyUp: target->KeyUp(e); break;
+  }
+  DisplayIfNeeded();
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The GTK side of a realised window (private to platform/): a GtkWindow holding one
+// GtkDrawingArea that shows the backing store and turns GDK events into platform events.
+#pragma once
+
+#include "platform/Window.h"
+
+namespace platform {
+
+struct Window::Native
+{
+  explicit Native(Window* owner);
+  ~Native();
+  void Show();
+  void Hide();
+  void Present();
+  void ApplyFrame();
+  void ApplyTitle();
+  void QueueDraw();
+  unsigned long XId() const;
+  static void NotePresented(Window* w);
+  static void FromSystem(Window* w, const Rect& frame);
+  static void CloseRequested(Window* w);
+
+  Window* owner;
+  void* window = nullptr;  // GtkWidget*
+  void* area = nullptr;  // GtkWidget*
+};
+
+}  // namespace platform

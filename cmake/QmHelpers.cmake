@@ -49,12 +49,13 @@ function(qm_bench name)
 endfunction()
 
 # Registers every test case of a GoogleTest binary with CTest under a label. Tests run with a
-# home and settings folders of their own inside the build tree, never the user's.
+# home and settings folders of their own inside the build tree, never the user's. Leak
+# checks pass over the font libraries' process-lifetime caches (tests/lsan-gui.supp).
 function(qm_discover_tests target label)
   set(home "${CMAKE_BINARY_DIR}/test-home")
   file(MAKE_DIRECTORY "${home}")
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${label}
-      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share"
+      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -5,6 +5,7 @@
 // Sections: skyline packer · context · fonts · glyph cache · blur · atlas size and texture.
 #include "ICanvas/Drawing/FontAtlasFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -408,6 +409,9 @@ void ClearBorder(FntContext* fctx, const FntGlyph* glyph, int gw, int gh)
 
 void Blur(unsigned char* dst, int w, int h, int dstStride, int blur);
 
+// A damaged font's metrics may not fit the cache's 16 bits: they are held at its limits.
+short ToShort(float v) { return (short)std::clamp(v, -32768.0f, 32767.0f); }
+
 }  // namespace
 
 FntGlyph* fnt__getGlyph(FntContext* fctx, FntFont* font, unsigned int codepoint, short isize, short iblur,
@@ -458,7 +462,7 @@ FntGlyph* fnt__getGlyph(FntContext* fctx, FntFont* font, unsigned int codepoint,
   glyph->y0 = (short)gy;
   glyph->x1 = (short)(glyph->x0 + gw);
   glyph->y1 = (short)(glyph->y0 + gh);
-  glyph->xadv = (short)(scale * (float)advance * 10.0f);
+  glyph->xadv = ToShort(scale * (float)advance * 10.0f);
   glyph->xoff = (short)(x0 - pad);
   glyph->yoff = (short)(y0 - pad);
   if (bitmapOption == FNT_BITMAP_OPTIONAL) return glyph;

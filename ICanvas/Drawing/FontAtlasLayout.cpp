@@ -75,6 +75,9 @@ FntFont* StateFont(FntContext* fctx, FntState* state)
   return font->data ? font : nullptr;
 }
 
+// Pen positions are whole pixels; the conversion is held to a range that ints can carry.
+float Whole(float v) { return (float)(int)std::clamp(v, -1e9f, 1e9f); }
+
 float VertAlign(FntContext* fctx, FntFont* font, int align, short isize)
 {
   float s = (float)isize / 10.0f;
@@ -168,7 +171,7 @@ void fnt__getQuad(FntContext* fctx, FntFont* font, int prevGlyphIndex, FntGlyph*
   if (prevGlyphIndex != -1)
   {
     float adv = (float)fnt__tt_getGlyphKernAdvance(&font->font, prevGlyphIndex, glyph->index) * scale;
-    *x += (float)(int)(adv + spacing + 0.5f);
+    *x += Whole(adv + spacing + 0.5f);
   }
   float xoff = (float)(short)(glyph->xoff + 1);
   float yoff = (float)(short)(glyph->yoff + 1);
@@ -176,8 +179,8 @@ void fnt__getQuad(FntContext* fctx, FntFont* font, int prevGlyphIndex, FntGlyph*
   float x1 = (float)(glyph->x1 - 1), y1 = (float)(glyph->y1 - 1);
   if (fctx->params.flags & FNT_FLAG_ZERO_TOPLEFT)
   {
-    float rx = (float)(int)(*x + xoff);
-    float ry = (float)(int)(*y + yoff);
+    float rx = Whole(*x + xoff);
+    float ry = Whole(*y + yoff);
     q->x0 = rx;
     q->y0 = ry;
     q->x1 = rx + x1 - x0;
@@ -185,8 +188,8 @@ void fnt__getQuad(FntContext* fctx, FntFont* font, int prevGlyphIndex, FntGlyph*
   }
   else
   {
-    float rx = (float)(int)(*x + xoff);
-    float ry = (float)(int)(*y - yoff);
+    float rx = Whole(*x + xoff);
+    float ry = Whole(*y - yoff);
     q->x0 = rx;
     q->y0 = ry;
     q->x1 = rx + x1 - x0;
@@ -196,7 +199,7 @@ void fnt__getQuad(FntContext* fctx, FntFont* font, int prevGlyphIndex, FntGlyph*
   q->t0 = y0 * fctx->ith;
   q->s1 = x1 * fctx->itw;
   q->t1 = y1 * fctx->ith;
-  *x += (float)(int)((float)glyph->xadv / 10.0f + 0.5f);
+  *x += Whole((float)glyph->xadv / 10.0f + 0.5f);
 }
 
 // ---- iteration ---------------------------------------------------------------------------

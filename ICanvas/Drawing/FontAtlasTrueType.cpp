@@ -325,10 +325,9 @@ int fnt__tt_buildGlyphBitmap(FntTTFont* font, int glyph, float, float scale, int
                              int* x1, int* y1)
 {
   stbtt_GetGlyphHMetrics(&font->font, glyph, advance, lsb);
-  if (GlyphUsable(font, glyph))
-    stbtt_GetGlyphBitmapBox(&font->font, glyph, scale, scale, x0, y0, x1, y1);
-  else
-    *x0 = *y0 = *x1 = *y1 = 0;
+  *x0 = *y0 = *x1 = *y1 = 0;
+  if (GlyphUsable(font, glyph)) stbtt_GetGlyphBitmapBox(&font->font, glyph, scale, scale, x0, y0, x1, y1);
+  if (*x1 < *x0 || *y1 < *y0) *x0 = *y0 = *x1 = *y1 = 0;  // a damaged glyph header with its box inside out
   return 1;
 }
 

@@ -337,4 +337,27 @@ TEST(FontAtlasFonts, TablesPointingOutsideTheFileAreRefused)
   }
 }
 
+// Fonts the fuzzer made that load but hold damaged glyphs: drawing with them must stay within
+// the atlas and the cache's 16-bit fields.
+TEST(FontAtlasFonts, DamagedGlyphsDrawSafely)
+{
+  for (const char* name : {"box_inside_out.ttf", "advance_past_16_bits.ttf"})
+  {
+    std::vector<unsigned char> bytes =
+      ReadFile((std::string(QM_SOURCE_DIR) + "/tests/vellum/data/damaged_fonts/" + name).c_str());
+    ASSERT_FALSE(bytes.empty()) << name;
+    AtlasPtr fctx(MakeAtlas(256, 256));
+    int id = fntAddFontMem(fctx.get(), name, bytes.data(), (int)bytes.size(), bytes[0] % 2, 0);
+    if (id < 0) continue;
+    for (float size : {14.0f, 33.3f, 90.0f})
+    {
+      fntSetFont(fctx.get(), id);
+      fntSetSize(fctx.get(), size);
+      float bounds[4];
+      fntTextBounds(fctx.get(), 0, 0, "Quavermill 1.2.1", nullptr, bounds);
+      fntDrawText(fctx.get(), 10, 10, "Quavermill 1.2.1", nullptr);
+    }
+  }
+}
+
 }  // namespace

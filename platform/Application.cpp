@@ -45,8 +45,9 @@ int Application::Main(int argc, char** argv, ApplicationDelegate* delegate) {
   g_terminating = false;
   g_headless = !DisplayAvailable();
 
-  // A quit signal is handled like the user quitting, on the main loop.
-  SignalWatch::Watch({SIGINT, SIGTERM}, [](int signo) {
+  // A quit signal is handled like the user quitting, on the main loop. A hang-up (the
+  // terminal or the session that started the application went away) is one as well.
+  SignalWatch::Watch({SIGINT, SIGTERM, SIGHUP}, [](int signo) {
     if (g_delegate && !g_terminating) g_delegate->QuitRequested(signo);
   });
 

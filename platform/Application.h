@@ -3,8 +3,8 @@
 //
 // Without a display the application runs headless: the delegate is woken and told that
 // launching has finished as usual, then the main loop runs with its timers; no window is
-// made. SIGINT and SIGTERM never do work inside the signal handler: they reach the
-// delegate's QuitRequested on the main loop through a self-pipe.
+// made. SIGINT, SIGTERM and SIGHUP never do work inside the signal handler: they reach
+// the delegate's QuitRequested on the main loop through a self-pipe.
 //
 // Everything here runs on the main thread.
 #pragma once
@@ -25,7 +25,7 @@ public:
   virtual void WillTerminate() {}
   // The application became active or inactive.
   virtual void DidChangeActive(bool active) { (void)active; }
-  // SIGINT or SIGTERM arrived (delivered on the main loop). The default asks the
+  // SIGINT, SIGTERM or SIGHUP arrived (delivered on the main loop). The default asks the
   // application to terminate.
   virtual void QuitRequested(int signo);
 };

@@ -2,8 +2,8 @@
 //
 // The signal handler only writes the signal's number into a pipe (a self-pipe); the main
 // loop watches the pipe's other end and calls the handler function there, so no work is
-// ever done inside the signal handler. Used by the headless application to quit cleanly on
-// SIGINT and SIGTERM.
+// ever done inside the signal handler. Used by the application to quit cleanly on SIGINT,
+// SIGTERM and SIGHUP.
 #pragma once
 
 #include <functional>

@@ -344,7 +344,7 @@ bool IDeckAPPHost::RestartAudio()
   const auto portMissing = [](RtMidi* midi, const KIT_String& name) {
     return !midi || (strcmp(name.Get(), "off") && !midi->isPortOpen());
   };
-  if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(mMidiIn, mState.mMidiInDev) ||
+  if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(GetMidiIn(), mState.mMidiInDev) ||
       portMissing(mMidiOut, mState.mMidiOutDev))
   {
     OpenMidiForAudio();

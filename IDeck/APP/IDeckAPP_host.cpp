@@ -7,6 +7,7 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiin.h"
 #include "IDeck/IDeckMidi.h"
 
@@ -17,6 +18,8 @@ namespace {
 const char* const kOff = "off";
 const char* const kVirtualInput = "virtual input";
 const char* const kVirtualOutput = "virtual output";
+// The longest wait for the JACK output's last cycle before it is deleted.
+constexpr int kMidiOutRetireMs = 500;
 
 RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
 {
@@ -63,69 +66,87 @@ IDeckAPPHost::~IDeckAPPHost()
   mMidiOutputDevNames.Empty(true, DeleteString);
 }
 
+RtMidi* IDeckAPPHost::GetMidiIn() const
+{
+  return mJackMidiIn ? (RtMidi*)mJackMidiIn.get() : (RtMidi*)mAlsaMidiIn.get();
+}
+
 void IDeckAPPHost::CloseMidi()
 {
-  if (mMidiIn)
+  try
   {
-    try
-    {
-      mMidiIn->cancelCallback();
-      mMidiIn->closePort();
-    }
-    catch (RtMidiError& e)
-    {
-      e.printMessage();
-    }
+    if (mAlsaMidiIn) mAlsaMidiIn->cancelCallback();
+    if (mJackMidiIn) mJackMidiIn->cancelCallback();
   }
-  if (mMidiOut)
+  catch (RtMidiError& e)
   {
-    StopMidiOutput();
-    try
-    {
-      mMidiOut->closePort();
-    }
-    catch (RtMidiError& e)
-    {
-      e.printMessage();
-    }
+    e.printMessage();
   }
+  DeleteMidiOut();
+  DeleteMidiIn();
+}
+
+void IDeckAPPHost::DeleteMidiOut()
+{
+  if (!mMidiOut) return;
+  StopMidiOutput();
+  try
+  {
+    mMidiOut->closePort();
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
+  // The library's JACK output frees its ring buffer before it leaves the server, while a
+  // cycle of its process callback that began before the port closed may still read it:
+  // whole cycles of the input's client (of the same server) let such a cycle end first.
+  if (mJackMidiIn) mJackMidiIn->WaitForCycles(2, kMidiOutRetireMs);
   delete mMidiOut;
   mMidiOut = nullptr;
-  delete mMidiIn;
-  mMidiIn = nullptr;
+}
+
+void IDeckAPPHost::DeleteMidiIn()
+{
+  try
+  {
+    if (mAlsaMidiIn)
+    {
+      mAlsaMidiIn->cancelCallback();
+      mAlsaMidiIn->closePort();
+    }
+    if (mJackMidiIn)
+    {
+      mJackMidiIn->cancelCallback();
+      mJackMidiIn->closePort();
+    }
+  }
+  catch (RtMidiError& e)
+  {
+    e.printMessage();
+  }
+  mAlsaMidiIn.reset();
+  mJackMidiIn.reset();
 }
 
 bool IDeckAPPHost::InitMidi()
 {
   const RtMidi::Api api = ToRtMidiApi(mMidiApi);
 
-  if (mMidiIn)
-  {
-    try
-    {
-      mMidiIn->cancelCallback();
-    }
-    catch (RtMidiError& e)
-    {
-      e.printMessage();
-    }
-    delete mMidiIn;
-    mMidiIn = nullptr;
-  }
+  CloseMidi();
   try
   {
-    mMidiIn = new RtMidiIn(api, "RtMidi Input Client", 100);
+    if (mMidiApi == kMidiApiJACK)
+      mJackMidiIn = std::make_unique<JackMidiIn>("RtMidi Input Client");
+    else
+      mAlsaMidiIn = std::make_unique<RtMidiIn>(api, "RtMidi Input Client", 100);
   }
   catch (RtMidiError& e)
   {
-    mMidiIn = nullptr;
     e.printMessage();
     return false;
   }
 
-  StopMidiOutput();
-  delete mMidiOut;
-  mMidiOut = nullptr;
   try
   {
     mMidiOut = new RtMidiOut(api, "RtMidi Output Client");
@@ -137,11 +158,19 @@ bool IDeckAPPHost::InitMidi()
     return false;
   }
 
+  // SysEx and active sensing are received; timing messages are filtered out.
   try
   {
-    mMidiIn->setCallback(&MIDICallback, this);
-    // SysEx and active sensing are received; timing messages are filtered out.
-    mMidiIn->ignoreTypes(false, true, false);
+    if (mJackMidiIn)
+    {
+      mJackMidiIn->setCallback(&MIDICallback, this);
+      mJackMidiIn->ignoreTypes(false, true, false);
+    }
+    else
+    {
+      mAlsaMidiIn->setCallback(&MIDICallback, this);
+      mAlsaMidiIn->ignoreTypes(false, true, false);
+    }
   }
   catch (RtMidiError& e)
   {
@@ -153,14 +182,15 @@ bool IDeckAPPHost::InitMidi()
 
 bool IDeckAPPHost::ProbeMidiIO()
 {
-  if (!mMidiIn || !mMidiOut) return false;
+  RtMidi* in = GetMidiIn();
+  if (!in || !mMidiOut) return false;
 
   AddName(mMidiInputDevNames, kOff);
   AddName(mMidiInputDevNames, kVirtualInput);
   try
   {
-    const unsigned n = mMidiIn->getPortCount();
-    for (unsigned i = 0; i < n; ++i) AddName(mMidiInputDevNames, mMidiIn->getPortName(i).c_str());
+    const unsigned n = in->getPortCount();
+    for (unsigned i = 0; i < n; ++i) AddName(mMidiInputDevNames, in->getPortName(i).c_str());
   }
   catch (RtMidiError& e)
   {
@@ -188,7 +218,7 @@ int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
   if (direction == kInput && !strcmp(name, kVirtualInput)) return 1;
   if (direction == kOutput && !strcmp(name, kVirtualOutput)) return 1;
 
-  RtMidi* midi = direction == kInput ? (RtMidi*)mMidiIn : (RtMidi*)mMidiOut;
+  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut;
   if (!midi) return -1;
   try
   {
@@ -213,7 +243,7 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
     port = 0;
   }
 
-  RtMidi* midi = direction == kInput ? (RtMidi*)mMidiIn : (RtMidi*)mMidiOut;
+  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut;
   if (!midi) return false;
 
   if (direction == kOutput) StopMidiOutput();

@@ -18,12 +18,14 @@
 #include "KIT/KIT_String.h"
 
 class RtAudio;
+class RtMidi;
 class RtMidiIn;
 class RtMidiOut;
 
 namespace ideck {
 
 class IDeckAPP;
+class JackMidiIn;
 struct InstanceInfo;
 struct IMidiMsg;
 struct ISysEx;
@@ -202,7 +204,8 @@ public:
 
   // Makes the MIDI input and output objects (replacing earlier ones), installs the input
   // callback and lets SysEx and active sensing through. False, with the failed object
-  // absent, when the library cannot make one; the message is printed.
+  // absent, when the library cannot make one; the message is printed. On JACK the input
+  // object is the host's own (see JackMidiIn).
   bool InitMidi();
   // Fills the port name lists: "off", "virtual input"/"virtual output", then every port.
   // False when either MIDI object is missing (the lists then stay as they are).
@@ -258,7 +261,9 @@ public:
 
   const KIT_PtrList<KIT_String>& GetMidiInputDevNames() const { return mMidiInputDevNames; }
   const KIT_PtrList<KIT_String>& GetMidiOutputDevNames() const { return mMidiOutputDevNames; }
-  RtMidiIn* GetMidiIn() const { return mMidiIn; }
+  // The MIDI input object: the library's on the ALSA sequencer, the host's own on JACK
+  // (JackMidiIn); null when absent.
+  RtMidi* GetMidiIn() const;
   RtMidiOut* GetMidiOut() const { return mMidiOut; }
 
   // Set when the host is being destroyed: the MIDI callback then drops its input.
@@ -267,6 +272,10 @@ public:
 protected:
   // Deletes the MIDI objects (cancelling the input callback and closing both ports first).
   void CloseMidi();
+  // Deletes the MIDI output object (its port closed first), then the input object (its
+  // callback cancelled and its port closed first).
+  void DeleteMidiOut();
+  void DeleteMidiIn();
 
   // Whether an output port opened now sends through the sending thread: on the ALSA
   // sequencer. A test host may choose the thread on JACK as well.
@@ -283,7 +292,9 @@ protected:
   static void ShowErrorMessage(const char* text);
 
   IDeckAPP* mPlug = nullptr;  // owned
-  RtMidiIn* mMidiIn = nullptr;    // owned, may be absent
+  // The MIDI input object, at most one of the two.
+  std::unique_ptr<RtMidiIn> mAlsaMidiIn;
+  std::unique_ptr<JackMidiIn> mJackMidiIn;
   RtMidiOut* mMidiOut = nullptr;  // owned, may be absent
   EMidiApi mMidiApi = kMidiApiALSA;
 

@@ -16,6 +16,7 @@
 #include <RtMidi.h>
 #include <gtest/gtest.h>
 
+#include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "test_host_support.h"
 
 extern char** environ;
@@ -25,10 +26,7 @@ using ideck::IMidiMsg;
 
 // The MIDI library's JACK output keeps its ring buffers when it never reached a server; the
 // leak sanitizer is told so, and nothing else.
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:jack_ringbuffer_create\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:jack_ringbuffer_create\n"; }
 
 namespace {
 
@@ -39,8 +37,8 @@ TEST(HostMidiTest, ShortMessagesHaveTheSizeTheirStatusCallsFor)
     unsigned char status;
     int size;
   } cases[] = {
-    {0x00, 0}, {0x7F, 0}, {0x80, 3}, {0x9F, 3}, {0xA0, 3}, {0xB5, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3},
-    {0xF0, 0}, {0xF1, 2}, {0xF2, 3}, {0xF3, 2}, {0xF4, 1}, {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFE, 1}, {0xFF, 1},
+    {0x00, 0}, {0x7F, 0}, {0x80, 3}, {0x9F, 3}, {0xA0, 3}, {0xB5, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xF0, 0},
+    {0xF1, 2}, {0xF2, 3}, {0xF3, 2}, {0xF4, 1}, {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFE, 1}, {0xFF, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(ideck::IDeckAPPHost::ShortMessageSize(c.status), c.size) << (int)c.status;
 }
@@ -200,10 +198,41 @@ protected:
         }))
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    do
-      receiver.getMessage(&m);
+    do receiver.getMessage(&m);
     while (!m.empty());
     return true;
+  }
+
+  // Connects the sender to our virtual input, waits until the connection carries
+  // messages, then empties the plug-in's records. False when that never happens.
+  bool connectSender(RtMidiOut& sender)
+  {
+    int port = -1;
+    if (!waitFor([&] { return (port = findPort(sender, "To Quavermill")) >= 0; })) return false;
+    sender.openPort((unsigned)port);
+    auto& plug = host->Plug();
+    const std::vector<unsigned char> probe = {0xB0, 119, 0};
+    if (!waitFor([&] {
+          sender.sendMessage(&probe);
+          process();
+          return !plug.processed.empty();
+        }))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    process();
+    plug.processed.clear();
+    plug.sysex.clear();
+    return true;
+  }
+
+  // Closes a sender of the test's own before it goes: the library's JACK output frees its
+  // ring buffer before it leaves the server, so a cycle of its process callback still
+  // running then would read freed memory. Whole cycles of the host's input let it end.
+  void retire(RtMidiOut& sender)
+  {
+    sender.closePort();
+    auto* in = static_cast<ideck::JackMidiIn*>(host->GetMidiIn());
+    EXPECT_TRUE(in->WaitForCycles(2, 10000));
   }
 
   void process()
@@ -240,28 +269,15 @@ TEST_F(HostMidiPortsTest, PortListsStartWithOffAndTheVirtualPort)
   const std::string name = host->GetMidiIn()->getPortName((unsigned)n);
   EXPECT_EQ(host->GetMIDIPortNumber(ideck::kInput, name.c_str()), n + 2);
   EXPECT_EQ(host->GetMIDIPortNumber(ideck::kInput, (name + "x").c_str()), -1);
+  retire(other);
 }
 
 TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
 {
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "virtual input"));
   RtMidiOut sender(RtMidi::UNIX_JACK, "sender");
-  int port = -1;
-  ASSERT_TRUE(waitFor([&] { return (port = findPort(sender, "To Quavermill")) >= 0; }));
-  sender.openPort((unsigned)port);
-
-  // Wait until the connection carries messages, then start from empty records.
+  ASSERT_TRUE(connectSender(sender));
   auto& plug = host->Plug();
-  const std::vector<unsigned char> probe = {0xB0, 119, 0};
-  ASSERT_TRUE(waitFor([&] {
-    sender.sendMessage(&probe);
-    process();
-    return !plug.processed.empty();
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  process();
-  plug.processed.clear();
-  plug.sysex.clear();
 
   const std::vector<std::vector<unsigned char>> messages = {
     {0x90, 60, 100}, {0xF8}, {0xC0, 5}, {0xFE}, {0xF0, 0x7D, 1, 2, 0xF7}};
@@ -283,6 +299,60 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   // "off" closes the port.
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "off"));
   EXPECT_TRUE(waitFor([&] { return findPort(sender, "To Quavermill") < 0; }));
+  retire(sender);
+}
+
+TEST_F(HostMidiPortsTest, NoSysExHoldsUpTheInput)
+{
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "virtual input"));
+  RtMidiOut sender(RtMidi::UNIX_JACK, "sender");
+  ASSERT_TRUE(connectSender(sender));
+  auto& plug = host->Plug();
+
+  using Bytes = std::vector<unsigned char>;
+  const auto open = [](size_t n) {
+    Bytes b(n + 1, 0x11);
+    b[0] = 0xF0;
+    return b;
+  };
+  const struct
+  {
+    const char* name;
+    std::vector<Bytes> send;
+    std::vector<Bytes> shorts;  // status, data 1, data 2
+    std::vector<Bytes> sysex;
+  } cases[] = {
+    {"note-off and all-notes-off after an unterminated SysEx",
+     {{0x90, 60, 100}, {0xF0, 1, 2}, {0x80, 60, 0}, {0xB0, 123, 0}},
+     {{0x90, 60, 100}, {0x80, 60, 0}, {0xB0, 123, 0}},
+     {}},
+    {"a SysEx after an unterminated one",
+     {{0xF0, 1, 2}, {0xF0, 0x7D, 5, 0xF7}, {0x80, 61, 0}},
+     {{0x80, 61, 0}},
+     {{0xF0, 0x7D, 5, 0xF7}}},
+    {"a SysEx split over events",
+     {{0xF0, 0x7D, 1}, {2, 3}, {4, 0xF7}, {0x80, 62, 0}},
+     {{0x80, 62, 0}},
+     {{0xF0, 0x7D, 1, 2, 3, 4, 0xF7}}},
+    {"an unterminated SysEx of more than 512 bytes", {open(600), Bytes(300, 0x22), {0x80, 63, 0}}, {{0x80, 63, 0}}, {}},
+  };
+  for (const auto& c : cases)
+  {
+    for (const Bytes& m : c.send) sender.sendMessage(&m);
+    // Input that flows arrives within the wait; input held up does not.
+    EXPECT_TRUE(waitFor([&] {
+      process();
+      return plug.processed.size() >= c.shorts.size() && plug.sysex.size() >= c.sysex.size();
+    }))
+      << c.name;
+    std::vector<Bytes> shorts;
+    for (const IMidiMsg& m : plug.processed) shorts.push_back({m.mStatus, m.mData1, m.mData2});
+    EXPECT_EQ(shorts, c.shorts) << c.name;
+    EXPECT_EQ(plug.sysex, c.sysex) << c.name;
+    plug.processed.clear();
+    plug.sysex.clear();
+  }
+  retire(sender);
 }
 
 TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
@@ -307,8 +377,7 @@ TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
     if (!m.empty()) got.push_back(m);
     return got.size() >= 4;
   }));
-  const std::vector<std::vector<unsigned char>> want = {
-    {0x92, 64, 90}, {0xC2, 7}, {0xFE}, {0xF0, 0x7D, 0x11, 0xF7}};
+  const std::vector<std::vector<unsigned char>> want = {{0x92, 64, 90}, {0xC2, 7}, {0xFE}, {0xF0, 0x7D, 0x11, 0xF7}};
   EXPECT_EQ(got, want);
 
   // With the output switched off nothing is sent.

@@ -10,8 +10,12 @@ struct ReferenceCanvas::Impl
 {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  cairo_surface_t* image = nullptr;  // the surface behind SetImage's pattern
-  std::vector<uint8_t> imageBytes;
+  struct Image
+  {
+    std::vector<uint8_t> bytes;  // premultiplied ARGB32 words
+    cairo_surface_t* surface;
+  };
+  std::vector<Image> images;
 };
 
 ReferenceCanvas::ReferenceCanvas(int width, int height) : impl_(std::make_unique<Impl>())
@@ -24,7 +28,7 @@ ReferenceCanvas::ReferenceCanvas(int width, int height) : impl_(std::make_unique
 ReferenceCanvas::~ReferenceCanvas()
 {
   if (impl_->cr) cairo_destroy(impl_->cr);
-  if (impl_->image) cairo_surface_destroy(impl_->image);
+  for (Impl::Image& image : impl_->images) cairo_surface_destroy(image.surface);
   if (impl_->surface) cairo_surface_destroy(impl_->surface);
 }
 
@@ -97,14 +101,13 @@ void ReferenceCanvas::SetRadialGradient(double cx, double cy, double r0, double 
   cairo_pattern_destroy(p);
 }
 
-void ReferenceCanvas::SetImage(const uint8_t* rgba, int width, int height, double x, double y)
+int ReferenceCanvas::CreateImage(const uint8_t* rgba, int width, int height)
 {
-  if (impl_->image) cairo_surface_destroy(impl_->image);
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-  impl_->imageBytes.assign((size_t)stride * height, 0);
+  Impl::Image image{std::vector<uint8_t>((size_t)stride * height, 0), nullptr};
   for (int row = 0; row < height; ++row)
   {
-    auto* dst = reinterpret_cast<uint32_t*>(impl_->imageBytes.data() + (size_t)row * stride);
+    auto* dst = reinterpret_cast<uint32_t*>(image.bytes.data() + (size_t)row * stride);
     for (int col = 0; col < width; ++col)
     {
       const uint8_t* p = rgba + ((size_t)row * width + col) * 4;
@@ -113,9 +116,15 @@ void ReferenceCanvas::SetImage(const uint8_t* rgba, int width, int height, doubl
       dst[col] = a << 24 | pm(p[0]) << 16 | pm(p[1]) << 8 | pm(p[2]);
     }
   }
-  impl_->image =
-    cairo_image_surface_create_for_data(impl_->imageBytes.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
-  cairo_set_source_surface(impl_->cr, impl_->image, x, y);
+  image.surface = cairo_image_surface_create_for_data(image.bytes.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
+  impl_->images.push_back(std::move(image));
+  return (int)impl_->images.size() - 1;
+}
+
+void ReferenceCanvas::SetImage(int image, double x, double y)
+{
+  if (image < 0 || image >= (int)impl_->images.size()) return;
+  cairo_set_source_surface(impl_->cr, impl_->images[image].surface, x, y);
 }
 
 void ReferenceCanvas::Fill(bool evenOdd)

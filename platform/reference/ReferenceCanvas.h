@@ -53,8 +53,10 @@ public:
   void SetColor(double r, double g, double b, double a);
   void SetLinearGradient(double x0, double y0, double x1, double y1, const double from[4], const double to[4]);
   void SetRadialGradient(double cx, double cy, double r0, double r1, const double from[4], const double to[4]);
-  // An image (straight RGBA, rows top to bottom) whose top-left corner lies at (x, y).
-  void SetImage(const uint8_t* rgba, int width, int height, double x, double y);
+  // Keeps an image (straight RGBA, rows top to bottom) for drawing; returns its id.
+  int CreateImage(const uint8_t* rgba, int width, int height);
+  // The image as the source, its top-left corner at (x, y).
+  void SetImage(int image, double x, double y);
   void Fill(bool evenOdd = false);
   void Stroke(double width, Cap cap = kButt, Join join = kMiter, double miterLimit = 10.0);
   // The current source painted everywhere inside the clip, with the alpha.

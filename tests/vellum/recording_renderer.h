@@ -3,6 +3,7 @@
 // what Vellum submits without a GPU.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 

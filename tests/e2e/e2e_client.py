@@ -141,7 +141,7 @@ class Recorder:
         self.client.connect(midi_out[0], self.midi_from_app)
         # The server takes new connections into its graph between cycles, and on a busy
         # machine only once a cycle has finished in time: let a few cycles pass.
-        self.wait_cycles(8, 10.0)
+        self.wait_cycles(8, 60.0)
 
     def wait_cycles(self, count, timeout):
         until = self.cycles + count
@@ -167,8 +167,9 @@ class Recorder:
         return self.sent[n][0]
 
     def record(self, seconds):
+        """Records as many periods as the given time holds, however long they take to come."""
         self.recording = True
-        time.sleep(seconds)
+        self.wait_cycles(int(seconds * self.rate / self.client.blocksize), 60.0 + 20.0 * seconds)
         self.recording = False
 
     def stop(self):
@@ -322,13 +323,13 @@ def run(mode, seconds):
         rec.record(seconds / 2)
         check_audio_flow(rec, seconds)
     else:
-        start_time = rec.send_and_wait([0xB0, START_CC, 127], 5.0)
+        start_time = rec.send_and_wait([0xB0, START_CC, 127], 60.0)
         rec.record(seconds)
         check_audio_flow(rec, seconds)
         check_sequence(rec, start_time)
         before = rec.disturbances()
-        stop_time = rec.send_and_wait([0xB0, START_CC, 0], 5.0)
-        rec.wait_cycles(int(0.5 * rec.rate / rec.client.blocksize), 20.0)
+        stop_time = rec.send_and_wait([0xB0, START_CC, 0], 60.0)
+        rec.wait_cycles(int(0.5 * rec.rate / rec.client.blocksize), 60.0)
         # The application takes the stop within two periods and a note of a step due before
         # that arrives a period later at most; a late cycle may hold one back longer.
         period = rec.client.blocksize

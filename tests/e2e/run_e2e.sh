@@ -74,10 +74,12 @@ export LSAN_OPTIONS="suppressions=$QM_E2E_DIR/lsan.supp${LSAN_OPTIONS:+:$LSAN_OP
 mkdir -p "$XDG_CONFIG_HOME/Quavermill" "$XDG_CONFIG_HOME/TinderholmRavir"
 settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
 
+# Synchronous (-S) with a long client time-out (-t, ms): each period waits for every client,
+# however busy the machine, instead of going on without a late one and losing its MIDI.
 start_jack() {
-  jackd -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd -r -S -t 20000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
   jack_pid=$!
-  timeout 30 jack_wait -w -t 25 >/dev/null 2>&1 || fail "the JACK server did not start"
+  timeout 130 jack_wait -w -t 120 >/dev/null 2>&1 || fail "the JACK server did not start"
 }
 
 start_app() {
@@ -97,13 +99,14 @@ wait_line() {  # pattern timeout-seconds
   done
 }
 
-# Sends a quit signal and checks a clean end: exit code 0 within 10 s.
+# Sends a quit signal and checks a clean end: exit code 0 (within 60 s; the time it takes
+# is measured by the start-up benchmark).
 quit_app() {  # signal
   kill -"$1" "$app_pid"
   local i=0
-  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
   if kill -0 "$app_pid" 2>/dev/null; then
-    fail "the application still runs 10 s after SIG$1"
+    fail "the application still runs 60 s after SIG$1"
   fi
   wait "$app_pid"
   local rc=$?
@@ -153,21 +156,20 @@ if [ "$mode" = host ]; then
   #    starts audio (and its MIDI ports on JACK) once the server answers.
   write_settings 1
   start_app
-  wait_line "Audio could not be started" 15
-  sleep 0.5
-  kill -0 "$app_pid" 2>/dev/null || fail "the application ended without audio"
+  wait_line "Audio could not be started" 60
+  wait_line "No display: running without a window" 60
   start_jack
-  wait_line "Audio running" 20
-  client 30 wait-ports 20 || fail "ports after recovery"
+  wait_line "Audio running" 60
+  client 90 wait-ports 60 || fail "ports after recovery"
   quit_app INT
-  client 30 gone 10 || fail "ports left after SIGINT"
+  client 90 gone 60 || fail "ports left after SIGINT"
 
   # 2. Automatic driver with a server running: JACK. The stored devices are not there and
   #    the stored rate is not the server's: the defaults and the server's rate are used
   #    and stored.
   write_settings 0
   start_app
-  wait_line "Audio running" 20
+  wait_line "Audio running" 60
   grep -q 'Audio running: Jack, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
     fail "unexpected stream: $(grep 'Audio running' "$work/app$run.out")"
   expect_ini audio driver 0
@@ -177,21 +179,21 @@ if [ "$mode" = host ]; then
   expect_ini audio buffer 512
   expect_ini midi indev "virtual input"
   expect_ini midi outdev "virtual output"
-  client 30 wait-ports 20 || fail "ports"
-  client 60 run host 2 || fail "audio and MIDI through JACK"
+  client 90 wait-ports 60 || fail "ports"
+  client 240 run host 2 || fail "audio and MIDI through JACK"
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the run"
   quit_app TERM
   grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
-  client 30 gone 10 || fail "ports left after SIGTERM"
+  client 90 gone 60 || fail "ports left after SIGTERM"
 else
   start_jack
   write_settings 0
   start_app
-  wait_line "Audio running" 20
-  client 30 wait-ports 20 || fail "ports"
-  client 90 run sequencer 4 || fail "the sequence through JACK"
+  wait_line "Audio running" 60
+  client 90 wait-ports 60 || fail "ports"
+  client 240 run sequencer 4 || fail "the sequence through JACK"
   quit_app TERM
-  client 30 gone 10 || fail "ports left after SIGTERM"
+  client 90 gone 60 || fail "ports left after SIGTERM"
 fi
 
 echo "e2e $mode: all checks passed"

@@ -64,7 +64,8 @@ struct User {
 
 class VersionCheck : public ::testing::Test {
  protected:
-  void SetUp() override { versioncheck::setTimeouts(2000, 5000); }
+  // Time-outs that a loopback server on a busy machine stays well within.
+  void SetUp() override { versioncheck::setTimeouts(2000, 30000); }
   void TearDown() override { versioncheck::restoreDefaults(); }
 
   int RunAgainst(const LoopbackServer& server) {
@@ -230,7 +231,7 @@ class VersionCheckBrokenTransfers : public VersionCheck, public ::testing::WithP
 // failure is reported after it.
 TEST_P(VersionCheckBrokenTransfers, AnalyseWhatArrivedThenReportTheError) {
   const BrokenCase& c = GetParam();
-  versioncheck::setTimeouts(2000, 1000);
+  versioncheck::setTimeouts(2000, 3000);  // what was sent arrives well before it
   LoopbackServer server(c.response, c.after);
   EXPECT_EQ(RunAgainst(server), c.result);
   EXPECT_EQ(user.boxes, c.boxes);

@@ -14,10 +14,11 @@ using vctest::HttpResponse;
 using vctest::LoopbackServer;
 using vctest::Ok;
 
+// Time-outs that a loopback server on a busy machine stays well within.
 platform::HttpOptions Quick() {
   platform::HttpOptions o;
   o.connectTimeoutMs = 2000;
-  o.totalTimeoutMs = 5000;
+  o.totalTimeoutMs = 30000;
   return o;
 }
 
@@ -83,7 +84,7 @@ TEST(HttpGet, StalledBodyKeepsWhatArrived) {
   LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n1300", After::Hold);
   ASSERT_TRUE(server.ok());
   platform::HttpOptions options = Quick();
-  options.totalTimeoutMs = 500;
+  options.totalTimeoutMs = 3000;  // what was sent arrives well before it, however busy the machine
   const platform::HttpReply reply = platform::HttpGet(server.origin() + "/", options);
   EXPECT_FALSE(reply.completed);
   EXPECT_FALSE(reply.truncated);

@@ -1,14 +1,14 @@
 // The host's MIDI side: message sizes, behaviour without MIDI devices, and real ports on a
 // private JACK server (virtual ports, port lists, the input callback and the output).
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
+#include "common/jack_server.h"
 #include "test_host_support.h"
-
-extern char** environ;
 
 using hosttest::RecordingHost;
 using ideck::IMidiMsg;
@@ -94,49 +93,8 @@ TEST(HostMidiTest, FailuresOfTheMidiLibraryLeaveThePortClosed)
 // ---------------------------------------------------------------------------------------
 // Real ports
 
-// A JACK server on the dummy driver under a private name.
-class JackServer
-{
-public:
-  bool Start()
-  {
-    mName = "quavermill-host-test-" + std::to_string(getpid());
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"jackd", "-n", mName, "-r", "-d", "dummy", "-r", "48000", "-p", "256"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawnp(&mPid, "jackd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-    {
-      mPid = -1;
-      return false;
-    }
-    const std::string wait = "jack_wait -w -s " + mName + " -t 10 >/dev/null 2>&1";
-    return std::system(wait.c_str()) == 0;
-  }
-
-  ~JackServer()
-  {
-    if (mPid > 0)
-    {
-      kill(mPid, SIGTERM);
-      int status = 0;
-      waitpid(mPid, &status, 0);
-    }
-  }
-
-private:
-  pid_t mPid = -1;
-  std::string mName;
-};
+// Long enough for a port or a message on a slow, busy machine; reached only when it is lost.
+constexpr auto kDeadline = std::chrono::seconds(60);
 
 // The first port of a MIDI object whose name contains text, or -1.
 int findPort(RtMidi& midi, const std::string& text)
@@ -147,24 +105,99 @@ int findPort(RtMidi& midi, const std::string& text)
   return -1;
 }
 
+// Polls pred until it holds; false when it still does not after a deadline that only a
+// stuck server or port would reach.
 template <class Pred>
 bool waitFor(Pred pred)
 {
-  for (int i = 0; i < 600; ++i)
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!pred())
   {
-    if (pred()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return pred();
+  return true;
 }
+
+using Bytes = std::vector<unsigned char>;
+
+// What a JACK MIDI input of the test's own receives, taken in the MIDI library's callback
+// (on the JACK thread) and waited for on the test's thread.
+class Inbox
+{
+public:
+  explicit Inbox(RtMidiIn& in)
+  {
+    in.ignoreTypes(false, false, false);
+    in.setCallback(&Inbox::Take, this);
+  }
+
+  // Waits until at least n messages came; poke (when given) runs between waits of 20 ms,
+  // for a sender that must repeat itself until a new connection carries messages.
+  bool WaitForCount(size_t n, const std::function<void()>& poke = {})
+  {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    std::unique_lock<std::mutex> lock(mLock);
+    while (mGot.size() < n)
+    {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (poke)
+      {
+        lock.unlock();
+        poke();
+        lock.lock();
+      }
+      mArrived.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Waits until the message m came; everything received up to it is dropped.
+  bool WaitForAndDropUpTo(const Bytes& m)
+  {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    std::unique_lock<std::mutex> lock(mLock);
+    for (;;)
+    {
+      const auto it = std::find(mGot.begin(), mGot.end(), m);
+      if (it != mGot.end())
+      {
+        mGot.erase(mGot.begin(), it + 1);
+        return true;
+      }
+      if (mArrived.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+    }
+  }
+
+  std::vector<Bytes> Got()
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mGot;
+  }
+
+private:
+  static void Take(double, std::vector<unsigned char>* m, void* self)
+  {
+    Inbox& inbox = *static_cast<Inbox*>(self);
+    {
+      std::lock_guard<std::mutex> lock(inbox.mLock);
+      inbox.mGot.push_back(*m);
+    }
+    inbox.mArrived.notify_all();
+  }
+
+  std::mutex mLock;
+  std::condition_variable mArrived;
+  std::vector<Bytes> mGot;
+};
 
 class HostMidiPortsTest : public ::testing::Test
 {
 protected:
   static void SetUpTestSuite()
   {
-    sServer = new JackServer();
-    sRunning = sServer->Start();
+    sServer = new qmtest::JackServer();
+    sRunning = sServer->Start("host-test");
   }
   static void TearDownTestSuite()
   {
@@ -174,7 +207,7 @@ protected:
 
   void SetUp() override
   {
-    if (!sRunning) GTEST_SKIP() << "no JACK server could be started";
+    ASSERT_TRUE(sRunning) << "the JACK server did not start";
     hosttest::gSetup = hosttest::PlugSetup();
     host = std::make_unique<RecordingHost>(false);
     host->GetPlug()->SetBlockSize(64);
@@ -183,43 +216,44 @@ protected:
     ASSERT_TRUE(host->ProbeMidiIO());
   }
 
-  // Connects the receiver to our virtual output, waits until the connection carries
-  // messages, then empties its queue. False when that never happens.
-  bool connectReceiver(RtMidiIn& receiver)
+  // Connects the receiver to our virtual output and waits until the connection carries
+  // messages: probes go out until one arrives. Then a last marker goes out behind the
+  // probes still on their way; once it arrives the inbox is empty of them. False when that
+  // never happens.
+  bool connectReceiver(RtMidiIn& receiver, Inbox& inbox)
   {
     int port = -1;
     if (!waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; })) return false;
     receiver.openPort((unsigned)port);
-    std::vector<unsigned char> m;
-    if (!waitFor([&] {
-          host->Plug().SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0));
-          receiver.getMessage(&m);
-          return !m.empty();
-        }))
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    do receiver.getMessage(&m);
-    while (!m.empty());
-    return true;
+    auto& plug = host->Plug();
+    if (!inbox.WaitForCount(1, [&] { plug.SendMidiMsg(IMidiMsg(0, 0xB0, 119, 0)); })) return false;
+    return plug.SendMidiMsg(IMidiMsg(0, 0xB0, 119, 1)) && inbox.WaitForAndDropUpTo({0xB0, 119, 1});
   }
 
-  // Connects the sender to our virtual input, waits until the connection carries
-  // messages, then empties the plug-in's records. False when that never happens.
+  // Connects the sender to our virtual input and waits until the connection carries
+  // messages: probes go out until one arrives. Then a last marker goes out behind the
+  // probes still on their way; from its arrival on, the plug-in's records start empty.
+  // False when that never happens.
   bool connectSender(RtMidiOut& sender)
   {
     int port = -1;
     if (!waitFor([&] { return (port = findPort(sender, "To Quavermill")) >= 0; })) return false;
     sender.openPort((unsigned)port);
     auto& plug = host->Plug();
-    const std::vector<unsigned char> probe = {0xB0, 119, 0};
+    const Bytes probe = {0xB0, 119, 0};
     if (!waitFor([&] {
           sender.sendMessage(&probe);
           process();
           return !plug.processed.empty();
         }))
       return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    process();
+    const Bytes marker = {0xB0, 119, 1};
+    sender.sendMessage(&marker);
+    if (!waitFor([&] {
+          process();
+          return !plug.processed.empty() && plug.processed.back().mData2 == 1;
+        }))
+      return false;
     plug.processed.clear();
     plug.sysex.clear();
     return true;
@@ -232,7 +266,7 @@ protected:
   {
     sender.closePort();
     auto* in = static_cast<ideck::JackMidiIn*>(host->GetMidiIn());
-    EXPECT_TRUE(in->WaitForCycles(2, 10000));
+    EXPECT_TRUE(in->WaitForCycles(2, 60000));
   }
 
   void process()
@@ -242,12 +276,12 @@ protected:
     host->Plug().AppProcess(nullptr, outs, 64);
   }
 
-  static JackServer* sServer;
+  static qmtest::JackServer* sServer;
   static bool sRunning;
   std::unique_ptr<RecordingHost> host;
 };
 
-JackServer* HostMidiPortsTest::sServer = nullptr;
+qmtest::JackServer* HostMidiPortsTest::sServer = nullptr;
 bool HostMidiPortsTest::sRunning = false;
 
 TEST_F(HostMidiPortsTest, PortListsStartWithOffAndTheVirtualPort)
@@ -279,8 +313,7 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   ASSERT_TRUE(connectSender(sender));
   auto& plug = host->Plug();
 
-  const std::vector<std::vector<unsigned char>> messages = {
-    {0x90, 60, 100}, {0xF8}, {0xC0, 5}, {0xFE}, {0xF0, 0x7D, 1, 2, 0xF7}};
+  const std::vector<Bytes> messages = {{0x90, 60, 100}, {0xF8}, {0xC0, 5}, {0xFE}, {0xF0, 0x7D, 1, 2, 0xF7}};
   for (const auto& m : messages) sender.sendMessage(&m);
 
   ASSERT_TRUE(waitFor([&] {
@@ -359,8 +392,8 @@ TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
 {
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
   RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver");
-  receiver.ignoreTypes(false, false, false);
-  ASSERT_TRUE(connectReceiver(receiver));
+  Inbox inbox(receiver);
+  ASSERT_TRUE(connectReceiver(receiver, inbox));
   auto& plug = host->Plug();
 
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
@@ -370,15 +403,9 @@ TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
   const uint8_t sysex[4] = {0xF0, 0x7D, 0x11, 0xF7};
   EXPECT_TRUE(plug.SendSysEx(ideck::ISysEx(0, sysex, 4)));
 
-  std::vector<std::vector<unsigned char>> got;
-  ASSERT_TRUE(waitFor([&] {
-    std::vector<unsigned char> m;
-    receiver.getMessage(&m);
-    if (!m.empty()) got.push_back(m);
-    return got.size() >= 4;
-  }));
-  const std::vector<std::vector<unsigned char>> want = {{0x92, 64, 90}, {0xC2, 7}, {0xFE}, {0xF0, 0x7D, 0x11, 0xF7}};
-  EXPECT_EQ(got, want);
+  const std::vector<Bytes> want = {{0x92, 64, 90}, {0xC2, 7}, {0xFE}, {0xF0, 0x7D, 0x11, 0xF7}};
+  ASSERT_TRUE(inbox.WaitForCount(want.size()));
+  EXPECT_EQ(inbox.Got(), want);
 
   // With the output switched off nothing is sent.
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "off"));
@@ -390,15 +417,15 @@ TEST_F(HostMidiPortsTest, TheSendingThreadKeepsEveryMessageAndItsOrder)
   host->outputThreadOnJack = true;
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
   EXPECT_TRUE(host->IsMidiOutputQueued());
-  RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver", 1000);
-  receiver.ignoreTypes(false, false, false);
-  ASSERT_TRUE(connectReceiver(receiver));
+  RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver");
+  Inbox inbox(receiver);
+  ASSERT_TRUE(connectReceiver(receiver, inbox));
   auto& plug = host->Plug();
 
   // From another thread, as the audio thread sends them: an all-notes-off burst (a
   // controller 123 on each channel, then a note-off for every note) between two short
   // messages of other sizes, and a SysEx.
-  std::vector<std::vector<unsigned char>> want;
+  std::vector<Bytes> want;
   std::thread producer([&] {
     EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0xC2, 7, 99)));
     want.push_back({0xC2, 7});
@@ -420,13 +447,8 @@ TEST_F(HostMidiPortsTest, TheSendingThreadKeepsEveryMessageAndItsOrder)
   });
   producer.join();
 
-  std::vector<std::vector<unsigned char>> got;
-  ASSERT_TRUE(waitFor([&] {
-    std::vector<unsigned char> m;
-    for (receiver.getMessage(&m); !m.empty(); receiver.getMessage(&m)) got.push_back(m);
-    return got.size() >= want.size();
-  }));
-  EXPECT_EQ(got, want);
+  ASSERT_TRUE(inbox.WaitForCount(want.size()));
+  EXPECT_EQ(inbox.Got(), want);
   EXPECT_EQ(host->GetMidiOutputDropCount(), 0u);
 
   // Closing the port ends the thread; then nothing is queued or sent.

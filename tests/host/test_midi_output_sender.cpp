@@ -1,8 +1,8 @@
 // The MIDI output's sending thread: what one thread queues comes out of the other in order,
 // byte for byte; a full queue drops and counts without waiting; stopping sends what is
 // queued and joins.
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -18,25 +18,33 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// Long enough for any machine, however busy; reached only when something is stuck.
+constexpr auto kDeadline = std::chrono::seconds(120);
+
 // A stand-in for the MIDI library's output: records every message. It may be told to hold
-// the sending thread inside its first call until released.
+// the sending thread inside its first call until released. Every change is signalled, so
+// the test waits for events, never for time.
 struct Recorder
 {
   std::mutex lock;
+  std::condition_variable changed;
   std::vector<Bytes> got;
-  std::atomic<bool> holdFirst{false};
-  std::atomic<bool> entered{false};
-  std::atomic<bool> release{false};
+  bool holdFirst = false;
+  bool entered = false;
+  bool release = false;
 
   static void Sink(void* user, const unsigned char* bytes, size_t size)
   {
     Recorder& r = *(Recorder*)user;
-    if (r.holdFirst.load() && !r.entered.exchange(true))
+    std::unique_lock<std::mutex> g(r.lock);
+    if (r.holdFirst && !r.entered)
     {
-      for (int i = 0; i < 2000 && !r.release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      r.entered = true;
+      r.changed.notify_all();
+      r.changed.wait_for(g, kDeadline, [&] { return r.release; });
     }
-    std::lock_guard<std::mutex> g(r.lock);
     r.got.emplace_back(bytes, bytes + size);
+    r.changed.notify_all();
   }
 
   size_t Count()
@@ -45,15 +53,26 @@ struct Recorder
     return got.size();
   }
 
-  // Waits (at most about ten seconds) until n messages came.
-  bool WaitFor(size_t n)
+  // Waits until more than n messages came; false after the deadline.
+  bool WaitBeyond(size_t n)
   {
-    for (int i = 0; i < 2000; ++i)
-    {
-      if (Count() >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return Count() >= n;
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, kDeadline, [&] { return got.size() > n; });
+  }
+  bool WaitFor(size_t n) { return n == 0 || WaitBeyond(n - 1); }
+
+  // Waits until the sending thread is held inside the sink.
+  bool WaitEntered()
+  {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, kDeadline, [&] { return entered; });
+  }
+
+  void Release()
+  {
+    std::lock_guard<std::mutex> g(lock);
+    release = true;
+    changed.notify_all();
   }
 };
 
@@ -88,8 +107,8 @@ TEST(MidiOutputSenderTest, MessagesFromAProducerThreadComeOutInOrder)
   EXPECT_FALSE(sender.Start(&Recorder::Sink, &rec)) << "already running";
 
   // The producer does not wait for the thread; when the ring is full it tries the same
-  // message again a little later, so every message is sent and the order can be checked
-  // whole.
+  // message again once the thread has taken one more, so every message is sent and the
+  // order can be checked whole.
   constexpr int kMessages = 5000;
   std::vector<Bytes> pushed;
   uint64_t refused = 0;
@@ -97,13 +116,14 @@ TEST(MidiOutputSenderTest, MessagesFromAProducerThreadComeOutInOrder)
     for (int i = 0; i < kMessages; ++i)
     {
       const Bytes m = MessageNumber(i);
-      int tries = 0;
-      while (!sender.Push(m.data(), m.size()) && ++tries < 2000)
+      for (;;)
       {
+        const size_t taken = rec.Count();
+        if (sender.Push(m.data(), m.size())) break;
         ++refused;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!rec.WaitBeyond(taken)) return;  // a full ring empties, unless the thread is stuck
       }
-      if (tries < 2000) pushed.push_back(m);
+      pushed.push_back(m);
     }
   });
   producer.join();
@@ -127,8 +147,7 @@ TEST(MidiOutputSenderTest, AFullRingDropsAndCountsWithoutWaiting)
   // The first message holds the thread in the sink; the ring then fills up behind it.
   const Bytes first = {0xB0, 120, 0};
   ASSERT_TRUE(sender.Push(first.data(), first.size()));
-  for (int i = 0; i < 2000 && !rec.entered.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(rec.entered.load());
+  ASSERT_TRUE(rec.WaitEntered());
 
   std::vector<Bytes> want = {first};
   for (int i = 0; i < MidiOutputSender::kCapacity; ++i)
@@ -145,7 +164,7 @@ TEST(MidiOutputSenderTest, AFullRingDropsAndCountsWithoutWaiting)
   }
   EXPECT_EQ(sender.GetDropCount(), 10u);
 
-  rec.release = true;
+  rec.Release();
   ASSERT_TRUE(rec.WaitFor(want.size()));
   sender.Stop();
   std::lock_guard<std::mutex> g(rec.lock);
@@ -178,8 +197,8 @@ TEST(MidiOutputSenderTest, StoppingSendsWhatIsQueuedAndStartingAgainBeginsEmpty)
     ASSERT_TRUE(sender.Push(m.data(), m.size()));
     want.push_back(m);
   }
-  for (int i = 0; i < 2000 && !rec.entered.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  rec.release = true;
+  ASSERT_TRUE(rec.WaitEntered());
+  rec.Release();
   sender.Stop();  // joins once everything queued was handed over
   EXPECT_FALSE(sender.IsRunning());
   {
@@ -191,7 +210,10 @@ TEST(MidiOutputSenderTest, StoppingSendsWhatIsQueuedAndStartingAgainBeginsEmpty)
   // Queued while no thread runs: meant for a port that is gone, so not sent.
   const Bytes stale = {0x90, 1, 1};
   ASSERT_TRUE(sender.Push(stale.data(), stale.size()));
-  rec.holdFirst = false;
+  {
+    std::lock_guard<std::mutex> g(rec.lock);
+    rec.holdFirst = false;
+  }
   ASSERT_TRUE(sender.Start(&Recorder::Sink, &rec));
   const Bytes fresh = {0x90, 2, 2};
   ASSERT_TRUE(sender.Push(fresh.data(), fresh.size()));

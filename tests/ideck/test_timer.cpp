@@ -19,7 +19,7 @@ class Watchdog
 public:
   Watchdog()
   {
-    mId = RunLoop::AddTimer(10000, [] {
+    mId = RunLoop::AddTimer(60000, [] {
       ADD_FAILURE() << "timer never fired";
       while (RunLoop::StopNested()) {}
       RunLoop::Quit();

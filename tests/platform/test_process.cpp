@@ -114,7 +114,7 @@ TEST(Process, ARunningChildLeftBehindIsCollectedWhenItEnds) {
   const pid_t pid = p->ProcessId();
   delete p;
   // A zombie still answers kill(pid, 0); a collected child does not.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool gone = false;
   while (!gone && std::chrono::steady_clock::now() < deadline) {
     gone = kill(pid, 0) != 0 && errno == ESRCH;

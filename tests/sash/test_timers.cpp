@@ -108,7 +108,7 @@ protected:
     g_targetCallsOffMain = 0;
     for (FakeWindow* w : {&w1, &w2, &top, &view}) g_windows.insert(w);
     top.content = &view;
-    m_guard = RunLoop::AddTimer(20000, [this] {
+    m_guard = RunLoop::AddTimer(120000, [this] {
       m_timedOut = true;
       while (RunLoop::StopNested(-1))
       {}
@@ -126,10 +126,10 @@ protected:
     EXPECT_FALSE(m_timedOut) << "the loop had to be ended by the guard";
   }
 
-  // Runs the main loop until pred holds or 10 s have passed.
+  // Runs the main loop until pred holds or 60 s have passed (only a fault takes that long).
   bool RunUntil(const std::function<bool()>& pred)
   {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!pred() && std::chrono::steady_clock::now() < deadline) RunLoop::RunFor(2);
     return pred();
   }

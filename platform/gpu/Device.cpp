@@ -205,6 +205,7 @@ int Device::MaxTextureSize() const { return impl_->maxTextureSize; }
 
 ObjectCounts Device::LiveObjects() const
 {
+  impl_->Use();  // what was released is not live
   ObjectCounts c;
   c.textures = impl_->live[int(GlKind::Texture)];
   c.buffers = impl_->live[int(GlKind::Buffer)];

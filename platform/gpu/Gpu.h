@@ -270,7 +270,7 @@ struct Viewport
   double originX = 0, originY = 0, width = 0, height = 0, znear = 0, zfar = 1;
 };
 
-// Live GL objects of a device; the leak checks count these.
+// Live GL objects of a device, after freeing those released so far; leak checks count these.
 struct ObjectCounts
 {
   int textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0, samplers = 0, programs = 0;

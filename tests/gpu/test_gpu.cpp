@@ -390,7 +390,6 @@ TEST_F(Gpu, ObjectsReleasedDuringAFrameAreFreedWhenItCompletes)
   cb->WaitUntilCompleted();
   EXPECT_EQ(texturesAtCompletion, before.textures + 2) << "both textures alive while the frame ran";
   cb.reset();
-  device->NewSamplerState({});  // any call on the main thread frees what was released
   ObjectCounts after = device->LiveObjects();
   EXPECT_EQ(after.textures, before.textures);
   EXPECT_EQ(after.buffers, before.buffers);

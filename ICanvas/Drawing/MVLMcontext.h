@@ -1,0 +1,197 @@
+// Inside the GPU renderer: the renderer object behind a Vellum context, the resources of one
+// frame in flight, the recorded draw calls, texture slots and the fragment-uniform record the
+// shaders read. Shared by MVLMcontext.cpp (creation, frames, recording), MVLMflush.cpp
+// (encoding), MVLMtextures.cpp (images, framebuffers, read-back) and the renderer's tests.
+#pragma once
+
+#include "ICanvas/Drawing/Vellum.h"
+#include "ICanvas/Drawing/VellumGpu.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <vector>
+
+namespace gpu = platform::gpu;
+
+struct MVLMblend
+{
+  gpu::BlendFactor srcRGB, dstRGB, srcAlpha, dstAlpha;
+  bool operator==(const MVLMblend&) const = default;
+};
+
+enum MVLMcallType
+{
+  MVLM_NONE = 0,
+  MVLM_FILL = 1,
+  MVLM_CONVEXFILL = 2,
+  MVLM_STROKE = 3,
+  MVLM_TRIANGLES = 4,
+};
+
+struct MVLMcall
+{
+  int type;
+  int image;
+  int triangleOffset;
+  int triangleCount;
+  int indexOffset;
+  int indexCount;
+  int strokeOffset;
+  int strokeCount;
+  int uniformOffset;
+  MVLMblend blendFunc;
+};
+
+// The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
+struct MVLMfragUniforms
+{
+  float scissorMat[12];
+  float paintMat[12];
+  float innerCol[4];
+  float outerCol[4];
+  float scissorExt[2];
+  float scissorScale[2];
+  float extent[2];
+  float radius;
+  float feather;
+  float strokeMult;
+  float strokeThr;
+  int texType;
+  int type;
+};
+static_assert(sizeof(MVLMfragUniforms) == 176, "the shaders read a 176-byte record");
+
+enum MVLMshaderType
+{
+  MVLM_SHADER_FILLGRAD = 0,
+  MVLM_SHADER_FILLIMG = 1,
+  MVLM_SHADER_IMG = 2,
+};
+
+// The resources of one frame in flight. Taken (isBusy) by renderViewport, freed by the
+// completion handler on the GPU layer's worker thread or by renderCancel.
+struct MVLMbuffers_vQuavermill_app
+{
+  std::shared_ptr<gpu::CommandBuffer> commandBuffer;  // under the renderer's frameMutex
+  std::atomic<bool> isBusy{false};
+  std::atomic<int> image{0};
+  std::shared_ptr<gpu::Buffer> viewSizeBuffer;
+  std::shared_ptr<gpu::Texture> stencilTexture;
+  std::vector<MVLMcall> calls;  // capacity ccalls = calls.size()
+  int ncalls = 0;
+  std::shared_ptr<gpu::Buffer> indexBuffer;
+  uint32_t* indexes = nullptr;
+  int cindexes = 0, nindexes = 0;
+  std::shared_ptr<gpu::Buffer> vertBuffer;
+  VLMvertex* verts = nullptr;
+  int cverts = 0, nverts = 0;
+  std::shared_ptr<gpu::Buffer> uniformBuffer;
+  uint8_t* uniforms = nullptr;
+  int cuniforms = 0, nuniforms = 0;
+
+  void Reset();  // counts and image to 0
+};
+
+// One image: a texture and its sampler under an id that is never reused.
+struct MVLMtexture_vQuavermill_app
+{
+  int id = 0;  // 0: a free slot
+  int type = 0;
+  int flags = 0;
+  std::shared_ptr<gpu::Texture> tex;
+  std::shared_ptr<gpu::SamplerState> sampler;
+};
+
+class MVLMcontext_vQuavermill_app
+{
+public:
+  MVLMcontext_vQuavermill_app(std::shared_ptr<gpu::Layer> layer, int flags);
+  ~MVLMcontext_vQuavermill_app();
+
+  // Renderer callbacks.
+  bool renderCreate();
+  int renderCreateTexture(int type, int width, int height, int imageFlags, const unsigned char* data);
+  bool renderDeleteTexture(int image);
+  bool renderUpdateTexture(int image, int x, int y, int width, int height, const unsigned char* data);
+  bool renderGetTextureSize(int image, int* width, int* height);
+  void renderViewport(float width, float height, float devicePixelRatio);
+  void renderCancel();
+  void renderFlush();
+  void renderFill(VLMpaint* paint, VLMcompositeOperationState op, VLMscissor* scissor, float fringe,
+                  const float* bounds, const VLMpath* paths, int npaths);
+  void renderStroke(VLMpaint* paint, VLMcompositeOperationState op, VLMscissor* scissor, float fringe,
+                    float strokeWidth, const VLMpath* paths, int npaths);
+  void renderTriangles(VLMpaint* paint, VLMcompositeOperationState op, VLMscissor* scissor, const VLMvertex* verts,
+                       int nverts, float fringe);
+
+  // Recording.
+  MVLMcall* allocCall();
+  int allocVerts(int n);
+  int allocIndexes(int n);
+  int allocFragUniforms(int n);
+  MVLMfragUniforms* fragUniformAtIndex(int offset);
+  MVLMblend blendCompositeOperation(VLMcompositeOperationState op) const;
+  bool convertPaintForFrag(MVLMfragUniforms* frag, const VLMpaint* paint, const VLMscissor* scissor, float width,
+                           float fringe, float strokeThr);
+  void dropCall();
+
+  // Encoding (MVLMflush.cpp).
+  void setUniforms(int uniformOffset, int image);
+  void fill(const MVLMcall* call);
+  void convexFill(const MVLMcall* call);
+  void stroke(const MVLMcall* call);
+  void triangles(const MVLMcall* call);
+  void updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format);
+  void updateStencilTextureToSize(const uint32_t* size);
+  std::shared_ptr<gpu::RenderCommandEncoder>
+  renderCommandEncoderWithColorTexture(const std::shared_ptr<gpu::Texture>& color);
+  void checkError(const std::string& error, const char* message) const;
+  void makeStencilStates();
+
+  // Images (MVLMtextures.cpp).
+  MVLMtexture_vQuavermill_app* findTexture(int id);
+  MVLMtexture_vQuavermill_app* allocTexture();
+  void readPixels(int image, int x, int y, int width, int height, void* data);
+  std::shared_ptr<gpu::Texture> imageHandle(int image);
+  int createImageFromHandle(std::shared_ptr<gpu::Texture> texture, int imageFlags);
+
+  // The instance variables, named as the accessors that read and write them.
+  bool _clearBufferOnFlush = false;
+  int _fragSize = 256;
+  int _indexSize = 4;
+  int _flags = 0;
+  int _textureId = 0;
+  int _maxBuffers = 1;
+  std::shared_ptr<gpu::CommandQueue> _commandQueue;
+  std::shared_ptr<gpu::Layer> _metalLayer;
+  std::shared_ptr<gpu::RenderCommandEncoder> _renderEncoder;
+  uint32_t _viewPortSize[2] = {0, 0};
+  std::vector<std::unique_ptr<MVLMtexture_vQuavermill_app>> _textures;
+  MVLMbuffers_vQuavermill_app* _buffers = nullptr;
+  std::vector<std::unique_ptr<MVLMbuffers_vQuavermill_app>> _cbuffers;
+  std::unique_ptr<std::counting_semaphore<16>> _semaphore;
+  std::unique_ptr<MVLMblend> _blendFunc;
+  std::shared_ptr<gpu::DepthStencilState> _defaultStencilState, _fillShapeStencilState, _fillAntiAliasStencilState,
+    _fillStencilState, _strokeShapeStencilState, _strokeAntiAliasStencilState, _strokeClearStencilState;
+  std::shared_ptr<gpu::Function> _fragmentFunction, _vertexFunction;
+  gpu::PixelFormat _piplelinePixelFormat = gpu::PixelFormat::Invalid;
+  std::shared_ptr<gpu::RenderPipelineState> _pipelineState, _stencilOnlyPipelineState;
+  std::shared_ptr<gpu::SamplerState> _pseudoSampler;
+  std::shared_ptr<gpu::Texture> _pseudoTexture;
+  gpu::VertexDescriptor _vertexDescriptor;
+  double _clearColor[4] = {0, 0, 0, 0};
+
+  std::mutex frameMutex;  // guards the frames' commandBuffer against the completion handler
+  std::shared_ptr<gpu::Device> device;
+};
+
+// The bound framebuffer, shared by every renderer.
+extern MVLMframebuffer* s_framebuffer;
+
+// The shader library's source (MVLMshaders.cpp).
+extern const char* const mvlm_shader_source;
+
+MVLMcontext_vQuavermill_app* mtlvlm__renderer(VLMcontext* ctx);

@@ -1,0 +1,263 @@
+// The GPU renderer's flush: one render pass per Vellum frame into the bound framebuffer or the
+// layer's next drawable, the stencil states and pipelines it draws with, and the draw sequence
+// of each recorded call. The completion handler frees the frame's resources.
+#include "ICanvas/Drawing/MVLMcontext.h"
+
+MVLMframebuffer* s_framebuffer = nullptr;
+
+namespace {
+
+gpu::DepthStencilDescriptor frontOnly(gpu::CompareFunction compare, gpu::StencilOperation fail,
+                                      gpu::StencilOperation depthFail, gpu::StencilOperation pass)
+{
+  gpu::DepthStencilDescriptor d;
+  d.hasFrontFaceStencil = true;
+  d.frontFaceStencil = {compare, fail, depthFail, pass, 0xff, 0xff};
+  return d;
+}
+
+}  // namespace
+
+void MVLMcontext_vQuavermill_app::makeStencilStates()
+{
+  using C = gpu::CompareFunction;
+  using O = gpu::StencilOperation;
+  _defaultStencilState = device->NewDepthStencilState({});
+  gpu::DepthStencilDescriptor shape = frontOnly(C::Always, O::Keep, O::Keep, O::IncrementWrap);
+  shape.hasBackFaceStencil = true;
+  shape.backFaceStencil = {C::Always, O::Keep, O::Keep, O::DecrementWrap, 0xff, 0xff};
+  _fillShapeStencilState = device->NewDepthStencilState(shape);
+  _fillAntiAliasStencilState = device->NewDepthStencilState(frontOnly(C::Equal, O::Keep, O::Keep, O::Zero));
+  _fillStencilState = device->NewDepthStencilState(frontOnly(C::NotEqual, O::Zero, O::Zero, O::Zero));
+  _strokeShapeStencilState = device->NewDepthStencilState(frontOnly(C::Equal, O::Keep, O::Keep, O::IncrementClamp));
+  _strokeAntiAliasStencilState = device->NewDepthStencilState(frontOnly(C::Equal, O::Keep, O::Keep, O::Keep));
+  _strokeClearStencilState = device->NewDepthStencilState(frontOnly(C::Always, O::Zero, O::Zero, O::Zero));
+}
+
+void MVLMcontext_vQuavermill_app::renderFlush()
+{
+  if (!_buffers || !_buffers->isBusy) return;
+  if (_viewPortSize[0] == 0 || _viewPortSize[1] == 0) return renderCancel();
+  MVLMbuffers_vQuavermill_app* frame = _buffers;
+  std::shared_ptr<gpu::CommandBuffer> cb = _commandQueue->NewCommandBuffer();
+  {
+    std::lock_guard lock(frameMutex);
+    frame->commandBuffer = cb;
+  }
+  cb->Enqueue();
+  cb->AddCompletedHandler([this, frame](gpu::CommandBuffer&) {
+    {
+      std::lock_guard lock(frameMutex);
+      frame->commandBuffer.reset();
+    }
+    frame->Reset();
+    frame->isBusy.store(false, std::memory_order_release);
+    _semaphore->release();
+  });
+
+  // The target: our bound framebuffer, or else the layer's next drawable.
+  std::shared_ptr<gpu::Texture> color;
+  uint32_t size[2] = {_viewPortSize[0], _viewPortSize[1]};
+  bool toLayer = !(s_framebuffer && s_framebuffer->ctx && vlmInternalParams(s_framebuffer->ctx)->userPtr == this);
+  if (!toLayer)
+  {
+    frame->image = s_framebuffer->image;
+    MVLMtexture_vQuavermill_app* tex = findTexture(s_framebuffer->image);
+    color = tex ? tex->tex : nullptr;
+    size[0] = color ? uint32_t(color->Width()) : 0;
+    size[1] = color ? uint32_t(color->Height()) : 0;
+  }
+  if (size[0] == 0 || size[1] == 0) return renderCancel();
+  updateStencilTextureToSize(size);
+
+  std::shared_ptr<gpu::Drawable> drawable;
+  if (toLayer)
+  {
+    // A layer whose drawable size nobody set takes the frame's.
+    if (_metalLayer->DrawableWidth() < 1 || _metalLayer->DrawableHeight() < 1)
+      _metalLayer->SetDrawableSize(int(size[0]), int(size[1]));
+    drawable = _metalLayer->NextDrawable();
+    color = drawable ? drawable->GetTexture() : nullptr;
+  }
+  _renderEncoder = color ? renderCommandEncoderWithColorTexture(color) : nullptr;
+  if (!_renderEncoder) return renderCancel();
+
+  for (int i = 0; i < frame->ncalls; i++)
+  {
+    const MVLMcall* call = &frame->calls[size_t(i)];
+    updateRenderPipelineStatesForBlend(call->blendFunc, color->GetPixelFormat());
+    switch (call->type)
+    {
+      case MVLM_FILL: fill(call); break;
+      case MVLM_CONVEXFILL: convexFill(call); break;
+      case MVLM_STROKE: stroke(call); break;
+      case MVLM_TRIANGLES: triangles(call); break;
+      default: break;
+    }
+  }
+  _renderEncoder->EndEncoding();
+  _renderEncoder.reset();
+  if (toLayer) cb->PresentDrawable(drawable);
+  if (s_framebuffer)
+    if (std::shared_ptr<gpu::BlitCommandEncoder> blit = cb->NewBlitCommandEncoder())
+    {
+      blit->SynchronizeResource(color);
+      blit->EndEncoding();
+    }
+  cb->Commit();
+}
+
+void MVLMcontext_vQuavermill_app::updateStencilTextureToSize(const uint32_t* size)
+{
+  std::shared_ptr<gpu::Texture>& stencil = _buffers->stencilTexture;
+  if (stencil && (uint32_t(stencil->Width()) < size[0] || uint32_t(stencil->Height()) < size[1])) stencil.reset();
+  if (stencil) return;
+  gpu::TextureDescriptor desc;
+  desc.pixelFormat = gpu::PixelFormat::Stencil8;
+  desc.width = int(size[0]);
+  desc.height = int(size[1]);
+  desc.usage = gpu::TextureUsageRenderTarget;
+  desc.storageMode = gpu::StorageMode::Private;
+  stencil = device->NewTexture(desc);
+}
+
+std::shared_ptr<gpu::RenderCommandEncoder>
+MVLMcontext_vQuavermill_app::renderCommandEncoderWithColorTexture(const std::shared_ptr<gpu::Texture>& color)
+{
+  gpu::RenderPassDescriptor pass;
+  pass.colorTexture = color;
+  pass.colorLoadAction = _clearBufferOnFlush ? gpu::LoadAction::Clear : gpu::LoadAction::Load;
+  pass.clearColor = {_clearColor[0], _clearColor[1], _clearColor[2], _clearColor[3]};
+  pass.colorStoreAction = gpu::StoreAction::Store;
+  _clearBufferOnFlush = false;
+  pass.stencilTexture = _buffers->stencilTexture;
+  pass.stencilLoadAction = gpu::LoadAction::Clear;
+  pass.clearStencil = 0;
+  pass.stencilStoreAction = gpu::StoreAction::DontCare;
+  std::shared_ptr<gpu::RenderCommandEncoder> enc = _buffers->commandBuffer->NewRenderCommandEncoder(pass);
+  if (!enc) return nullptr;
+  enc->SetCullMode(gpu::CullMode::Back);
+  enc->SetFrontFacingWinding(gpu::Winding::CounterClockwise);
+  enc->SetStencilReferenceValue(0);
+  enc->SetViewport({0, 0, double(_viewPortSize[0]), double(_viewPortSize[1]), 0, 1});
+  enc->SetVertexBuffer(_buffers->vertBuffer, 0, 0);
+  enc->SetVertexBuffer(_buffers->viewSizeBuffer, 0, 1);
+  enc->SetFragmentBuffer(_buffers->uniformBuffer, 0, 0);
+  return enc;
+}
+
+void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format)
+{
+  if (_pipelineState && _stencilOnlyPipelineState && _piplelinePixelFormat == format && *_blendFunc == blend) return;
+  gpu::RenderPipelineDescriptor desc;
+  desc.colorPixelFormat = format;
+  desc.stencilPixelFormat = gpu::PixelFormat::Stencil8;
+  desc.vertexFunction = _vertexFunction;
+  desc.fragmentFunction = _fragmentFunction;
+  desc.vertexDescriptor = _vertexDescriptor;
+  desc.blendingEnabled = true;
+  desc.sourceRGBBlendFactor = blend.srcRGB;
+  desc.sourceAlphaBlendFactor = blend.srcAlpha;
+  desc.destinationRGBBlendFactor = blend.dstRGB;
+  desc.destinationAlphaBlendFactor = blend.dstAlpha;
+  *_blendFunc = blend;
+  std::string error;
+  _pipelineState = device->NewRenderPipelineState(desc, &error);
+  checkError(error, "init pipeline state");
+  desc.fragmentFunction = nullptr;
+  desc.writeMask = gpu::ColorWriteMaskNone;
+  error.clear();
+  _stencilOnlyPipelineState = device->NewRenderPipelineState(desc, &error);
+  checkError(error, "init pipeline stencil only state");
+  _piplelinePixelFormat = format;
+}
+
+void MVLMcontext_vQuavermill_app::setUniforms(int uniformOffset, int image)
+{
+  _renderEncoder->SetFragmentBufferOffset(size_t(uniformOffset), 0);
+  MVLMtexture_vQuavermill_app* tex = image != 0 ? findTexture(image) : nullptr;
+  if (tex && tex->tex)
+  {
+    _renderEncoder->SetFragmentTexture(tex->tex, 0);
+    _renderEncoder->SetFragmentSamplerState(tex->sampler, 0);
+  }
+  else
+  {
+    _renderEncoder->SetFragmentTexture(_pseudoTexture, 0);
+    _renderEncoder->SetFragmentSamplerState(_pseudoSampler, 0);
+  }
+}
+
+// ---- Draw sequences --------------------------------------------------------------------------
+
+namespace {
+constexpr gpu::PrimitiveType kStrip = gpu::PrimitiveType::TriangleStrip;
+}
+
+// The shape pass counts each pixel's winding in the stencil; the fringe goes where the count
+// is 0 (outside), and the bounding quad colours every non-zero pixel and resets it.
+void MVLMcontext_vQuavermill_app::fill(const MVLMcall* call)
+{
+  gpu::RenderCommandEncoder& enc = *_renderEncoder;
+  enc.SetCullMode(gpu::CullMode::None);
+  enc.SetDepthStencilState(_fillShapeStencilState);
+  enc.SetRenderPipelineState(_stencilOnlyPipelineState);
+  if (call->indexCount > 0)
+    enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
+                              _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
+  enc.SetCullMode(gpu::CullMode::Back);
+  enc.SetRenderPipelineState(_pipelineState);
+  setUniforms(call->uniformOffset, call->image);
+  if ((_flags & VLM_FLAG_ANTIALIAS) && call->strokeCount > 0)
+  {
+    enc.SetDepthStencilState(_fillAntiAliasStencilState);
+    enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+  }
+  enc.SetDepthStencilState(_fillStencilState);
+  enc.DrawPrimitives(kStrip, call->triangleOffset, call->triangleCount);
+  enc.SetDepthStencilState(_defaultStencilState);
+}
+
+void MVLMcontext_vQuavermill_app::convexFill(const MVLMcall* call)
+{
+  gpu::RenderCommandEncoder& enc = *_renderEncoder;
+  setUniforms(call->uniformOffset, call->image);
+  enc.SetRenderPipelineState(_pipelineState);
+  if (call->indexCount > 0)
+    enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
+                              _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
+  if (call->strokeCount > 0) enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+}
+
+// With stencil strokes: the nearly opaque body once per pixel, then the anti-aliased edge
+// where nothing was drawn yet, then the stencil is cleared without touching colour.
+void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
+{
+  if (call->strokeCount < 1) return;
+  gpu::RenderCommandEncoder& enc = *_renderEncoder;
+  if (!(_flags & VLM_FLAG_STENCIL_STROKES))
+  {
+    setUniforms(call->uniformOffset, call->image);
+    enc.SetRenderPipelineState(_pipelineState);
+    enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+    return;
+  }
+  setUniforms(call->uniformOffset + _fragSize, call->image);
+  enc.SetDepthStencilState(_strokeShapeStencilState);
+  enc.SetRenderPipelineState(_pipelineState);
+  enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+  setUniforms(call->uniformOffset, call->image);
+  enc.SetDepthStencilState(_strokeAntiAliasStencilState);
+  enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+  enc.SetDepthStencilState(_strokeClearStencilState);
+  enc.SetRenderPipelineState(_stencilOnlyPipelineState);
+  enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+  enc.SetDepthStencilState(_defaultStencilState);
+}
+
+void MVLMcontext_vQuavermill_app::triangles(const MVLMcall* call)
+{
+  setUniforms(call->uniformOffset, call->image);
+  _renderEncoder->SetRenderPipelineState(_pipelineState);
+  _renderEncoder->DrawPrimitives(gpu::PrimitiveType::Triangle, call->triangleOffset, call->triangleCount);
+}

@@ -1,0 +1,80 @@
+// The GPU renderer's shader library, GLSL ES 3.00 in the GPU layer's sectioned form: the
+// vertex function, and one fragment body built with and without edge anti-aliasing.
+#include "ICanvas/Drawing/MVLMcontext.h"
+
+const char* const mvlm_shader_source = R"glsl(//@ common
+precision highp float;
+precision highp int;
+
+//@ vertex vertexShader
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 tcoord;
+layout(std140) uniform VertexBuffer1 { vec2 viewSize; };
+out vec2 fpos;
+out vec2 ftcoord;
+void main() {
+  fpos = pos;
+  ftcoord = tcoord;
+  gl_Position = vec4(2.0 * pos.x / viewSize.x - 1.0, 1.0 - 2.0 * pos.y / viewSize.y, 0.0, 1.0);
+}
+
+//@ fragment fragmentShader
+layout(std140) uniform FragmentBuffer0 {
+  mat3 scissorMat;
+  mat3 paintMat;
+  vec4 innerCol;
+  vec4 outerCol;
+  vec2 scissorExt;
+  vec2 scissorScale;
+  vec2 extent;
+  float radius;
+  float feather;
+  float strokeMult;
+  float strokeThr;
+  int texType;
+  int type;
+};
+uniform sampler2D FragmentTexture0;
+in vec2 fpos;
+in vec2 ftcoord;
+out vec4 outColor;
+
+float sdroundrect(vec2 pt, vec2 ext, float rad) {
+  vec2 d = abs(pt) - (ext - vec2(rad));
+  return min(max(d.x, d.y), 0.0) + length(max(d, 0.0)) - rad;
+}
+
+float scissorMask(vec2 p) {
+  vec2 sc = (scissorExt - abs((scissorMat * vec3(p, 1.0)).xy)) * scissorScale + 0.5;
+  return clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
+}
+
+vec4 sampled(vec2 uv) {
+  vec4 color = texture(FragmentTexture0, uv);
+  if (texType == 1) color = vec4(color.rgb * color.a, color.a);
+  if (texType == 2) color = vec4(color.r);
+  return color;
+}
+
+void main() {
+  float scissor = scissorMask(fpos);
+#ifdef EDGE_AA
+  float strokeAlpha = min(1.0, (1.0 - abs(ftcoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, ftcoord.y);
+  if (strokeAlpha < strokeThr) discard;
+#else
+  float strokeAlpha = 1.0;
+#endif
+  if (type == 0) {
+    vec2 pt = (paintMat * vec3(fpos, 1.0)).xy;
+    float d = clamp((sdroundrect(pt, extent, radius) + feather * 0.5) / feather, 0.0, 1.0);
+    outColor = mix(innerCol, outerCol, d) * strokeAlpha * scissor;
+  } else if (type == 1) {
+    vec2 pt = (paintMat * vec3(fpos, 1.0)).xy / extent;
+    outColor = sampled(pt) * innerCol * strokeAlpha * scissor;
+  } else {
+    outColor = sampled(ftcoord) * scissor * innerCol;
+  }
+}
+
+//@ fragment fragmentShaderAA = fragmentShader EDGE_AA
+)glsl";

@@ -40,7 +40,7 @@ protected:
   }
 };
 
-TEST_F(GpuVellum, SolidFillsArExactOnPixelEdgesAndHalfOnPixelCentres)
+TEST_F(GpuVellum, SolidFillsAreExactOnPixelEdgesAndHalfOnPixelCentres)
 {
   Frame([&] { FillRect(4, 3, 8, 6, vlmRGBA(255, 0, 0, 255)); });
   std::vector<Rgba> px = Pixels();

@@ -34,6 +34,9 @@ struct Program
 {
   std::shared_ptr<DeviceImpl> device;
   unsigned name = 0;
+  // Bytes of the uniform block at each slot, 0 where the program has none. Binding just
+  // that much keeps the driver from copying the rest of the buffer at every draw.
+  int vertexBlockSize[8] = {}, fragmentBlockSize[8] = {};
   ~Program();
 };
 

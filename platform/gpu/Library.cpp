@@ -95,21 +95,24 @@ std::string ShaderText(const Section& s, const std::string& common, const std::s
 }
 
 // Resource slots are found by name; see Gpu.h.
-void BindSlots(GLuint program)
+void BindSlots(Program& p)
 {
+  auto bindBlock = [&](const std::string& name, int binding, int& size) {
+    GLuint block = glGetUniformBlockIndex(p.name, name.c_str());
+    if (block == GL_INVALID_INDEX) return;
+    glUniformBlockBinding(p.name, block, binding);
+    glGetActiveUniformBlockiv(p.name, block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+  };
   for (int i = 0; i < 8; i++)
   {
-    std::string v = "VertexBuffer" + std::to_string(i), f = "FragmentBuffer" + std::to_string(i);
-    GLuint block = glGetUniformBlockIndex(program, v.c_str());
-    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 8 + i);
-    block = glGetUniformBlockIndex(program, f.c_str());
-    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, i);
+    bindBlock("VertexBuffer" + std::to_string(i), 8 + i, p.vertexBlockSize[i]);
+    bindBlock("FragmentBuffer" + std::to_string(i), i, p.fragmentBlockSize[i]);
   }
-  glUseProgram(program);
+  glUseProgram(p.name);
   for (int i = 0; i < 8; i++)
   {
     std::string t = "FragmentTexture" + std::to_string(i);
-    GLint location = glGetUniformLocation(program, t.c_str());
+    GLint location = glGetUniformLocation(p.name, t.c_str());
     if (location >= 0) glUniform1i(location, i);
   }
   glUseProgram(0);
@@ -201,7 +204,7 @@ std::shared_ptr<Program> DeviceImpl::LinkProgram(const Function* vertex, const F
     }
     return nullptr;
   }
-  BindSlots(p->name);
+  BindSlots(*p);
   programs[key] = p;
   return p;
 }

@@ -2,6 +2,8 @@
 // GL as it is encoded. Pipeline, stencil and vertex state are applied lazily at each draw.
 #include "platform/gpu/GpuInternal.h"
 
+#include <algorithm>
+
 namespace platform::gpu {
 
 namespace {
@@ -44,10 +46,19 @@ struct RenderCommandEncoder::State
   const RenderPipelineState* appliedPipeline = nullptr;
   std::shared_ptr<DepthStencilState> depthStencil;
   uint32_t stencilReference = 0;
-  bool stencilDirty = true, verticesDirty = true;
+  bool stencilDirty = true, verticesDirty = true, uniformsDirty = true;
   Binding vertexBuffers[kSlots], fragmentBuffers[kSlots];
   std::vector<const Buffer*> uploaded;  // buffers copied to the GPU in this pass
   bool ended = false;
+
+  // Binds a buffer's range from its offset to a uniform block of the program, no more than
+  // the block reads.
+  static void BindBlock(int binding, const Binding& b, int blockSize)
+  {
+    if (!b.buffer || blockSize <= 0 || b.offset >= b.buffer->Length()) return;
+    size_t size = std::min(b.buffer->Length() - b.offset, size_t(blockSize));
+    glBindBufferRange(GL_UNIFORM_BUFFER, binding, b.buffer->name_, GLintptr(b.offset), GLsizeiptr(size));
+  }
 
   unsigned Upload(const std::shared_ptr<Buffer>& buffer, GLenum target)
   {
@@ -177,19 +188,15 @@ void RenderCommandEncoder::SetFragmentBuffer(const std::shared_ptr<Buffer>& buff
 {
   if (s_->ended || index < 0 || index >= kSlots) return;
   s_->fragmentBuffers[index] = {buffer, offset};
-  if (!buffer) return;
-  s_->Upload(buffer, GL_UNIFORM_BUFFER);
-  SetFragmentBufferOffset(offset, index);
+  if (buffer) s_->Upload(buffer, GL_UNIFORM_BUFFER);
+  s_->uniformsDirty = true;
 }
 
 void RenderCommandEncoder::SetFragmentBufferOffset(size_t offset, int index)
 {
   if (s_->ended || index < 0 || index >= kSlots || !s_->fragmentBuffers[index].buffer) return;
-  Binding& b = s_->fragmentBuffers[index];
-  b.offset = offset;
-  if (offset < b.buffer->Length())
-    glBindBufferRange(GL_UNIFORM_BUFFER, index, b.buffer->name_, GLintptr(offset),
-                      GLsizeiptr(b.buffer->Length() - offset));
+  s_->fragmentBuffers[index].offset = offset;
+  s_->uniformsDirty = true;
 }
 
 void RenderCommandEncoder::SetFragmentTexture(const std::shared_ptr<Texture>& texture, int index)
@@ -228,7 +235,7 @@ bool RenderCommandEncoder::PrepareDraw()
     glColorMask(m & 8 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE,
                 m & 1 ? GL_TRUE : GL_FALSE);
     s_->appliedPipeline = p;
-    s_->verticesDirty = true;
+    s_->verticesDirty = s_->uniformsDirty = true;
   }
   if (s_->stencilDirty)
   {
@@ -264,13 +271,14 @@ bool RenderCommandEncoder::PrepareDraw()
                             reinterpret_cast<const void*>(b->offset + a.offset));
     }
     for (int i = 0; i < kSlots; i++)
-    {
-      const Binding& b = s_->vertexBuffers[i];
-      if (!attributeBuffer[i] && b.buffer && b.offset < b.buffer->Length())
-        glBindBufferRange(GL_UNIFORM_BUFFER, kVertexBlockBase + i, b.buffer->name_, GLintptr(b.offset),
-                          GLsizeiptr(b.buffer->Length() - b.offset));
-    }
+      if (!attributeBuffer[i])
+        State::BindBlock(kVertexBlockBase + i, s_->vertexBuffers[i], p->program_->vertexBlockSize[i]);
     s_->verticesDirty = false;
+  }
+  if (s_->uniformsDirty)
+  {
+    for (int i = 0; i < kSlots; i++) State::BindBlock(i, s_->fragmentBuffers[i], p->program_->fragmentBlockSize[i]);
+    s_->uniformsDirty = false;
   }
   return true;
 }

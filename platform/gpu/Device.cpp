@@ -2,12 +2,41 @@
 // the count of its live GL objects, and the worker thread that completes command buffers.
 #include "platform/gpu/GpuInternal.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace platform::gpu {
 
 namespace {
+
+std::vector<std::string> LoadedModules()
+{
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+    [](dl_phdr_info* info, size_t, void* out) {
+      if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+      return 0;
+    },
+    &names);
+  return names;
+}
+
+// Keeps the modules that opening the display loaded (the driver, its GL dispatch and
+// compiler) for the life of the process: making a device again does not load them anew, and
+// terminating a display does not unload code whose thread-local storage and allocations the
+// leak checker still walks at exit.
+void PinModulesLoadedSince(const std::vector<std::string>& before)
+{
+  for (const std::string& name : LoadedModules())
+    if (std::find(before.begin(), before.end(), name) == before.end())
+      dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 EGLDisplay OpenDisplay()
 {
@@ -56,9 +85,11 @@ std::weak_ptr<DeviceImpl> s_default;
 
 std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 {
+  std::vector<std::string> before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
   d->mainThread = std::this_thread::get_id();
   d->display = OpenDisplay();
+  PinModulesLoadedSince(before);
   if (d->display == EGL_NO_DISPLAY) return nullptr;
   d->context = OpenContext(d->display);
   if (d->context == EGL_NO_CONTEXT) return nullptr;
@@ -101,6 +132,8 @@ DeviceImpl::~DeviceImpl()
   }
   eglDestroyContext(display, context);
   eglReleaseThread();
+  // The only device of the process: the driver's threads end with the display, not at exit.
+  if (OnMainThread()) eglTerminate(display);
 }
 
 bool DeviceImpl::Use()

@@ -326,6 +326,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   }
 
   mActiveState = mState;
+  mStreamStarted = true;
   return true;
 }
 
@@ -344,12 +345,23 @@ bool IDeckAPPHost::RestartAudio()
   const auto portMissing = [](RtMidi* midi, const KIT_String& name) {
     return !midi || (strcmp(name.Get(), "off") && !midi->isPortOpen());
   };
-  if (AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(GetMidiIn(), mState.mMidiInDev) ||
+  if (mMidiLost || AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(GetMidiIn(), mState.mMidiInDev) ||
       portMissing(mMidiOut, mState.mMidiOutDev))
   {
     OpenMidiForAudio();
   }
   return TryToChangeAudio();
+}
+
+bool IDeckAPPHost::CheckAudioLost()
+{
+  if (!mStreamStarted || IsAudioRunning()) return false;
+  mStreamStarted = false;
+  // The MIDI clients of a JACK server that went away are closed while it is gone: once a
+  // server of that name runs again, closing them reaches into the new one and crashes.
+  CloseMidi();
+  mMidiLost = true;
+  return true;
 }
 
 void IDeckAPPHost::OpenMidiForAudio()
@@ -358,6 +370,7 @@ void IDeckAPPHost::OpenMidiForAudio()
   mMidiInputDevNames.Empty(true, DeleteString);
   mMidiOutputDevNames.Empty(true, DeleteString);
   InitMidi();
+  mMidiLost = false;
   ProbeMidiIO();
   // Copies: selecting may store "off" into the settings while the name is in use.
   const KIT_String midiIn(mState.mMidiInDev);
@@ -413,6 +426,7 @@ bool IDeckAPPHost::IsAudioRunning() const
 
 void IDeckAPPHost::CloseAudio()
 {
+  mStreamStarted = false;
   if (!mDAC) return;
   try
   {

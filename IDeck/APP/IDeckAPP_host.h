@@ -171,9 +171,14 @@ public:
   // Whether a stream is open and running.
   bool IsAudioRunning() const;
   // For a stream that failed to start (or stopped): makes the driver anew and, when it
-  // lists devices, probes them, moves MIDI to the matching backend when that changed, and
-  // tries the stream again. True when a stream runs afterwards.
+  // lists devices, probes them, makes MIDI anew when it must move to the matching backend,
+  // a chosen port is not open or the stream was lost (its clients went with the server),
+  // and tries the stream again. True when a stream runs afterwards.
   bool RestartAudio();
+  // Whether the stream that InitAudio started has stopped by itself since: its server or
+  // device went away (the audio library then stops and closes it). True once per loss;
+  // closing the stream on purpose is no loss. Main thread.
+  bool CheckAudioLost();
 
   // Resets the stream state for a new stream of the given rate and granted buffer size,
   // sets the plug-in's block size to 64 and its rate, resets it, and sizes the channel
@@ -335,6 +340,10 @@ protected:
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mDone{false};
   std::atomic<int64_t> mFirstCallbackNs{0};
+  // Main thread: a stream was started and not closed on purpose since; MIDI must be made
+  // anew at the next restart.
+  bool mStreamStarted = false;
+  bool mMidiLost = false;
   int mStreamInChannels = 0;
   int mStreamOutChannels = 0;
   bool mStaged = false;

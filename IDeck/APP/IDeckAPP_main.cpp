@@ -48,10 +48,12 @@ namespace {
 using platform::RunLoop;
 
 constexpr unsigned kFirstCallbackPollMs = 5;
+constexpr unsigned kStreamWatchMs = 250;
 constexpr unsigned kRestartFirstMs = 1000;
 constexpr unsigned kRestartMaxMs = 5000;
 
 RunLoop::TimerId gFirstCallbackTimer = 0;
+RunLoop::TimerId gStreamWatchTimer = 0;
 RunLoop::TimerId gRestartTimer = 0;
 unsigned gRestartDelayMs = kRestartFirstMs;
 
@@ -84,6 +86,15 @@ void WatchFirstCallback()
   });
 }
 
+void WatchStream();
+
+// Reports a started stream and watches it from then on.
+void StreamStarted()
+{
+  WatchFirstCallback();
+  WatchStream();
+}
+
 // Without a window nobody can pick another device, so a stream that could not start is
 // tried again, less and less often, until a device answers (a sound server started later).
 void ScheduleRestart()
@@ -97,7 +108,7 @@ void ScheduleRestart()
     {
       printf("Audio started\n");
       fflush(stdout);
-      WatchFirstCallback();
+      StreamStarted();
       return;
     }
     gRestartDelayMs = std::min(gRestartDelayMs * 2, kRestartMaxMs);
@@ -105,9 +116,29 @@ void ScheduleRestart()
   });
 }
 
+// A stream whose server or device goes away is said so once and then tried again the way
+// a stream that could not start is, until it answers; audio and the MIDI ports come back
+// by themselves.
+void WatchStream()
+{
+  StopTimer(gStreamWatchTimer);
+  gStreamWatchTimer = RunLoop::AddTimer(kStreamWatchMs, [] {
+    IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
+    if (host && !host->CheckAudioLost()) return;
+    StopTimer(gStreamWatchTimer);
+    if (!host) return;
+    printf("Audio stopped: the %s server or device went away; trying again until it answers\n",
+           host->GetAudioApiName());
+    fflush(stdout);
+    gRestartDelayMs = kRestartFirstMs;
+    ScheduleRestart();
+  });
+}
+
 void StopAllTimers()
 {
   StopTimer(gFirstCallbackTimer);
+  StopTimer(gStreamWatchTimer);
   StopTimer(gRestartTimer);
 }
 
@@ -180,7 +211,7 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
       host->ReleaseAudioServerHold();
       if (running)
       {
-        ideck::WatchFirstCallback();
+        ideck::StreamStarted();
       }
       else if (platform::Application::IsHeadless())
       {

@@ -4,7 +4,8 @@
 #
 #   run_e2e.sh host       the host: device recovery once a server appears, automatic
 #                         driver choice, settings rewritten (device and rate fall-back),
-#                         ports, audio flow, MIDI input, clean exit on SIGTERM and SIGINT
+#                         ports, audio flow, MIDI input, recovery when the server is
+#                         killed and started again, clean exit on SIGTERM, SIGINT, SIGHUP
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
 #                         the start-up bank's sequence; notes, spacing, audio pitch
 #
@@ -88,15 +89,23 @@ start_app() {
   app_pid=$!
 }
 
-# Waits until the application prints a line matching the pattern; fails when it ends first.
-wait_line() {  # pattern timeout-seconds
-  local i=0
-  while ! grep -q "$1" "$work/app$run.out" 2>/dev/null; do
+# Waits until the application has printed count lines matching the pattern (one when no
+# count is given); fails when it ends first.
+wait_line() {  # pattern timeout-seconds [count]
+  local i=0 want=${3:-1}
+  while [ "$(grep -c "$1" "$work/app$run.out" 2>/dev/null)" -lt "$want" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for '$1'"
-    [ $i -ge $(($2 * 20)) ] && fail "no '$1' within $2 s"
+    [ $i -ge $(($2 * 20)) ] && fail "no '$1' (number $want) within $2 s"
     sleep 0.05
     i=$((i + 1))
   done
+}
+
+# Kills the JACK server at once, as a crash would, and reaps it.
+crash_jack() {
+  kill -KILL "$jack_pid"
+  wait "$jack_pid" 2>/dev/null
+  jack_pid=""
 }
 
 # Sends a quit signal and checks a clean end: exit code 0 (within 60 s; the time it takes
@@ -185,6 +194,27 @@ if [ "$mode" = host ]; then
   quit_app TERM
   grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
   client 90 gone 60 || fail "ports left after SIGTERM"
+
+  # 3. The server goes away mid-run and comes back: the application says so once, keeps
+  #    running, and its audio and MIDI ports return by themselves.
+  write_settings 1
+  start_app
+  wait_line "Audio running" 60
+  client 90 wait-ports 60 || fail "ports before the server went away"
+  crash_jack
+  wait_line "Audio stopped: the Jack server or device went away" 60
+  kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
+  start_jack
+  wait_line "Audio running" 120 2
+  [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
+  client 90 wait-ports 60 || fail "ports after the server came back"
+  client 240 run host 2 || fail "audio and MIDI after the server came back"
+  expect_ini midi indev "virtual input"
+  expect_ini midi outdev "virtual output"
+  # A hang-up ends it like the other quit signals.
+  quit_app HUP
+  grep -q "Quitting on signal 1$" "$work/app$run.out" || fail "the hang-up was not handled"
+  client 90 gone 60 || fail "ports left after SIGHUP"
 else
   start_jack
   write_settings 0

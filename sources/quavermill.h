@@ -141,9 +141,9 @@ public:
   // bank-follow flag (16,757 bytes; chunks of version 1007 or older lack the flag).
   static constexpr int kStateChunkSize = 4 + 8 * (kNumParams + kNumStepParams) + 1;
   bool SerializeState(ideck::IByteChunk& chunk) const override;
-  // Applies a whole state from startPos and returns the position after it. A chunk that is
-  // short, of an unknown version, or holds a value no parameter can take is refused with
-  // -1 and nothing changes.
+  // Applies a whole state of any version from startPos, each value rounded and clamped into
+  // its parameter's range, and returns the position after it. A chunk too short for its
+  // values or holding a number that is not finite is refused with -1 and nothing changes.
   int UnserializeState(const ideck::IByteChunk& chunk, int startPos) override;
   // Every step and parameter to its default; the current program becomes "Init".
   void initProgram() override;

@@ -8,15 +8,8 @@
 
 namespace {
 
-// The oldest state this reader knows, and the first one that carries the bank-follow flag.
-constexpr int32_t kOldestStateVersion = 1000;
+// The first state version that carries the bank-follow flag.
 constexpr int32_t kFirstVersionWithFollow = 1008;
-
-// A value that a state may hold for a parameter: a number within the parameter's range.
-bool Acceptable(const ideck::IParam& param, double v)
-{
-  return std::isfinite(v) && v >= param.GetMin() && v <= param.GetMax();
-}
 
 }  // namespace
 
@@ -43,12 +36,14 @@ bool Quavermill::SerializeState(ideck::IByteChunk& chunk) const
 
 int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
 {
-  // Everything is checked before anything is applied, so a refused chunk changes nothing:
-  // neither the values nor the version nor the flag.
+  // A state of any version is read, every value rounded and clamped into its parameter's
+  // range. Only a chunk too short for its values or holding a number that is not finite is
+  // refused, and that is checked before anything is applied, so a refused chunk changes
+  // nothing: neither the values nor the version nor the flag.
   if (startPos < 0) return -1;
   int32_t version = 0;
   const int valuesPos = chunk.Get(&version, startPos);
-  if (valuesPos < 0 || version < kOldestStateVersion || version > kStateVersion) return -1;
+  if (valuesPos < 0) return -1;
   const bool hasFollow = version >= kFirstVersionWithFollow;
   const int size = kStateChunkSize - (hasFollow ? 0 : 1);
   if (chunk.Size() - startPos < size) return -1;
@@ -60,17 +55,13 @@ int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
   {
     double v = 0.0;
     pos = chunk.Get(&v, pos);
-    if (pos < 0 || !Acceptable(*getParameter(i), v)) return -1;
+    if (pos < 0 || !std::isfinite(v)) return -1;
   }
   uint8_t follow = 0;
-  if (hasFollow)
-  {
-    pos = chunk.Get(&follow, pos);
-    if (pos < 0 || follow > 1) return -1;
-  }
+  if (hasFollow && chunk.Get(&follow, pos) < 0) return -1;
 
   mStateVersion = version;
-  // The 46 parameters, each announced to the engine (OnParamChange).
+  // The 46 parameters, each set and announced to the engine (OnParamChange).
   pos = UnserializeParams(chunk, valuesPos);
   for (int r = 0; r < kNumRows; ++r)
   {
@@ -81,7 +72,7 @@ int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
       mSteps[r][s].Set(v);
     }
   }
-  mBankFollow = hasFollow && follow != 0;
+  mBankFollow = follow != 0;
   return startPos + size;
 }
 

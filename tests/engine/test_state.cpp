@@ -78,6 +78,11 @@ protected:
     return std::vector<uint8_t>(chunk.GetData(), chunk.GetData() + chunk.Size());
   }
 
+  static std::string bytesToString(const std::vector<uint8_t>& bytes)
+  {
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   ScopedConfigHome home;
   std::unique_ptr<Quavermill> plug;
 };
@@ -189,6 +194,131 @@ TEST_F(StateTest, ChunksMadeByHandFromTheLayoutLoad)
 }
 
 // ---------------------------------------------------------------------------------------
+// Chunks of any version, with values outside their ranges, are read as far as they go
+
+TEST_F(StateTest, ChunksOfEveryVersionLoad)
+{
+  scribble(*plug, 19);
+  const std::vector<double> want = values(*plug);
+  const ideck::IByteChunk full = serialize(*plug);
+  // Versions from 1008 on carry the bank-follow flag; older ones end before it.
+  for (int32_t version : {INT_MIN, -1, 0, 1, 999, 1000, 1007, 1008, 1100, 1200, 1201, 1202, 1300, 2000, INT_MAX})
+  {
+    SCOPED_TRACE(version);
+    const bool hasFlag = version >= 1008;
+    std::vector<uint8_t> bytes = bytesOf(full);
+    memcpy(bytes.data(), &version, 4);
+    bytes.back() = 1;
+    if (!hasFlag) bytes.pop_back();
+    const auto other = MakeInstrument();
+    other->setBankFollow(!hasFlag);
+    EXPECT_EQ(other->UnserializeState(fromBytes(bytes), 0), hasFlag ? kChunkSize : kChunkSize - 1);
+    EXPECT_EQ(values(*other), want);
+    EXPECT_EQ(other->getBankFollow(), hasFlag);
+    EXPECT_EQ(other->getStateVersion(), version);
+  }
+}
+
+TEST_F(StateTest, ValuesOutsideTheirRangesAreRoundedAndClamped)
+{
+  // Each value as its parameter's Constrain makes it: stepped ones rounded (halves away
+  // from zero) before they are clamped; the double kinds only clamped.
+  const struct
+  {
+    int index;
+    double stored, read;
+  } cases[] = {
+    {Quavermill::kTempo, 0.6, 1},
+    {Quavermill::kTempo, 0.0, 1},
+    {Quavermill::kTempo, 1e300, 960},
+    {Quavermill::kTempo, 97.5, 98},
+    {Quavermill::kSwing, 80, 75},
+    {Quavermill::kSwing, 24.9, 25},
+    {Quavermill::kSwing, 42.7, 42.7},
+    {Quavermill::kMode, 3.5, 4},
+    {Quavermill::kDivision, 19.6, 19},
+    {Quavermill::kSynthMasterTune, 128.6, 128},
+    {Quavermill::kSynthCutoff, -0.2, 0},
+    {Quavermill::kControlB, 137, 136},
+    {Quavermill::kSynthOnOff, 0.7, 1},
+    {Quavermill::kMidiChannel, -3, 1},
+    {46 + 256 * Row::kRowPitch + 4, -12.4, -12},
+    {46 + 256 * Row::kRowPitch + 5, 13, 12},
+    {46 + 256 * Row::kRowPitch + 6, -0.5, -1},
+    {46 + 256 * Row::kRowOctave + 7, 4.49, 4},
+    {46 + 256 * Row::kRowVelocity + 8, 127.4, 127},
+    {46 + 256 * Row::kRowVelocity + 9, 64.5, 65},
+    {46 + 256 * Row::kRowVelocity + 10, -1, 0},
+    {46 + 256 * Row::kRowGate + 11, 1.2, 1},
+    {46 + 256 * Row::kRowGate + 12, 0.333, 0.333},
+    {46 + 256 * Row::kRowGate + 13, -0.01, 0},
+    {46 + 256 * Row::kRowControlA + 14, 300, 127},
+    {46 + 256 * Row::kRowSkip + 15, 0.7, 1},
+    {46 + 256 * Row::kRowMute + 255, 0.3, 0},
+  };
+  const std::vector<uint8_t> good = bytesOf(serialize(*plug));
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(plug->getParameter(c.index)->GetName()) + " " + std::to_string(c.stored));
+    std::vector<uint8_t> bytes = good;
+    memcpy(bytes.data() + ParamPos(c.index), &c.stored, 8);
+    ASSERT_EQ(plug->UnserializeState(fromBytes(bytes), 0), kChunkSize);
+    EXPECT_EQ(plug->getParameter(c.index)->Value(), c.read);
+  }
+  // Any byte but 0 sets the bank-follow flag.
+  for (uint8_t flag : {0, 1, 2, 255})
+  {
+    std::vector<uint8_t> bytes = good;
+    bytes.back() = flag;
+    ASSERT_EQ(plug->UnserializeState(fromBytes(bytes), 0), kChunkSize);
+    EXPECT_EQ(plug->getBankFollow(), flag != 0) << (int)flag;
+  }
+}
+
+TEST_F(StateTest, ProgramAndBankFilesWithValuesOutsideTheirRangesLoad)
+{
+  const struct
+  {
+    int index;
+    double stored, read;
+  } cases[] = {
+    {46 + 256 * Row::kRowVelocity + 3, 127.4, 127},
+    {46 + 256 * Row::kRowPitch + 3, -12.4, -12},
+    {46 + 256 * Row::kRowGate + 3, 1.2, 1},
+    {Quavermill::kTempo, 0.6, 1},
+    {Quavermill::kSwing, 80, 75},
+  };
+  const std::string saved = bytesToString(bytesOf(serialize(*plug)));
+  std::string wide = saved;
+  for (const auto& c : cases) memcpy(&wide[(size_t)ParamPos(c.index)], &c.stored, 8);
+
+  const std::string fxp = home.Root() + "/wide.fxp";
+  const std::string fxb = home.Root() + "/wide.fxb";
+  ASSERT_TRUE(plug->SavePresetAsFXP(fxp.c_str()));
+  ASSERT_TRUE(plug->SaveBankAsFXB(fxb.c_str()));
+  for (const std::string& path : {fxp, fxb})
+  {
+    // The current program's state is the first copy of it in the file.
+    std::string file = qmstate::ReadFile(path);
+    const size_t at = file.find(saved);
+    ASSERT_NE(at, std::string::npos) << path;
+    file.replace(at, saved.size(), wide);
+    qmstate::WriteFile(path, file);
+  }
+
+  for (const std::string& path : {fxp, fxb})
+  {
+    SCOPED_TRACE(path);
+    const auto other = MakeInstrument();
+    ASSERT_TRUE(path == fxp ? other->LoadPresetFromFXP(path.c_str()) : other->LoadBankFromFXB(path.c_str()));
+    for (const auto& c : cases) EXPECT_EQ(other->getParameter(c.index)->Value(), c.read) << c.index;
+    // The engine follows the values read.
+    EXPECT_EQ(other->getTempo(), 1.0);
+    EXPECT_EQ(other->getSwing(), 0.75);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Malformed chunks are refused and change nothing
 
 class StateRefusal : public StateTest
@@ -238,21 +368,16 @@ TEST_F(StateRefusal, EveryTruncation)
 
 TEST_F(StateRefusal, StartOutsideTheChunk)
 {
+  // (A start inside the chunk reads whatever lies there, as any chunk is read.)
   const ideck::IByteChunk chunk = fromBytes(good);
-  for (int start : {-1, -100, INT_MIN, 1, kChunkSize, kChunkSize + 1, INT_MAX})
+  for (int start : {-1, -100, INT_MIN, kChunkSize, kChunkSize + 1, INT_MAX})
   {
     EXPECT_EQ(plug->UnserializeState(chunk, start), -1) << start;
     EXPECT_EQ(Snapshot(*plug), before) << start;
   }
 }
 
-TEST_F(StateRefusal, UnknownVersions)
-{
-  for (int32_t v : {0, -1, 1, 999, 1202, 2000, INT_MAX, INT_MIN})
-    expectRefused(with<int32_t>(0, v), "version " + std::to_string(v));
-}
-
-TEST_F(StateRefusal, ValuesNoParameterCanTake)
+TEST_F(StateRefusal, NumbersThatAreNotFinite)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -264,36 +389,53 @@ TEST_F(StateRefusal, ValuesNoParameterCanTake)
   } cases[] = {
     {ParamPos(0), nan, "NaN switch"},
     {ParamPos(Quavermill::kTempo), inf, "infinite tempo"},
-    {ParamPos(Quavermill::kTempo), 1e300, "huge tempo"},
-    {ParamPos(Quavermill::kTempo), 0.0, "tempo 0"},
     {ParamPos(Quavermill::kSwing), -inf, "swing -inf"},
-    {ParamPos(Quavermill::kControlB), 137.0, "control target past off"},
-    {kStepsStart, 13.0, "pitch 13"},
-    {kStepsStart + 8 * (2 * 256 + 5), -1.0, "velocity -1"},
-    {kStepsStart + 8 * (3 * 256 + 255), 1.5, "gate 1.5"},
+    {kStepsStart + 8 * (2 * 256 + 5), -nan, "velocity -NaN"},
     {kFollowPos - 8, nan, "NaN mute of the last step"},
   };
   for (const auto& c : cases) expectRefused(with<double>(c.pos, c.value), c.what);
-  for (uint8_t flag : {2, 7, 255}) expectRefused(with<uint8_t>(kFollowPos, flag), "flag " + std::to_string(flag));
+  // In an older chunk too, which ends one byte earlier.
+  std::vector<uint8_t> old = with<double>(kFollowPos - 8, inf);
+  const int32_t v1007 = 1007;
+  memcpy(old.data(), &v1007, 4);
+  old.pop_back();
+  expectRefused(old, "old chunk, infinite mute");
 }
 
-TEST_F(StateRefusal, RandomBytes)
+TEST_F(StateRefusal, RandomBytesAreReadIntoRangeOrRefusedWhole)
 {
   std::mt19937 rng(20240501u);
   std::uniform_int_distribution<int> byte(0, 255);
+  int read = 0;
   for (int round = 0; round < 300; ++round)
   {
-    // Mostly chunks of the right size with a valid version, so the values are looked at.
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Mostly chunks of the right size, so the values are looked at.
     const size_t size = round % 3 == 0 ? (size_t)(rng() % (kChunkSize * 2)) : (size_t)kChunkSize;
     std::vector<uint8_t> bytes(size);
     for (uint8_t& b : bytes) b = (uint8_t)byte(rng);
-    if (round % 3 != 0)
+    const auto fresh = MakeInstrument();
+    const std::vector<uint8_t> was = Snapshot(*fresh);
+    const int end = fresh->UnserializeState(fromBytes(bytes), 0);
+    if (end < 0)
     {
-      const int32_t version = round % 2 ? 1201 : 1007;
-      memcpy(bytes.data(), &version, 4);
+      EXPECT_EQ(Snapshot(*fresh), was);
+      continue;
     }
-    expectRefused(bytes, "round " + std::to_string(round));
+    ++read;
+    int32_t version = 0;
+    memcpy(&version, bytes.data(), 4);
+    EXPECT_EQ(end, version >= 1008 ? kChunkSize : kChunkSize - 1);
+    EXPECT_EQ(fresh->getStateVersion(), version);
+    // Every value lies in its range and on its step: reading it again changes nothing.
+    for (int i = 0; i <= Quavermill::kLastParam; ++i)
+    {
+      const ideck::IParam* param = fresh->getParameter(i);
+      ASSERT_EQ(param->Constrain(param->Value()), param->Value()) << i;
+    }
   }
+  // Random doubles are mostly finite: a good share of the chunks is read.
+  EXPECT_GT(read, 30);
 }
 
 TEST_F(StateRefusal, AProgramFileWithABadStateLeavesEverythingAsItWas)

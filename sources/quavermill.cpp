@@ -138,7 +138,7 @@ void Quavermill::OnParamChange(int index)
       setClockPeriods();
       break;
     case kSwing:
-      mSwing = v * 0.01;
+      mSwingPercent = v;
       setClockPeriods();
       break;
     case kResetOnPlay: mResetOnPlay = v >= 0.5; break;

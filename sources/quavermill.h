@@ -21,11 +21,14 @@ struct SeqNote
 };
 
 // A time of the step clock in samples, exact: whole samples plus frac / den of a sample,
-// 0 <= frac < den, with the clock's denominator den.
+// 0 <= frac < den, with the clock's denominator den. Tempo, rate and division give whole
+// numbers of a grid unit, 1 / (4 * tempo in thousandths of a beat per minute) of a sample;
+// the swing, a double of 25 to 75 per cent, is a whole number of 2^-48 per cent; so den is
+// the grid's denominator times 100 * 2^48, and every swung time is exact.
 struct SeqTime
 {
   int64_t whole = 0;
-  int64_t frac = 0;
+  __int128 frac = 0;
 
   // The first sample position at or beyond this time.
   int64_t dueSample() const { return whole + (frac > 0 ? 1 : 0); }
@@ -240,7 +243,7 @@ public:
   int getMidiChannel() const { return mMidiChannel; }
   int getControlATarget() const { return mControlATarget; }
   int getControlBTarget() const { return mControlBTarget; }
-  double getSwing() const { return mSwing; }
+  double getSwing() const { return mSwingPercent * 0.01; }
   double getTempo() const { return mTempo; }
   bool getSync() const { return mSync; }
   bool getLoop() const { return mLoop; }
@@ -292,7 +295,7 @@ protected:
   std::atomic<int> mDivision{0};
   std::atomic<int> mPivotKey{60};
   std::atomic<int> mMidiChannel{0};  // 0 .. 15
-  std::atomic<double> mSwing{0.5};   // fraction 0.25 .. 0.75
+  std::atomic<double> mSwingPercent{50.0};  // 25 .. 75: the clock takes it exactly
 
   bool mBankFollow = false;
 
@@ -369,11 +372,16 @@ protected:
   // The clock position the host's transport gives (Sync).
   int64_t hostClockPosition() const;
   void updateDue() { mDueSample = mMarkers[mEvenStep & 1].dueSample(); }
+  // How many pairs of steps take a marker to the clock position or beyond it: at least one.
+  int64_t pairsToPass(const SeqTime& marker) const;
 
-  int64_t mClockDen = 0;  // 0 until the periods are first computed
+  __int128 mClockDen = 0;  // 0 until the periods are first computed
+  int64_t mGridDen = 0;  // grid units per sample: mClockDen without the swing's part
+  int64_t mStepUnits = 0;  // the step length in grid units
   SeqTime mStepTime;
   SeqTime mPairTime;
   SeqTime mPeriodTimes[2];
+  long double mPeriodLengths[2] = {0, 0};  // the two periods in samples, for gate lengths
   int64_t mClockSamples = 0;  // clock position
   SeqTime mMarkers[2];        // where the next clocks fire
   int64_t mDueSample = 0;     // first position at or beyond the due marker

@@ -39,25 +39,65 @@ constexpr int64_t kDivisionIn48ths[Quavermill::kNumDivisions] = {
 // The longest search for the next step: every step in both directions, with the turns.
 constexpr int kMaxStepSearch = 4 * Quavermill::kNumSteps;
 
-// Limits that keep the exact arithmetic within 64 bits.
+// Limits that keep the exact arithmetic within its integers.
 constexpr double kMaxClockRate = 1.0e7;
 constexpr double kMaxClockTempo = 1.0e6;
 
-Wide units(const SeqTime& t, int64_t den)
+// The swing in per cent is a whole number of 2^-kSwingBits, exactly so for every double
+// from 16 to 128; all of the pair is kSwingScale of them.
+constexpr int kSwingBits = 48;
+constexpr int64_t kSwingScale = (int64_t)100 << kSwingBits;
+
+Wide floorDiv(Wide a, Wide b)
 {
-  return (Wide)t.whole * den + t.frac;
+  Wide q = a / b;
+  if (a % b != 0 && (a < 0) != (b < 0)) --q;
+  return q;
 }
 
-SeqTime fromUnits(Wide u, int64_t den)
+Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
+
+// A time of u / den samples.
+SeqTime fromUnits(Wide u, Wide den)
 {
-  Wide q = u / den;
-  Wide r = u % den;
-  if (r < 0)
+  const Wide q = floorDiv(u, den);
+  return SeqTime{(int64_t)q, u - q * den};
+}
+
+// A time of u grid units (gridDen of them to the sample), which the clock's denominator
+// holds exactly.
+SeqTime fromGridUnits(Wide u, int64_t gridDen)
+{
+  const Wide q = floorDiv(u, gridDen);
+  return SeqTime{(int64_t)q, (u - q * gridDen) * kSwingScale};
+}
+
+// The least whole number of grid units at or above a time.
+Wide gridUnitsAtOrAbove(const SeqTime& t, int64_t gridDen)
+{
+  return (Wide)t.whole * gridDen + ceilDiv(t.frac, kSwingScale);
+}
+
+SeqTime addTimes(const SeqTime& a, const SeqTime& b, Wide den)
+{
+  SeqTime t{a.whole + b.whole, a.frac + b.frac};
+  if (t.frac >= den)
   {
-    r += den;
-    --q;
+    t.frac -= den;
+    ++t.whole;
   }
-  return SeqTime{(int64_t)q, (int64_t)r};
+  return t;
+}
+
+SeqTime subtractTimes(const SeqTime& a, const SeqTime& b, Wide den)
+{
+  SeqTime t{a.whole - b.whole, a.frac - b.frac};
+  if (t.frac < 0)
+  {
+    t.frac += den;
+    --t.whole;
+  }
+  return t;
 }
 
 int clampDivision(int division)
@@ -381,7 +421,7 @@ void Quavermill::setClockPeriods()
   const double samplesPerBeat = 60.0 / tempo * GetSampleRate();
   const double stepLength = samplesPerBeat * ppqScaler[division];
   const double pairLength = 2.0 * stepLength;
-  const double period0 = mSwing * pairLength;
+  const double period0 = mSwingPercent * 0.01 * pairLength;
   mSamplesPerBeat = samplesPerBeat;
   mStepLength = stepLength;
   mPairLength = pairLength;
@@ -403,37 +443,41 @@ void Quavermill::applyClockPeriods()
   double tempo = mTempo;
   if (!(tempo > 0.0)) tempo = 120.0;
   if (tempo > kMaxClockTempo) tempo = kMaxClockTempo;
-  double swing = mSwing;
-  if (!(swing >= 0.0)) swing = 0.5;
-  if (swing > 1.0) swing = 1.0;
+  double swing = mSwingPercent;
+  if (!(swing >= 0.0)) swing = 50.0;
+  if (swing > 100.0) swing = 100.0;
 
-  // Tempo in thousandths of a beat per minute, rate in thousandths of a hertz, swing in
-  // thousandths of a per cent, the division in 48ths of a beat. With den = 40000 * tempo,
-  // the step is 50000 * rate * division / den samples and period 0 is
-  // swing * rate * division / den; all of them whole numbers.
+  // Tempo in thousandths of a beat per minute, rate in thousandths of a hertz, the division
+  // in 48ths of a beat: with 4 * tempo grid units to the sample, a step is
+  // 5 * rate * division grid units. The swing is taken exactly, as the per cent it is.
   const int64_t tempoMilli = std::max<int64_t>(1, std::llround(tempo * 1000.0));
   const int64_t rateMilli = std::max<int64_t>(1, std::llround(rate * 1000.0));
-  const int64_t swingMilli = std::llround(swing * 100000.0);
   const int64_t beats48 = kDivisionIn48ths[clampDivision(mDivision)];
-  const int64_t den = 40000 * tempoMilli;
-  const int64_t stepUnits = 50000 * rateMilli * beats48;
-  const int64_t pairUnits = 2 * stepUnits;
-  const int64_t period0Units = swingMilli * rateMilli * beats48;
+  const int64_t gridDen = 4 * tempoMilli;
+  const int64_t stepUnits = 5 * rateMilli * beats48;
+  const int64_t swingUnits = std::llround(std::ldexp(swing, kSwingBits));
+  const Wide den = (Wide)gridDen * kSwingScale;
+  const Wide pair = (Wide)(2 * stepUnits) * kSwingScale;
+  const Wide period0 = (Wide)swingUnits * (2 * stepUnits);  // swing * pair, in 1 / den
 
-  // Markers already set keep their place in time.
+  // Markers already set keep their place in time, each on the sample it falls due.
   if (mClockDen > 0 && den != mClockDen)
   {
     for (SeqTime& m : mMarkers)
     {
-      const Wide frac = ((Wide)m.frac * den * 2 + mClockDen) / ((Wide)mClockDen * 2);
-      m = fromUnits((Wide)m.whole * den + frac, den);
+      const SeqTime frac = fromUnits(ceilDiv(m.frac * gridDen, mGridDen), den);
+      m = SeqTime{m.whole + frac.whole, frac.frac};
     }
   }
   mClockDen = den;
-  mStepTime = fromUnits(stepUnits, den);
-  mPairTime = fromUnits(pairUnits, den);
-  mPeriodTimes[0] = fromUnits(period0Units, den);
-  mPeriodTimes[1] = fromUnits(pairUnits - period0Units, den);
+  mGridDen = gridDen;
+  mStepUnits = stepUnits;
+  mStepTime = fromGridUnits(stepUnits, gridDen);
+  mPairTime = fromUnits(pair, den);
+  mPeriodTimes[0] = fromUnits(period0, den);
+  mPeriodTimes[1] = fromUnits(pair - period0, den);
+  for (int i = 0; i < 2; ++i)
+    mPeriodLengths[i] = (long double)mPeriodTimes[i].whole + (long double)mPeriodTimes[i].frac / (long double)den;
   updateDue();
 }
 
@@ -467,11 +511,17 @@ void Quavermill::setMarkers()
   if (mClockDen <= 0) return;
   const int e = mEvenStep & 1;
   Wide base = 0;
-  const Wide step = units(mStepTime, mClockDen);
-  if (mClockSamples > 0 && step > 0) base = ((Wide)mClockSamples * mClockDen / step) * step;
-  mMarkers[e] = fromUnits(base, mClockDen);
-  mMarkers[1 - e] = fromUnits(base + units(mPeriodTimes[e], mClockDen), mClockDen);
+  if (mClockSamples > 0) base = floorDiv((Wide)mClockSamples * mGridDen, mStepUnits) * mStepUnits;
+  mMarkers[e] = fromGridUnits(base, mGridDen);
+  mMarkers[1 - e] = addTimes(mMarkers[e], mPeriodTimes[e], mClockDen);
   updateDue();
+}
+
+int64_t Quavermill::pairsToPass(const SeqTime& marker) const
+{
+  // At least one, and as many as bring the marker to the position or beyond it.
+  const Wide behind = gridUnitsAtOrAbove(subtractTimes(SeqTime{mClockSamples, 0}, marker, mClockDen), mGridDen);
+  return (int64_t)std::max<Wide>(1, ceilDiv(behind, 2 * (Wide)mStepUnits));
 }
 
 void Quavermill::checkAndClock(int offset)
@@ -479,36 +529,29 @@ void Quavermill::checkAndClock(int offset)
   if (!mPlaying || mClockDen <= 0 || mClockSamples < mDueSample) return;
   renderVoiceUntil(offset);
 
-  const int64_t den = mClockDen;
   const int e = mEvenStep & 1;
-  const Wide pos = (Wide)mClockSamples * den;
-  Wide due = units(mMarkers[e], den);
+  SeqTime due = mMarkers[e];
   if (mSwingAlignPending)
   {
     // The first clock of a run that starts off the grid by half a step or more moves a step on.
-    const Wide step = units(mStepTime, den);
-    if (step > 0)
-    {
-      Wide r = pos % step;
-      if (r < 0) r += step;
-      if (2 * r >= step) due += step;
-    }
+    Wide r = ((Wide)mClockSamples * mGridDen) % mStepUnits;
+    if (r < 0) r += mStepUnits;
+    if (2 * r >= mStepUnits) due = addTimes(due, mStepTime, mClockDen);
     mSwingAlignPending = false;
   }
 
-  const Wide pair = units(mPairTime, den);
-  const Wide period = units(mPeriodTimes[e], den);
-  Wide other;
+  SeqTime other;
   do
   {
-    other = due + period;
-    // The pair length, at least once, until the marker is no longer below the position.
-    Wide n = 1;
-    if (pos - due > pair) n = (pos - due + pair - 1) / pair;
-    due += n * pair;
-  } while (due == pos);
-  mMarkers[e] = fromUnits(due, den);
-  mMarkers[1 - e] = fromUnits(other, den);
+    other = addTimes(due, mPeriodTimes[e], mClockDen);
+    // Mostly one pair is enough; after a jump of the position, as many as it takes.
+    const SeqTime next = addTimes(due, mPairTime, mClockDen);
+    due = next.whole >= mClockSamples
+            ? next
+            : addTimes(due, fromGridUnits((Wide)pairsToPass(due) * 2 * mStepUnits, mGridDen), mClockDen);
+  } while (due.frac == 0 && due.whole == mClockSamples);
+  mMarkers[e] = due;
+  mMarkers[1 - e] = other;
 
   if (mClockSamples >= 0)
   {
@@ -731,8 +774,7 @@ void Quavermill::seqPlayStep(int offset)
   {
     // A gate of 1 ties: the note lasts 10 per cent into the next step.
     const double g = gate >= 1.0 ? 1.1 : gate;
-    const SeqTime& p = mPeriodTimes[oddStep()];
-    const long double period = (long double)p.whole + (long double)p.frac / (long double)mClockDen;
+    const long double period = mPeriodLengths[oddStep()];
     // A gate written as 0.3 means 0.3 of the period, not the double just below it.
     long double length = std::floor((long double)g * period + 1e-6L);
     // Even the shortest note ends: a length of 0 would leave it sounding.

@@ -80,7 +80,7 @@ TEST(SeqClockTest, NotesFallOnTheSamplesTheClockGives)
     rig.set(Quavermill::kDivision, c.division);
     rig.set(Quavermill::kSwing, c.swing);
     rig.plug().seqStart();
-    const Grid g{(int64_t)c.rate, c.tempo, c.division, (int64_t)(c.swing * 10 + 0.5)};
+    const Grid g{(int64_t)c.rate, c.tempo, c.division, c.swing};
     rig.renderTo(g.fire(c.clocks - 1) + g.length(c.clocks - 1, 1, 2) + 1);
     expectGrid(rig.output(), g, c.clocks);
   }
@@ -178,29 +178,21 @@ TEST(SeqClockTest, BlockSizesThatDoNotDivideTheStepGiveTheSameLog)
   }
 }
 
-// One simulated hour at 44.1 kHz, 960 beats per minute and "1/64": 921,600 steps, each on
-// its sample. The log is checked and emptied as it comes.
-TEST(SeqClockTest, NoDriftOverOneHourAtTheDensestClock)
+// What a long run played: its clocks, the notes off their grid samples, the last note-on.
+struct LongRun
 {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int64_t kSeconds = 600;  // the sanitizer build checks ten minutes of it
-#else
-  constexpr int64_t kSeconds = 3600;
-#endif
-  constexpr int64_t kRate = 44100;
-  SeqRig rig((double)kRate, 8192);
-  rig.set(Quavermill::kTempo, 960);
-  rig.set(Quavermill::kDivision, kDiv64);
-  rig.set(Quavermill::kControlA, Quavermill::kControlTargetOff);
-  rig.set(Quavermill::kControlB, Quavermill::kControlTargetOff);
-  rig.plug().seqStart();
-  const Grid g{kRate, 960, kDiv64};
-
-  int64_t clock = 0;
+  int64_t clocks = 0;
   int64_t mismatches = 0;
   int64_t lastOn = -1;
+};
+
+// Renders a started run for `samples` samples in large blocks and checks every note-on and
+// note-off (gate 0.5) against the grid; the log is checked and emptied as it comes.
+LongRun runAgainstGrid(SeqRig& rig, const Grid& g, int64_t samples)
+{
+  LongRun run;
   bool burstSeen = false;
-  while (rig.position() < kSeconds * kRate)
+  while (rig.position() < samples)
   {
     rig.renderBlocks(64);
     for (const MidiEvent& e : rig.output())
@@ -212,26 +204,116 @@ TEST(SeqClockTest, NoDriftOverOneHourAtTheDensestClock)
       }
       if (isNoteOn(e))
       {
-        if (e.pos != g.fire(clock)) ++mismatches;
-        lastOn = e.pos;
-        ++clock;
+        if (e.pos != g.fire(run.clocks)) ++run.mismatches;
+        run.lastOn = e.pos;
+        ++run.clocks;
       }
       else if (isNoteOff(e))
       {
-        if (e.pos != g.fire(clock - 1) + 86) ++mismatches;  // floor(0.5 * 172.265625)
+        if (e.pos != g.fire(run.clocks - 1) + g.length(run.clocks - 1, 1, 2)) ++run.mismatches;
       }
     }
     rig.session().Host().Log().Clear();
   }
-  EXPECT_EQ(mismatches, 0);
+  return run;
+}
+
+// The densest clock at 44.1 kHz, with no controllers going out.
+void densestClock(SeqRig& rig)
+{
+  rig.set(Quavermill::kTempo, 960);
+  rig.set(Quavermill::kDivision, kDiv64);
+  rig.set(Quavermill::kControlA, Quavermill::kControlTargetOff);
+  rig.set(Quavermill::kControlB, Quavermill::kControlTargetOff);
+}
+
+// One simulated hour at 44.1 kHz, 960 beats per minute and "1/64": 921,600 steps, each on
+// its sample.
+TEST(SeqClockTest, NoDriftOverOneHourAtTheDensestClock)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int64_t kSeconds = 600;  // the sanitizer build checks ten minutes of it
+#else
+  constexpr int64_t kSeconds = 3600;
+#endif
+  constexpr int64_t kRate = 44100;
+  SeqRig rig((double)kRate, 8192);
+  densestClock(rig);
+  rig.plug().seqStart();
+  const Grid g{kRate, 960, kDiv64};
+  EXPECT_EQ(g.length(0, 1, 2), 86);  // floor(0.5 * 172.265625)
+
+  const LongRun run = runAgainstGrid(rig, g, kSeconds * kRate);
+  EXPECT_EQ(run.mismatches, 0);
   // 256 steps a second; the last clock of the span lies within its last step.
-  EXPECT_GE(clock, kSeconds * 256);
-  EXPECT_EQ(lastOn, g.fire(clock - 1));
+  EXPECT_GE(run.clocks, kSeconds * 256);
+  EXPECT_EQ(run.lastOn, g.fire(run.clocks - 1));
   if (kSeconds == 3600)
   {
     // 921,600 steps of 172.265625 samples: step 921,600 starts exactly at 158,760,000.
     EXPECT_EQ(g.fire(921600), 158760000 - 1);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Swing as a learned controller sets it: 25 + 50 * k / 127 per cent
+
+// The swing that a controller value k learned to "Swing" gives, set as the controller sets it.
+double learnedSwing(SeqRig& rig, int k)
+{
+  rig.plug().SendParameterValueFromUI(Quavermill::kSwing, k / 127.0);
+  const double swing = rig.plug().GetParam(Quavermill::kSwing)->Value();
+  EXPECT_NEAR(swing, 25.0 + 50.0 * k / 127.0, 1e-12);
+  return swing;
+}
+
+TEST(SeqClockTest, EverySwingAControllerGivesIsExact)
+{
+  struct Case
+  {
+    const char* name;
+    double rate;
+    int tempo;
+    int division;
+    int k;  // the controller value
+    int clocks;
+    int block;
+  };
+  const Case cases[] = {
+    {"48k 120 1/16, k 45", 48000, 120, kDiv16, 45, 60, 64},   {"48k 1 bpm 4/1, k 45", 48000, 1, 0, 45, 3, 8192},
+    {"22.05k 1 bpm 2/1., k 77", 22050, 1, 1, 77, 3, 4096},    {"96k 37 1/4., k 126", 96000, 37, 7, 126, 12, 1024},
+    {"44.1k 133 1/8T, k 100", 44100, 133, 14, 100, 60, 64},   {"32k 250 1/16T, k 13", 32000, 250, 17, 13, 200, 37},
+    {"192k 960 1/64, k 1", 192000, 960, kDiv64, 1, 400, 512}, {"44.1k 960 1/64, k 64", 44100, 960, kDiv64, 64, 400, 64},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SeqRig rig(c.rate, c.block);
+    rig.set(Quavermill::kTempo, c.tempo);
+    rig.set(Quavermill::kDivision, c.division);
+    const Grid g{(int64_t)c.rate, c.tempo, c.division, learnedSwing(rig, c.k)};
+    rig.plug().seqStart();
+    rig.renderTo(g.fire(c.clocks - 1) + g.length(c.clocks - 1, 1, 2) + 1);
+    expectGrid(rig.output(), g, c.clocks);
+  }
+  // The second step at 120 beats a minute in sixteenths, swing 42.7165...: 12,000 samples a
+  // pair, period 0 of 5,125.98 samples, so the step comes on sample 5,125 after the start.
+  EXPECT_EQ((Grid{48000, 120, kDiv16, 25.0 + 50.0 * 45 / 127}.fire(1)), 5125);
+  // At 1 beat a minute in "4/1" a pair is 92,160,000 samples: period 0 ends at 39,367,559.06.
+  EXPECT_EQ((Grid{48000, 1, 0, 25.0 + 50.0 * 45 / 127}.fire(1)), 39367559);
+}
+
+TEST(SeqClockTest, NoDriftOverTenMinutesOfALearnedSwingAtTheDensestClock)
+{
+  constexpr int64_t kRate = 44100;
+  SeqRig rig((double)kRate, 8192);
+  densestClock(rig);
+  const Grid g{kRate, 960, kDiv64, learnedSwing(rig, 45)};
+  rig.plug().seqStart();
+  const LongRun run = runAgainstGrid(rig, g, 600 * kRate);
+  EXPECT_EQ(run.mismatches, 0);
+  EXPECT_GE(run.clocks, 600 * 256);
+  EXPECT_EQ(run.lastOn, g.fire(run.clocks - 1));
 }
 
 TEST(SeqClockTest, ResetKeepsTheTempoTheParameterHolds)

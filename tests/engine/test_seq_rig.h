@@ -4,10 +4,12 @@
 // form (no accumulation), independently of the engine's arithmetic.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,44 +31,59 @@ constexpr int64_t kDivision48[Quavermill::kNumDivisions] = {
   768, 576, 384, 288, 192, 144, 96, 72, 64, 48, 36, 32, 24, 18, 16, 12, 9, 8, 6, 3,
 };
 
-inline int64_t ceilDiv(int64_t a, int64_t b)
-{
-  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
 // Where the clock of a run started at sample `start` fires its clocks, and how long each
-// step lasts, for an integer rate and tempo and a swing given in tenths of a per cent. The
-// marker of clock j lies at (j / 2) pairs, plus the first step's period for odd j; a clock
-// fires on the sample whose position (counted from 1 after the start) reaches its marker.
+// step lasts, for an integer rate and tempo and a swing in per cent taken exactly as the
+// double it is. The marker of clock j lies at (j / 2) pairs, plus the first step's period
+// for odd j, period 0 being swing / 100 of a pair; a clock fires on the sample whose
+// position (counted from 1 after the start) reaches its marker.
 struct Grid
 {
+  using Wide = __int128;
+
   int64_t rate;
   int64_t tempo;
   int division;
-  int64_t swingTenths = 500;
+  double swingPercent = 50;
   int64_t start = 0;
   int firstEven = 0;  // the even index at the start: the first step's parity
 
-  // Times in units of 1 / (400 * tempo) of a sample.
-  int64_t den() const { return 400 * tempo; }
-  int64_t pairUnits() const { return 1000 * rate * kDivision48[division]; }
-  int64_t periodUnits(int index) const
+  // The swing as num * 2^-shift per cent, exactly.
+  int64_t swingNum() const { return split().first; }
+  int swingShift() const { return split().second; }
+  std::pair<int64_t, int> split() const
   {
-    const int64_t p0 = swingTenths * rate * kDivision48[division];
+    int e = 0;
+    const double f = std::frexp(swingPercent, &e);
+    int64_t num = (int64_t)std::ldexp(f, 53);
+    int shift = 53 - e;
+    while (shift > 0 && num % 2 == 0)
+    {
+      num /= 2;
+      --shift;
+    }
+    return {num, shift};
+  }
+
+  // Times in units of 1 / (400 * tempo * 100 * 2^shift) of a sample.
+  Wide den() const { return (Wide)400 * tempo * 100 << swingShift(); }
+  Wide pairUnits() const { return ((Wide)1000 * rate * kDivision48[division] * 100) << swingShift(); }
+  Wide periodUnits(int index) const
+  {
+    const Wide p0 = (Wide)swingNum() * 1000 * rate * kDivision48[division];
     return index == 0 ? p0 : pairUnits() - p0;
   }
   // The period of the step that clock j starts.
-  int64_t stepUnits(int64_t j) const { return periodUnits((int)((firstEven + j) & 1)); }
-  int64_t markerUnits(int64_t j) const { return (j / 2) * pairUnits() + (j % 2 ? periodUnits(firstEven) : 0); }
+  Wide stepUnits(int64_t j) const { return periodUnits((int)((firstEven + j) & 1)); }
+  Wide markerUnits(int64_t j) const { return (j / 2) * pairUnits() + (j % 2 ? periodUnits(firstEven) : 0); }
   int64_t fire(int64_t j) const
   {
-    const int64_t m = markerUnits(j);
-    return start + (m == 0 ? 0 : ceilDiv(m, den()) - 1);
+    const Wide m = markerUnits(j);
+    return start + (m == 0 ? 0 : (int64_t)((m + den() - 1) / den()) - 1);
   }
   // floor(gate * period) for a gate of gateNum / gateDen below 1.
   int64_t length(int64_t j, int64_t gateNum, int64_t gateDen) const
   {
-    return (int64_t)(((__int128)stepUnits(j) * gateNum) / ((__int128)den() * gateDen));
+    return (int64_t)((stepUnits(j) * gateNum) / (den() * gateDen));
   }
 };
 

@@ -813,11 +813,12 @@ void Quavermill::sendMidiCC(bool controlA)
 
   if (target >= 0 && target <= kSynthAmpVelocity)
   {
-    // A synth parameter: the voice follows at once. The editor shows the value on its
-    // next refresh; nothing here calls into it from the audio thread.
+    // A synth parameter, through the change hook: the voice follows at once, and MIDI learn
+    // takes it as its target. The editor shows the value on its next refresh; nothing here
+    // calls into it from the audio thread.
     ideck::IParam* param = GetParam(target);
     param->Set(param->FromNormalized(n));
-    if (target != kSynthOnOff) mVoice.setParam(target, param->Value());
+    OnParamChange(target);
   }
   else if (target >= kFirstControlCC && target < kControlTargetOff)
   {

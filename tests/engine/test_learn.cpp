@@ -1,14 +1,17 @@
 // MIDI learn: binding and unbinding controllers in either order, the targets a binding may
 // name, the learn switch in the editor, saving the bindings at once, and the halves of a
 // binding that arrive on the audio thread, which the main thread completes.
+#include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "IDeck/IDeckMidi.h"
 #include "KIT/sash/sash-ini.h"
 #include "test_state_fixture.h"
+#include "tools/render_lib.h"
 
 namespace {
 
@@ -279,6 +282,50 @@ TEST_F(LearnTest, WithTheEditorClosedALearnFromProcessingCompletesWithoutOne)
   audio.join();
   timerTick();
   EXPECT_EQ(plug->getControllerTarget(2), 3);
+}
+
+TEST_F(LearnTest, AStepThatChangesASynthParameterNamesTheTarget)
+{
+  // Control A of every step drives "S: Cutoff"; the first step plays while a controller
+  // waits for its target. On the audio thread the main thread's timer completes the learn.
+  for (bool audioThread : {false, true})
+  {
+    SCOPED_TRACE(audioThread ? "rendered on an audio thread" : "rendered on the main thread");
+    qmrender::Session session;
+    session.Prepare(48000, 64);
+    Quavermill& p = session.Plug();
+    ScopedEditor editor(p);
+    p.GetParam(Quavermill::kControlA)->Set(kCutoff);
+    p.OnParamChange(Quavermill::kControlA);
+    for (int s = 0; s < Quavermill::kNumSteps; ++s) p.getStepParam(Quavermill::kRowControlA, s)->Set(30);
+    // Each run binds a controller of its own: the bindings persist in the settings file.
+    const int controller = audioThread ? 22 : 21;
+    ASSERT_EQ(p.getControllerTarget(controller), -1);
+    p.doMidiLearn(true);
+    p.setMidiLearnCC(controller);
+    ASSERT_TRUE(session.StartSequencer());
+
+    std::vector<double> left(64), right(64);
+    const auto render = [&] { session.RenderBlock(left.data(), right.data()); };
+    if (audioThread)
+    {
+      std::thread audio(render);
+      audio.join();
+      EXPECT_EQ(p.getControllerTarget(controller), -1);
+      p.OnTimer(*p.GetTimer());
+    }
+    else
+    {
+      render();
+    }
+    EXPECT_EQ(p.getControllerTarget(controller), kCutoff);
+    EXPECT_FALSE(p.isMidiLearnActive());
+    EXPECT_EQ(editor.LearnSwitch().values, std::vector<double>{0.0});
+    // The voice follows the value the step gave the parameter.
+    const double cutoff = p.GetParam(kCutoff)->FromNormalized(30 / 127.0);
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), cutoff);
+    EXPECT_EQ(p.getVoice().getCutoff(), (int)std::floor(cutoff * 17280));
+  }
 }
 
 }  // namespace

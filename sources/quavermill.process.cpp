@@ -844,7 +844,8 @@ void Quavermill::registerNoteOff(SeqNote& slot)
 {
   renderVoiceUntil(slot.startOffset);
   sendMidi(IMidiMsg::NoteOff(slot.note, 0, mMidiChannel, slot.startOffset));
-  mVoice.setNoteOff();
+  // A tied note that ends after the next note started leaves the voice on the new one.
+  mVoice.setNoteOff(slot.note);
   makeIdle(slot);
 }
 

@@ -271,6 +271,11 @@ void Voice::setNoteOff() {
   mNoteCount = 0;
 }
 
+void Voice::setNoteOff(int note)
+{
+  if (note == mLastNote) setNoteOff();
+}
+
 void Voice::setParam(int index, double v) {
   if (!std::isfinite(v)) return;
   constexpr auto relaxed = std::memory_order_relaxed;

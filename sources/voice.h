@@ -58,7 +58,10 @@ class Voice {
   void update(bool force);
   // velocity 0 to 1.
   void setNoteOn(int note, double velocity);
+  // Releases the voice unless the note sounding was started more than once.
   void setNoteOff();
+  // The note-off of one note: the same, but a note other than the one sounding changes nothing.
+  void setNoteOff(int note);
   // The synth parameters 1 to 15 ("S: Volume" to "S: Amp Velocity") with their plain values;
   // other indexes and values that are not finite are ignored, and values are kept in range.
   void setParam(int index, double value);

@@ -1,6 +1,7 @@
 // Playing steps: the note of a step, gates and ties, steps of gate 0 and velocity 0, Control A
 // and B as controllers and as synth parameters, the MIDI channel, and the transport with its
 // all-notes-off burst, from processing and from the editor's thread.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "test_seq_rig.h"
+#include "test_voice_rig.h"
 
 using seqtest::Grid;
 using seqtest::MidiEvent;
@@ -223,6 +225,77 @@ TEST(SeqPlayTest, AMutedStepSendsNothingAndOffSendsNoController)
   }
   EXPECT_EQ(rig.playedSteps().size(), 0u);  // controller 21 never comes
   EXPECT_EQ(only(rig.output(), [](const MidiEvent& e) { return isCC(e, 20); }).size(), 2u);
+}
+
+TEST(SeqPlayTest, ATieIntoAnotherNoteSoundsOnTheVoiceForItsWholeLength)
+{
+  // G3 tied into C4 tied into E4: each tied note overlaps the next one until its own
+  // length ends, and the voice follows the newest note through those note-offs, gliding
+  // into it when portamento is set (in "Legato" only while a note is held).
+  struct Case
+  {
+    const char* name;
+    double portamento;  // seconds
+    int legato;  // "S: Porta. Legato": 0 "On", 1 "Legato"
+  };
+  const Case cases[] = {{"no portamento", 0.0, 0}, {"portamento", 0.05, 0}, {"legato portamento", 0.05, 1}};
+  // The notes as the clock plays them: each tie lasts 1.1 periods of 6,000 samples.
+  const std::vector<MidiEvent> wantNotes = {ev(0, 0x90, 55, 100),     ev(5999, 0x90, 60, 100), ev(6600, 0x80, 55, 0),
+                                            ev(11999, 0x90, 64, 100), ev(12599, 0x80, 60, 0),  ev(14999, 0x80, 64, 0)};
+  const double c4 = 261.6256, e4 = 329.6276;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SeqRig rig(48000, 64);
+    onlyFirstSteps(rig, 3);
+    const int pitches[] = {-5, 0, 4};
+    const double gates[] = {1.0, 1.0, 0.5};
+    for (int s = 0; s < 3; ++s)
+    {
+      rig.step(Quavermill::kRowPitch, s, pitches[s]);
+      rig.step(Quavermill::kRowGate, s, gates[s]);
+    }
+    rig.set(Quavermill::kLoop, 0);
+    rig.set(Quavermill::kSynthOnOff, 1);
+    rig.set(Quavermill::kSynthPortamento, c.portamento);
+    rig.set(Quavermill::kSynthPortaLegato, c.legato);
+    rig.plug().seqStart();
+
+    std::vector<double> out, l(64), r(64);
+    while (rig.position() < 18000)
+    {
+      rig.session().RenderBlock(l.data(), r.data());
+      out.insert(out.end(), l.begin(), l.end());
+    }
+    const std::vector<MidiEvent> notes = notesAfterStart(rig.output());
+    EXPECT_EQ(std::vector<MidiEvent>(notes.begin(), notes.begin() + (long)std::min<size_t>(6, notes.size())),
+              wantNotes);
+
+    // Sounding, 10 ms at a time, from the first note-on to the last note-off; silent after
+    // the release.
+    std::vector<size_t> quiet;
+    for (size_t at = 200; at + 480 <= 14999; at += 480)
+      if (voicetest::rms(voicetest::slice(out, at, 480)) < 0.05) quiet.push_back(at);
+    EXPECT_EQ(quiet, std::vector<size_t>{});
+    EXPECT_LT(voicetest::rms(voicetest::slice(out, 16000, 1000)), 1e-3);
+
+    // C4 before E4 comes; E4 at once without portamento, else after a glide of 2,400 samples.
+    const auto freq = [&](size_t from, size_t n) {
+      return voicetest::zeroCrossingFrequency(voicetest::slice(out, from, n), 48000);
+    };
+    EXPECT_NEAR(freq(9000, 2900), c4, c4 * 0.01);
+    EXPECT_NEAR(freq(14400, 590), e4, e4 * 0.015);
+    const double early = freq(12100, 700);
+    if (c.portamento > 0.0)
+    {
+      EXPECT_GT(early, c4 * 1.005);
+      EXPECT_LT(early, e4 * 0.98);
+    }
+    else
+    {
+      EXPECT_NEAR(early, e4, e4 * 0.015);
+    }
+  }
 }
 
 TEST(SeqPlayTest, ControlAAsASynthParameterDrivesTheVoiceWithoutAMessage)

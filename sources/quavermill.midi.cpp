@@ -122,14 +122,10 @@ void Quavermill::handleMidiEvents(int frames)
   const bool releaseAfterPress = noteOffSeen && (!noteOnSeen || lastWasNoteOff);
   if (noteOnSeen)
   {
+    // The start's all-notes-off lets go of every held key, those that started the run
+    // too: Note->Stop then stops at the next key released.
     if (!mPlaying && mNotePlay)
-    {
-      // The start's all-notes-off silences what sounds; the keys that started the run are
-      // still down, and Note->Stop must wait for them.
-      const HeldKeys held = mHeldKeys;
       seqStart();
-      mHeldKeys = held;
-    }
     else if (canPlayNoteDirectly())
       playSynthNote(mTransposeKey, noteOnVelocity);
   }

@@ -117,28 +117,78 @@ TEST_F(MidiInputTest, KeysPressedAndReleasedWithinOneBlockEndAsTheyShould)
   }
 }
 
-TEST_F(MidiInputTest, NoteStopWaitsForTheLastKeyAndNotePlayDoesNotRestart)
+TEST_F(MidiInputTest, NoteStopStopsWhenTheLastKeyHeldSinceTheStartIsReleased)
+{
+  // Every start empties the map of held keys, so the keys that started a run count no
+  // more: Note->Stop waits only for keys pressed after the start.
+  struct Block
+  {
+    std::vector<Bytes> midi;
+    bool playing;  // after the block
+  };
+  struct Case
+  {
+    const char* name;
+    bool notePlay, startFromEditor;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+    {"two keys held while running: the second release stops",
+     false,
+     true,
+     {{{{0x90, 60, 100}, {0x90, 64, 100}}, true}, {{{0x80, 60, 0}}, true}, {{{0x80, 64, 0}}, false}}},
+    {"a key pressed and released while the starting key is down stops",
+     true,
+     false,
+     {{{{0x90, 60, 100}}, true}, {{{0x90, 64, 100}}, true}, {{{0x80, 64, 0}}, false}}},
+    {"two starting keys, then a third: its release stops",
+     true,
+     false,
+     {{{{0x90, 60, 100}, {0x91, 64, 100}}, true},  // the channel is not looked at
+      {{{0x90, 67, 100}}, true},
+      {{{0x80, 67, 0}}, false}}},
+    {"releasing a starting key stops nothing until a key is released that was held",
+     true,
+     false,
+     {{{{0x90, 60, 100}}, true}, {{{0x90, 64, 100}}, true}, {{{0x80, 60, 0}}, true}, {{{0x80, 64, 0}}, false}}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    qmrender::Session s;
+    s.Prepare(kRate, kBlock);
+    Quavermill& p = s.Plug();
+    p.GetParam(Quavermill::kNotePlay)->Set(c.notePlay);
+    p.OnParamChange(Quavermill::kNotePlay);
+    p.GetParam(Quavermill::kNoteStop)->Set(1);
+    p.OnParamChange(Quavermill::kNoteStop);
+    double l[kBlock], r[kBlock];
+    if (c.startFromEditor) p.seqStart();
+    for (size_t i = 0; i < c.blocks.size(); ++i)
+    {
+      for (const Bytes& m : c.blocks[i].midi) s.FeedMidi(m.data(), m.size());
+      s.RenderBlock(l, r);
+      EXPECT_EQ(p.isPlaying(), c.blocks[i].playing) << "after block " << i;
+    }
+  }
+}
+
+TEST_F(MidiInputTest, NotePlayDoesNotRestartARunningSequence)
 {
   setParam(Quavermill::kNotePlay, 1);
-  setParam(Quavermill::kNoteStop, 1);
   feed({0x90, 60, 100});
-  feed({0x91, 64, 100});  // the channel is not looked at
   renderBlocks(1);
   ASSERT_TRUE(plug().isPlaying());
   const int starts = countOut({0xB0, 123});  // every start sends All Notes Off
+  ASSERT_EQ(starts, 1);
 
   // Playing already: a further key neither restarts the run nor sounds on the voice directly.
+  const int noteCount = plug().getVoice().noteCount();
   feed({0x90, 67, 100});
   renderBlocks(1);
   EXPECT_EQ(countOut({0xB0, 123}), starts);
-
-  feed({0x80, 60, 0});
-  feed({0x80, 67, 0});
-  renderBlocks(1);
-  EXPECT_TRUE(plug().isPlaying()) << "one key is still held";
-  feed({0x80, 64, 0});
-  renderBlocks(1);
-  EXPECT_FALSE(plug().isPlaying());
+  EXPECT_NE(plug().getVoice().lastNote(), 67);
+  EXPECT_EQ(plug().getVoice().noteCount(), noteCount);
 }
 
 TEST_F(MidiInputTest, KeysTransposeTheSequenceAroundThePivot)

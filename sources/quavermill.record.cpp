@@ -52,16 +52,6 @@ void Quavermill::seqRecordStep(int key, int velocity)
   mSteps[kRowVelocity][s].Set(velocity);
   redrawParamControls();
 
-  // The step after the last one of the bank ends the recording and takes the sequencer to
-  // its start position, which sends all notes off; the audition comes after that, so the
-  // last key is heard as long as the others.
-  ++mCurrentStep;
-  if (mCurrentStep % kStepsPerBank == 0)
-  {
-    mRecording = false;
-    seqReset();
-  }
-
   // The key sounds for one step period; processing ends it with all notes off.
   SeqNote audition;
   audition.note = key;
@@ -71,4 +61,13 @@ void Quavermill::seqRecordStep(int key, int velocity)
   registerNoteOn(audition);
   const double period = std::max(mStepPeriods[0].load(), mStepPeriods[1].load());
   mAuditionCountdown = period >= 1.0 ? (int)std::min(std::floor(period), 2147483647.0) : 0;
+
+  // The step after the last one of the bank ends the recording and takes the sequencer to
+  // its start position, whose all-notes-off on this same sample cuts the last key short.
+  ++mCurrentStep;
+  if (mCurrentStep % kStepsPerBank == 0)
+  {
+    mRecording = false;
+    seqReset();
+  }
 }

@@ -33,4 +33,21 @@ void PumpDisplayEvents()
   {}
 }
 
+void SyncDisplay()
+{
+  if (GdkDisplay* d = IsDisplayOpen() ? gdk_display_get_default() : nullptr) gdk_display_sync(d);
+}
+
+bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs)
+{
+  const gint64 deadline = g_get_monotonic_time() + (gint64)timeoutMs * 1000;
+  // Wakes the blocking iteration at the deadline.
+  guint wake = g_timeout_add_full(
+    G_PRIORITY_HIGH, timeoutMs, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+  bool ok = false;
+  while (!(ok = done()) && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  if (GSource* s = g_main_context_find_source_by_id(nullptr, wake)) g_source_destroy(s);
+  return ok;
+}
+
 }  // namespace platform

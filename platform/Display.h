@@ -2,6 +2,8 @@
 // memory; once open, new windows are realised on it.
 #pragma once
 
+#include <functional>
+
 namespace platform {
 
 // Opens the display named by DISPLAY (X11) once; true when it is open.
@@ -9,5 +11,10 @@ bool OpenDisplay();
 bool IsDisplayOpen();
 // Handles pending display events (and the rest of the main loop's work) now.
 void PumpDisplayEvents();
+// Waits until the display server has handled every request sent so far.
+void SyncDisplay();
+// Runs the main loop, blocking on its events, until done() answers true or timeoutMs have
+// passed; true when done. Nothing sleeps: each round waits for the next event or timer.
+bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs);
 
 }  // namespace platform

@@ -131,10 +131,8 @@ void Window::Native::NotePresented(Window* w) { w->m_presents++; }
 
 void Window::Native::FromSystem(Window* w, const Rect& f)
 {
-  Native* n = w->m_native.get();
-  w->m_native.release();  // no echo back to GTK while the model follows it
+  // GTK is told the same size again, so its own request follows the server's.
   w->SetFrame(f, true);
-  w->m_native.reset(n);
 }
 
 void Window::Native::CloseRequested(Window* w)
@@ -191,7 +189,6 @@ void Window::Native::ApplyFrame()
 {
   const Rect f = owner->Frame();
   gtk_widget_set_size_request(W(area), 1, 1);
-  gtk_window_set_default_size(GTK_WINDOW(window), (int)std::lround(f.w), (int)std::lround(f.h));
   gtk_window_resize(GTK_WINDOW(window), std::max(1, (int)std::lround(f.w)), std::max(1, (int)std::lround(f.h)));
   gtk_window_move(GTK_WINDOW(window), (int)std::lround(f.x), GdkY(f));
 }

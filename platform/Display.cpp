@@ -45,7 +45,15 @@ bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs)
   guint wake = g_timeout_add_full(
     G_PRIORITY_HIGH, timeoutMs, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
   bool ok = false;
-  while (!(ok = done()) && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  while (true)
+  {
+    // Everything pending first, lower priorities (redraws) included: a slow check between
+    // single iterations would otherwise leave a repeating timer always ready, and only it
+    // would run.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); i++) g_main_context_iteration(nullptr, FALSE);
+    if ((ok = done()) || g_get_monotonic_time() >= deadline) break;
+    g_main_context_iteration(nullptr, TRUE);
+  }
   if (GSource* s = g_main_context_find_source_by_id(nullptr, wake)) g_source_destroy(s);
   return ok;
 }

@@ -19,9 +19,11 @@
 
 namespace qmtest {
 
-// Skips the test when no X display can be opened.
+// Skips the test when no X display can be opened. Tests need no accessibility bus (its
+// D-Bus connection would live, unreleased, until exit).
 #define QM_REQUIRE_DISPLAY()                                                                                           \
   do {                                                                                                                 \
+    setenv("NO_AT_BRIDGE", "1", 0);                                                                                    \
     if (!platform::OpenDisplay()) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";             \
   } while (0)
 

@@ -37,6 +37,8 @@ std::vector<Window*>& Ordered()
 
 Window* g_keyWindow = nullptr;
 
+constexpr int kMaxBacking = 8192;  // pixels a side
+
 cairo_surface_t* Surface(void* p) { return static_cast<cairo_surface_t*>(p); }
 
 // The part of clipBase (window base coordinates) inside the view, in the view's bounds.
@@ -146,7 +148,8 @@ void Window::ResizeBacking()
   if (m_backing) cairo_surface_destroy(Surface(m_backing));
   const int w = std::max(1, (int)std::ceil(m_frame.w * m_scale));
   const int h = std::max(1, (int)std::ceil(m_frame.h * m_scale));
-  m_backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::min(w, 32767), std::min(h, 32767));
+  // A frame beyond any screen keeps a bounded store; what lies outside it is not drawn.
+  m_backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::min(w, kMaxBacking), std::min(h, kMaxBacking));
   auto g = BackingGraphics();
   if (g)
   {

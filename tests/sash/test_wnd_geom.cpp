@@ -163,6 +163,17 @@ TEST(SashGeometry, TopLevelSizeLimits)
   EXPECT_EQ(top.window->Frame(), (platform::Rect{0, 0, 200, 100}));
   EXPECT_EQ(top.content->Frame(), (platform::Rect{0, 0, 200, 100}));
   EXPECT_GE(rec.Count(top.Content(), WM_SIZE), 1);
+  // Huge and negative sizes: limited by the window, never a crash or a giant store.
+  SetWindowPos(top.Win(), nullptr, 0, 0, 2000000000, -2000000000, SWP_NOMOVE);
+  EXPECT_EQ(top.window->Frame().w, top.window->MaxSize().w);
+  EXPECT_LE(top.window->BackingWidth(), 8192);
+  SetWindowPos(top.Win(), nullptr, 0, 0, -50, 0, SWP_NOMOVE);
+  EXPECT_EQ(top.window->Frame().w, 200);
+  auto child = MakeView(top.Content());
+  SetWindowPos(H(child), nullptr, -10, -20, -30, 2000000000, SWP_NOZORDER);
+  EXPECT_EQ(child->Frame().w, 0);
+  InvalidateRect(H(child), nullptr, 0);
+  top.window->Display();
 }
 
 LRESULT TransparentProc(HWND h, UINT msg, WPARAM w, LPARAM l)

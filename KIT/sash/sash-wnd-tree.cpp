@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <strings.h>
 
 using platform::Ref;
 using platform::View;
@@ -132,10 +131,6 @@ HWND FindWindowEx(HWND parent, HWND after, const char* className, const char* wi
     if (GetClassName(c, buf, sizeof buf) > 0 && strcmp(buf, className) == 0) return true;
     return false;
   };
-  if (!parent && !after)
-  {
-    if (!windowName) return nullptr;
-  }
   if (!parent)
   {
     if (!windowName) return nullptr;
@@ -175,9 +170,8 @@ HWND FindWindowEx(HWND parent, HWND after, const char* className, const char* wi
       GetDlgItemText(cur, 0, buf, 512);
       if (strcmp(buf, windowName) != 0) continue;
     }
-    if (!className) return cur;
+    // Text fields (class "Static" in any case) arrive with the standard controls.
     if (classMatches(cur)) return cur;
-    (void)strcasecmp;
   }
   return nullptr;
 }

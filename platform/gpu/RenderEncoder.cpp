@@ -51,12 +51,26 @@ struct RenderCommandEncoder::State
   std::vector<const Buffer*> uploaded;  // buffers copied to the GPU in this pass
   bool ended = false;
 
+  // What this pass has bound, so that draws only send the driver what changed.
+  struct BoundRange
+  {
+    unsigned name = 0;
+    size_t offset = 0, size = 0;
+  };
+  BoundRange boundBlocks[2 * kSlots];
+  const void* boundTextures[kSlots] = {};
+  const void* boundSamplers[kSlots] = {};
+  bool texturesBound[kSlots] = {}, samplersBound[kSlots] = {};
+
   // Binds a buffer's range from its offset to a uniform block of the program, no more than
   // the block reads.
-  static void BindBlock(int binding, const Binding& b, int blockSize)
+  void BindBlock(int binding, const Binding& b, int blockSize)
   {
     if (!b.buffer || blockSize <= 0 || b.offset >= b.buffer->Length()) return;
     size_t size = std::min(b.buffer->Length() - b.offset, size_t(blockSize));
+    BoundRange& bound = boundBlocks[binding];
+    if (bound.name == b.buffer->name_ && bound.offset == b.offset && bound.size == size) return;
+    bound = {b.buffer->name_, b.offset, size};
     glBindBufferRange(GL_UNIFORM_BUFFER, binding, b.buffer->name_, GLintptr(b.offset), GLsizeiptr(size));
   }
 
@@ -202,6 +216,9 @@ void RenderCommandEncoder::SetFragmentBufferOffset(size_t offset, int index)
 void RenderCommandEncoder::SetFragmentTexture(const std::shared_ptr<Texture>& texture, int index)
 {
   if (s_->ended || index < 0 || index >= kSlots) return;
+  if (s_->texturesBound[index] && s_->boundTextures[index] == texture.get()) return;
+  s_->texturesBound[index] = true;
+  s_->boundTextures[index] = texture.get();
   s_->owner->Retain(texture);
   glActiveTexture(GL_TEXTURE0 + index);
   glBindTexture(GL_TEXTURE_2D, texture && texture->GetPixelFormat() != PixelFormat::Stencil8 ? texture->name_ : 0);
@@ -211,6 +228,9 @@ void RenderCommandEncoder::SetFragmentTexture(const std::shared_ptr<Texture>& te
 void RenderCommandEncoder::SetFragmentSamplerState(const std::shared_ptr<SamplerState>& sampler, int index)
 {
   if (s_->ended || index < 0 || index >= kSlots) return;
+  if (s_->samplersBound[index] && s_->boundSamplers[index] == sampler.get()) return;
+  s_->samplersBound[index] = true;
+  s_->boundSamplers[index] = sampler.get();
   s_->owner->Retain(sampler);
   glBindSampler(index, sampler ? sampler->name_ : 0);
 }
@@ -272,12 +292,12 @@ bool RenderCommandEncoder::PrepareDraw()
     }
     for (int i = 0; i < kSlots; i++)
       if (!attributeBuffer[i])
-        State::BindBlock(kVertexBlockBase + i, s_->vertexBuffers[i], p->program_->vertexBlockSize[i]);
+        s_->BindBlock(kVertexBlockBase + i, s_->vertexBuffers[i], p->program_->vertexBlockSize[i]);
     s_->verticesDirty = false;
   }
   if (s_->uniformsDirty)
   {
-    for (int i = 0; i < kSlots; i++) State::BindBlock(i, s_->fragmentBuffers[i], p->program_->fragmentBlockSize[i]);
+    for (int i = 0; i < kSlots; i++) s_->BindBlock(i, s_->fragmentBuffers[i], p->program_->fragmentBlockSize[i]);
     s_->uniformsDirty = false;
   }
   return true;

@@ -4,6 +4,7 @@
 // layers, the frames in flight and the release of GPU objects.
 #include "tests/vellum/gpu_target.h"
 
+#include <chrono>
 #include <functional>
 #include <future>
 
@@ -484,4 +485,31 @@ TEST_F(GpuRenderer, GpuObjectsDoNotGrowOverAThousandFrames)
   EXPECT_LE(last.renderbuffers, first.renderbuffers);
   EXPECT_LE(last.samplers, first.samplers);
   EXPECT_LE(renderer->_textures.size(), 8u) << "slots are reused";
+}
+
+// Deleting the bound framebuffer unbinds it: the next flush draws to the layer instead of
+// reading the freed record. A cancel without a frame taken gives nothing back, so no more
+// than three frames can ever be in flight.
+TEST_F(GpuRenderer, DeletingTheBoundFramebufferOrCancellingTwiceLeavesNothingDangling)
+{
+  MVLMframebuffer* layerFb = mvlmCreateFramebuffer(ctx, 8, 8, 0);
+  mvlmBindFramebuffer(layerFb);
+  mvlmDeleteFramebuffer(layerFb);
+  layer->SetDrawableSize(W, H);
+  Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(1, 0, 0, 1), true); });
+  ASSERT_TRUE(layer->FrontTexture()) << "drawn to the layer";
+  uint8_t p[4] = {};
+  ASSERT_TRUE(layer->FrontTexture()->GetBytes(p, 4, {8, 8, 1, 1}, 0));
+  EXPECT_EQ(p[2], 255) << "red, in the drawable's blue-green-red-alpha order";
+  params->renderViewport(params->userPtr, W, H, 1);
+  params->renderCancel(params->userPtr);
+  params->renderCancel(params->userPtr);
+  params->renderFlush(params->userPtr);
+  // The frames in flight give theirs back as they complete: wait for three, then no fourth.
+  int free = 0;
+  while (free < 3 && renderer->_semaphore->try_acquire_for(std::chrono::seconds(30))) free++;
+  EXPECT_EQ(free, 3);
+  EXPECT_FALSE(renderer->_semaphore->try_acquire());
+  renderer->_semaphore->release(free);
+  mvlmBindFramebuffer(fb);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "IDeck/APP/IDeckAPP_midiout.h"
@@ -119,11 +120,14 @@ public:
 
   // Tells the plug-in its host, reads and rewrites the settings file, makes the audio
   // driver and probes its devices, opens the MIDI ports, then resets and activates the
-  // plug-in. False, with nothing else done, when the settings folder cannot be made.
+  // plug-in. False when the settings folder cannot be made: that is reported, and
+  // start-up goes on with the default settings.
   bool Init();
   // Finds or makes the settings folder and reads the settings file into the current
   // settings (values a file cannot sensibly hold are replaced by their defaults), then
-  // writes every key back. False when the folder cannot be made.
+  // writes every key back. False when the folder cannot be made. A folder that cannot be
+  // made and a settings file that is a folder are reported once, naming the path and the
+  // reason; the defaults are used.
   bool InitState();
   // The settings file's path ("" before InitState).
   const char* GetSettingsPath() const { return mINIPath.Get(); }
@@ -261,8 +265,10 @@ public:
 
   // --- Settings ---
   AppState& GetState() { return mState; }
-  // Writes the settings file from the current settings.
-  void UpdateINI();
+  // Writes the settings file from the current settings. False when it could not be
+  // written: that is reported once (naming the file and the reason), and again only after
+  // a write has succeeded in between.
+  bool UpdateINI();
 
   const KIT_PtrList<KIT_String>& GetMidiInputDevNames() const { return mMidiInputDevNames; }
   const KIT_PtrList<KIT_String>& GetMidiOutputDevNames() const { return mMidiOutputDevNames; }
@@ -295,6 +301,9 @@ protected:
   void ProcessAudio(double* output, double* input, unsigned int frames);
   // Shows an error to the user (standard error while there is no window to show it).
   static void ShowErrorMessage(const char* text);
+  // Shows a problem with the settings file unless one was shown since the last write that
+  // succeeded.
+  void ReportSettingsProblem(const std::string& text);
 
   IDeckAPP* mPlug = nullptr;  // owned
   // The MIDI input object, at most one of the two.
@@ -323,6 +332,7 @@ protected:
   int mDefaultInputDevice = -1;
   int mDefaultOutputDevice = -1;
   KIT_String mINIPath;
+  bool mSettingsProblemReported = false;
   std::vector<uint32_t> mInputDevIndices;   // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
   KIT_PtrList<KIT_String> mAudioIDDevNames;  // owned strings, one per device

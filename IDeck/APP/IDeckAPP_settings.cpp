@@ -2,6 +2,9 @@
 // "midi", read at start-up and written whenever a setting changes.
 #include "IDeck/APP/IDeckAPP_host.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,18 +37,52 @@ int ReadChannel(const char* section, const char* key, int def, const char* file)
   return (v >= 1 && v <= kMaxChannel) ? (int)v : def;
 }
 
-void WriteUnsigned(const char* section, const char* key, int value, const char* file)
+// Writes the keys of one file and keeps the reason of the first write that failed.
+class IniWriter
 {
-  char buf[32];
-  snprintf(buf, sizeof(buf), "%u", (unsigned)value);
-  WritePrivateProfileString(section, key, buf, file);
+public:
+  explicit IniWriter(const char* file) : mFile(file) {}
+
+  void Text(const char* section, const char* key, const char* value)
+  {
+    errno = 0;
+    if (WritePrivateProfileString(section, key, value, mFile) || !mOk) return;
+    mOk = false;
+    mError = errno;
+  }
+  void Unsigned(const char* section, const char* key, int value)
+  {
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%u", (unsigned)value);
+    Text(section, key, buf);
+  }
+  void Signed(const char* section, const char* key, int value)
+  {
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%d", value);
+    Text(section, key, buf);
+  }
+
+  bool Ok() const { return mOk; }
+  int Error() const { return mError; }
+
+private:
+  const char* mFile;
+  bool mOk = true;
+  int mError = 0;
+};
+
+// The reason of a failed file operation as the user reads it.
+std::string Reason(int error)
+{
+  return error ? strerror(error) : "it could not be written";
 }
 
-void WriteSigned(const char* section, const char* key, int value, const char* file)
+// Whether path names something that is there but is not a folder.
+bool IsThereButNoFolder(const std::string& path)
 {
-  char buf[32];
-  snprintf(buf, sizeof(buf), "%d", value);
-  WritePrivateProfileString(section, key, buf, file);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -80,7 +117,9 @@ bool IDeckAPPHost::Init()
   if (!mPlug) return false;
   mPlug->SetHost("standalone", mPlug->GetPluginVersion(false));
 
-  if (!InitState()) return false;
+  // Without a settings folder the defaults are used and start-up goes on (the problem is
+  // reported by InitState, so it is not taken for a missing sound card).
+  const bool settingsOk = InitState();
 
   // A driver that may be JACK is made once the connection held for start-up (see Create)
   // is there: the two share the JACK library's message handler. Other drivers do not wait.
@@ -95,23 +134,46 @@ bool IDeckAPPHost::Init()
 
   mPlug->OnParamReset(kReset);
   mPlug->OnActivate(true);
-  return true;
+  return settingsOk;
 }
 
 bool IDeckAPPHost::InitState()
 {
   const char* product = (mPlug && mPlug->GetProductName()[0]) ? mPlug->GetProductName() : "Quavermill";
   const std::string folder = platform::ConfigFolder() + "/" + product;
-  if (folder.size() > 2048) return false;
+  if (folder.size() > 2048)
+  {
+    ReportSettingsProblem("The settings folder \"" + folder +
+                          "\" cannot be used: its path is too long. Quavermill runs on its default settings "
+                          "and cannot save them.");
+    return false;
+  }
 
   bool exists = platform::FolderExists(folder);
-  if (!exists && !platform::CreateFolders(folder)) return false;
+  if (!exists)
+  {
+    errno = 0;
+    if (!platform::CreateFolders(folder))
+    {
+      const int error = errno;
+      ReportSettingsProblem("The settings folder \"" + folder + "\" cannot be made: " +
+                            (IsThereButNoFolder(folder) ? "a file of that name is in the way" : Reason(error)) +
+                            ". Quavermill runs on its default settings and cannot save them.");
+      return false;
+    }
+  }
 
   const std::string path = folder + "/settings.ini";
   mINIPath.Set(path.c_str());
   const char* file = mINIPath.Get();
 
-  if (exists && platform::FileExists(path))
+  if (platform::FolderExists(path))
+  {
+    ReportSettingsProblem("The settings file \"" + path +
+                          "\" is a folder, so it can be neither read nor saved. Quavermill runs on its default "
+                          "settings.");
+  }
+  else if (exists && platform::FileExists(path))
   {
     AppState& s = mState;
     const AppState defaults;
@@ -141,24 +203,40 @@ bool IDeckAPPHost::InitState()
   return true;
 }
 
-void IDeckAPPHost::UpdateINI()
+bool IDeckAPPHost::UpdateINI()
 {
   const char* file = mINIPath.Get();
-  if (!file[0]) return;
+  if (!file[0]) return false;
   const AppState& s = mState;
-  WriteUnsigned("audio", "driver", s.mAudioDriverType, file);
-  WritePrivateProfileString("audio", "indev", s.mAudioInDev.Get(), file);
-  WritePrivateProfileString("audio", "outdev", s.mAudioOutDev.Get(), file);
-  WriteUnsigned("audio", "in1", s.mAudioInChanL, file);
-  WriteUnsigned("audio", "in2", s.mAudioInChanR, file);
-  WriteUnsigned("audio", "out1", s.mAudioOutChanL, file);
-  WriteUnsigned("audio", "out2", s.mAudioOutChanR, file);
-  WriteSigned("audio", "buffer", s.mBufferSize, file);
-  WriteSigned("audio", "sr", s.mAudioSR, file);
-  WritePrivateProfileString("midi", "indev", s.mMidiInDev.Get(), file);
-  WritePrivateProfileString("midi", "outdev", s.mMidiOutDev.Get(), file);
-  WriteUnsigned("midi", "inchan", s.mMidiInChan, file);
-  WriteUnsigned("midi", "outchan", s.mMidiOutChan, file);
+  IniWriter w(file);
+  w.Unsigned("audio", "driver", s.mAudioDriverType);
+  w.Text("audio", "indev", s.mAudioInDev.Get());
+  w.Text("audio", "outdev", s.mAudioOutDev.Get());
+  w.Unsigned("audio", "in1", s.mAudioInChanL);
+  w.Unsigned("audio", "in2", s.mAudioInChanR);
+  w.Unsigned("audio", "out1", s.mAudioOutChanL);
+  w.Unsigned("audio", "out2", s.mAudioOutChanR);
+  w.Signed("audio", "buffer", s.mBufferSize);
+  w.Signed("audio", "sr", s.mAudioSR);
+  w.Text("midi", "indev", s.mMidiInDev.Get());
+  w.Text("midi", "outdev", s.mMidiOutDev.Get());
+  w.Unsigned("midi", "inchan", s.mMidiInChan);
+  w.Unsigned("midi", "outchan", s.mMidiOutChan);
+  if (w.Ok())
+  {
+    mSettingsProblemReported = false;
+    return true;
+  }
+  ReportSettingsProblem(std::string("The settings could not be saved to \"") + file + "\": " + Reason(w.Error()) +
+                        ". They stay in use until Quavermill quits.");
+  return false;
+}
+
+void IDeckAPPHost::ReportSettingsProblem(const std::string& text)
+{
+  if (mSettingsProblemReported) return;
+  mSettingsProblemReported = true;
+  ShowErrorMessage(text.c_str());
 }
 
 }  // namespace ideck

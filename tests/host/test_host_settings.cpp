@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -119,10 +120,18 @@ TEST_F(SettingsTest, FirstRunCreatesTheFolderAndEveryKeyWithItsDefault)
   {
     const char *section, *key, *value;
   } want[] = {
-    {"audio", "driver", "0"},   {"audio", "indev", "Built-in Input"}, {"audio", "outdev", "Built-in Output"},
-    {"audio", "in1", "1"},      {"audio", "in2", "2"},                {"audio", "out1", "1"},
-    {"audio", "out2", "2"},     {"audio", "buffer", "512"},           {"audio", "sr", "44100"},
-    {"midi", "indev", "off"},   {"midi", "outdev", "off"},            {"midi", "inchan", "0"},
+    {"audio", "driver", "0"},
+    {"audio", "indev", "Built-in Input"},
+    {"audio", "outdev", "Built-in Output"},
+    {"audio", "in1", "1"},
+    {"audio", "in2", "2"},
+    {"audio", "out1", "1"},
+    {"audio", "out2", "2"},
+    {"audio", "buffer", "512"},
+    {"audio", "sr", "44100"},
+    {"midi", "indev", "off"},
+    {"midi", "outdev", "off"},
+    {"midi", "inchan", "0"},
     {"midi", "outchan", "0"},
   };
   for (const auto& w : want) EXPECT_EQ(Read(w.section, w.key), w.value) << w.section << "/" << w.key;
@@ -130,9 +139,8 @@ TEST_F(SettingsTest, FirstRunCreatesTheFolderAndEveryKeyWithItsDefault)
 
 TEST_F(SettingsTest, StoredValuesAreReadBack)
 {
-  WriteFile(
-    "[audio]\ndriver=3\nindev=Mic\noutdev=Speakers\nin1=3\nin2=4\nout1=5\nout2=6\nbuffer=128\nsr=96000\n"
-    "[midi]\nindev=virtual input\noutdev=Port B\ninchan=2\noutchan=16\n");
+  WriteFile("[audio]\ndriver=3\nindev=Mic\noutdev=Speakers\nin1=3\nin2=4\nout1=5\nout2=6\nbuffer=128\nsr=96000\n"
+            "[midi]\nindev=virtual input\noutdev=Port B\ninchan=2\noutchan=16\n");
   IDeckAPPHost host(&QuietPlug::Make);
   ASSERT_TRUE(host.InitState());
   const IDeckAPPHost::AppState& s = host.GetState();
@@ -233,6 +241,68 @@ TEST_F(SettingsTest, FolderThatCannotBeMadeFailsInit)
   IDeckAPPHost host(&QuietPlug::Make);
   EXPECT_FALSE(host.InitState());
   EXPECT_FALSE(host.Init());
+}
+
+// Each way the settings cannot be kept is reported once, naming the path and the reason,
+// and the host runs on its defaults.
+TEST_F(SettingsTest, SettingsProblemsAreReportedOnceNamingThePath)
+{
+  // No JACK server is reached or started by the start-up below.
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  setenv("JACK_DEFAULT_SERVER", "quavermill-test-no-server", 1);
+  const struct
+  {
+    const char* name;
+    std::function<void()> make;  // the broken setup
+    bool namesFile;  // the message names the file, else the folder
+    const char* reason;
+    bool initOk;
+  } cases[] = {
+    {"the settings root is a file", [&] { std::ofstream(mConfig) << "not a folder"; }, false, "Not a directory", false},
+    {"the settings folder's name is taken by a file",
+     [&] {
+       mkdir(mConfig.c_str(), 0755);
+       std::ofstream(Folder()) << "not a folder";
+     },
+     false, "a file of that name is in the way", false},
+    {"settings.ini is a folder",
+     [&] {
+       mkdir(mConfig.c_str(), 0755);
+       mkdir(Folder().c_str(), 0755);
+       mkdir(File().c_str(), 0755);
+     },
+     true, "is a folder", true},
+    {"settings.ini leads into a folder that is not there",
+     [&] {
+       mkdir(mConfig.c_str(), 0755);
+       mkdir(Folder().c_str(), 0755);
+       symlink((mRoot + "/gone/settings.ini").c_str(), File().c_str());
+     },
+     true, "No such file or directory", true},
+  };
+  for (const auto& c : cases)
+  {
+    TearDown();
+    SetUp();
+    c.make();
+    IDeckAPPHost host(&QuietPlug::Make);
+    testing::internal::CaptureStderr();
+    const bool initOk = host.Init();
+    // A later change that cannot be saved either is not reported again.
+    host.GetState().mBufferSize = 256;
+    host.UpdateINI();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(initOk, c.initOk) << c.name;
+    const std::string named = "\"" + (c.namesFile ? File() : Folder()) + "\"";
+    size_t count = 0;
+    for (size_t at = err.find(named); at != std::string::npos; at = err.find(named, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find("soundcard"), std::string::npos) << c.name << ": " << err;
+    // Start-up went on with the defaults: the audio driver was made and probed.
+    EXPECT_NE(host.GetAudioDriver(), nullptr) << c.name;
+    EXPECT_STREQ(host.GetState().mMidiInDev.Get(), "off") << c.name;
+  }
 }
 
 TEST_F(SettingsTest, EqualityLooksAtEveryField)

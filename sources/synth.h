@@ -210,6 +210,9 @@ protected:
   void prepareSettingsFile();
   // Writes the "MIDI Control" section from the controller map; false on a failed write.
   bool saveControllerMap();
+  // Saves the controller map after a learn; a failure is reported once (naming the file
+  // and the reason), and again only after a save has succeeded in between.
+  void saveLearnedControllers();
   // Main thread: completes what processing queued.
   void drainLearnEvents();
   // A half of a binding that processing hands to the main thread.
@@ -242,6 +245,7 @@ protected:
   KIT_String mPluginPath;   // the application's files, ending in "/"
   KIT_String mHomePath;
   KIT_String mIniPath;      // the instrument's settings file
+  bool mLearnSaveReported = false;  // main thread
   KIT_String mProgramPath;  // folder last used for program and bank files
   KIT_String mStartupFxb;   // bank loaded at start; empty for none
   // Written on the main thread only, read by processing.

@@ -5,7 +5,12 @@
 // binding, and the main thread's timer completes it, so the editor's controls and the
 // settings file are never touched from the audio thread and the two threads never write the
 // map at once.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "ICanvas/ICanvasEditorDelegate.h"
+#include "platform/Application.h"
 #include "sources/synth.h"
 
 namespace {
@@ -107,10 +112,27 @@ void Synth::applyMidiLearn()
   }
 
   // A binding persists once it is made; the editor's "Save settings" writes it too.
-  if (changed) saveControllerMap();
+  if (changed) saveLearnedControllers();
 
   // The learn switch shows off again (without an editor there is none to reset).
   if (EditorWindowIsOpen()) SendControlValueFromDelegate(kTagLearnSwitch, 0.0);
+}
+
+void Synth::saveLearnedControllers()
+{
+  errno = 0;
+  if (saveControllerMap())
+  {
+    mLearnSaveReported = false;
+    return;
+  }
+  const int error = errno;
+  if (mLearnSaveReported) return;
+  mLearnSaveReported = true;
+  const std::string text = std::string("The learned controllers could not be saved to \"") + mIniPath.Get() +
+                           "\": " + (error ? strerror(error) : "it could not be written") +
+                           ". They hold until Quavermill quits.";
+  platform::Application::PrintMessage(text.c_str(), "Error");
 }
 
 int Synth::getControllerTarget(int controller) const

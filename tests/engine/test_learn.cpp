@@ -1,7 +1,10 @@
 // MIDI learn: binding and unbinding controllers in either order, the targets a binding may
 // name, the learn switch in the editor, saving the bindings at once, and the halves of a
 // binding that arrive on the audio thread, which the main thread completes.
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +225,23 @@ TEST_F(LearnTest, BindingsAreWrittenToTheSettingsFileWhenMade)
   EXPECT_EQ(again->getControllerTarget(8), kCutoff);
   EXPECT_EQ(again->getControllerTarget(64), 2182);
   EXPECT_EQ(again->getControllerTarget(7), -1);
+}
+
+TEST_F(LearnTest, ABindingThatCannotBeSavedIsReportedOnceAndHolds)
+{
+  // A folder where the settings file should be: nothing can be written over it.
+  std::remove(home.SettingsFile().c_str());
+  ASSERT_EQ(mkdir(home.SettingsFile().c_str(), 0755), 0);
+  testing::internal::CaptureStderr();
+  learn(7, kCutoff);
+  learn(8, kStepPitch1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string named = "\"" + home.SettingsFile() + "\": ";
+  size_t count = 0;
+  for (size_t at = err.find(named); at != std::string::npos; at = err.find(named, at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << err;
+  EXPECT_EQ(plug->getControllerTarget(7), kCutoff);
+  EXPECT_EQ(plug->getControllerTarget(8), kStepPitch1);
 }
 
 // ---------------------------------------------------------------------------------------

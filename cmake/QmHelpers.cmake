@@ -48,10 +48,17 @@ function(qm_bench name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# qm_test_needs(targets...): what the tests run besides their own binaries (the application,
+# tools, modules they load). `cmake --build DIR --target qm_tests` builds all of it and no more.
+function(qm_test_needs)
+  set_property(GLOBAL APPEND PROPERTY QM_TEST_TARGETS ${ARGN})
+endfunction()
+
 # Registers every test case of a GoogleTest binary with CTest under a label. Tests run with a
 # home and settings folders of their own inside the build tree, never the user's. Leak
 # checks pass over the font libraries' process-lifetime caches (tests/lsan-gui.supp).
 function(qm_discover_tests target label)
+  qm_test_needs(${target})
   set(home "${CMAKE_BINARY_DIR}/test-home")
   file(MAKE_DIRECTORY "${home}")
   gtest_discover_tests(${target}

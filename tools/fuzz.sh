@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time from its seed corpus.
+# Builds the libFuzzer targets with clang and runs them all at once, each for the same
+# bounded time (QM_FUZZ_SECONDS, 20 by default) from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${QM_FUZZ_SECONDS:-20}
@@ -16,15 +17,23 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
-failed=0
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+declare -A pids
 for t in "${targets[@]}"; do
   name=${t#fuzz_}
-  work=$(mktemp -d)
-  cp -r "tests/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
-  echo "fuzzing $name for ${secs}s"
-  if ! ( cd "$work" && "$OLDPWD/build-fuzz/bin/$t" -max_total_time="$secs" -max_len=65536 -print_final_stats=0 . >"$work.log" 2>&1 ); then
-    echo "fuzz target $t failed:"; tail -n 60 "$work.log"; failed=1
+  mkdir -p "$work/$name"
+  cp -r "tests/fuzz/corpus/$name/." "$work/$name/" 2>/dev/null || true
+  ( cd "$work/$name" && exec "$OLDPWD/build-fuzz/bin/$t" -max_total_time="$secs" -max_len=65536 \
+      -print_final_stats=0 . >"$work/$name.log" 2>&1 ) &
+  pids[$t]=$!
+done
+echo "fuzzing ${targets[*]#fuzz_} at once for ${secs}s each"
+failed=0
+for t in "${targets[@]}"; do
+  if ! wait "${pids[$t]}"; then
+    echo "fuzz target $t failed:"; tail -n 60 "$work/${t#fuzz_}.log"; failed=1
   fi
-  rm -rf "$work" "$work.log"
 done
 exit $failed

@@ -4,8 +4,8 @@
 //
 // This program replaces the global operator new and delete, malloc and its kin, and the
 // pthread lock functions with counting versions. Only calls made on a thread that has armed
-// the counters are counted. Under AddressSanitizer, which owns malloc, only operator new and
-// delete are replaced.
+// the counters are counted. Under AddressSanitizer or ThreadSanitizer, which own malloc, only
+// operator new and delete are replaced; under ThreadSanitizer the lock functions are not.
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -26,15 +26,26 @@
 #include "sources/quavermill.h"
 #include "tools/render_lib.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QM_RT_HOOK_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QM_RT_HOOK_MALLOC 0
 #endif
 #endif
 #ifndef QM_RT_HOOK_MALLOC
 #define QM_RT_HOOK_MALLOC 1
+#endif
+// ThreadSanitizer's own lock interceptors must come first: there the locks go uncounted.
+#if defined(__SANITIZE_THREAD__)
+#define QM_RT_HOOK_LOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_RT_HOOK_LOCKS 0
+#endif
+#endif
+#ifndef QM_RT_HOOK_LOCKS
+#define QM_RT_HOOK_LOCKS 1
 #endif
 
 namespace {
@@ -81,6 +92,7 @@ std::atomic<RwLockFn> realWrLock{nullptr};
 
 extern "C" {
 
+#if QM_RT_HOOK_LOCKS
 int pthread_mutex_lock(pthread_mutex_t* m)
 {
   countLock();
@@ -104,6 +116,8 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* l)
   countLock();
   return realFunction(realWrLock, "pthread_rwlock_wrlock")(l);
 }
+
+#endif
 
 #if QM_RT_HOOK_MALLOC
 void* __libc_malloc(size_t);

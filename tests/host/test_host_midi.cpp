@@ -121,12 +121,13 @@ bool waitFor(Pred pred)
 
 using Bytes = std::vector<unsigned char>;
 
-// What a JACK MIDI input of the test's own receives, taken in the MIDI library's callback
-// (on the JACK thread) and waited for on the test's thread.
+// A JACK MIDI input of the test's own and what it receives, taken in the MIDI library's
+// callback (on the JACK thread) and waited for on the test's thread. The input is made
+// after, and closed before, what its callback uses.
 class Inbox
 {
 public:
-  explicit Inbox(RtMidiIn& in)
+  Inbox()
   {
     in.ignoreTypes(false, false, false);
     in.setCallback(&Inbox::Take, this);
@@ -189,6 +190,9 @@ private:
   std::mutex mLock;
   std::condition_variable mArrived;
   std::vector<Bytes> mGot;
+
+public:
+  RtMidiIn in{RtMidi::UNIX_JACK, "receiver"};
 };
 
 class HostMidiPortsTest : public ::testing::Test
@@ -220,8 +224,9 @@ protected:
   // messages: probes go out until one arrives. Then a last marker goes out behind the
   // probes still on their way; once it arrives the inbox is empty of them. False when that
   // never happens.
-  bool connectReceiver(RtMidiIn& receiver, Inbox& inbox)
+  bool connectReceiver(Inbox& inbox)
   {
+    RtMidiIn& receiver = inbox.in;
     int port = -1;
     if (!waitFor([&] { return (port = findPort(receiver, "From Quavermill")) >= 0; })) return false;
     receiver.openPort((unsigned)port);
@@ -391,9 +396,8 @@ TEST_F(HostMidiPortsTest, NoSysExHoldsUpTheInput)
 TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)
 {
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
-  RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver");
-  Inbox inbox(receiver);
-  ASSERT_TRUE(connectReceiver(receiver, inbox));
+  Inbox inbox;
+  ASSERT_TRUE(connectReceiver(inbox));
   auto& plug = host->Plug();
 
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x92, 64, 90)));
@@ -417,9 +421,8 @@ TEST_F(HostMidiPortsTest, TheSendingThreadKeepsEveryMessageAndItsOrder)
   host->outputThreadOnJack = true;
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
   EXPECT_TRUE(host->IsMidiOutputQueued());
-  RtMidiIn receiver(RtMidi::UNIX_JACK, "receiver");
-  Inbox inbox(receiver);
-  ASSERT_TRUE(connectReceiver(receiver, inbox));
+  Inbox inbox;
+  ASSERT_TRUE(connectReceiver(inbox));
   auto& plug = host->Plug();
 
   // From another thread, as the audio thread sends them: an all-notes-off burst (a

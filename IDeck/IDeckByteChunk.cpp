@@ -93,6 +93,13 @@ int IByteChunk::PutVersionHeader()
   return AppendPieces(mBytes, &magic, (int)sizeof(magic), &version, (int)sizeof(version));
 }
 
+uint8_t* IByteChunk::Resize(int size)
+{
+  if (size < 0) return nullptr;
+  mBytes.Resize(size, false);
+  return Size() == size ? GetData() : nullptr;
+}
+
 void IByteChunk::Clear() { mBytes.Resize(0, true); }
 
 // ---- default parameter state ----

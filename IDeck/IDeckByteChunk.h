@@ -1,5 +1,6 @@
-// ideck::IByteChunk: the append-only byte container in which plug-in state travels, and the
-// default parameter state (every parameter's plain value as a double, in index order).
+// ideck::IByteChunk: the byte container (values appended, read back at positions) in which
+// plug-in state travels, and the default parameter state (every parameter's plain value as
+// a double, in index order).
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,10 @@ public:
   // Appends the version header (kVersionMagic, kFrameworkVersion); returns the new size.
   int PutVersionHeader();
 
+  // Sets the size to size bytes: cuts the chunk, or grows it by bytes that the caller
+  // fills (a file read straight into a chunk). Returns the data; null when it cannot grow
+  // (the chunk then stays as it was) or when the size is 0.
+  uint8_t* Resize(int size);
   // Empties the chunk and frees its storage.
   void Clear();
   // The number of bytes.

@@ -72,50 +72,31 @@ bool FloatsAreFinite(const IByteChunk& c, int64_t pos, int count)
   return true;
 }
 
-// Copies size bytes at pos of a file image into payload; false when they are not all there.
-bool CutPayload(const IByteChunk& file, int64_t pos, int32_t size, IByteChunk& payload)
+// Cuts a file image behind its payload of size bytes at pos (what follows is not read);
+// false when the payload is not all there.
+bool CutAfterPayload(IByteChunk& file, int64_t pos, int32_t size)
 {
   if (size < 0 || pos < 0 || pos > (int64_t)file.Size() - size) return false;
-  payload.Clear();
-  if (size > 0) payload.PutBytes(file.GetData() + pos, size);
-  return payload.Size() == size;
+  return file.Resize((int)(pos + size)) != nullptr;
 }
 
-// Where the state begins in a payload: behind the version header when there is one, else
-// at its first byte; -1 when a version header is cut short.
-int PayloadStart(const IByteChunk& payload)
+// Where the state begins in a payload at pos: behind the version header when there is one,
+// else at its first byte; -1 when a version header is cut short.
+int PayloadStart(const IByteChunk& file, int pos)
 {
   int32_t magic = 0;
-  if (payload.Get(&magic, 0) < 0 || magic != IByteChunk::kVersionMagic) return 0;
-  return payload.Size() >= IByteChunk::kVersionHeaderSize ? IByteChunk::kVersionHeaderSize : -1;
+  if (file.Get(&magic, pos) < 0 || magic != IByteChunk::kVersionMagic) return pos;
+  return file.Size() - pos >= IByteChunk::kVersionHeaderSize ? pos + IByteChunk::kVersionHeaderSize : -1;
 }
 
+// A program or bank file, read whole straight into the chunk that is parsed. Larger files
+// than any valid one are refused unread.
 bool ReadWholeFile(const char* path, IByteChunk& out)
 {
   out.Clear();
   if (!path || !*path) return false;
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  bool ok = true;
-  static constexpr int kBlock = 1 << 16;
-  uint8_t* buf = (uint8_t*)malloc(kBlock);
-  if (!buf) ok = false;
-  while (ok)
-  {
-    const size_t n = fread(buf, 1, kBlock, f);
-    if (n == 0) break;
-    if ((int64_t)out.Size() + (int64_t)n > IPluginBase::kMaxFileSize)
-    {
-      ok = false;
-      break;
-    }
-    const int before = out.Size();
-    out.PutBytes(buf, (int)n);
-    if (out.Size() != before + (int)n) ok = false;
-  }
-  if (ferror(f)) ok = false;
-  free(buf);
-  fclose(f);
+  const bool ok = platform::ReadFile(path, (size_t)IPluginBase::kMaxFileSize,
+                                     [&out](size_t n) -> void* { return out.Resize((int)n); });
   if (!ok) out.Clear();
   return ok;
 }
@@ -840,23 +821,37 @@ bool IPluginBase::SaveBankAsFXB(const char* path) const
 bool IPluginBase::LoadPresetFromFXP(const char* path)
 {
   IByteChunk file;
-  if (!ReadWholeFile(path, file)) return false;
-  return LoadPresetFromFXPData(file.GetData(), file.Size());
+  return ReadWholeFile(path, file) && LoadPresetFromFXPChunk(file);
 }
 
 bool IPluginBase::LoadBankFromFXB(const char* path)
 {
   IByteChunk file;
-  if (!ReadWholeFile(path, file)) return false;
-  return LoadBankFromFXBData(file.GetData(), file.Size());
+  return ReadWholeFile(path, file) && LoadBankFromFXBChunk(file);
 }
 
-bool IPluginBase::ReadFXHeader(const void* data, int size, IByteChunk& file, int32_t& formatMagic,
-                               int32_t& formatVersion) const
+bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
 {
-  if (!data || size < 20 || size > kMaxFileSize) return false;
+  IByteChunk file;
+  return CopyFileImage(data, size, file) && LoadPresetFromFXPChunk(file);
+}
+
+bool IPluginBase::LoadBankFromFXBData(const void* data, int size)
+{
+  IByteChunk file;
+  return CopyFileImage(data, size, file) && LoadBankFromFXBChunk(file);
+}
+
+bool IPluginBase::CopyFileImage(const void* data, int size, IByteChunk& file)
+{
+  if (!data || size < 0 || size > kMaxFileSize) return false;
   file.PutBytes(data, size);
-  if (file.Size() != size) return false;
+  return file.Size() == size;
+}
+
+bool IPluginBase::ReadFXHeader(const IByteChunk& file, int32_t& formatMagic, int32_t& formatVersion) const
+{
+  if (file.Size() < 20 || file.Size() > kMaxFileSize) return false;
   int32_t magic = 0, id = 0;
   GetBE32(file, 0, magic);
   GetBE32(file, 8, formatMagic);
@@ -865,22 +860,20 @@ bool IPluginBase::ReadFXHeader(const void* data, int size, IByteChunk& file, int
   return magic == kFXMagic && id == mUniqueID;
 }
 
-bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
+bool IPluginBase::LoadPresetFromFXPChunk(IByteChunk& file)
 {
-  IByteChunk file;
   int32_t type = 0, version = 0;
-  if (!ReadFXHeader(data, size, file, type, version) || version != 1) return false;
+  if (!ReadFXHeader(file, type, version) || version != 1) return false;
   if (type == kFXPChunkMagic && mStateChunks) return ApplyFXPChunk(file);
   if (type == kFXPParamMagic) return ApplyFXPParams(file);
   return false;
 }
 
-bool IPluginBase::LoadBankFromFXBData(const void* data, int size)
+bool IPluginBase::LoadBankFromFXBChunk(IByteChunk& file)
 {
-  IByteChunk file;
   int32_t type = 0, version = 0;
   // Banks come in format versions 1 and 2; both lay out what is read here the same way.
-  if (!ReadFXHeader(data, size, file, type, version) || (version != 1 && version != 2)) return false;
+  if (!ReadFXHeader(file, type, version) || (version != 1 && version != 2)) return false;
   if (type == kFXBChunkMagic && mStateChunks) return ApplyFXBChunk(file);
   if (type == kFXBParamMagic) return ApplyFXBParams(file);
   return false;
@@ -931,20 +924,18 @@ bool IPluginBase::StoreLoadedProgram(const char* name)
   return false;
 }
 
-bool IPluginBase::ApplyFXPChunk(const IByteChunk& file)
+bool IPluginBase::ApplyFXPChunk(IByteChunk& file)
 {
   int32_t payloadSize = 0;
-  IByteChunk payload;
-  if (!GetBE32(file, kFXPParamsStart, payloadSize) || !CutPayload(file, kFXPHeaderSize, payloadSize, payload))
-    return false;
-  const int start = PayloadStart(payload);
+  if (!GetBE32(file, kFXPParamsStart, payloadSize) || !CutAfterPayload(file, kFXPHeaderSize, payloadSize)) return false;
+  const int start = PayloadStart(file, kFXPHeaderSize);
   if (start < 0) return false;
   char name[kFXNameLen + 2];
   GetFXName(file, 28, name);
 
   IByteChunk backup;
   if (!BackupState(backup)) return false;
-  const int end = UnserializeState(payload, start);
+  const int end = UnserializeState(file, start);
   if (end < start)
   {
     RevertState(backup);
@@ -988,15 +979,14 @@ bool IPluginBase::ApplyFXPParams(const IByteChunk& file)
   return true;
 }
 
-bool IPluginBase::ApplyFXBChunk(const IByteChunk& file)
+bool IPluginBase::ApplyFXBChunk(IByteChunk& file)
 {
   int32_t payloadSize = 0;
-  IByteChunk payload;
-  if (!GetBE32(file, kFXBProgramsStart, payloadSize) || !CutPayload(file, kFXBHeaderSize, payloadSize, payload))
+  if (!GetBE32(file, kFXBProgramsStart, payloadSize) || !CutAfterPayload(file, kFXBHeaderSize, payloadSize))
     return false;
-  const int start = PayloadStart(payload);
+  const int start = PayloadStart(file, kFXBHeaderSize);
   if (start < 0) return false;
-  if (UnserializePresets(payload, start) < 0) return false;
+  if (UnserializePresets(file, start) < 0) return false;
   InformHostOfPresetChange();
   return true;
 }

@@ -46,8 +46,9 @@ public:
   static constexpr int kFXBProgramsStart = 156;
   // Program names are written with at most this many characters (and a NUL).
   static constexpr int kFXNameLen = 27;
-  // Program and bank files larger than this are refused without being read.
-  static constexpr int kMaxFileSize = 256 << 20;
+  // Program and bank files larger than this are refused without being read: far larger
+  // than the largest valid bank (every slot with the longest name and its state).
+  static constexpr int kMaxFileSize = 16 << 20;
 
   // nParams default parameters and nPresets uninitialised slots named "empty". The
   // description fields are filled by the API base.
@@ -228,12 +229,16 @@ private:
   // the plug-in's id and version, and the number of parameters or programs.
   void PutFXHeader(IByteChunk& out, int32_t byteSize, int32_t formatMagic, int32_t formatVersion,
                    int32_t count) const;
-  // Copies a file image into file and reads its format's magic and version: false when the
-  // size is out of bounds or the file is not one of this plug-in's.
-  bool ReadFXHeader(const void* data, int size, IByteChunk& file, int32_t& formatMagic,
-                    int32_t& formatVersion) const;
-  bool ApplyFXPChunk(const IByteChunk& file);
-  bool ApplyFXBChunk(const IByteChunk& file);
+  // A file image from memory into a chunk: false when its size is out of bounds.
+  static bool CopyFileImage(const void* data, int size, IByteChunk& file);
+  // Loads a file image held once in file; the chunk forms cut it behind their payload.
+  bool LoadPresetFromFXPChunk(IByteChunk& file);
+  bool LoadBankFromFXBChunk(IByteChunk& file);
+  // Reads a file image's format magic and version: false when the size is out of bounds
+  // or the file is not one of this plug-in's.
+  bool ReadFXHeader(const IByteChunk& file, int32_t& formatMagic, int32_t& formatVersion) const;
+  bool ApplyFXPChunk(IByteChunk& file);
+  bool ApplyFXBChunk(IByteChunk& file);
   bool ApplyFXPParams(const IByteChunk& file);
   bool ApplyFXBParams(const IByteChunk& file);
   int DoUnserializePresets(const IByteChunk& chunk, int startPos);

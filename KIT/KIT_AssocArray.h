@@ -19,10 +19,11 @@ class KIT_AssocArrayImpl
 public:
   // keycmp: like strcmp on pointers to two keys. keydup: makes the stored copy of a key
   // (null: the caller's key is stored unchanged). keydispose, valdispose: release a stored
-  // key or value (null: nothing).
+  // key or value (null: nothing). granul: the storage's granularity in bytes (a small one
+  // for arrays of which there are many and most hold few pairs).
   explicit KIT_AssocArrayImpl(int (*keycmp)(KEY* k1, KEY* k2), KEY (*keydup)(KEY) = nullptr,
-                              void (*keydispose)(KEY) = nullptr, void (*valdispose)(VAL) = nullptr)
-    : m_data(4096), m_keycmp(keycmp), m_keydup(keydup), m_keydispose(keydispose), m_valdispose(valdispose)
+                              void (*keydispose)(KEY) = nullptr, void (*valdispose)(VAL) = nullptr, int granul = 4096)
+      : m_data(granul), m_keycmp(keycmp), m_keydup(keydup), m_keydispose(keydispose), m_valdispose(valdispose)
   {
   }
   // Disposes every pair and frees the storage.
@@ -244,8 +245,8 @@ class KIT_AssocArray : public KIT_AssocArrayImpl<KEY, VAL>
 {
 public:
   explicit KIT_AssocArray(int (*keycmp)(KEY* k1, KEY* k2), KEY (*keydup)(KEY) = nullptr,
-                          void (*keydispose)(KEY) = nullptr, void (*valdispose)(VAL) = nullptr)
-    : KIT_AssocArrayImpl<KEY, VAL>(keycmp, keydup, keydispose, valdispose)
+                          void (*keydispose)(KEY) = nullptr, void (*valdispose)(VAL) = nullptr, int granul = 4096)
+      : KIT_AssocArrayImpl<KEY, VAL>(keycmp, keydup, keydispose, valdispose, granul)
   {
   }
 
@@ -269,8 +270,8 @@ template <class VAL>
 class KIT_StringKeyedArray : public KIT_AssocArray<const char*, VAL>
 {
 public:
-  explicit KIT_StringKeyedArray(bool caseSensitive = true, void (*valdispose)(VAL) = nullptr)
-    : KIT_AssocArray<const char*, VAL>(caseSensitive ? cmpstr : cmpistr, dupstr, freestr, valdispose)
+  explicit KIT_StringKeyedArray(bool caseSensitive = true, void (*valdispose)(VAL) = nullptr, int granul = 4096)
+      : KIT_AssocArray<const char*, VAL>(caseSensitive ? cmpstr : cmpistr, dupstr, freestr, valdispose, granul)
   {
   }
 

@@ -5,31 +5,23 @@
 //   kit_ns_per_op, ref_ns_per_op, and ratio_vs_<reference> = KIT time / reference time
 // (below 1 means the KIT container was faster).
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <strings.h>
 #include <random>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "KIT/KIT_AssocArray.h"
 #include "KIT/KIT_String.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double TimeNs(F&& f)
-{
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-}
+using qmbench::TimeNs;
 
 void SetCounters(benchmark::State& state, const char* ratioName, double kitNs, double refNs, double ops)
 {

@@ -1,5 +1,9 @@
-// Linux folders and safe saving. Plain POSIX: GLib's folder helpers cache the environment
-// on first use, and the folders here must follow HOME and XDG_* as they are now.
+// Linux folders, safe saving and whole-file reading. Plain POSIX: GLib's folder helpers
+// cache the environment on first use, and the folders here must follow HOME and XDG_* as
+// they are now.
+//
+// Sections: helpers (environment, names, the checks before a save and a read), the user's
+// and the application's folders, file and folder tests, SafeSave, ReadFile.
 #include "platform/Files.h"
 
 #include <errno.h>
@@ -7,14 +11,16 @@
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -48,10 +54,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A user-dirs.dirs file holds a dozen short lines.
+constexpr size_t kMaxUserDirsSize = 1 << 16;
+
 // The value of XDG_DESKTOP_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in
 // double quotes. "" when absent or malformed.
 std::string DesktopFromUserDirs(const std::string& home) {
-  std::ifstream in(ConfigFolder() + "/user-dirs.dirs");
+  std::string text;
+  if (!ReadFile(ConfigFolder() + "/user-dirs.dirs", text, kMaxUserDirsSize)) return std::string();
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     size_t i = line.find_first_not_of(" \t");
@@ -102,6 +113,146 @@ std::string RandomSuffix() {
     x /= 36;
   }
   return s;
+}
+
+// A temporary file is named "." + the target's name + "." + six characters + ".new".
+constexpr const char* kTempEnd = ".new";
+constexpr size_t kTempExtra = 1 + 1 + 6 + 4;
+
+// The part of the target's name that goes into the temporary name: cut so that the
+// temporary name is still a legal file name when the target's name is as long as one.
+std::string TempBase(const std::string& target)
+{
+  std::string base = BaseName(StripTrailingSlashes(target));
+  if (base.size() > NAME_MAX - kTempExtra) base.resize(NAME_MAX - kTempExtra);
+  return base;
+}
+
+// Whether a safe save may put a new file in place of the existing one: only a regular file
+// that is not read-only. The mode is checked as well as access(), which grants root
+// everything. Sets errno when not.
+bool MayReplace(const std::string& path, const struct stat& st)
+{
+  if (S_ISDIR(st.st_mode))
+  {
+    errno = EISDIR;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode))
+  {
+    errno = ENOTSUP;
+    return false;
+  }
+  if (!(st.st_mode & S_IWUSR) || (access(path.c_str(), W_OK) != 0 && errno == EACCES))
+  {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// Takes a shared advisory lock when one is free now, and releases it when done.
+class SharedLock
+{
+public:
+  explicit SharedLock(int fd) : m_fd(flock(fd, LOCK_SH | LOCK_NB) == 0 ? fd : -1) {}
+  ~SharedLock()
+  {
+    if (m_fd >= 0) flock(m_fd, LOCK_UN);
+  }
+  SharedLock(const SharedLock&) = delete;
+  SharedLock& operator=(const SharedLock&) = delete;
+
+private:
+  int m_fd;
+};
+
+// Opens a regular file of at most maxSize bytes for reading, refusing anything else before
+// it is opened. -1 with errno set when refused; *size receives the size.
+int OpenRegular(const std::string& path, size_t maxSize, size_t* size)
+{
+  struct stat st;
+  if (path.empty())
+  {
+    errno = ENOENT;
+    return -1;
+  }
+  if (stat(path.c_str(), &st) != 0) return -1;
+  // Opened without blocking, in case the path changed kind since the stat.
+  int fd = S_ISREG(st.st_mode) ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd >= 0 && fstat(fd, &st) != 0)
+  {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode))
+  {
+    if (fd >= 0) close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+    return -1;
+  }
+  if (fd < 0) return -1;
+  if ((unsigned long long)st.st_size > maxSize)
+  {
+    close(fd);
+    errno = EFBIG;
+    return -1;
+  }
+  *size = (size_t)st.st_size;
+  return fd;
+}
+
+// Reads fd to its end into resize's storage, starting with room for expected bytes; a file
+// that grows past maxSize meanwhile is refused.
+bool ReadToEnd(int fd, size_t expected, size_t maxSize, const std::function<void*(size_t)>& resize)
+{
+  size_t room = expected;
+  size_t got = 0;
+  char* data = static_cast<char*>(resize(room));
+  if (!data && room > 0)
+  {
+    errno = ENOMEM;
+    return false;
+  }
+  for (;;)
+  {
+    if (got == room)
+    {
+      // Look for bytes beyond the expected end (the file grew since the stat).
+      char probe;
+      ssize_t n = read(fd, &probe, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      if (room >= maxSize)
+      {
+        errno = EFBIG;
+        return false;
+      }
+      room = std::min(maxSize, std::max<size_t>(room * 2, room + 65536));
+      data = static_cast<char*>(resize(room));
+      if (!data)
+      {
+        errno = ENOMEM;
+        return false;
+      }
+      data[got++] = probe;
+      continue;
+    }
+    ssize_t n = read(fd, data + got, room - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += (size_t)n;
+  }
+  if (got != room && !resize(got) && got > 0)
+  {
+    errno = ENOMEM;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -247,12 +398,13 @@ bool SafeSave::Open() {
     errno = ENOENT;
     return false;
   }
-  std::string folder = ParentFolder(m_final);
-  std::string base = BaseName(StripTrailingSlashes(m_final));
   struct stat old;
-  bool hasOld = stat(m_final.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool hasOld = stat(m_final.c_str(), &old) == 0;
+  if (hasOld && !MayReplace(m_final, old)) return false;
+  const std::string folder = ParentFolder(m_final);
+  const std::string base = TempBase(m_final);
   for (int attempt = 0; attempt < 64; ++attempt) {
-    std::string temp = folder + "/." + base + "." + RandomSuffix() + ".new";
+    std::string temp = folder + "/." + base + "." + RandomSuffix() + kTempEnd;
     // 0644 under the umask for a new file.
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -344,6 +496,45 @@ bool SaveFile(const std::string& path, const void* data, size_t size) {
     return false;
   }
   return save.Commit();
+}
+
+bool ReadFile(const std::string& path, size_t maxSize, const std::function<void*(size_t)>& resize)
+{
+  size_t size = 0;
+  int fd = OpenRegular(path, maxSize, &size);
+  if (fd < 0) return false;
+  bool ok;
+  {
+    SharedLock lock(fd);
+    ok = ReadToEnd(fd, size, maxSize, resize);
+  }
+  int err = errno;
+  close(fd);
+  errno = err;
+  return ok;
+}
+
+bool ReadFile(const std::string& path, std::string& data, size_t maxSize)
+{
+  data.clear();
+  bool ok = ReadFile(path, maxSize, [&data](size_t n) -> void* {
+    try
+    {
+      data.resize(n);
+    }
+    catch (...)
+    {
+      return nullptr;
+    }
+    return data.data();
+  });
+  if (!ok)
+  {
+    int err = errno;
+    data.clear();
+    errno = err;
+  }
+  return ok;
 }
 
 }  // namespace platform

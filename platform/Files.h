@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -70,6 +71,11 @@ std::string ParentFolder(const std::string& path);
 // stays. An existing target's permission bits are kept (never world-writable); a new file
 // gets 0644 under the umask. On any failure the temporary file is removed, the target is
 // left as it was, and false is returned (with errno describing the failure).
+//
+// Only a regular file is ever replaced: a target that is a folder (EISDIR) or another kind
+// of file such as a FIFO or a device (ENOTSUP), after following links, is refused by Open,
+// and so is a read-only one, whose mode has no write bit for its owner or which the process
+// may not write (EACCES). Names of up to the longest legal file name can be saved.
 class SafeSave {
 public:
   explicit SafeSave(const std::string& target);
@@ -103,5 +109,19 @@ private:
 
 // Saves data to path with SafeSave in one call.
 bool SaveFile(const std::string& path, const void* data, size_t size);
+
+// Reading a file whole, the one way every file is read. Only a regular file is read
+// (symbolic links followed): a folder, a FIFO, a device or a socket is refused without
+// being opened, so a read never blocks and never touches a device. A file larger than
+// maxSize is refused before anything is read. A shared advisory lock is held while reading
+// when one can be had at once (a writer holding the lock never makes a read wait). False on
+// refusal or failure, with errno: ENOENT (missing), EISDIR (a folder), ENOTSUP (another
+// kind of file), EFBIG (larger than maxSize), ENOMEM, or the error of open or read.
+//
+// resize(n) must make room for exactly n bytes (keeping the first ones) and return where
+// they start, or null when it cannot; the bytes read are written there.
+bool ReadFile(const std::string& path, size_t maxSize, const std::function<void*(size_t)>& resize);
+// The same into a string, which is empty on failure.
+bool ReadFile(const std::string& path, std::string& data, size_t maxSize);
 
 }  // namespace platform

@@ -39,40 +39,13 @@ constexpr const char* kTemplateName = "quavermill.ini";
 constexpr int kPathBufferSize = PATH_MAX;
 constexpr int kValueBufferSize = 64;
 // A template larger than this is not a settings file.
-constexpr long kMaxTemplateSize = 1 << 20;
+constexpr size_t kMaxTemplateSize = 1 << 20;
 // Editor scales that can be shown: the size menu offers 0.25 to 2.
 constexpr double kMaxEditorScale = 4.0;
 
 bool HasLineBreak(const char* text)
 {
   return strpbrk(text, "\r\n") != nullptr;
-}
-
-// Reads a small file whole; false when it cannot be read.
-bool ReadSmallFile(const std::string& path, std::string& data)
-{
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  data.clear();
-  char buf[4096];
-  bool ok = true;
-  for (;;)
-  {
-    const size_t n = fread(buf, 1, sizeof(buf), f);
-    data.append(buf, n);
-    if ((long)data.size() > kMaxTemplateSize)
-    {
-      ok = false;
-      break;
-    }
-    if (n < sizeof(buf))
-    {
-      ok = !ferror(f);
-      break;
-    }
-  }
-  fclose(f);
-  return ok;
 }
 
 }  // namespace
@@ -106,7 +79,7 @@ void Synth::prepareSettingsFile()
     if (platform::FileExists(templatePath))
     {
       fromTemplate = true;
-      if (!ReadSmallFile(templatePath, contents)) contents.clear();
+      if (!platform::ReadFile(templatePath, contents, kMaxTemplateSize)) contents.clear();
     }
   }
   if (!platform::SaveFile(file, contents.data(), contents.size())) return;  // nothing to read

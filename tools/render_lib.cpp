@@ -9,6 +9,7 @@
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/IDeckMidi.h"
+#include "platform/Files.h"
 #include "sources/quavermill.h"
 
 namespace qmrender {
@@ -144,23 +145,14 @@ int HexDigit(char c)
   return -1;
 }
 
+// A MIDI event list is text of a line per event; a larger file is not one.
+constexpr size_t kMaxMidiTextSize = 64 << 20;
+
 bool ReadFile(const std::string& path, std::string& out, std::string& error)
 {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
+  if (!platform::ReadFile(path, out, kMaxMidiTextSize))
   {
     error = "cannot open '" + path + "': " + strerror(errno);
-    return false;
-  }
-  out.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed)
-  {
-    error = "cannot read '" + path + "'";
     return false;
   }
   return true;

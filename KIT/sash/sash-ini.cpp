@@ -2,7 +2,6 @@
 // every call and written through with a safe save.
 #include "KIT/sash/sash-ini.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "KIT/KIT_AssocArray.h"
@@ -28,12 +29,18 @@ typedef KIT_StringKeyedArray<IniSection*> IniSections;
 
 void deleteStringKeyedArray(IniSection* section) { delete section; }
 
-IniSection* NewSection() { return new IniSection(false, IniSection::freecharptr); }
+// A file may hold many sections with a key or two each: their storage starts small.
+const int kSectionGranularity = 64;
+
+IniSection* NewSection() { return new IniSection(false, IniSection::freecharptr, kSectionGranularity); }
 IniSections* NewSections() { return new IniSections(false, deleteStringKeyedArray); }
 
 const int kMaxContexts = 32;
-const size_t kMaxLine = 0x2000000;         // a longer line is cut; the rest is the next line
 const size_t kMaxBeforeHeader = 0x40000;   // bytes read before the first section
+// A settings file is a few kilobytes. A larger file is neither read nor written, so that
+// no part of it is lost, and a write that would make a file this large is refused.
+const size_t kMaxFileSize = 4 << 20;
+const char* const kMaxFileSizeText = "4 MB";
 const long long kRacyWindowNs = 2000000000LL;
 
 // What a stat tells about the file; all zero when it is missing.
@@ -85,6 +92,9 @@ struct IniFileContext {
   FileStamp stamp;
   bool racy = false;
   bool stale = false;  // the cache may differ from the disk: read again on the next call
+  int refused = 0;  // errno of a file that exists but was not read: it is never written
+  int reportedError = 0;  // the refusal last reported, and the file as it was then
+  FileStamp reported;
   char* path = nullptr;
   IniSections* sections = nullptr;
 };
@@ -109,6 +119,18 @@ IniState& State() {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsTrailing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Case-insensitive names (as strcasecmp compares them) for the parser's section lookup.
+std::string FoldCase(const char* s)
+{
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return out;
+}
+
+// Parses text line by line into sections. New sections are appended unsorted and found
+// again through a hash map, and the sections are sorted once at the end, so that parsing
+// takes time in proportion to the text.
 class IniParser {
 public:
   explicit IniParser(IniSections* sections) : m_sections(sections) {}
@@ -139,19 +161,7 @@ public:
         m_current = nullptr;
         return true;
       }
-      IniSection* existing = m_sections->Get(name);
-      if (existing) {
-        existing->DeleteAll();
-        m_current = existing;
-      } else {
-        IniSection* section = NewSection();
-        if (m_sections->Insert(name, section) < 0) {
-          delete section;
-          m_current = nullptr;
-        } else {
-          m_current = section;
-        }
-      }
+      m_current = OpenSection(name);
       return true;
     }
     if (!m_current) return true;
@@ -172,84 +182,54 @@ public:
   void Finish() {
     if (m_current) m_current->Resort();
     m_current = nullptr;
+    m_sections->Resort();
   }
 
 private:
+  // The section a header names, emptied when it was met before; null when it cannot be made.
+  IniSection* OpenSection(const char* name)
+  {
+    std::string folded = FoldCase(name);
+    auto found = m_byName.find(folded);
+    if (found != m_byName.end())
+    {
+      found->second->DeleteAll();
+      return found->second;
+    }
+    IniSection* section = NewSection();
+    const int before = m_sections->GetSize();
+    m_sections->AddUnsorted(name, section);
+    if (m_sections->GetSize() == before)
+    {
+      delete section;
+      return nullptr;
+    }
+    m_byName.emplace(std::move(folded), section);
+    return section;
+  }
+
   IniSections* m_sections;
+  std::unordered_map<std::string, IniSection*> m_byName;
   IniSection* m_current = nullptr;
   size_t m_beforeHeader = 0;
   bool m_done = false;
 };
 
-// Feeds the parser line by line; a line ends at '\n', at the end of the input, or after
-// kMaxLine bytes.
-class LineSplitter {
-public:
-  explicit LineSplitter(IniParser& parser) : m_parser(parser) {}
-  // False once the parser wants no more input.
-  bool Feed(const char* data, size_t size) {
-    while (size > 0) {
-      const size_t room = kMaxLine - m_line.size();
-      const size_t take = size < room ? size : room;
-      const char* nl = static_cast<const char*>(memchr(data, '\n', take));
-      const size_t n = nl ? (size_t)(nl - data) + 1 : take;
-      m_line.insert(m_line.end(), data, data + n);
-      data += n;
-      size -= n;
-      if (nl || m_line.size() >= kMaxLine) {
-        if (!Deliver()) return false;
-      }
-    }
-    return true;
-  }
-  void End() {
-    if (!m_line.empty()) Deliver();
-    m_parser.Finish();
-  }
-
-private:
-  bool Deliver() {
-    const size_t len = m_line.size();
-    m_line.push_back(0);
-    bool more = m_parser.Line(m_line.data(), len);
-    m_line.clear();
-    return more;
-  }
-  IniParser& m_parser;
-  std::vector<char> m_line;
-};
-
-void ParseMemory(IniSections* sections, const char* data, size_t size) {
+// Parses text in place (the parser cuts each line where it ends); a line ends at '\n' or
+// at the end of the text, so no line is ever cut short.
+void ParseText(IniSections* sections, std::string& text)
+{
   IniParser parser(sections);
-  LineSplitter splitter(parser);
-  splitter.Feed(data, size);
-  splitter.End();
-}
-
-// Reads a regular file into the sections; false when it cannot be opened (a missing file,
-// or something that is not a regular file, which could block or never end).
-bool ParseFile(IniSections* sections, const char* path) {
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
+  char* p = text.data();
+  char* const end = p + text.size();
+  while (p < end)
+  {
+    char* nl = static_cast<char*>(memchr(p, '\n', (size_t)(end - p)));
+    const size_t len = nl ? (size_t)(nl - p) + 1 : (size_t)(end - p);
+    if (!parser.Line(p, len)) break;
+    p += len;
   }
-  flock(fd, LOCK_SH);
-  IniParser parser(sections);
-  LineSplitter splitter(parser);
-  std::vector<char> chunk(65536);
-  for (;;) {
-    ssize_t n = read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (!splitter.Feed(chunk.data(), (size_t)n)) break;
-  }
-  splitter.End();
-  flock(fd, LOCK_UN);
-  close(fd);
-  return true;
+  parser.Finish();
 }
 
 // The text a file with these sections holds.
@@ -313,16 +293,45 @@ std::string ResolvePath(const char* fileName) {
   return base;
 }
 
+// Says once per state of the file why it is not read, and that it stays as it is.
+void ReportRefusal(IniFileContext& ctx)
+{
+  const FileStamp now = StatPath(ctx.path);
+  if (ctx.refused == ctx.reportedError && now == ctx.reported) return;
+  ctx.reportedError = ctx.refused;
+  ctx.reported = now;
+  std::string why;
+  if (ctx.refused == EFBIG)
+    why = std::string("it is larger than ") + kMaxFileSizeText;
+  else if (ctx.refused == EISDIR)
+    why = "it is a folder";
+  else if (ctx.refused == ENOTSUP)
+    why = "it is not a regular file";
+  else
+    why = strerror(ctx.refused);
+  fprintf(stderr, "sash: settings file %s not read: %s. It is left untouched; defaults are used.\n", ctx.path,
+          why.c_str());
+}
+
 void Reload(IniFileContext& ctx) {
   ctx.sections->DeleteAll();
   ++State().loadCount;
   ctx.stale = false;
-  if (!ParseFile(ctx.sections, ctx.path)) {
-    ctx.sections->DeleteAll();
-    ctx.stamp = FileStamp();
-    ctx.racy = false;
+  ctx.refused = 0;
+  std::string text;
+  if (!platform::ReadFile(ctx.path, text, kMaxFileSize))
+  {
+    // A missing file is an empty one; anything else that is there must not be replaced.
+    if (errno != ENOENT && errno != ENOTDIR)
+    {
+      ctx.refused = errno;
+      ReportRefusal(ctx);
+    }
+    ctx.stamp = StatPath(ctx.path);
+    ctx.racy = IsRacy(ctx.stamp);
     return;
   }
+  ParseText(ctx.sections, text);
   ctx.stamp = StatPath(ctx.path);
   ctx.racy = IsRacy(ctx.stamp);
 }
@@ -365,7 +374,7 @@ bool WriteBackFile(IniFileContext& ctx) {
   if (!ctx.path) return false;
   std::string text = FormatSections(ctx.sections);
   platform::SafeSave save(ctx.path);
-  bool ok = save.Open();
+  bool ok = !ctx.refused && text.size() <= kMaxFileSize && save.Open();
   if (ok) {
     flock(fileno(save.Stream()), LOCK_EX);
     ok = save.Write(text.data(), text.size()) && save.Commit();
@@ -638,7 +647,8 @@ BOOL WritePrivateProfileStruct(const char* section, const char* key, const void*
 
 std::string SASH_Ini_Normalize(const void* data, size_t size) {
   IniSections* sections = NewSections();
-  ParseMemory(sections, static_cast<const char*>(data), size);
+  std::string input(static_cast<const char*>(data), size);
+  ParseText(sections, input);
   std::string text = FormatSections(sections);
   delete sections;
   return text;

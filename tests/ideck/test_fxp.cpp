@@ -2,17 +2,24 @@
 // files without a change of state.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_preset_plugin.h"
@@ -497,6 +504,96 @@ TEST_F(DamagedFile, NoPathOrNoFile)
   EXPECT_FALSE(dst.LoadPresetFromFXPData(nullptr, 100));
   EXPECT_FALSE(dst.LoadBankFromFXBData(fxbChunk.data(), -1));
   EXPECT_EQ(dst.Snapshot(), before);
+}
+
+// Runs rescue when the test is not done within the deadline (a load that blocks), so
+// that a fault fails the test instead of hanging it.
+class Watchdog
+{
+public:
+  Watchdog(std::function<void()> rescue, std::chrono::seconds deadline)
+      : mThread([this, rescue, deadline] {
+          std::unique_lock<std::mutex> lock(mMutex);
+          if (!mDone.wait_for(lock, deadline, [this] { return mFinished; }))
+          {
+            mFired = true;
+            rescue();
+          }
+        })
+  {}
+  ~Watchdog() { Finish(); }
+  void Finish()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mFinished = true;
+    }
+    mDone.notify_all();
+    if (mThread.joinable()) mThread.join();
+  }
+  bool Fired() const { return mFired; }
+
+private:
+  std::mutex mMutex;
+  std::condition_variable mDone;
+  bool mFinished = false;
+  std::atomic<bool> mFired{false};
+  std::thread mThread;
+};
+
+TEST_F(DamagedFile, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+  TempDir dir;
+  const std::string fifo = dir.File("fifo"), device = dir.File("device"), endless = dir.File("endless");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", endless.c_str()), 0);
+  const std::string paths[] = {fifo, device, endless, dir.path};
+  for (const std::string& path : paths)
+  {
+    for (bool bank : {false, true})
+    {
+      SCOPED_TRACE(path + (bank ? " as a bank" : " as a program"));
+      // A load that waits for a writer is set free by one that writes nothing.
+      Watchdog watchdog([&] { close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); }, std::chrono::seconds(60));
+      const bool ok = bank ? dst.LoadBankFromFXB(path.c_str()) : dst.LoadPresetFromFXP(path.c_str());
+      watchdog.Finish();
+      EXPECT_FALSE(watchdog.Fired()) << "the load blocked";
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(dst.Snapshot(), before);
+      EXPECT_EQ(dst.presetChanges, 0);
+    }
+  }
+}
+
+TEST_F(DamagedFile, FilesFarLargerThanAnyBankAreRefusedUnread)
+{
+  TempDir dir;
+  const off_t limit = 16 << 20;
+  struct Case
+  {
+    bool bank;
+    off_t size;  // the file: a valid one followed by zero bytes up to this size
+    bool loads;
+  };
+  const Case cases[] = {
+    {false, limit, true}, {false, limit + 1, false}, {false, (off_t)1 << 36, false},
+    {true, limit, true},  {true, limit + 1, false},  {true, (off_t)1 << 36, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.bank ? "bank" : "program") + " of " + std::to_string(c.size) + " bytes");
+    const std::string path = dir.File(c.bank ? "big.fxb" : "big.fxp");
+    WriteFile(path, c.bank ? fxbChunk : fxpChunk);
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    const std::string was = dst.Snapshot();
+    const bool ok = c.bank ? dst.LoadBankFromFXB(path.c_str()) : dst.LoadPresetFromFXP(path.c_str());
+    EXPECT_EQ(ok, c.loads);
+    if (!c.loads)
+    {
+      EXPECT_EQ(dst.Snapshot(), was);
+    }
+  }
 }
 
 // ---- saving

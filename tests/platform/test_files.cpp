@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +43,28 @@ std::vector<std::string> Entries(const std::string& folder) {
     closedir(d);
   }
   return names;
+}
+
+bool IsFifo(const std::string& path)
+{
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool IsCharDevice(const std::string& path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A device node to point links at: a null device of the test's own where the process may
+// make one (root), else the machine's, which a process that cannot make nodes cannot
+// replace either.
+std::string NullDevice(const std::string& folder)
+{
+  std::string node = folder + "/null";
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return node;
+  return "/dev/null";
 }
 
 class UmaskScope {
@@ -288,6 +313,126 @@ TEST_F(FilesTest, SaveThatRunsOutOfSpaceMidwayLeavesTheOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save must report false";
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(Entries(m_root).size(), 2u) << "no temporary file left behind";
+}
+
+TEST_F(FilesTest, ReadFileReadsOnlyRegularFilesWithinTheLimit)
+{
+  const std::string text = "[a]\nk=v\n";
+  WriteAll(m_root + "/plain", text);
+  WriteAll(m_root + "/empty", "");
+  ASSERT_EQ(symlink((m_root + "/plain").c_str(), (m_root + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((m_root + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(NullDevice(m_root).c_str(), (m_root + "/device").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (m_root + "/endless").c_str()), 0);
+  // A sparse file far beyond any limit: reading it would take minutes.
+  const int fd = open((m_root + "/huge").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 1LL << 36), 0);
+  close(fd);
+
+  struct Case
+  {
+    const char* name;
+    size_t limit;
+    int error;  // 0: read
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"plain", 100, 0, text},       {"plain", text.size(), 0, text}, {"plain", text.size() - 1, EFBIG, ""},
+    {"empty", 0, 0, ""},           {"link", 100, 0, text},          {"missing", 100, ENOENT, ""},
+    {"", 100, EISDIR, ""},  // the folder itself
+    {"fifo", 100, ENOTSUP, ""},    {"device", 100, ENOTSUP, ""},    {"endless", 1 << 20, ENOTSUP, ""},
+    {"huge", 16 << 20, EFBIG, ""},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string path = m_root + "/" + c.name;
+    std::string data = "stale";
+    errno = 0;
+    const bool ok = platform::ReadFile(path, data, c.limit);
+    EXPECT_EQ(ok, c.error == 0) << c.name << " limit " << c.limit;
+    if (!ok)
+    {
+      EXPECT_EQ(errno, c.error) << c.name << " limit " << c.limit;
+    }
+    EXPECT_EQ(data, c.expected) << c.name << " limit " << c.limit;
+  }
+  EXPECT_TRUE(IsFifo(m_root + "/fifo"));
+  std::string none;
+  EXPECT_FALSE(platform::ReadFile("", none, 1)) << "no path";
+}
+
+TEST_F(FilesTest, ReadFileHandsItsBytesToTheCallersStorage)
+{
+  const std::string text(100000, 'q');
+  WriteAll(m_root + "/f", text);
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(platform::ReadFile(m_root + "/f", 1 << 20, [&](size_t n) -> void* {
+    bytes.resize(n);
+    return bytes.data();
+  }));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+  // Storage that cannot grow fails the read.
+  errno = 0;
+  EXPECT_FALSE(platform::ReadFile(m_root + "/f", 1 << 20, [](size_t) -> void* { return nullptr; }));
+  EXPECT_EQ(errno, ENOMEM);
+}
+
+TEST_F(FilesTest, SaveRefusesToReplaceWhatIsNotAWritableRegularFile)
+{
+  const std::string node = NullDevice(m_root);
+  struct Case
+  {
+    const char* name;
+    int error;
+  };
+  ASSERT_EQ(mkdir((m_root + "/folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((m_root + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink((m_root + "/fifo").c_str(), (m_root + "/fifo-link").c_str()), 0);
+  ASSERT_EQ(symlink(node.c_str(), (m_root + "/device-link").c_str()), 0);
+  WriteAll(m_root + "/read-only", "keep");
+  ASSERT_EQ(chmod((m_root + "/read-only").c_str(), 0444), 0);
+  ASSERT_EQ(symlink((m_root + "/read-only").c_str(), (m_root + "/read-only-link").c_str()), 0);
+  WriteAll(m_root + "/owner-read-only", "keep");
+  ASSERT_EQ(chmod((m_root + "/owner-read-only").c_str(), 0466), 0);
+  const Case cases[] = {
+    {"folder", EISDIR},    {"fifo", ENOTSUP},          {"fifo-link", ENOTSUP},      {"device-link", ENOTSUP},
+    {"read-only", EACCES}, {"read-only-link", EACCES}, {"owner-read-only", EACCES},
+  };
+  const size_t entries = Entries(m_root).size();
+  for (const Case& c : cases)
+  {
+    errno = 0;
+    EXPECT_FALSE(platform::SaveFile(m_root + "/" + c.name, "new", 3)) << c.name;
+    EXPECT_EQ(errno, c.error) << c.name;
+  }
+  EXPECT_TRUE(platform::FolderExists(m_root + "/folder"));
+  EXPECT_TRUE(IsFifo(m_root + "/fifo"));
+  EXPECT_TRUE(IsCharDevice(node));
+  EXPECT_EQ(ReadAll(m_root + "/read-only"), "keep");
+  EXPECT_EQ(ModeOf(m_root + "/read-only"), 0444u);
+  EXPECT_EQ(ReadAll(m_root + "/owner-read-only"), "keep");
+  EXPECT_EQ(Entries(m_root).size(), entries) << "no temporary file left";
+}
+
+TEST_F(FilesTest, EveryLegalFileNameCanBeSaved)
+{
+  const size_t lengths[] = {1, 243, 244, 245, 250, 254, 255};
+  for (size_t len : lengths)
+  {
+    const std::string path = m_root + "/" + std::string(len, 'n');
+    ASSERT_TRUE(platform::SaveFile(path, "first", 5)) << len << " bytes: " << strerror(errno);
+    ASSERT_TRUE(platform::SaveFile(path, "second", 6)) << len << " bytes, replacing: " << strerror(errno);
+    EXPECT_EQ(ReadAll(path), "second") << len;
+    EXPECT_EQ(unlink(path.c_str()), 0) << len;
+  }
+  // Names of 244 to 255 bytes that share their first 243 get temporary names of their own.
+  ASSERT_TRUE(platform::SaveFile(m_root + "/" + std::string(250, 'a'), "x", 1));
+  ASSERT_TRUE(platform::SaveFile(m_root + "/" + std::string(251, 'a'), "y", 1));
+  EXPECT_EQ(ReadAll(m_root + "/" + std::string(250, 'a')), "x");
+  EXPECT_EQ(ReadAll(m_root + "/" + std::string(251, 'a')), "y");
+  EXPECT_EQ(Entries(m_root).size(), 3u) << "home and the two files, no temporary file";
+  EXPECT_FALSE(platform::SaveFile(m_root + "/" + std::string(256, 'n'), "x", 1)) << "not a legal name";
 }
 
 }  // namespace

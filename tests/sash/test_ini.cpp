@@ -9,12 +9,14 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,14 +152,114 @@ TEST_F(IniTest, BareCrFileIsOneLine)
   EXPECT_EQ(List(nullptr), std::string("A\0\0", 3));
 }
 
-TEST_F(IniTest, HugeLinesAreCutAndTheRestReadAsTheNextLine)
+// What a file of the given kind is, to check that it is still that afterwards.
+std::string KindOf(const std::string& path)
 {
-  const size_t maxLine = 0x2000000;
-  std::string text = "[S]\nk=" + std::string(maxLine - 2, 'a') + "tail=1\nz=2\n";
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISLNK(st.st_mode))
+  {
+    char target[PATH_MAX] = {};
+    if (readlink(path.c_str(), target, sizeof(target) - 1) < 0) return "link";
+    return "link to " + KindOf(target);
+  }
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISCHR(st.st_mode)) return "device";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  return "file of " + std::to_string(st.st_size) + " bytes";
+}
+
+TEST_F(IniTest, FilesThatAreTooLargeOrNotRegularAreNeitherReadNorReplaced)
+{
+  const size_t limit = 4 << 20;
+  std::string padding;
+  while (padding.size() < limit) padding += "pad" + std::to_string(padding.size()) + "=some value\n";
+  const std::string device = m_dir + "/null";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+  {
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0) << "no node of our own: the machine's";
+  }
+  struct Case
+  {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+    {"larger than the limit", [&](const std::string& f) { WriteAll(f, "[S]\nk=v\n" + padding); }, "larger than 4 MB"},
+    {"a line over 32 MiB",
+     [&](const std::string& f) { WriteAll(f, "[S]\nk=v\nlong=" + std::string(0x2000000 + 10, 'a') + "\nz=2\n"); },
+     "larger than 4 MB"},
+    {"fifo", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a regular file"},
+    {"link to a device", [&](const std::string& f) { ASSERT_EQ(symlink(device.c_str(), f.c_str()), 0); },
+     "not a regular file"},
+    {"folder", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, "a folder"},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    const std::string file = m_dir + "/refused" + std::to_string(n++) + ".ini";
+    c.make(file);
+    const std::string kind = KindOf(file);
+    const std::string bytes = kind.rfind("file", 0) == 0 ? ReadAll(file) : "";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get("S", "k", "<missing>", file), "<missing>") << c.name;
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", file.c_str())) << c.name;
+    EXPECT_EQ(Get("S", "k", "<missing>", file), "<missing>") << c.name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(KindOf(file), kind) << c.name;
+    if (!bytes.empty())
+    {
+      EXPECT_TRUE(ReadAll(file) == bytes) << c.name << ": the file was changed";
+    }
+    EXPECT_NE(said.find(file), std::string::npos) << c.name << ": " << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(said.find(file), said.rfind(file)) << c.name << ": said once: " << said;
+  }
+  EXPECT_NE(KindOf(device).find("device"), std::string::npos) << KindOf(device);
+}
+
+TEST_F(IniTest, FilesUpToTheLimitAreReadAndNoWriteGrowsOnePast)
+{
+  const size_t limit = 4 << 20;
+  std::string text = "[S]\nk=v\nbig=";
+  text += std::string(limit - text.size() - 1, 'b') + "\n";
+  ASSERT_EQ(text.size(), limit);
   WriteAll(m_file, text);
-  EXPECT_EQ(Get("S", "k"), std::string(4095, 'a'));
-  EXPECT_EQ(Get("S", "tail"), "1");
-  EXPECT_EQ(Get("S", "z"), "2");
+  EXPECT_EQ(Get("S", "k"), "v");
+  // Rewritten, the file gains the blank line after the section: one byte too many.
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", m_file.c_str()));
+  EXPECT_TRUE(ReadAll(m_file) == text) << "the file was changed";
+  EXPECT_EQ(Get("S", "k"), "v");
+  // With a shorter value the file fits: "[S]\nbig=" + value + "\nk=v\n\n" is 2 bytes short.
+  ASSERT_TRUE(WritePrivateProfileString("S", "big", std::string(limit - 16, 'b').c_str(), m_file.c_str()));
+  EXPECT_EQ(ReadAll(m_file).size(), limit - 2);
+  EXPECT_FALSE(WritePrivateProfileString("S", "more", std::string(64, 'm').c_str(), m_file.c_str()));
+  EXPECT_EQ(Get("S", "more"), "<missing>");
+}
+
+TEST_F(IniTest, ManySectionHeadersUpToTheLimitAreAllRead)
+{
+  // Section names in falling order, each inserted before all the others.
+  std::string text;
+  int count = 0;
+  while (text.size() < (4 << 20) - 64)
+  {
+    char name[32];
+    snprintf(name, sizeof(name), "[s%07d]\nk=%d\n", 9999999 - count, count);
+    text += name;
+    ++count;
+  }
+  WriteAll(m_file, text);
+  char first[16], last[16];
+  snprintf(first, sizeof(first), "s%07d", 9999999 - count + 1);
+  snprintf(last, sizeof(last), "s%07d", 9999999);
+  EXPECT_EQ(Get(first, "k"), std::to_string(count - 1));
+  EXPECT_EQ(Get(last, "k"), "0");
+  std::vector<char> names((size_t)count * 10 + 16);
+  const DWORD n = GetPrivateProfileString(nullptr, nullptr, nullptr, names.data(), (int)names.size(), m_file.c_str());
+  EXPECT_EQ(n, (DWORD)count * 9 - 1) << "every section listed";
+  EXPECT_EQ(std::string(names.data()), first) << "in sorted order";
 }
 
 TEST_F(IniTest, TooMuchTextBeforeTheFirstHeaderEndsTheParse)

@@ -87,7 +87,9 @@ HWND GetParent(HWND h)
   if (!w) return nullptr;
   if (Window* p = w->ParentWindow())
     if (p->ContentView()) return SASH_HandleOf(p->ContentView());
-  return nullptr;  // owners belong to the window classes
+  if (auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(w))
+    if (Window* o = mw->SashGetOwner()) return SASH_HandleOf(o->ContentView());
+  return nullptr;
 }
 
 HWND GetWindow(HWND h, int code)
@@ -107,7 +109,11 @@ HWND GetWindow(HWND h, int code)
     case GW_HWNDPREV:
       if (content || !parent) return nullptr;
       return SASH_HandleOf(SubviewAt(parent, IndexIn(parent, s) + (code == GW_HWNDNEXT ? 1 : -1)));
-    case GW_OWNER: return content ? nullptr : SASH_HandleOf(parent);
+    case GW_OWNER:
+      if (!content) return SASH_HandleOf(parent);
+      if (auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(s->GetWindow()))
+        return SASH_HandleOf(mw->SashGetOwner());
+      return nullptr;
     case GW_CHILD: return v->Subviews().empty() ? nullptr : SASH_HandleOf(v->Subviews().front().get());
     default: return nullptr;
   }
@@ -264,6 +270,29 @@ LONG_PTR ReadStyle(View* v)
   return s;
 }
 
+LONG_PTR ReadOwner(HWND h)
+{
+  Sash_vQuavermill_modelesswindow* w = SASH_OwnerWindowOf(h);
+  Window* o = w ? w->SashGetOwner() : nullptr;
+  return o ? (LONG_PTR)SASH_HandleOf(o->ContentView()) : 0;
+}
+
+// Moves the window of h to the windows owned by the window of the view o (none when o is
+// no view in a layer window); answers the old owner's content view.
+LONG_PTR WriteOwner(HWND h, HWND o)
+{
+  Sash_vQuavermill_modelesswindow* w = SASH_OwnerWindowOf(h);
+  if (!w) return 0;
+  const LONG_PTR old = ReadOwner(h);
+  Sash_vQuavermill_modelesswindow* next = SASH_ViewOf(o) ? SASH_OwnerWindowOf(o) : nullptr;
+  Window* current = w->SashGetOwner();
+  if (next == current) return old;
+  if (auto* mc = dynamic_cast<Sash_vQuavermill_modelesswindow*>(current)) mc->SashRemoveOwnedWindow(w);
+  w->SashSetOwner(nullptr);
+  if (next) next->SashAddOwnedWindow(w);
+  return old;
+}
+
 }  // namespace
 
 LONG_PTR GetWindowLong(HWND h, int index)
@@ -279,13 +308,14 @@ LONG_PTR GetWindowLong(HWND h, int index)
     case GWL_STYLE: return ReadStyle(v);
     case GWL_EXSTYLE: return lv ? lv->SashGetExtendedStyle() : 0;
     case GWL_USERDATA: return lv ? lv->GetSashUserData() : 0;
-    case GWL_OWNERWINDOW: return 0;
+    case GWL_OWNERWINDOW: return ReadOwner(h);
     default: return lv ? lv->GetSashExtraData(index) : 0;
   }
 }
 
 LONG_PTR SetWindowLong(HWND h, int index, LONG_PTR value)
 {
+  if (index == GWL_OWNERWINDOW) return WriteOwner(h, (HWND)value);
   View* v = SASH_ViewOrContentOf(h);
   auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v);
   if (!lv) return 0;
@@ -523,6 +553,7 @@ void DestroyWindow(HWND h)
       Ref<Window> keep(w);
       KillTimer(h, (UINT_PTR)-1);
       if (auto* t = dynamic_cast<SashMessageTarget*>(w->ContentView())) t->OnSashMessage(WM_DESTROY, 0, 0);
+      if (auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(w)) mw->SashDoDestroyStuff();
       if (Window* p = w->ParentWindow()) p->RemoveChildWindow(w);
       w->Close();
     }

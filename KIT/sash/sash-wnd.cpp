@@ -3,7 +3,7 @@
 // window procedure, the paint routine and the timer hooks.
 //
 // Sections: handles - the view's fields and properties - creation - messages and
-// destruction - painting - default dialog procedure - top-level frames.
+// destruction - painting - default dialog procedure.
 #include "KIT/sash/sash-wnd.h"
 
 #include "KIT/sash/sash-gdi.h"
@@ -315,7 +315,8 @@ LRESULT Sash_vQuavermill_hwnd::DestructionSequence(WPARAM wParam, LPARAM lParam)
   };
   dropCaptureAndQueue();
   const LRESULT result = CallWndProc(WM_DESTROY, wParam, lParam);
-  // Owned windows of the top-level window are closed by the window classes.
+  if (SASH_IsContentView(this))
+    if (auto* w = dynamic_cast<Sash_vQuavermill_modelesswindow*>(GetWindow())) w->SashDestroyAllOwnedWindows();
   CallWndProc(WM_NCDESTROY, 0, 0);
   dropCaptureAndQueue();
   m_menu = nullptr;  // the menu's binding to this window is undone by the menu code
@@ -458,20 +459,4 @@ void SASH_DoDialogColorUpdates(HWND dialog, SASH_DlgProc proc, bool reset)
   // Buttons, group boxes and labels take the colours; they arrive with the standard
   // controls. Until then the pass only asks the procedure, as the controls will need.
   (void)reset;
-}
-
-// ---------------------------------------------------------------------------------------
-// Top-level frames
-
-HWND SASH_CreateModelessFrameForWindow(HWND view, HWND owner, unsigned styleMask)
-{
-  (void)owner;  // owner lists belong to the window classes
-  View* v = SASH_ViewOf(view);
-  if (!v) return nullptr;
-  Ref<View> keep(v);
-  const Rect f = v->Frame();
-  Ref<Window> w(new Window({f.x, f.y, f.w, f.h}, styleMask));
-  w->SetContentView(v);
-  if (auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v)) w->SetTitle(lv->OnSashGetText());
-  return SASH_HandleOf(w.get());
 }

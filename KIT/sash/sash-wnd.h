@@ -13,13 +13,10 @@
 #include "KIT/sash/sash-types.h"
 #include "platform/Ref.h"
 #include "platform/View.h"
+#include "platform/Window.h"
 
 #include <string_view>
-
-namespace platform {
-class Window;
-class Graphics;
-}  // namespace platform
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
 // Messages
@@ -297,7 +294,41 @@ void SASH_SetWindowFlip(HWND h, bool flip);
 void SASH_DoDialogColorUpdates(HWND dialog, SASH_DlgProc proc, bool reset);
 // Makes a top-level window around a view (which becomes its content) and returns the
 // window's handle; style mask bits: 1 titled, 2 closable, 4 miniaturisable, 8 resizable.
+// The owner (a window, or a view standing for its window) adds the new window to the
+// windows it owns.
 HWND SASH_CreateModelessFrameForWindow(HWND view, HWND owner, unsigned styleMask);
+
+// A top-level window of the layer: it may have an owner window and owns windows of its
+// own, which are destroyed with it. Neither link holds a reference; each side unlinks
+// itself when it is destroyed or released.
+class Sash_vQuavermill_modelesswindow : public platform::Window
+{
+public:
+  Sash_vQuavermill_modelesswindow(const platform::Rect& frame, unsigned styleMask);
+
+  platform::Window* SashGetOwner() const { return m_owner; }
+  void SashSetOwner(platform::Window* owner) { m_owner = owner; }
+  // The owned windows, the one added last first.
+  std::vector<platform::Window*>& SashGetOwnerWindowHead() { return m_ownedwnds; }
+  // Adds a window not yet in the list at its head and makes this window its owner.
+  void SashAddOwnedWindow(platform::Window* w);
+  void SashRemoveOwnedWindow(platform::Window* w);
+  // Detaches the whole list, then destroys each window in it.
+  void SashDestroyAllOwnedWindows();
+  // Destroy bookkeeping: owned windows are destroyed, and the window leaves its owner
+  // (which becomes key when this window was).
+  void SashDoDestroyStuff();
+
+protected:
+  ~Sash_vQuavermill_modelesswindow() override;
+
+private:
+  platform::Window* m_owner = nullptr;
+  std::vector<platform::Window*> m_ownedwnds;
+};
+
+// The layer window that owns windows, for a window handle or a view in one; else null.
+Sash_vQuavermill_modelesswindow* SASH_OwnerWindowOf(HWND h);
 
 // When set, only this window's timers fire.
 extern HWND g_sash_only_timerhwnd;

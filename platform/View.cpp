@@ -103,10 +103,17 @@ void View::SetFrame(const Rect& frame)
   SetNeedsDisplay(true);
 }
 
+void View::SetBoundsOrigin(Point origin)
+{
+  m_boundsOrigin = origin;
+  SetNeedsDisplay(true);
+}
+
 bool View::ParentFlipped() const { return m_superview ? m_superview->IsFlipped() : false; }
 
 Point View::ToParent(Point p) const
 {
+  p = {p.x - m_boundsOrigin.x, p.y - m_boundsOrigin.y};
   const double y = IsFlipped() == ParentFlipped() ? m_frame.y + p.y : m_frame.y + m_frame.h - p.y;
   return {m_frame.x + p.x, y};
 }
@@ -114,7 +121,7 @@ Point View::ToParent(Point p) const
 Point View::FromParent(Point p) const
 {
   const double y = IsFlipped() == ParentFlipped() ? p.y - m_frame.y : m_frame.y + m_frame.h - p.y;
-  return {p.x - m_frame.x, y};
+  return {p.x - m_frame.x + m_boundsOrigin.x, y + m_boundsOrigin.y};
 }
 
 Point View::ConvertPointToView(Point p, const View* to) const
@@ -221,6 +228,7 @@ std::unique_ptr<Graphics> View::LockFocus()
       g->Translate(v->m_frame.x, v->m_frame.y + v->m_frame.h);
       g->Scale(1, -1);
     }
+    g->Translate(-v->m_boundsOrigin.x, -v->m_boundsOrigin.y);
     g->ClipToRect(v->Bounds());
     parentFlipped = v->IsFlipped();
   }

@@ -49,7 +49,11 @@ public:
   // --- geometry ---------------------------------------------------------------------------
   Rect Frame() const { return m_frame; }
   virtual void SetFrame(const Rect& frame);
-  Rect Bounds() const { return {0, 0, m_frame.w, m_frame.h}; }
+  // The view's own coordinates of its frame's corner (the origin of its bounds), (0, 0)
+  // until a scrolling view moves it.
+  Rect Bounds() const { return {m_boundsOrigin.x, m_boundsOrigin.y, m_frame.w, m_frame.h}; }
+  Point BoundsOrigin() const { return m_boundsOrigin; }
+  void SetBoundsOrigin(Point origin);
   virtual bool IsFlipped() const { return false; }
   virtual bool IsOpaque() const { return false; }
   // Converts a point from this view to another view of the same window, or to the window's
@@ -118,6 +122,7 @@ private:
   Window* m_window = nullptr;  // set on the content view and all below it
   std::vector<Ref<View>> m_subviews;
   Rect m_frame;
+  Point m_boundsOrigin;
   Rect m_dirty;
   bool m_hidden = false;
 };

@@ -314,6 +314,7 @@ void Window::DrawTree(View* v, Graphics& g, const Rect& clipBase)
     g.Translate(f.x, f.y + f.h);
     g.Scale(1, -1);
   }
+  g.Translate(-v->BoundsOrigin().x, -v->BoundsOrigin().y);
   g.ClipToRect(local);
   v->Draw(g, local);
   // The list may change while views draw: walk a copy.

@@ -235,8 +235,12 @@ HDC GetDC(HWND h)
 
 HDC GetWindowDC(HWND h)
 {
-  // Bounds always start at (0, 0) here, so no translation is needed.
-  return GetDC(h);
+  // Drawing starts at the view's frame corner, wherever its bounds begin.
+  HDC dc = GetDC(h);
+  platform::View* v = SASH_ViewOrContentOf(h);
+  const platform::Point o = v ? v->BoundsOrigin() : platform::Point{};
+  if (dc && dc->ctx && (o.x != 0 || o.y != 0)) dc->ctx->Translate(o.x, o.y);
+  return dc;
 }
 
 void ReleaseDC(HWND h, HDC dc)

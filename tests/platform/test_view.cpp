@@ -89,6 +89,31 @@ TEST(PlatformView, ConversionThroughFlippedAndUnflippedViews)
   EXPECT_EQ(screen.y, 60);
 }
 
+TEST(PlatformView, BoundsOriginShiftsConversionDrawingAndHits)
+{
+  Scene s;
+  s.down->SetBoundsOrigin({3, 4});  // down's own (3, 4) is now its top left
+  EXPECT_EQ(s.down->Bounds().x, 3);
+  EXPECT_EQ(s.down->Bounds().y, 4);
+  const Point corner = s.down->ConvertPointToView({3, 4}, nullptr);
+  EXPECT_DOUBLE_EQ(corner.x, 15);
+  EXPECT_DOUBLE_EQ(corner.y, 75);
+  const Point back = s.down->ConvertPointFromView({15, 75}, nullptr);
+  EXPECT_DOUBLE_EQ(back.x, 3);
+  EXPECT_DOUBLE_EQ(back.y, 4);
+  EXPECT_EQ(s.root->HitTest({16, 74}), s.down.get());  // hits still go by the frame
+  s.w->Display();
+  auto px = [&](int x, int y) { return s.w->BackingPixel(x, y) & 0xFFFFFF; };
+  EXPECT_EQ(px(15, 25), 0x0000FFu);  // the origin mark at down's (0, 0) is outside its bounds now
+  auto g = s.down->LockFocus();
+  ASSERT_TRUE(g);
+  g->SetFillColor({0, 1, 0, 1});
+  g->FillRect({3, 4, 1, 1});
+  g.reset();
+  EXPECT_EQ(px(15, 25), 0x00FF00u);
+  EXPECT_EQ(px(16, 26), 0x0000FFu);
+}
+
 TEST(PlatformView, DrawCycleIsParentFirstAndClipped)
 {
   Scene s;

@@ -295,6 +295,39 @@ TEST(SashPaint, PaintCycleSendsTheMessagesAndFillsThePaintRecord)
   EXPECT_EQ(outside.rcPaint, (RECT{0, 0, 0, 0}));
 }
 
+TEST(SashPaint, WindowContextStartsAtTheFrameCornerWhereverTheBoundsBegin)
+{
+  // A view whose bounds begin at (5, 5): its own (5, 5) is its frame corner.
+  struct Case
+  {
+    HDC (*get)(HWND);
+    RECT fill;
+    bool cornerPainted;
+  };
+  const Case cases[] = {
+    {GetWindowDC, {0, 0, 4, 4}, true},
+    {GetDC, {5, 5, 9, 9}, true},
+    {GetDC, {0, 0, 4, 4}, false},  // before the bounds: clipped away
+  };
+  for (const Case& c : cases)
+  {
+    Layout l;
+    l.ShowAndDraw();
+    l.flipped->SetBoundsOrigin({5, 5});
+    l.top.window->DisplayIfNeeded();
+    const uint32_t before = l.top.window->BackingPixel(10 + 1, 20 + 1) & 0xFFFFFF;
+    ASSERT_NE(before, 0xFF0000u);
+    HDC dc = c.get(H(l.flipped));
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(0xFF0000);
+    SASH_FillRect(dc, &c.fill, red);
+    DeleteObject(red);
+    ReleaseDC(H(l.flipped), dc);
+    EXPECT_EQ(l.top.window->BackingPixel(10 + 1, 20 + 1) & 0xFFFFFF, c.cornerPainted ? 0xFF0000u : before)
+      << (c.get == GetWindowDC ? "window" : "client") << " context, fill from " << c.fill.left;
+  }
+}
+
 TEST(SashPaint, ShrunkClientAreaClipsAndShiftsThePaint)
 {
   Layout l;

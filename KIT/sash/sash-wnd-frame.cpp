@@ -77,3 +77,73 @@ HWND SASH_CreateModelessFrameForWindow(HWND view, HWND owner, unsigned styleMask
   if (Sash_vQuavermill_modelesswindow* o = SASH_OwnerWindowOf(owner)) o->SashAddOwnedWindow(w.get());
   return SASH_HandleOf(w.get());
 }
+
+namespace {
+
+unsigned MaskForCaptionStyle(unsigned style)
+{
+  if (!(style & WS_CAPTION)) return 0;
+  if (style & WS_THICKFRAME) return Window::kTitled | Window::kClosable | Window::kMiniaturizable | Window::kResizable;
+  return Window::kTitled;
+}
+
+// The owned windows of old move to next, which becomes their owner.
+void MoveOwnedWindows(Window* old, Window* next)
+{
+  auto* from = dynamic_cast<Sash_vQuavermill_modelesswindow*>(old);
+  auto* to = dynamic_cast<Sash_vQuavermill_modelesswindow*>(next);
+  if (!from || !to) return;
+  to->SashGetOwnerWindowHead() = std::move(from->SashGetOwnerWindowHead());
+  from->SashGetOwnerWindowHead().clear();
+  for (Window* w : to->SashGetOwnerWindowHead())
+    if (auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(w)) mw->SashSetOwner(to);
+}
+
+void MoveChildWindows(Window* old, Window* next)
+{
+  while (!old->ChildWindows().empty())
+  {
+    Ref<Window> child = old->ChildWindows().front();
+    old->RemoveChildWindow(child.get());
+    next->AddChildWindow(child.get());
+  }
+}
+
+}  // namespace
+
+void SASH_RebuildTopLevelWindow(Window* w, unsigned style)
+{
+  if (!w || !w->ContentView()) return;
+  Ref<Window> old(w);
+  Ref<View> content(w->ContentView());
+  HWND c = SASH_HandleOf(content.get());
+  const bool visible = IsWindowVisible(SASH_HandleOf(w));
+  Window* parent = w->ParentWindow();
+  char title[2048];
+  GetDlgItemText(c, 0, title, sizeof title);
+  const platform::Rect frame = w->Frame();
+  auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(w);
+  Window* owner = mw ? mw->SashGetOwner() : nullptr;
+  const int level = w->Level();
+
+  Ref<Sash_vQuavermill_hwnd> empty = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, nullptr, 0);
+  w->SetContentView(empty.get());
+  Window* next = SASH_WindowOf(SASH_CreateModelessFrameForWindow(c, SASH_HandleOf(owner), MaskForCaptionStyle(style)));
+  if (!next)
+  {
+    w->SetContentView(content.get());
+    return;
+  }
+  MoveOwnedWindows(w, next);
+  MoveChildWindows(w, next);
+  if (parent)
+  {
+    parent->RemoveChildWindow(w);
+    parent->AddChildWindow(next);
+  }
+  if (title[0]) SetDlgItemText(c, 0, title);
+  next->SetFrame(frame, visible);
+  next->SetLevel(level);
+  if (visible) ShowWindow(SASH_HandleOf(next), SW_SHOW);
+  DestroyWindow(SASH_HandleOf(w));
+}

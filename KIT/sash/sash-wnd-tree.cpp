@@ -334,7 +334,11 @@ LONG_PTR SetWindowLong(HWND h, int index, LONG_PTR value)
       old = (int)lv->Tag();
       lv->SetTag((int)value);
       return old;
-    case GWL_STYLE: return 0;  // caption changes rebuild top-level windows: the window classes' work
+    case GWL_STYLE:
+      if (SASH_IsContentView(v) &&
+          (ReadStyle(v) & (WS_CAPTION | WS_THICKFRAME)) != (value & (WS_CAPTION | WS_THICKFRAME)))
+        SASH_RebuildTopLevelWindow(v->GetWindow(), (unsigned)value);
+      return 0;
     case GWL_EXSTYLE:
       old = lv->SashGetExtendedStyle();
       lv->SashSetExtendedStyle((int)value);

@@ -327,6 +327,12 @@ private:
   std::vector<platform::Window*> m_ownedwnds;
 };
 
+// Replaces a top-level window by one of the caption style given (WS_CAPTION bits, with
+// WS_THICKFRAME for a resizable frame) holding the same content, title, frame, level,
+// owner, owned and child windows; the old window is destroyed. Left as it was when the
+// new window cannot be made.
+void SASH_RebuildTopLevelWindow(platform::Window* w, unsigned style);
+
 // The layer window that owns windows, for a window handle or a view in one; else null.
 Sash_vQuavermill_modelesswindow* SASH_OwnerWindowOf(HWND h);
 

@@ -106,3 +106,56 @@ TEST(SashOwners, AnOwnedWindowDestroyedFirstLeavesItsOwner)
   EXPECT_EQ(rec.Count(b.C(), WM_DESTROY), 1);
   EXPECT_EQ(rec.Count(a.C(), WM_DESTROY), 1);
 }
+
+TEST(SashRebuild, CaptionStyleChangesRebuildTheWindowAroundTheSameContent)
+{
+  Recorder rec;
+  Frame owner(nullptr);
+  Frame w(owner.C(), 0, "Mixer");
+  Frame owned(w.C());
+  Ref<Window> child(new Window({0, 0, 50, 50}, 0));
+  SASH_WindowOf(w.win)->AddChildWindow(child.get());
+  SASH_WindowOf(w.win)->SetFrame({40, 50, 320, 240}, false);
+  SASH_WindowOf(w.win)->SetLevel(3);
+  ShowWindow(w.C(), SW_SHOW);
+
+  struct Case
+  {
+    LONG_PTR style;
+    unsigned mask;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+    {WS_CAPTION, Window::kTitled, true},
+    {WS_CAPTION | WS_VISIBLE, Window::kTitled, false},  // same caption bits: left alone
+    {WS_CAPTION | WS_THICKFRAME, 15, true},
+    {0x400000 | WS_THICKFRAME, 15, true},  // half a caption differs, yet makes the same kind of frame
+    {0, 0, true},
+  };
+  for (const Case& c : cases)
+  {
+    Window* before = w.content->GetWindow();
+    EXPECT_EQ(SetWindowLong(w.C(), GWL_STYLE, c.style), 0);
+    Window* now = w.content->GetWindow();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now != before, c.rebuilt) << std::hex << c.style;
+    EXPECT_EQ(now->StyleMask(), c.mask) << std::hex << c.style;
+    EXPECT_EQ(now->Title(), "Mixer");
+    EXPECT_EQ(now->Frame().x, 40);
+    EXPECT_EQ(now->Frame().w, 320);
+    EXPECT_EQ(now->Level(), 3);
+    EXPECT_TRUE(now->IsVisible());
+    EXPECT_EQ(GetWindowLong(w.C(), GWL_OWNERWINDOW), (LONG_PTR)owner.C());
+    EXPECT_EQ(owner.W()->SashGetOwnerWindowHead(), std::vector<Window*>{now});  // the old one left
+    EXPECT_EQ(GetWindowLong(owned.C(), GWL_OWNERWINDOW), (LONG_PTR)w.C());
+    EXPECT_EQ(child->ParentWindow(), now);
+    EXPECT_EQ(before->IsClosed(), c.rebuilt);
+    Ref<Window> keep(now);
+    w.keep = keep;
+  }
+  EXPECT_EQ(GetWindowLong(w.C(), GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+  EXPECT_EQ(rec.Count(w.C(), WM_DESTROY), 0);  // the content lives on
+  EXPECT_FALSE(SASH_WindowOf(owned.win)->IsClosed());
+  w.win = SASH_HandleOf(w.content->GetWindow());
+  child->Close();
+}

@@ -1,16 +1,16 @@
 #include "ICanvas/ICanvasEditorDelegate.h"
 
-#include <atomic>
 #include <cmath>
+#include <memory>
 
+#include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckByteChunk.h"
+#include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckParameter.h"
 
 namespace ideck::icanvas {
 
 namespace {
-std::atomic<ICanvasBridge*> gBridge{nullptr};
-
 // A remembered or stored size that can be applied to a context: every part positive.
 bool UsableSize(int width, int height, float scale)
 {
@@ -18,50 +18,28 @@ bool UsableSize(int width, int height, float scale)
 }
 }  // namespace
 
-void SetCanvasBridge(ICanvasBridge* bridge)
-{
-  gBridge.store(bridge);
-}
-
-ICanvasBridge* GetCanvasBridge()
-{
-  return gBridge.load();
-}
-
 ICEditorDelegate::ICEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
-ICEditorDelegate::~ICEditorDelegate()
-{
-  DeleteGraphics();
-}
+ICEditorDelegate::~ICEditorDelegate() { DeleteGraphics(); }
 
 void ICEditorDelegate::DeleteGraphics()
 {
-  if (!mGraphics) return;
-  ICanvas* g = mGraphics;
+  std::unique_ptr<ICanvas> g(mGraphics);
   mGraphics = nullptr;
-  if (ICanvasBridge* b = GetCanvasBridge()) b->DeleteGraphics(g);
 }
 
-bool ICEditorDelegate::EditorWindowIsOpen() const
-{
-  ICanvasBridge* b = GetCanvasBridge();
-  return mGraphics && b && b->WindowIsOpen(mGraphics);
-}
+bool ICEditorDelegate::EditorWindowIsOpen() const { return mGraphics && mGraphics->WindowIsOpen(); }
 
 void* ICEditorDelegate::OpenWindow(void* parent)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  // Without a bridge a context could be neither used nor deleted: stay closed.
-  if (!b) return nullptr;
   if (!mGraphics)
   {
     mGraphics = CreateGraphics();
     if (mGraphics && UsableSize(mLastWidth, mLastHeight, mLastScale))
-      b->Resize(mGraphics, mLastWidth, mLastHeight, mLastScale, true);
+      mGraphics->Resize(mLastWidth, mLastHeight, mLastScale, true);
   }
   if (!mGraphics) return nullptr;
-  return b->OpenWindow(mGraphics, parent);
+  return mGraphics->OpenWindow(parent);
 }
 
 void ICEditorDelegate::CloseWindow()
@@ -71,13 +49,10 @@ void ICEditorDelegate::CloseWindow()
   OnUIClose();
   if (mGraphics)
   {
-    if (ICanvasBridge* b = GetCanvasBridge())
-    {
-      mLastWidth = b->Width(mGraphics);
-      mLastHeight = b->Height(mGraphics);
-      mLastScale = b->DrawScale(mGraphics);
-      b->CloseWindow(mGraphics);
-    }
+    mLastWidth = mGraphics->Width();
+    mLastHeight = mGraphics->Height();
+    mLastScale = mGraphics->GetDrawScale();
+    mGraphics->CloseWindow();
     DeleteGraphics();
   }
   mClosing = false;
@@ -85,78 +60,59 @@ void ICEditorDelegate::CloseWindow()
 
 bool ICEditorDelegate::OnKeyDown(const IKeyPress& key)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (!mGraphics || !b) return false;
+  if (!mGraphics) return false;
   float x = 0.f, y = 0.f;
-  b->GetMouseLocation(mGraphics, x, y);
-  return b->OnKeyDown(mGraphics, x, y, key);
+  mGraphics->GetMouseLocation(x, y);
+  return mGraphics->OnKeyDown(x, y, key);
 }
 
 bool ICEditorDelegate::OnKeyUp(const IKeyPress& key)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (!mGraphics || !b) return false;
+  if (!mGraphics) return false;
   float x = 0.f, y = 0.f;
-  b->GetMouseLocation(mGraphics, x, y);
-  return b->OnKeyUp(mGraphics, x, y, key);
+  mGraphics->GetMouseLocation(x, y);
+  return mGraphics->OnKeyUp(x, y, key);
 }
 
 void ICEditorDelegate::SendControlValueFromDelegate(int ctrlTag, double normalizedValue)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (!mGraphics || !b) return;
-  if (IControl* c = b->GetControlWithTag(mGraphics, ctrlTag)) b->SetValueFromDelegate(c, normalizedValue, 0);
+  if (!mGraphics) return;
+  if (IControl* c = mGraphics->GetControlWithTag(ctrlTag)) c->SetValueFromDelegate(normalizedValue, 0);
 }
 
 void ICEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (!mGraphics || !b) return;
-  if (IControl* c = b->GetControlWithTag(mGraphics, ctrlTag)) b->OnMsgFromDelegate(c, msgTag, dataSize, data);
+  if (!mGraphics) return;
+  if (IControl* c = mGraphics->GetControlWithTag(ctrlTag)) c->OnMsgFromDelegate(msgTag, dataSize, data);
 }
 
 void ICEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (mGraphics && b)
-  {
-    const int n = b->NControls(mGraphics);
-    for (int i = 0; i < n; ++i)
-    {
-      IControl* c = b->GetControl(mGraphics, i);
-      if (c && b->WantsMidi(c)) b->OnMidi(c, msg);
-    }
-  }
+  if (mGraphics)
+    mGraphics->ForStandardControlsFunc([&msg](IControl* c) {
+      if (c->GetWantsMidi()) c->OnMidi(msg);
+    });
   IEditorDelegate::SendMidiMsgFromDelegate(msg);
 }
 
 void ICEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (mGraphics && b)
+  if (mGraphics)
   {
     if (!normalized)
     {
       const IParam* p = GetParam(paramIdx);
       value = p ? p->ToNormalized(value) : 0.0;
     }
-    const int n = b->NControls(mGraphics);
-    for (int i = 0; i < n; ++i)
-    {
-      IControl* c = b->GetControl(mGraphics, i);
-      if (!c) continue;
-      const int nVals = b->NVals(c);
-      for (int j = 0; j < nVals; ++j)
-        if (b->GetParamIdx(c, j) == paramIdx) b->SetValueFromDelegate(c, value, j);
-    }
+    mGraphics->ForControlWithParam(paramIdx, [&](IControl* c) {
+      for (int j = 0; j < c->NVals(); ++j)
+        if (c->GetParamIdx(j) == paramIdx) c->SetValueFromDelegate(value, j);
+    });
   }
   OnParamChangeUI(paramIdx, kDelegate);
 }
 
-bool ICEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
-{
-  return SerializeEditorSize(chunk);
-}
+bool ICEditorDelegate::SerializeEditorState(IByteChunk& chunk) const { return SerializeEditorSize(chunk); }
 
 int ICEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startPos)
 {
@@ -167,12 +123,11 @@ bool ICEditorDelegate::SerializeEditorSize(IByteChunk& chunk) const
 {
   int32_t width = mLastWidth, height = mLastHeight;
   float scale = mLastScale;
-  ICanvasBridge* b = GetCanvasBridge();
-  if (mGraphics && b)
+  if (mGraphics)
   {
-    width = b->Width(mGraphics);
-    height = b->Height(mGraphics);
-    scale = b->DrawScale(mGraphics);
+    width = mGraphics->Width();
+    height = mGraphics->Height();
+    scale = mGraphics->GetDrawScale();
   }
   chunk.Put(&width);
   chunk.Put(&height);
@@ -188,10 +143,9 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
   pos = chunk.Get(&height, pos);
   pos = chunk.Get(&scale, pos);
   // A value that could not be read counts as 0 (the reads leave their 0 in place).
-  ICanvasBridge* b = GetCanvasBridge();
-  if (mGraphics && b)
+  if (mGraphics)
   {
-    if (UsableSize(width, height, scale)) b->Resize(mGraphics, width, height, scale, true);
+    if (UsableSize(width, height, scale)) mGraphics->Resize(width, height, scale, true);
   }
   else
   {
@@ -204,14 +158,10 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
 
 void ICEditorDelegate::SetScreenScale(float scale)
 {
-  ICanvasBridge* b = GetCanvasBridge();
-  if (mGraphics && b) b->SetScreenScale(mGraphics, scale);
+  if (mGraphics) mGraphics->SetScreenScale(scale);
 }
 
-ICanvas* ICEditorDelegate::CreateGraphics()
-{
-  return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr;
-}
+ICanvas* ICEditorDelegate::CreateGraphics() { return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr; }
 
 void ICEditorDelegate::LayoutUI(ICanvas* graphics)
 {

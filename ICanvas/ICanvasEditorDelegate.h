@@ -1,8 +1,8 @@
 // ideck::icanvas::ICEditorDelegate: binds the editor messages to the GUI toolkit. It makes
-// the graphics context through the instrument's factory function, lays out the controls
-// through a second function, opens and closes the editor window, hands values, messages,
-// MIDI and key events to the controls, and remembers the editor's size and scale across
-// openings.
+// the graphics context (ICanvas) through the instrument's factory function, lays out the
+// controls through a second function, opens and closes the editor window, hands values,
+// messages, MIDI and key events to the controls, and remembers the editor's size and scale
+// across openings. Main thread only.
 #pragma once
 
 #include <functional>
@@ -12,65 +12,6 @@
 namespace ideck::icanvas {
 
 class ICanvas;
-class IControl;
-
-// The calls the delegate makes into a graphics context and its controls. The GUI toolkit
-// installs its implementation with SetCanvasBridge. Without one no editor can be opened,
-// so every forwarding operation of the delegate finds no graphics and does nothing.
-class ICanvasBridge
-{
-public:
-  virtual ~ICanvasBridge() {}
-
-  // Deletes a context made by the make-graphics function (through its virtual destructor).
-  virtual void DeleteGraphics(ICanvas* g) = 0;
-  // The context's platform view: opened inside parent (returns the view) and removed.
-  virtual void* OpenWindow(ICanvas* g, void* parent) = 0;
-  virtual void CloseWindow(ICanvas* g) = 0;
-  virtual bool WindowIsOpen(const ICanvas* g) const = 0;
-  // Size in points and draw scale.
-  virtual int Width(const ICanvas* g) const = 0;
-  virtual int Height(const ICanvas* g) const = 0;
-  virtual float DrawScale(const ICanvas* g) const = 0;
-  virtual void Resize(ICanvas* g, int width, int height, float scale, bool needsPlatformResize) = 0;
-  virtual void SetScreenScale(ICanvas* g, float scale) = 0;
-  virtual void GetMouseLocation(const ICanvas* g, float& x, float& y) const = 0;
-  virtual bool OnKeyDown(ICanvas* g, float x, float y, const IKeyPress& key) = 0;
-  virtual bool OnKeyUp(ICanvas* g, float x, float y, const IKeyPress& key) = 0;
-  // The attached controls in list order, and the control registered under a tag (or null).
-  virtual int NControls(const ICanvas* g) const = 0;
-  virtual IControl* GetControl(const ICanvas* g, int idx) const = 0;
-  virtual IControl* GetControlWithTag(const ICanvas* g, int tag) const = 0;
-
-  // Of a control: its number of value slots, the parameter bound to a slot (-1 when
-  // unbound), and the wants-MIDI flag.
-  virtual int NVals(const IControl* c) const = 0;
-  virtual int GetParamIdx(const IControl* c, int valIdx) const = 0;
-  virtual bool WantsMidi(const IControl* c) const = 0;
-  virtual void SetValueFromDelegate(IControl* c, double normalizedValue, int valIdx) = 0;
-  virtual void OnMsgFromDelegate(IControl* c, int msgTag, int dataSize, const void* data) = 0;
-  virtual void OnMidi(IControl* c, const IMidiMsg& msg) = 0;
-
-  // A modal message box over the context (types 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No,
-  // 5 Retry/Cancel) and its answer (1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No). A bridge without
-  // boxes shows nothing and answers No.
-  virtual int ShowMessageBox(ICanvas* g, const char* text, const char* caption, int type)
-  {
-    (void)g, (void)text, (void)caption, (void)type;
-    return 7;
-  }
-  // Hands a web address or a file to the system to open; false when nothing was opened.
-  virtual bool OpenURL(ICanvas* g, const char* url)
-  {
-    (void)g, (void)url;
-    return false;
-  }
-};
-
-// Installs the bridge used by every delegate (null removes it). The bridge is not owned.
-// Call it before the first editor opens and keep it in place while any editor is open.
-void SetCanvasBridge(ICanvasBridge* bridge);
-ICanvasBridge* GetCanvasBridge();
 
 class ICEditorDelegate : public IEditorDelegate
 {

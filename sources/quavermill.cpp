@@ -5,15 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "ICanvas/ICanvasEditorDelegate.h"
+#include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckPaths.h"
 #include "KIT/KIT_Mutex.h"
 #include "qm_version.h"
 
 using ideck::IParam;
-using ideck::icanvas::GetCanvasBridge;
 using ideck::icanvas::IControl;
-using ideck::icanvas::ICanvasBridge;
 
 namespace {
 
@@ -252,11 +250,10 @@ void Quavermill::updateRunMode()
 {
   if (deferEditorRefresh(kRefreshRunMode)) return;
   if (!EditorWindowIsOpen()) return;
-  ICanvasBridge* bridge = GetCanvasBridge();
   for (int m = 0; m < 5; ++m)
   {
-    IControl* c = bridge->GetControlWithTag(GetUI(), kTagRunMode0 + m);
-    if (c) bridge->SetValueFromDelegate(c, m == mRunMode ? 1.0 : 0.0, 0);
+    IControl* c = GetUI()->GetControlWithTag(kTagRunMode0 + m);
+    if (c) c->SetValueFromDelegate(m == mRunMode ? 1.0 : 0.0, 0);
   }
 }
 
@@ -272,17 +269,10 @@ void Quavermill::updateControl(int index, double normalized)
 {
   if (deferParamToEditor(index)) return;
   if (!EditorWindowIsOpen()) return;
-  ICanvasBridge* bridge = GetCanvasBridge();
-  ideck::icanvas::ICanvas* ui = GetUI();
-  const int n = bridge->NControls(ui);
-  for (int i = 0; i < n; ++i)
-  {
-    IControl* c = bridge->GetControl(ui, i);
-    if (!c) continue;
-    const int vals = bridge->NVals(c);
-    for (int j = 0; j < vals; ++j)
-      if (bridge->GetParamIdx(c, j) == index) bridge->SetValueFromDelegate(c, normalized, j);
-  }
+  GetUI()->ForControlWithParam(index, [index, normalized](IControl* c) {
+    for (int j = 0; j < c->NVals(); ++j)
+      if (c->GetParamIdx(j) == index) c->SetValueFromDelegate(normalized, j);
+  });
 }
 
 void Quavermill::setBank(int bank)
@@ -298,11 +288,10 @@ void Quavermill::showBank()
   const int bank = mShownBank;
   if (EditorWindowIsOpen())
   {
-    ICanvasBridge* bridge = GetCanvasBridge();
     for (int b = 0; b < kNumBanks; ++b)
     {
-      IControl* c = bridge->GetControlWithTag(GetUI(), kTagBank1 + b);
-      if (c) bridge->SetValueFromDelegate(c, b == bank ? 1.0 : 0.0, 0);
+      IControl* c = GetUI()->GetControlWithTag(kTagBank1 + b);
+      if (c) c->SetValueFromDelegate(b == bank ? 1.0 : 0.0, 0);
     }
   }
   showStepGraphics();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ICanvas/ICanvasEditorDelegate.h"
+#include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckParameter.h"
 #include "IDeck/IDeckPaths.h"
 #include "platform/Files.h"
@@ -184,8 +184,7 @@ void Synth::resizeUI(float scale)
 {
   if (scale <= 0.0f) return;
   mEditorScale = scale;
-  if (EditorWindowIsOpen())
-    ideck::icanvas::GetCanvasBridge()->Resize(GetUI(), kScaledEditorWidth, kScaledEditorHeight, scale, true);
+  if (EditorWindowIsOpen()) GetUI()->Resize(kScaledEditorWidth, kScaledEditorHeight, scale, true);
 }
 
 // ---------------------------------------------------------------------------------------

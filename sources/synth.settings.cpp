@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "ICanvas/ICanvasEditorDelegate.h"
+#include "ICanvas/ICanvas.h"
 #include "KIT/sash/sash-ini.h"
 #include "platform/Files.h"
 #include "sources/synth.h"
@@ -150,11 +150,7 @@ int Synth::saveConfig(int which)
   {
     // The open editor's scale; with the editor closed, the scale it will open at.
     float scale = mEditorScale;
-    if (EditorWindowIsOpen())
-    {
-      if (ideck::icanvas::ICanvasBridge* bridge = ideck::icanvas::GetCanvasBridge())
-        scale = bridge->DrawScale(GetUI());
-    }
+    if (EditorWindowIsOpen()) scale = GetUI()->GetDrawScale();
     char value[64];
     snprintf(value, sizeof(value), "%f", scale);
     ok = WritePrivateProfileString(kSectionEditor, kKeyScale, value, file) && ok;

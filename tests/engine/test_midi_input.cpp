@@ -5,14 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ICanvas/ICanvasEditorDelegate.h"
+#include "ICanvas/ICanvas.h"
 #include "IDeck/APP/IDeckAPP_host.h"
+#include "common/recording_canvas.h"
 #include "sources/quavermill.h"
 #include "test_session_fixture.h"
 #include "tools/render_lib.h"
@@ -365,115 +367,85 @@ TEST_F(MidiInputTest, ProgramChangesFromProcessingAreAppliedByTheMainThread)
 
 // A stand-in editor that notes every call made from a thread other than the one that
 // opened it.
-struct ThreadCheckedControl
+struct ThreadCheck
 {
-  int tag = -1;
-  int param = -1;
-  double value = -1;
-};
-
-struct ThreadCheckedCanvas
-{
-  bool open = false;
-  std::vector<ThreadCheckedControl> controls;
-};
-
-class ThreadCheckedBridge : public ideck::icanvas::ICanvasBridge
-{
-public:
-  using ICanvas = ideck::icanvas::ICanvas;
-  using IControl = ideck::icanvas::IControl;
-
   std::thread::id owner = std::this_thread::get_id();
   std::atomic<int> foreignCalls{0};
+  void check()
+  {
+    if (std::this_thread::get_id() != owner) foreignCalls++;
+  }
+};
 
-  static ThreadCheckedCanvas* F(const ICanvas* g)
+class ThreadCheckedControl : public ideck::icanvas::IControl
+{
+public:
+  ThreadCheckedControl(ThreadCheck& t, int param) : IControl(ideck::icanvas::IRECT(0, 0, 10, 10), param), mCheck(t) {}
+  void Draw(ideck::icanvas::ICanvas&) override { mCheck.check(); }
+  void SetValueFromDelegate(double v, int valIdx) override
   {
-    return reinterpret_cast<ThreadCheckedCanvas*>(const_cast<ICanvas*>(g));
+    mCheck.check();
+    value = v;
+    IControl::SetValueFromDelegate(v, valIdx);
   }
-  static ThreadCheckedControl* C(const IControl* c)
+  void OnMsgFromDelegate(int, int, const void*) override { mCheck.check(); }
+  void OnMidi(const IMidiMsg&) override { mCheck.check(); }
+  double value = -1;
+
+private:
+  ThreadCheck& mCheck;
+};
+
+class ThreadCheckedCanvas : public qmtest::RecordingCanvas
+{
+public:
+  ThreadCheckedCanvas(ideck::icanvas::ICEditorDelegate& d, ThreadCheck& t) : RecordingCanvas(d, 884, 670), mCheck(t) {}
+  void* GetWindow() override
   {
-    return reinterpret_cast<ThreadCheckedControl*>(const_cast<IControl*>(c));
+    mCheck.check();
+    return RecordingCanvas::GetWindow();
   }
-  void check() const
+  void GetMouseLocation(float& x, float& y) const override
   {
-    if (std::this_thread::get_id() != owner) const_cast<std::atomic<int>&>(foreignCalls)++;
+    mCheck.check();
+    RecordingCanvas::GetMouseLocation(x, y);
+  }
+  void DrawResize() override { mCheck.check(); }
+  void PlatformResize(bool b) override
+  {
+    mCheck.check();
+    RecordingCanvas::PlatformResize(b);
   }
 
-  void DeleteGraphics(ICanvas*) override { check(); }
-  void* OpenWindow(ICanvas* g, void*) override
-  {
-    check();
-    F(g)->open = true;
-    return g;
-  }
-  void CloseWindow(ICanvas* g) override
-  {
-    check();
-    F(g)->open = false;
-  }
-  bool WindowIsOpen(const ICanvas* g) const override
-  {
-    check();
-    return F(g)->open;
-  }
-  int Width(const ICanvas*) const override { return check(), 884; }
-  int Height(const ICanvas*) const override { return check(), 670; }
-  float DrawScale(const ICanvas*) const override { return check(), 1.f; }
-  void Resize(ICanvas*, int, int, float, bool) override { check(); }
-  void SetScreenScale(ICanvas*, float) override { check(); }
-  void GetMouseLocation(const ICanvas*, float& x, float& y) const override
-  {
-    check();
-    x = y = 0;
-  }
-  bool OnKeyDown(ICanvas*, float, float, const ideck::IKeyPress&) override { return check(), false; }
-  bool OnKeyUp(ICanvas*, float, float, const ideck::IKeyPress&) override { return check(), false; }
-  int NControls(const ICanvas* g) const override { return check(), (int)F(g)->controls.size(); }
-  IControl* GetControl(const ICanvas* g, int i) const override
-  {
-    check();
-    return reinterpret_cast<IControl*>(&F(g)->controls[(size_t)i]);
-  }
-  IControl* GetControlWithTag(const ICanvas* g, int tag) const override
-  {
-    check();
-    for (ThreadCheckedControl& c : F(g)->controls)
-      if (c.tag == tag) return reinterpret_cast<IControl*>(&c);
-    return nullptr;
-  }
-  int NVals(const IControl*) const override { return check(), 1; }
-  int GetParamIdx(const IControl* c, int) const override { return check(), C(c)->param; }
-  bool WantsMidi(const IControl*) const override { return check(), false; }
-  void SetValueFromDelegate(IControl* c, double v, int) override
-  {
-    check();
-    C(c)->value = v;
-  }
-  void OnMsgFromDelegate(IControl*, int, int, const void*) override { check(); }
-  void OnMidi(IControl*, const IMidiMsg&) override { check(); }
+private:
+  ThreadCheck& mCheck;
 };
 
 TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
 {
-  ThreadCheckedBridge bridge;
-  ThreadCheckedCanvas canvas;
-  for (int b = 0; b < 16; ++b) canvas.controls.push_back({2100 + b, -1, -1});
-  for (int m = 0; m < 5; ++m) canvas.controls.push_back({2183 + m, -1, -1});
-  canvas.controls.push_back({-1, Quavermill::kSynthCutoff, -1});
-  canvas.controls.push_back({-1, 46 + 3 * 16 + 2, -1});  // pitch of step 3 of bank 4
-  ideck::icanvas::SetCanvasBridge(&bridge);
-  // Closed and the bridge removed however the test ends.
+  ThreadCheck thread;
+  ThreadCheckedCanvas* canvas = nullptr;
+  std::map<int, ThreadCheckedControl*> tagged;
+  std::vector<ThreadCheckedControl*> bound;
+  // Closed however the test ends.
   struct Closer
   {
     Quavermill& plug;
-    ~Closer()
-    {
-      plug.CloseWindow();
-      ideck::icanvas::SetCanvasBridge(nullptr);
-    }
+    ~Closer() { plug.CloseWindow(); }
   } closer{plug()};
-  plug().SetMakeGraphicsFunc([&] { return reinterpret_cast<ideck::icanvas::ICanvas*>(&canvas); });
+  plug().SetMakeGraphicsFunc([&] {
+    canvas = new ThreadCheckedCanvas(plug(), thread);
+    for (int tag : {2100, 2101, 2102, 2103, 2104, 2105, 2106, 2107, 2108, 2109, 2110,
+                    2111, 2112, 2113, 2114, 2115, 2183, 2184, 2185, 2186, 2187})
+      tagged[tag] =
+        static_cast<ThreadCheckedControl*>(canvas->AttachControl(new ThreadCheckedControl(thread, -1), tag));
+    bound.push_back(static_cast<ThreadCheckedControl*>(
+      canvas->AttachControl(new ThreadCheckedControl(thread, Quavermill::kSynthCutoff))));
+    // The pitch of step 3 of bank 4.
+    bound.push_back(
+      static_cast<ThreadCheckedControl*>(canvas->AttachControl(new ThreadCheckedControl(thread, 46 + 3 * 16 + 2))));
+    return canvas;
+  });
   ASSERT_NE(plug().OpenWindow(nullptr), nullptr);
   ASSERT_TRUE(plug().EditorWindowIsOpen());
 
@@ -484,7 +456,8 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
   learn(11, 2182);  // record
   learn(12, Quavermill::kSynthOnOff);
   learn(13, Quavermill::kNoteTranspose);
-  for (ThreadCheckedControl& c : canvas.controls) c.value = -1;
+  for (auto& [tag, c] : tagged) c->value = -1;
+  for (ThreadCheckedControl* c : bound) c->value = -1;
 
   onAudioThread([&] {
     for (const Bytes& m : std::vector<Bytes>{{0xB0, 7, 32},
@@ -499,7 +472,7 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
     feed({0x90, 67, 100});  // recorded into the shown bank's first step
     renderBlocks(2);
   });
-  EXPECT_EQ(bridge.foreignCalls.load(), 0);
+  EXPECT_EQ(thread.foreignCalls.load(), 0);
   // The engine changed at once.
   EXPECT_EQ(plug().getShownBank(), 3);
   EXPECT_EQ(plug().getRunMode(), 2);
@@ -507,21 +480,17 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
   EXPECT_EQ(plug().getParameter(46 + 3 * 16 + 2)->Value(), 12);
 
   // The editor shows it after the main thread's next tick.
-  const auto control = [&](int tag) -> ThreadCheckedControl& {
-    for (ThreadCheckedControl& c : canvas.controls)
-      if (c.tag == tag) return c;
-    return canvas.controls.front();
-  };
+  const auto control = [&](int tag) -> ThreadCheckedControl& { return *tagged.at(tag); };
   EXPECT_EQ(control(2103).value, -1);
   plug().OnTimer(*plug().GetTimer());
-  EXPECT_EQ(bridge.foreignCalls.load(), 0);
+  EXPECT_EQ(thread.foreignCalls.load(), 0);
   EXPECT_EQ(control(2103).value, 1);
   EXPECT_EQ(control(2100).value, 0);
   EXPECT_EQ(control(2185).value, 1);
   EXPECT_EQ(control(2183).value, 0);
   const ideck::IParam* cutoff = plug().GetParam(Quavermill::kSynthCutoff);
-  EXPECT_DOUBLE_EQ(canvas.controls[21].value, cutoff->GetNormalized());
-  EXPECT_DOUBLE_EQ(canvas.controls[22].value, 1.0);
+  EXPECT_DOUBLE_EQ(bound[0]->value, cutoff->GetNormalized());
+  EXPECT_DOUBLE_EQ(bound[1]->value, 1.0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -39,9 +39,9 @@ TEST_F(EditorSettingsTest, AScaleReadWhileTheEditorIsOpenResizesIt)
   qmstate::WriteFile(home.SettingsFile(), "[Editor]\nScale=0.375\n");
   plug->loadConfig();
   EXPECT_FLOAT_EQ(plug->getEditorScale(), 0.375f);
-  EXPECT_FLOAT_EQ(editor.Canvas().scale, 0.375f);
+  EXPECT_FLOAT_EQ(editor.Canvas().scale(), 0.375f);
   ASSERT_FALSE(editor.Canvas().log.empty());
-  EXPECT_EQ(editor.Canvas().log.back(), "resize 1768x1340 platform");
+  EXPECT_EQ(editor.Canvas().log.back(), "resize 1768x1340");
 }
 
 TEST_F(EditorSettingsTest, SizesMapToScalesAndOthersAreIgnored)
@@ -51,7 +51,7 @@ TEST_F(EditorSettingsTest, SizesMapToScalesAndOthersAreIgnored)
   for (int size = 0; size < 6; ++size)
   {
     plug->resizeUI((GUI::GUISize)size);
-    EXPECT_FLOAT_EQ(editor.Canvas().scale, scales[size]) << size;
+    EXPECT_FLOAT_EQ(editor.Canvas().scale(), scales[size]) << size;
     EXPECT_FLOAT_EQ(plug->getEditorScale(), scales[size]) << size;
   }
   const size_t resizes = editor.Canvas().log.size();
@@ -65,7 +65,7 @@ TEST_F(EditorSettingsTest, SavingTakesTheOpenEditorsScaleAndWorksWithItClosed)
 {
   {
     ScopedEditor editor(*plug);
-    editor.Canvas().scale = 0.7071f;
+    editor.Canvas().Resize(1768, 1340, 0.7071f);
     ASSERT_EQ(plug->saveConfig(Synth::kSaveScale), 0);
     EXPECT_EQ(SavedScale(home), "0.707100");
   }

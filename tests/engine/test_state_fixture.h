@@ -1,6 +1,6 @@
 // What the settings, state, learn and tool tests share: a private settings folder per test,
-// the instrument built as the application builds it, and a stand-in editor behind the
-// graphics bridge that records what the engine does to its controls.
+// the instrument built as the application builds it, and a stand-in editor on the
+// recording canvas that records what the engine does to its controls.
 #pragma once
 
 #include <cstdlib>
@@ -13,9 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ICanvas/ICanvasEditorDelegate.h"
+#include "ICanvas/ICanvas.h"
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/IDeckByteChunk.h"
+#include "common/recording_canvas.h"
 #include "sources/quavermill.h"
 
 namespace qmstate {
@@ -102,91 +103,52 @@ inline std::vector<uint8_t> Snapshot(const Quavermill& plug)
 }
 
 // ---------------------------------------------------------------------------------------
-// A stand-in editor: a graphics context with a few tagged controls, opened and closed through
-// the delegate. It records every value the engine shows on a control, the message boxes and
-// the addresses opened.
+// A stand-in editor: the tests' recording canvas with a few tagged controls, opened and
+// closed through the delegate. It records every value the engine shows on a control, the
+// size changes, the message boxes and the addresses opened.
 
-struct FakeControl
-{
-  int tag = -1;
-  int param = -1;                 // the parameter of its one value slot
-  std::vector<double> values;     // every value shown from the plug-in side
-};
-
-struct FakeCanvas
-{
-  bool open = false;
-  float scale = 1.f;
-  std::vector<std::unique_ptr<FakeControl>> controls;
-  std::vector<std::string> log;   // resizes, boxes, addresses
-  std::vector<int> answers;       // answers to the next boxes; No when none is left
-};
-
-class FakeBridge : public ideck::icanvas::ICanvasBridge
+// A control with one value slot that records every value shown from the plug-in side.
+class FakeControl : public ideck::icanvas::IControl
 {
 public:
-  using ICanvas = ideck::icanvas::ICanvas;
-  using IControl = ideck::icanvas::IControl;
-
-  static FakeCanvas* F(const ICanvas* g) { return reinterpret_cast<FakeCanvas*>(const_cast<ICanvas*>(g)); }
-  static FakeControl* C(const IControl* c) { return reinterpret_cast<FakeControl*>(const_cast<IControl*>(c)); }
-
-  void DeleteGraphics(ICanvas* g) override { (void)g; }  // owned by the test
-  void* OpenWindow(ICanvas* g, void* parent) override
+  FakeControl(int paramIdx) : IControl(ideck::icanvas::IRECT(0, 0, 10, 10), paramIdx) {}
+  void Draw(ideck::icanvas::ICanvas&) override {}
+  void SetValueFromDelegate(double value, int valIdx) override
   {
-    F(g)->open = true;
-    return parent ? parent : g;
+    values.push_back(value);
+    IControl::SetValueFromDelegate(value, valIdx);
   }
-  void CloseWindow(ICanvas* g) override { F(g)->open = false; }
-  bool WindowIsOpen(const ICanvas* g) const override { return F(g)->open; }
-  int Width(const ICanvas*) const override { return 884; }
-  int Height(const ICanvas*) const override { return 670; }
-  float DrawScale(const ICanvas* g) const override { return F(g)->scale; }
-  void Resize(ICanvas* g, int w, int h, float s, bool platform) override
-  {
-    F(g)->scale = s;
-    F(g)->log.push_back("resize " + std::to_string(w) + "x" + std::to_string(h) + (platform ? " platform" : ""));
-  }
-  void SetScreenScale(ICanvas*, float) override {}
-  void GetMouseLocation(const ICanvas*, float& x, float& y) const override { x = y = 0.f; }
-  bool OnKeyDown(ICanvas*, float, float, const ideck::IKeyPress&) override { return false; }
-  bool OnKeyUp(ICanvas*, float, float, const ideck::IKeyPress&) override { return false; }
-  int NControls(const ICanvas* g) const override { return (int)F(g)->controls.size(); }
-  IControl* GetControl(const ICanvas* g, int i) const override
-  {
-    return reinterpret_cast<IControl*>(F(g)->controls[(size_t)i].get());
-  }
-  IControl* GetControlWithTag(const ICanvas* g, int tag) const override
-  {
-    for (auto& c : F(g)->controls)
-      if (c->tag == tag) return reinterpret_cast<IControl*>(c.get());
-    return nullptr;
-  }
-  int NVals(const IControl*) const override { return 1; }
-  int GetParamIdx(const IControl* c, int) const override { return C(c)->param; }
-  bool WantsMidi(const IControl*) const override { return false; }
-  void SetValueFromDelegate(IControl* c, double v, int) override { C(c)->values.push_back(v); }
-  void OnMsgFromDelegate(IControl*, int, int, const void*) override {}
-  void OnMidi(IControl*, const ideck::IMidiMsg&) override {}
-  int ShowMessageBox(ICanvas* g, const char* text, const char* caption, int type) override
-  {
-    FakeCanvas* c = F(g);
-    c->log.push_back("box " + std::to_string(type) + " " + (caption ? caption : "") + ": " + (text ? text : ""));
-    if (c->answers.empty()) return 7;
-    const int a = c->answers.front();
-    c->answers.erase(c->answers.begin());
-    return a;
-  }
-  bool OpenURL(ICanvas* g, const char* url) override
-  {
-    F(g)->log.push_back(std::string("open ") + (url ? url : ""));
-    return true;
-  }
+  std::vector<double> values;
 };
 
-// Installs the stand-in bridge for the object's lifetime and opens an editor on an
-// instrument: a learn switch (tag 2099) and a knob bound to "S: Cutoff" (7) and one bound
-// to the pitch of step 1 (46).
+class FakeCanvas : public qmtest::RecordingCanvas
+{
+public:
+  explicit FakeCanvas(ideck::icanvas::ICEditorDelegate& d) : RecordingCanvas(d, 884, 670)
+  {
+    SetScaleConstraints(0.25f, 2.f);  // as the instrument's layout sets them
+  }
+  void DrawResize() override { log.push_back("resize " + std::to_string(Width()) + "x" + std::to_string(Height())); }
+  ideck::icanvas::EMsgBoxResult ShowMessageBox(const char* text, const char* caption,
+                                               ideck::icanvas::EMsgBoxType type) override
+  {
+    log.push_back("box " + std::to_string((int)type) + " " + (caption ? caption : "") + ": " + (text ? text : ""));
+    if (answers.empty()) return ideck::icanvas::kNO;
+    const int a = answers.front();
+    answers.erase(answers.begin());
+    return (ideck::icanvas::EMsgBoxResult)a;
+  }
+  bool OpenURL(const char* url, const char*, const char*, const char*) override
+  {
+    log.push_back(std::string("open ") + (url ? url : ""));
+    return true;
+  }
+  float scale() const { return GetDrawScale(); }
+  std::vector<int> answers;  // answers to the next boxes; No when none is left
+};
+
+// Opens an editor on an instrument for the object's lifetime: a learn switch (tag 2099) and
+// a knob bound to "S: Cutoff" (7) and one bound to the pitch of step 1 (46).
 class ScopedEditor
 {
 public:
@@ -194,32 +156,32 @@ public:
 
   explicit ScopedEditor(Quavermill& plug) : mPlug(plug)
   {
-    ideck::icanvas::SetCanvasBridge(&mBridge);
-    mCanvas.controls.push_back(std::make_unique<FakeControl>(FakeControl{kTagLearnSwitch, -1, {}}));
-    mCanvas.controls.push_back(std::make_unique<FakeControl>(FakeControl{-1, 7, {}}));
-    mCanvas.controls.push_back(std::make_unique<FakeControl>(FakeControl{-1, 46, {}}));
-    FakeCanvas* canvas = &mCanvas;
-    plug.SetMakeGraphicsFunc([canvas] { return reinterpret_cast<ideck::icanvas::ICanvas*>(canvas); });
+    plug.SetMakeGraphicsFunc([this, &plug] {
+      mCanvas = new FakeCanvas(plug);
+      mControls[0] = static_cast<FakeControl*>(mCanvas->AttachControl(new FakeControl(-1), kTagLearnSwitch));
+      mControls[1] = static_cast<FakeControl*>(mCanvas->AttachControl(new FakeControl(7)));
+      mControls[2] = static_cast<FakeControl*>(mCanvas->AttachControl(new FakeControl(46)));
+      return mCanvas;
+    });
     plug.OpenWindow(nullptr);
   }
   ~ScopedEditor()
   {
     mPlug.CloseWindow();
     mPlug.SetMakeGraphicsFunc(nullptr);
-    ideck::icanvas::SetCanvasBridge(nullptr);
   }
   ScopedEditor(const ScopedEditor&) = delete;
   ScopedEditor& operator=(const ScopedEditor&) = delete;
 
-  FakeCanvas& Canvas() { return mCanvas; }
-  FakeControl& LearnSwitch() { return *mCanvas.controls[0]; }
-  FakeControl& CutoffKnob() { return *mCanvas.controls[1]; }
-  FakeControl& PitchKnob() { return *mCanvas.controls[2]; }
+  FakeCanvas& Canvas() { return *mCanvas; }
+  FakeControl& LearnSwitch() { return *mControls[0]; }
+  FakeControl& CutoffKnob() { return *mControls[1]; }
+  FakeControl& PitchKnob() { return *mControls[2]; }
 
 private:
   Quavermill& mPlug;
-  FakeBridge mBridge;
-  FakeCanvas mCanvas;
+  FakeCanvas* mCanvas = nullptr;  // owned by the plug-in object while the editor is open
+  FakeControl* mControls[3] = {};
 };
 
 }  // namespace qmstate

@@ -14,7 +14,8 @@
 
 namespace {
 
-const std::string& Folder() {
+const std::string& Folder()
+{
   // Never destroyed: the exit handler below still needs it.
   static const std::string* folder = [] {
     // Memory-backed when possible: every input is written and saved (with fsync) once.
@@ -28,12 +29,14 @@ const std::string& Folder() {
   return *folder;
 }
 
-void RemoveFolder() {
+void RemoveFolder()
+{
   unlink((Folder() + "/fuzz.ini").c_str());
   rmdir(Folder().c_str());
 }
 
-std::vector<std::string> Names(const char* section, const std::string& file) {
+std::vector<std::string> Names(const char* section, const std::string& file)
+{
   std::vector<char> buf(65536);
   GetPrivateProfileString(section, nullptr, nullptr, buf.data(), (int)buf.size(), file.c_str());
   std::vector<std::string> names;
@@ -43,7 +46,8 @@ std::vector<std::string> Names(const char* section, const std::string& file) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   // The written form is a fixed point of parsing.
   std::string once = SASH_Ini_Normalize(data, size);
   std::string twice = SASH_Ini_Normalize(once.data(), once.size());
@@ -59,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   char small[8];
   char value[512];
-  for (const std::string& section : Names(nullptr, file)) {
-    for (const std::string& key : Names(section.c_str(), file)) {
+  for (const std::string& section : Names(nullptr, file))
+  {
+    for (const std::string& key : Names(section.c_str(), file))
+    {
       GetPrivateProfileString(section.c_str(), key.c_str(), "", value, sizeof(value), file.c_str());
       GetPrivateProfileString(section.c_str(), key.c_str(), "", small, sizeof(small), file.c_str());
       GetPrivateProfileInt(section.c_str(), key.c_str(), 0, file.c_str());

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (a & 0x80) p.InitLatencyDelay();
 
   const int maxFrames = 80;
-  std::vector<std::vector<double> > din(8, std::vector<double>(maxFrames, 0.5)), dout(8, std::vector<double>(maxFrames));
-  std::vector<std::vector<float> > fin(8, std::vector<float>(maxFrames, 0.5f)), fout(8, std::vector<float>(maxFrames));
+  std::vector<std::vector<double>> din(8, std::vector<double>(maxFrames, 0.5)), dout(8, std::vector<double>(maxFrames));
+  std::vector<std::vector<float>> fin(8, std::vector<float>(maxFrames, 0.5f)), fout(8, std::vector<float>(maxFrames));
   double* di[8];
   double* dd[8];
   float* fi[8];

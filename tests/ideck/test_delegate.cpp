@@ -1,6 +1,6 @@
 // The editor delegate: opening and closing the editor, values, messages, MIDI and keys
 // for the controls, and the editor's size and state. The graphics context is a stand-in
-// behind the delegate's bridge, laid out with a few stand-in controls.
+// is the tests' recording canvas, laid out with a few probe controls.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,159 +10,112 @@
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckMidi.h"
+#include "common/recording_canvas.h"
 #include "test_preset_plugin.h"
 
 namespace {
 
 using namespace qmtest;
-using ideck::icanvas::GetCanvasBridge;
 using ideck::icanvas::ICanvas;
 using ideck::icanvas::ICEditorDelegate;
 using ideck::icanvas::IControl;
-using ideck::icanvas::ICanvasBridge;
-using ideck::icanvas::SetCanvasBridge;
+using ideck::icanvas::IRECT;
 
-struct FakeControl
+// A control that records what the delegate hands it: values, messages, MIDI and keys.
+class ProbeControl : public IControl
 {
-  int tag = -1;
-  std::vector<int> params;  // parameter bound to each value slot (-1 unbound)
-  bool wantsMidi = false;
+public:
+  ProbeControl(const IRECT& r, const std::vector<int>& params, bool wantsMidi, std::vector<std::string>* log)
+      : IControl(r, params), mLog(log)
+  {
+    SetWantsMidi(wantsMidi);
+  }
+  void Draw(ICanvas&) override {}
+  void SetValueFromDelegate(double value, int valIdx) override
+  {
+    values.push_back({value, valIdx});
+    IControl::SetValueFromDelegate(value, valIdx);
+  }
+  void OnMsgFromDelegate(int msgTag, int, const void*) override { msgs.push_back(msgTag); }
+  void OnMidi(const IMidiMsg& m) override { midiNotes.push_back(m.mData1); }
+  bool OnKeyDown(float x, float y, const IKeyPress& key) override
+  {
+    mLog->push_back("keydown " + std::to_string((int)x) + "," + std::to_string((int)y) + " " + key.utf8);
+    return true;
+  }
+  bool OnKeyUp(float, float, const IKeyPress&) override
+  {
+    mLog->push_back("keyup");
+    return false;
+  }
+
   std::vector<std::pair<double, int>> values;
   std::vector<int> msgs;
   std::vector<int> midiNotes;
+
+private:
+  std::vector<std::string>* mLog;
 };
 
-struct FakeCanvas
-{
-  ICEditorDelegate* delegate = nullptr;
-  std::vector<std::string>* log = nullptr;
-  int w = 884, h = 670;
-  float scale = 1.f;
-  bool open = false;
-  bool reenterClose = false;
-  float mouseX = 12.f, mouseY = 34.f;
-  std::vector<FakeControl*> controls;
-  ~FakeCanvas()
-  {
-    for (FakeControl* c : controls) delete c;
-  }
-};
-
-FakeCanvas* F(const ICanvas* g)
-{
-  return reinterpret_cast<FakeCanvas*>(const_cast<ICanvas*>(g));
-}
-FakeControl* C(const IControl* c)
-{
-  return reinterpret_cast<FakeControl*>(const_cast<IControl*>(c));
-}
-
-class FakeBridge : public ICanvasBridge
+// The stand-in platform class: opening lays the controls out and tells the delegate, as
+// the platform's does; size changes are written to the test's log.
+class EditorCanvas : public RecordingCanvas
 {
 public:
-  void DeleteGraphics(ICanvas* g) override
+  EditorCanvas(ICEditorDelegate& d, std::vector<std::string>* testLog) : RecordingCanvas(d, 884, 670), mLog(testLog)
   {
-    ++deleted;
-    delete F(g);
+    onOpen = [this] {
+      mLog->push_back("open");
+      GetDelegate()->LayoutUI(this);
+      GetDelegate()->OnUIOpen();
+    };
+    onClose = [this] {
+      mLog->push_back("close");
+      if (reenterClose) GetDelegate()->CloseWindow();  // a message sent while closing
+    };
   }
-  void* OpenWindow(ICanvas* g, void* parent) override
+  void DrawResize() override
   {
-    // What the platform context does: make the view, lay out, tell the delegate.
-    FakeCanvas* c = F(g);
-    c->log->push_back("open");
-    c->open = true;
-    c->delegate->LayoutUI(g);
-    c->delegate->OnUIOpen();
-    return parent;
+    mLog->push_back("resize " + std::to_string(Width()) + "x" + std::to_string(Height()) + "@" +
+                    std::to_string(GetDrawScale()) + " screen " + std::to_string(GetScreenScale()));
   }
-  void CloseWindow(ICanvas* g) override
-  {
-    FakeCanvas* c = F(g);
-    c->log->push_back("close");
-    c->open = false;
-    if (c->reenterClose) c->delegate->CloseWindow();  // a message sent while closing
-  }
-  bool WindowIsOpen(const ICanvas* g) const override { return F(g)->open; }
-  int Width(const ICanvas* g) const override { return F(g)->w; }
-  int Height(const ICanvas* g) const override { return F(g)->h; }
-  float DrawScale(const ICanvas* g) const override { return F(g)->scale; }
-  void Resize(ICanvas* g, int w, int h, float s, bool platform) override
-  {
-    FakeCanvas* c = F(g);
-    c->log->push_back("resize " + std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(s) +
-                      (platform ? " platform" : ""));
-    c->w = w;
-    c->h = h;
-    c->scale = s;
-  }
-  void SetScreenScale(ICanvas* g, float s) override { F(g)->log->push_back("screen " + std::to_string(s)); }
-  void GetMouseLocation(const ICanvas* g, float& x, float& y) const override
-  {
-    x = F(g)->mouseX;
-    y = F(g)->mouseY;
-  }
-  bool OnKeyDown(ICanvas* g, float x, float y, const IKeyPress& key) override
-  {
-    F(g)->log->push_back("keydown " + std::to_string((int)x) + "," + std::to_string((int)y) + " " + key.utf8);
-    return true;
-  }
-  bool OnKeyUp(ICanvas* g, float, float, const IKeyPress&) override
-  {
-    F(g)->log->push_back("keyup");
-    return false;
-  }
-  int NControls(const ICanvas* g) const override { return (int)F(g)->controls.size(); }
-  IControl* GetControl(const ICanvas* g, int i) const override
-  {
-    return reinterpret_cast<IControl*>(F(g)->controls[(size_t)i]);
-  }
-  IControl* GetControlWithTag(const ICanvas* g, int tag) const override
-  {
-    for (FakeControl* c : F(g)->controls)
-      if (c->tag == tag) return reinterpret_cast<IControl*>(c);
-    return nullptr;
-  }
-  int NVals(const IControl* c) const override { return (int)C(c)->params.size(); }
-  int GetParamIdx(const IControl* c, int j) const override { return C(c)->params[(size_t)j]; }
-  bool WantsMidi(const IControl* c) const override { return C(c)->wantsMidi; }
-  void SetValueFromDelegate(IControl* c, double v, int j) override { C(c)->values.push_back({v, j}); }
-  void OnMsgFromDelegate(IControl* c, int msgTag, int, const void*) override { C(c)->msgs.push_back(msgTag); }
-  void OnMidi(IControl* c, const IMidiMsg& m) override { C(c)->midiNotes.push_back(m.mData1); }
+  ProbeControl* Probe(int i) const { return static_cast<ProbeControl*>(GetControl(i)); }
+  bool reenterClose = false;
 
-  int deleted = 0;
+private:
+  std::vector<std::string>* mLog;
 };
 
 // A plug-in whose editor is the stand-in: three controls, the second bound to parameter 1
-// in slot 0 and parameter 2 in slot 1, the first to parameter 2, the third unbound.
+// in slot 0 and parameter 2 in slot 1, the first to parameter 2, the third unbound; the
+// pointer rests over the third.
 class Editor : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    SetCanvasBridge(&bridge);
+    RecordingCanvas::sDeleted = &deleted;
     plug = std::make_unique<Plug>();
     plug->log = &log;
     plug->SetMakeGraphicsFunc([this]() -> ICanvas* {
       ++made;
       if (failMake) return nullptr;
-      FakeCanvas* c = new FakeCanvas;
-      c->delegate = plug.get();
-      c->log = &log;
-      last = c;
-      return reinterpret_cast<ICanvas*>(c);
+      last = new EditorCanvas(*plug, &log);
+      last->mouseX = 12.f;
+      last->mouseY = 34.f;
+      return last;
     });
     plug->SetLayoutFunc([this](ICanvas* g) {
       log.push_back("layout");
-      FakeCanvas* c = F(g);
-      c->controls.push_back(new FakeControl{100, {2}, true, {}, {}, {}});
-      c->controls.push_back(new FakeControl{101, {1, 2}, false, {}, {}, {}});
-      c->controls.push_back(new FakeControl{102, {}, true, {}, {}, {}});
+      g->AttachControl(new ProbeControl(IRECT(100, 100, 110, 110), {2}, true, &log), 100);
+      g->AttachControl(new ProbeControl(IRECT(200, 100, 210, 110), {1, 2}, false, &log), 101);
+      g->AttachControl(new ProbeControl(IRECT(0, 0, 50, 50), {}, true, &log), 102);
     });
   }
   void TearDown() override
   {
     plug.reset();
-    SetCanvasBridge(nullptr);
+    RecordingCanvas::sDeleted = &RecordingCanvas::sDeletedDefault;
   }
 
   class Plug : public TestPlug
@@ -183,11 +136,11 @@ protected:
     return n;
   }
 
-  FakeBridge bridge;
   std::unique_ptr<Plug> plug;
   std::vector<std::string> log;
-  FakeCanvas* last = nullptr;
+  EditorCanvas* last = nullptr;
   int made = 0;
+  int deleted = 0;
   bool failMake = false;
 };
 
@@ -197,11 +150,11 @@ TEST_F(Editor, ReopenedEditorKeepsTheSizeAndZoomItWasClosedWith)
   EXPECT_EQ(plug->OpenWindow(&parent), &parent);
   EXPECT_TRUE(plug->EditorWindowIsOpen());
   EXPECT_EQ(log, (std::vector<std::string>{"open", "layout"}));  // no remembered size yet
-  bridge.Resize(plug->GetUI(), 1326, 1005, 1.5f, false);  // the user zooms
+  plug->GetUI()->Resize(1326, 1005, 1.5f, false);  // the user zooms
   plug->CloseWindow();
   EXPECT_EQ(plug->GetUI(), nullptr);
   EXPECT_FALSE(plug->EditorWindowIsOpen());
-  EXPECT_EQ(bridge.deleted, 1);
+  EXPECT_EQ(deleted, 1);
   EXPECT_EQ(plug->GetLastWidth(), 1326);
   EXPECT_EQ(plug->GetLastHeight(), 1005);
   EXPECT_FLOAT_EQ(plug->GetLastScale(), 1.5f);
@@ -209,7 +162,7 @@ TEST_F(Editor, ReopenedEditorKeepsTheSizeAndZoomItWasClosedWith)
   log.clear();
   plug->OpenWindow(&parent);
   ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[0], "resize 1326x1005@1.500000 platform");  // before the window opens
+  EXPECT_EQ(log[0], "resize 1326x1005@1.500000 screen 1.000000");  // before the window opens
   EXPECT_EQ(log[1], "open");
   EXPECT_EQ(made, 2);
 
@@ -225,11 +178,11 @@ TEST_F(Editor, CloseArrivingDuringCloseIsIgnored)
   plug->CloseWindow();
   EXPECT_EQ(Count("uiclose"), 1);
   EXPECT_EQ(Count("close"), 1);
-  EXPECT_EQ(bridge.deleted, 1);
+  EXPECT_EQ(deleted, 1);
   EXPECT_EQ(plug->GetUI(), nullptr);
   plug->CloseWindow();  // closed: only OnUIClose
   EXPECT_EQ(Count("uiclose"), 2);
-  EXPECT_EQ(bridge.deleted, 1);
+  EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(Editor, OpeningSendsEveryValueToItsControls)
@@ -237,29 +190,29 @@ TEST_F(Editor, OpeningSendsEveryValueToItsControls)
   plug->GetParam(1)->Set(2);   // enum 0..2
   plug->GetParam(2)->Set(16);  // int 1..16
   plug->OpenWindow(nullptr);
-  FakeControl* a = last->controls[0];
-  FakeControl* b = last->controls[1];
+  ProbeControl* a = last->Probe(0);
+  ProbeControl* b = last->Probe(1);
   EXPECT_EQ(a->values, (std::vector<std::pair<double, int>>{{1.0, 0}}));
   EXPECT_EQ(b->values, (std::vector<std::pair<double, int>>{{1.0, 0}, {1.0, 1}}));
-  EXPECT_TRUE(last->controls[2]->values.empty());
+  EXPECT_TRUE(last->Probe(2)->values.empty());
 }
 
 TEST_F(Editor, PlainValueOfASteppedParameterReachesEveryBoundSlot)
 {
   plug->OpenWindow(nullptr);
-  for (FakeControl* c : last->controls) c->values.clear();
+  for (int i = 0; i < 3; ++i) last->Probe(i)->values.clear();
   plug->uiChanges.clear();
   // 3.6 on 1..16 is stepped to 4, which is (4 - 1) / 15 normalised.
   plug->SendParameterValueFromDelegate(2, 3.6, false);
-  EXPECT_EQ(last->controls[0]->values, (std::vector<std::pair<double, int>>{{0.2, 0}}));
-  EXPECT_EQ(last->controls[1]->values, (std::vector<std::pair<double, int>>{{0.2, 1}}));
-  EXPECT_TRUE(last->controls[2]->values.empty());
+  EXPECT_EQ(last->Probe(0)->values, (std::vector<std::pair<double, int>>{{0.2, 0}}));
+  EXPECT_EQ(last->Probe(1)->values, (std::vector<std::pair<double, int>>{{0.2, 1}}));
+  EXPECT_TRUE(last->Probe(2)->values.empty());
   ASSERT_EQ(plug->uiChanges.size(), 1u);
   EXPECT_EQ(plug->uiChanges[0], (std::pair<int, EParamSource>{2, kDelegate}));
 
   // A normalised value goes through unchanged.
   plug->SendParameterValueFromDelegate(1, 0.5, true);
-  EXPECT_EQ(last->controls[1]->values.back(), (std::pair<double, int>{0.5, 0}));
+  EXPECT_EQ(last->Probe(1)->values.back(), (std::pair<double, int>{0.5, 0}));
 }
 
 TEST_F(Editor, ClosedEditorOnlyReportsTheChange)
@@ -280,24 +233,24 @@ TEST_F(Editor, ClosedEditorOnlyReportsTheChange)
 TEST_F(Editor, TaggedMessagesMidiAndKeys)
 {
   plug->OpenWindow(nullptr);
-  for (FakeControl* c : last->controls) c->values.clear();
+  for (int i = 0; i < 3; ++i) last->Probe(i)->values.clear();
   plug->SendControlValueFromDelegate(101, 0.75);
   plug->SendControlValueFromDelegate(999, 0.75);  // no such tag
   plug->SendControlMsgFromDelegate(102, 5);
-  EXPECT_EQ(last->controls[1]->values, (std::vector<std::pair<double, int>>{{0.75, 0}}));
-  EXPECT_EQ(last->controls[2]->msgs, std::vector<int>{5});
+  EXPECT_EQ(last->Probe(1)->values, (std::vector<std::pair<double, int>>{{0.75, 0}}));
+  EXPECT_EQ(last->Probe(2)->msgs, std::vector<int>{5});
 
   plug->SendMidiMsgFromDelegate(IMidiMsg::NoteOn(61, 100));
-  EXPECT_EQ(last->controls[0]->midiNotes, std::vector<int>{61});
-  EXPECT_TRUE(last->controls[1]->midiNotes.empty());
-  EXPECT_EQ(last->controls[2]->midiNotes, std::vector<int>{61});
+  EXPECT_EQ(last->Probe(0)->midiNotes, std::vector<int>{61});
+  EXPECT_TRUE(last->Probe(1)->midiNotes.empty());
+  EXPECT_EQ(last->Probe(2)->midiNotes, std::vector<int>{61});
   EXPECT_EQ(plug->midiToEditor.size(), 1u);
 
   log.clear();
   EXPECT_TRUE(plug->OnKeyDown(IKeyPress("q", 12)));
   EXPECT_FALSE(plug->OnKeyUp(IKeyPress("q", 12)));
   plug->SetScreenScale(2.f);
-  EXPECT_EQ(log, (std::vector<std::string>{"keydown 12,34 q", "keyup", "screen 2.000000"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"keydown 12,34 q", "keyup", "resize 884x670@1.000000 screen 2.000000"}));
 }
 
 TEST_F(Editor, EditorStateWhileClosedAndOpen)
@@ -324,7 +277,7 @@ TEST_F(Editor, EditorStateWhileClosedAndOpen)
   full.Put(&h);
   full.Put(&s);
   EXPECT_EQ(plug->UnserializeEditorState(full, 1), 13);
-  EXPECT_EQ(log.back(), "resize 1000x800@0.500000 platform");
+  EXPECT_EQ(log.back(), "resize 1000x800@0.500000 screen 1.000000");
 
   IByteChunk out;
   ASSERT_TRUE(plug->SerializeEditorState(out));
@@ -351,7 +304,7 @@ TEST_F(Editor, EditorStateWhileClosedAndOpen)
   EXPECT_EQ(plug->UnserializeEditorState(full, 1), 13);
   log.clear();
   plug->OpenWindow(nullptr);
-  EXPECT_EQ(log.front(), "resize 1000x800@0.500000 platform");
+  EXPECT_EQ(log.front(), "resize 1000x800@0.500000 screen 1.000000");
 }
 
 TEST_F(Editor, NoContextMeansNoEditor)
@@ -362,11 +315,6 @@ TEST_F(Editor, NoContextMeansNoEditor)
   EXPECT_EQ(made, 1);
 
   failMake = false;
-  SetCanvasBridge(nullptr);
-  EXPECT_EQ(plug->OpenWindow(nullptr), nullptr);
-  EXPECT_EQ(made, 1);  // without a bridge no context is made at all
-  SetCanvasBridge(&bridge);
-
   ICEditorDelegate::MakeGraphicsFunc none;
   plug->SetMakeGraphicsFunc(none);
   EXPECT_EQ(plug->CreateGraphics(), nullptr);
@@ -377,7 +325,7 @@ TEST_F(Editor, DestroyingThePluginDeletesAnOpenEditorWithoutClosingIt)
 {
   plug->OpenWindow(nullptr);
   plug.reset();
-  EXPECT_EQ(bridge.deleted, 1);
+  EXPECT_EQ(deleted, 1);
   EXPECT_EQ(Count("uiclose"), 0);
 }
 

@@ -1,0 +1,494 @@
+// ideck::icanvas::ICanvas: the graphics context of one open editor. It owns every attached
+// control (in one list, which is the drawing order, and a map from tags), holds the size
+// and both scales, finds and caches bitmaps, SVG documents and fonts, draws the dirty
+// controls each frame, dispatches pointer and key events, and offers the drawing interface
+// on top of a handful of path slots. It is abstract: a drawing back end fills the path,
+// bitmap and text slots, and a platform class the window, cursor, menu and text-field ones.
+// Main thread only.
+//
+// Sections: construction; controls and tags; special controls; visiting; scale and size;
+// drawing cycle; input dispatch; drawing interface; text, filmstrip and lines; SVG;
+// resources; back-end slots; platform slots; fields.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "ICanvas/ICanvasBitmap.h"
+#include "ICanvas/ICanvasConstants.h"
+#include "ICanvas/ICanvasSVG.h"
+#include "ICanvas/IControl.h"
+#include "ICanvas/IPopupMenu.h"
+#include "KIT/KIT_String.h"
+
+namespace ideck {
+class IParam;
+}
+
+namespace ideck::icanvas {
+
+class ICEditorDelegate;
+
+// An offscreen target: its back-end image and the rectangle it covers, in GUI points.
+class ILayer
+{
+public:
+  ILayer(std::unique_ptr<APIBitmap> bitmap, const IRECT& layerRect, IControl* control, const IRECT& controlRect)
+      : mBitmap(std::move(bitmap)), mControl(control), mControlRECT(controlRect), mRECT(layerRect)
+  {}
+
+  APIBitmap* GetAPIBitmap() const { return mBitmap.get(); }
+  std::unique_ptr<APIBitmap> TakeAPIBitmap() { return std::move(mBitmap); }
+  const IRECT& Bounds() const { return mRECT; }
+
+private:
+  std::unique_ptr<APIBitmap> mBitmap;
+  IControl* mControl;
+  IRECT mControlRECT;
+  IRECT mRECT;
+};
+using ILayerPtr = std::unique_ptr<ILayer>;
+
+class ICanvas
+{
+public:
+  using IKeyHandlerFunc = std::function<bool(const IKeyPress& key, bool isUp)>;
+  using IDisplayTickFunc = std::function<void()>;
+  using IUIAppearanceChangedFunc = std::function<void(EUIAppearance)>;
+
+  // ---- construction ----
+  ICanvas(ICEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  virtual ~ICanvas();
+  ICanvas(const ICanvas&) = delete;
+  ICanvas& operator=(const ICanvas&) = delete;
+
+  // ---- controls and tags ----
+  // Takes ownership once attached; null (the caller keeps the control) when tag is taken.
+  IControl* AttachControl(IControl* control, int tag = -1, const char* group = "");
+  IControl* GetControlWithTag(int tag) const;
+  IControl* GetControlWithParamIdx(int paramIdx) const;
+  IControl* GetControl(int idx) const { return idx >= 0 && idx < NControls() ? mControls[(size_t)idx].get() : nullptr; }
+  int NControls() const { return (int)mControls.size(); }
+  int GetControlIdx(const IControl* control) const;
+  void RemoveControl(IControl* control);
+  void RemoveControl(int idx);
+  void RemoveControlWithTag(int tag);
+  void RemoveControls(int fromIdx);
+  void RemoveAllControls();
+  void SetControlPosition(IControl* control, float x, float y);
+  void SetControlSize(IControl* control, float w, float h);
+  void SetControlBounds(IControl* control, const IRECT& r);
+  void HideControl(int paramIdx, bool hide);
+  void DisableControl(int paramIdx, bool disable);
+
+  // ---- special controls: the background goes to index 0 of the list ----
+  void AttachBackground(const char* fileName);
+  void AttachPanelBackground(const IPattern& pattern);
+  // Inserts a background control made by the caller at index 0 (no tag, no group).
+  void AttachBackgroundControl(IControl* control);
+  void ShowFPSDisplay(bool enable);
+  bool ShowingFPSDisplay() const { return mPerfDisplay != nullptr; }
+  // The frame-time ring the frame-rate display reads (100 entries, seconds).
+  const float* GetFrameTimes() const { return mFrameTimes; }
+  int GetFrameTimeIdx() const { return mFrameTimeIdx; }
+
+  // ---- visiting ----
+  void ForAllControlsFunc(const std::function<void(IControl*)>& func);
+  template <typename T, typename... Args>
+  void ForAllControls(T method, Args... args)
+  {
+    ForAllControlsFunc([&](IControl* c) { (c->*method)(args...); });
+  }
+  void ForStandardControlsFunc(const std::function<void(IControl*)>& func);
+  void ForControlWithParam(int paramIdx, const std::function<void(IControl*)>& func);
+  void ForControlWithParam(const std::initializer_list<int>& params, const std::function<void(IControl*)>& func);
+  void ForControlInGroup(const char* group, const std::function<void(IControl*)>& func);
+  template <typename T, typename... Args>
+  void ForMatchingControls(T method, int paramIdx, Args... args)
+  {
+    ForControlWithParam(paramIdx, [&](IControl* c) { (c->*method)(args...); });
+  }
+  void SetAllControlsDirty();
+  void SetAllControlsClean();
+  void OnGUIIdle();
+  void AssignParamNameToolTips();
+
+  // ---- scale and size ----
+  void SetScreenScale(float scale);
+  void Resize(int w, int h, float scale, bool needsPlatformResize = true);
+  void SetScaleConstraints(float lo, float hi);
+  void SetLayoutOnResize(bool layout) { mLayoutOnResize = layout; }
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  int WindowWidth() const { return (int)((float)mWidth * mDrawScale); }
+  int WindowHeight() const { return (int)((float)mHeight * mDrawScale); }
+  int FPS() const { return mFPS; }
+  float GetDrawScale() const { return mDrawScale; }
+  float GetScreenScale() const { return mScreenScale; }
+  int GetRoundedScreenScale() const;
+  float GetMinScale() const { return mMinScale; }
+  float GetMaxScale() const { return mMaxScale; }
+  IRECT GetBounds() const { return {0.f, 0.f, (float)mWidth, (float)mHeight}; }
+  ICEditorDelegate* GetDelegate() const { return mDelegate; }
+  const char* GetSharedResourcesSubPath() const { return mSharedResourcesSubPath.Get(); }
+  void SetSharedResourcesSubPath(const char* p) { mSharedResourcesSubPath.Set(p); }
+
+  // ---- drawing cycle ----
+  // Runs the display tick and animations, appends one padded rectangle per dirty control.
+  bool IsDirty(IRECTList& rects);
+  void Draw(IRECTList& rects);
+  void SetStrictDrawing(bool strict);
+  void SetDisplayTickFunc(IDisplayTickFunc f) { mDisplayTickFunc = std::move(f); }
+  const IRECT& GetClipRegion() const { return mClipRECT; }
+
+  // ---- input dispatch ----
+  void OnMouseDown(const std::vector<IMouseInfo>& points);
+  void OnMouseUp(const std::vector<IMouseInfo>& points);
+  void OnMouseDrag(const std::vector<IMouseInfo>& points);
+  void OnTouchCancelled(const std::vector<IMouseInfo>& points);
+  bool OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  bool OnMouseOver(float x, float y, const IMouseMod& mod);
+  void OnMouseOut();
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float delta);
+  bool OnKeyDown(float x, float y, const IKeyPress& key);
+  bool OnKeyUp(float x, float y, const IKeyPress& key);
+  void OnDrop(const char* path, float x, float y);
+  void OnDropMultiple(const std::vector<const char*>& paths, float x, float y);
+  void OnDragResize(float x, float y);
+  void StartDragResize() { mResizingInProcess = true; }
+  void EndDragResize();
+  void ReleaseMouseCapture();
+  void EnableTooltips(bool enable);
+  bool TooltipsEnabled() const { return mEnableTooltips; }
+  void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
+  bool MouseOverEnabled() const { return mEnableMouseOver; }
+  void EnableMultiTouch(bool enable) { mEnableMultiTouch = enable; }
+  void SetKeyHandlerFunc(IKeyHandlerFunc f) { mKeyHandlerFunc = std::move(f); }
+  void SetUIAppearanceChangedFunc(IUIAppearanceChangedFunc f) { mAppearanceChangedFunc = std::move(f); }
+  void OnAppearanceChanged(EUIAppearance appearance);
+  IControl* GetMouseControl(float x, float y, bool capture, bool mouseOver = false, uint64_t touchID = 0);
+  int GetMouseControlIdx(float x, float y, bool mouseOver = false);
+  IControl* GetMouseOverControl() const { return mMouseOver; }
+  int GetMouseOverIdx() const { return mMouseOverIdx; }
+  bool IsCaptured(const IControl* control) const;
+  bool ControlIsCaptured() const { return !mCapturedMap.empty(); }
+  void GetMouseDownPoint(float& x, float& y) const
+  {
+    x = mMouseDownX;
+    y = mMouseDownY;
+  }
+  void PromptUserInput(IControl& control, const IRECT& bounds, int valIdx = 0);
+  void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str = "", int valIdx = 0);
+  void SetControlValueAfterPopupMenu(IPopupMenu* menu);
+  void SetControlValueAfterTextEdit(const char* str);
+  void PopupHostContextMenuForParam(IControl* control, int paramIdx, float x, float y);
+  void PopupHostContextMenuForParam(int controlIdx, int paramIdx, float x, float y);
+  void UpdatePeers(IControl* caller, int callerValIdx);
+  int GetParamIdxForPTAutomation(float x, float y);
+  int GetLastClickedParamForPTAutomation();
+  void SetPTParameterHighlight(int paramIdx, bool on, int colorIdx);
+  IControl* GetControlInTextEntry() const { return mInTextEntry; }
+  IControl* GetControlInPopupMenu() const { return mInPopupMenu; }
+  IPopupMenu& GetPromptMenu() { return mPromptPopupMenu; }
+  ECursor GetCursorKind() const { return mCursorType; }
+  bool IsCursorHidden() const { return mCursorHidden; }
+
+  // ---- drawing interface ----
+  virtual void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
+                        float thickness = 1.f);
+  virtual void DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2,
+                              const IBlend* blend = nullptr, float thickness = 1.f, float dashLen = 2.f);
+  virtual void DrawTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
+                            const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f,
+                             const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawRoundRect(const IColor& color, const IRECT& bounds, float cTL, float cTR, float cBL, float cBR,
+                             const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawDottedRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr,
+                              float thickness = 1.f, float dashLen = 2.f);
+  virtual void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                       const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend = nullptr,
+                          float thickness = 1.f);
+  virtual void DrawEllipse(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr,
+                           float thickness = 1.f);
+  virtual void DrawEllipse(const IColor& color, float x, float y, float r1, float r2, float angle = 0.f,
+                           const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawConvexPolygon(const IColor& color, const float* x, const float* y, int npoints,
+                                 const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawGrid(const IColor& color, const IRECT& bounds, float gridSizeH, float gridSizeV,
+                        const IBlend* blend = nullptr, float thickness = 1.f);
+  virtual void DrawData(const IColor& color, const IRECT& bounds, const float* normYPoints, int nPoints,
+                        const float* normXPoints = nullptr, const IBlend* blend = nullptr, float thickness = 1.f,
+                        const IColor* fillColor = nullptr);
+  virtual void DrawPoint(const IColor& color, float x, float y, const IBlend* blend = nullptr);
+  virtual void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
+                            const IBlend* blend = nullptr);
+  virtual void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
+  virtual void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius = 5.f,
+                             const IBlend* blend = nullptr);
+  virtual void FillRoundRect(const IColor& color, const IRECT& bounds, float cTL, float cTR, float cBL, float cBR,
+                             const IBlend* blend = nullptr);
+  virtual void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend = nullptr);
+  virtual void FillEllipse(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
+  virtual void FillEllipse(const IColor& color, float x, float y, float r1, float r2, float angle = 0.f,
+                           const IBlend* blend = nullptr);
+  virtual void FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                       const IBlend* blend = nullptr);
+  virtual void FillConvexPolygon(const IColor& color, const float* x, const float* y, int npoints,
+                                 const IBlend* blend = nullptr);
+  virtual void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds, const IBlend* blend = nullptr);
+  virtual void DrawRotatedBitmap(const IBitmap& bitmap, float destCentreX, float destCentreY, double angle,
+                                 const IBlend* blend = nullptr);
+  virtual void DrawMultiLineText(const IText& text, const char* str, const IRECT& bounds,
+                                 const IBlend* blend = nullptr);
+  virtual void DrawFastDropShadow(const IRECT&, const IRECT&, float = 5.f, float = 5.f, float = 10.f,
+                                  const IBlend* = nullptr)
+  {}
+
+  void PathTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
+  void PathRect(const IRECT& bounds);
+  // Radii in the order top-left, top-right, bottom-left, bottom-right.
+  void PathRoundRect(const IRECT& bounds, float ctl, float ctr, float cbl, float cbr);
+  void PathRoundRect(const IRECT& bounds, float cr) { PathRoundRect(bounds, cr, cr, cr, cr); }
+  void PathConvexPolygon(const float* x, const float* y, int nPoints);
+  void PathCircle(float cx, float cy, float r);
+  void PathEllipse(const IRECT& bounds);
+  void PathEllipse(float x, float y, float r1, float r2, float angle = 0.f);
+  void PathTransformSave();
+  void PathTransformRestore();
+  void PathTransformReset(bool clearStates = false);
+  void PathTransformTranslate(float x, float y);
+  void PathTransformScale(float x, float y);
+  void PathTransformScale(float s) { PathTransformScale(s, s); }
+  void PathTransformRotate(float angle);
+  void PathTransformSkew(float xAngle, float yAngle);
+  void PathTransformMatrix(const IMatrix& m);
+  void PathClipRegion(const IRECT& r = IRECT());
+  const IMatrix& GetTransform() const { return mTransform; }
+  int TransformStackDepth() const { return (int)mTransformStates.size(); }
+  void CalculateTextRotation(const IText& text, const IRECT& bounds, IRECT& rect, double& tx, double& ty) const;
+  void DoMeasureTextRotation(const IText& text, const IRECT& bounds, IRECT& rect) const;
+
+  // ---- text, filmstrip and lines ----
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
+  void DrawText(const IText& text, const char* str, float x, float y, const IBlend* blend = nullptr);
+  virtual float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
+  // Frame counted from 1; out-of-range frames are clamped.
+  void DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame = 1, const IBlend* blend = nullptr);
+  void DrawBitmapedText(const IBitmap& bitmap, const IRECT& bounds, IText& text, IBlend* blend, const char* str,
+                        bool vCenter = true, bool multiline = false, int charWidth = 6, int charHeight = 12,
+                        int charOffset = 0);
+  void DrawLineAcross(const IColor& color, const IRECT& bounds, EDirection dir, float pos,
+                      const IBlend* blend = nullptr, float thickness = 1.f);
+  void DrawVerticalLine(const IColor& color, const IRECT& bounds, float x, const IBlend* blend = nullptr,
+                        float thickness = 1.f);
+  void DrawHorizontalLine(const IColor& color, const IRECT& bounds, float y, const IBlend* blend = nullptr,
+                          float thickness = 1.f);
+  void DrawVerticalLine(const IColor& color, float xi, float yLo, float yHi, const IBlend* blend = nullptr,
+                        float thickness = 1.f);
+  void DrawHorizontalLine(const IColor& color, float yi, float xLo, float xHi, const IBlend* blend = nullptr,
+                          float thickness = 1.f);
+  void DrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
+                      const IBlend* blend = nullptr, float thickness = 1.f);
+  void PathRadialLine(float cx, float cy, float angle, float rMin, float rMax);
+
+  // ---- SVG ----
+  // Scales the image uniformly into dest, at dest's top-left corner.
+  virtual void DrawSVG(const ISVG& svg, const IRECT& dest, const IBlend* blend = nullptr,
+                       const IColor* strokeColor = nullptr, const IColor* fillColor = nullptr);
+  virtual void DrawRotatedSVG(const ISVG& svg, float destCentreX, float destCentreY, float width, float height,
+                              double angle, const IBlend* blend = nullptr);
+  void DoDrawSVG(const ISVG& svg, const IBlend* blend = nullptr, const IColor* strokeColor = nullptr,
+                 const IColor* fillColor = nullptr);
+  static IPattern GetSVGPattern(const SVGPaint& paint, float opacity);
+
+  // ---- resources ----
+  EResourceLocation SearchImageResource(const char* name, const char* type, KIT_String& result, int targetScale,
+                                        int& sourceScale);
+  virtual std::vector<unsigned char> LoadResource(const char* name, const char* type);
+  virtual IBitmap LoadBitmap(const char* name, int nStates = 1, bool framesAreHorizontal = false, int targetScale = 0);
+  virtual IBitmap LoadBitmap(const char* name, const void* data, int dataSize, int nStates = 1,
+                             bool framesAreHorizontal = false, int targetScale = 0);
+  APIBitmap* SearchBitmapInCache(const char* name, int targetScale, int& sourceScale);
+  virtual void RetainBitmap(const IBitmap& bitmap, const char* cacheName);
+  virtual void ReleaseBitmap(const IBitmap& bitmap);
+  virtual IBitmap ScaleBitmap(const IBitmap& srcBitmap, const char* cacheName, int targetScale);
+  IBitmap GetScaledBitmap(IBitmap& src);
+  virtual ISVG LoadSVG(const char* name, const char* units = "px", float dpi = 72.f);
+  virtual ISVG LoadSVG(const char* name, const void* data, int dataSize, const char* units = "px", float dpi = 72.f);
+  virtual bool LoadFont(const char* fontID, const char* fileNameOrResID);
+  virtual bool LoadFont(const char* fontID, void* data, int dataSize);
+  bool LoadFont(const char* fontID, const char* fontName, ETextStyle style);
+
+  // Layers as the bitmap scaler uses them: a pushed layer takes the drawing until popped.
+  void PushLayer(ILayer* layer);
+  ILayer* PopLayer();
+  int LayerDepth() const { return (int)mLayers.size(); }
+
+  // ---- back-end slots ----
+  virtual void BeginFrame();
+  virtual void OnViewInitialized(void*) {}
+  virtual void OnViewDestroyed() {}
+  virtual void EndFrame() {}
+  virtual void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY,
+                          const IBlend* blend = nullptr) = 0;
+  virtual IColor GetPoint(int x, int y) = 0;
+  virtual void* GetDrawContext() = 0;
+  virtual const char* GetDrawingAPIStr() = 0;
+  virtual bool BitmapExtSupported(const char* ext) = 0;
+  virtual void UpdateLayer() {}
+  virtual void PathClear() = 0;
+  virtual void PathClose() = 0;
+  virtual void PathArc(float cx, float cy, float r, float a1, float a2, EWinding winding = kCW) = 0;
+  virtual void PathMoveTo(float x, float y) = 0;
+  virtual void PathLineTo(float x, float y) = 0;
+  virtual void PathSetWinding(bool) {}
+  virtual void PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x2, float y2) = 0;
+  virtual void PathQuadraticBezierTo(float cx, float cy, float x2, float y2) = 0;
+  virtual void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options = IStrokeOptions(),
+                          const IBlend* blend = nullptr) = 0;
+  virtual void PathFill(const IPattern& pattern, const IFillOptions& options = IFillOptions(),
+                        const IBlend* blend = nullptr) = 0;
+  virtual void PathTransformSetMatrix(const IMatrix& m) = 0;
+  virtual void CompleteRegion(const IRECT&) {}
+  virtual void SetClipRegion(const IRECT& r) = 0;
+  virtual void DrawResize() {}
+  virtual float GetBackingPixelScale() const { return mScreenScale * mDrawScale; }
+  virtual bool AssetsLoaded() { return true; }
+  virtual APIBitmap* LoadAPIBitmap(const char* fileNameOrResID, int scale, EResourceLocation location,
+                                   const char* ext) = 0;
+  virtual APIBitmap* LoadAPIBitmap(const char* name, const void* data, int dataSize, int scale) = 0;
+  virtual APIBitmap* CreateAPIBitmap(int width, int height, float scale, double drawScale, bool cacheable = false) = 0;
+  virtual bool LoadAPIFont(const char* fontID, const PlatformFontPtr& font) = 0;
+  virtual int AlphaChannel() const = 0;
+  virtual bool FlippedBitmap() const = 0;
+  virtual float DoMeasureText(const IText& text, const char* str, IRECT& bounds) const = 0;
+  virtual void DoDrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr) = 0;
+
+  // ---- platform slots ----
+  virtual void AttachPlatformView(const IRECT&, void*) {}
+  virtual void RemovePlatformView(void*) {}
+  virtual void HidePlatformView(void*, bool) {}
+  virtual void GetMouseLocation(float& x, float& y) const = 0;
+  virtual void HideMouseCursor(bool hide = true, bool lock = true) = 0;
+  virtual void MoveMouseCursor(float x, float y) = 0;
+  // Stores the kind and answers the one shown before.
+  virtual ECursor SetMouseCursor(ECursor cursorType = kArrow);
+  virtual void ForceEndUserEdit() = 0;
+  virtual void* OpenWindow(void* parent) = 0;
+  virtual void CloseWindow() = 0;
+  virtual void* GetWindow() = 0;
+  virtual bool WindowIsOpen() { return GetWindow() != nullptr; }
+  virtual bool GetTextFromClipboard(KIT_String& str) = 0;
+  virtual bool SetTextInClipboard(const char* str) = 0;
+  virtual bool SetFilePathInClipboard(const char*) { return false; }
+  virtual bool InitiateExternalFileDragDrop(const char*, const IRECT&) { return false; }
+  virtual void UpdateTooltips() = 0;
+  virtual EMsgBoxResult ShowMessageBox(const char* str, const char* caption, EMsgBoxType type) = 0;
+  virtual void PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction action = kFileOpen,
+                             const char* ext = "") = 0;
+  virtual void PromptForDirectory(KIT_String& dir) = 0;
+  virtual bool PromptForColor(IColor& color, const char* str = "") = 0;
+  virtual bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,
+                       const char* errMsgOnFailure = nullptr) = 0;
+  virtual const char* GetPlatformAPIStr() { return ""; }
+  virtual bool RevealPathInExplorerOrFinder(KIT_String&, bool = false) { return false; }
+  virtual void SetWinModuleHandle(void*) {}
+  virtual void* GetWinModuleHandle() { return nullptr; }
+  virtual void ClientToScreen(float&, float&) {}
+  virtual PlatformFontPtr LoadPlatformFont(const char* fontID, const char* fileNameOrResID) = 0;
+  virtual PlatformFontPtr LoadPlatformFont(const char* fontID, void* data, int dataSize) = 0;
+  virtual PlatformFontPtr LoadPlatformFont(const char* fontID, const char* fontName, ETextStyle style) = 0;
+  virtual void CachePlatformFont(const char* fontID, const PlatformFontPtr& font) = 0;
+  virtual const char* GetBundleID() const { return ""; }
+  virtual const char* GetAppGroupID() const { return ""; }
+  virtual void ActivateGLContext() {}
+  virtual void DeactivateGLContext() {}
+  virtual void CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                                       const char* str) = 0;
+  // Shows the menu. A synchronous platform sets isAsync false and answers the menu with its
+  // choice (or null when dismissed); an asynchronous one answers null and later calls
+  // SetControlValueAfterPopupMenu itself.
+  virtual IPopupMenu* CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds, bool& isAsync) = 0;
+  virtual bool PlatformSupportsMultiTouch() const { return false; }
+  virtual float GetPlatformWindowScale() const { return 1.f; }
+  virtual void PlatformResize(bool) {}
+  virtual EUIAppearance GetUIAppearance() const { return kLight; }
+
+protected:
+  // The drawing cycle's steps.
+  void DrawPass(const IRECT& bounds, float scale);
+  void DrawControl(IControl* control, const IRECT& bounds, float scale);
+  void PrepareRegion(const IRECT& r);
+  void SetPathTransform(const IMatrix& m);
+  // The shared path of every menu the context opens.
+  void DoCreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx, bool isContext);
+  void ClearPromptMenu();
+  void EmptyCaptures();
+  void ReleaseControl(IControl* control);
+  void RemoveFromList(int idx);
+  void InitSpecialControl(IControl* control);
+  void ApplyWindowSize(bool needsPlatformResize);
+  IBitmap UseImage(APIBitmap* image, bool loaded, int nStates, bool framesAreHorizontal, const char* name,
+                   int targetScale);
+  void BeginGesture(IControl* control);
+  void EndGesture(IControl* control);
+
+  ICEditorDelegate* mDelegate;
+  std::vector<std::unique_ptr<IControl>> mControls;
+  std::unordered_map<int, IControl*> mCtrlTags;
+  std::unique_ptr<IControl> mPerfDisplay;
+  IPopupMenu mPromptPopupMenu;
+  KIT_String mSharedResourcesSubPath;
+  ECursor mCursorType = kArrow;
+  int mWidth;
+  int mHeight;
+  int mFPS;
+  float mScreenScale = 1.f;
+  float mDrawScale;
+  std::unordered_map<uint64_t, IControl*> mCapturedMap;
+  std::vector<uint64_t> mCaptureOrder;  // touch ids in the order they captured
+  IControl* mMouseOver = nullptr;
+  IControl* mInTextEntry = nullptr;
+  IControl* mInPopupMenu = nullptr;
+  bool mIsContextMenu = false;
+  int mTextEntryValIdx = -1;
+  int mPopupMenuValIdx = -1;
+  int mMouseOverIdx = -1;
+  float mMouseDownX = -1.f;
+  float mMouseDownY = -1.f;
+  float mMinScale = 0.5f;
+  float mMaxScale = 4.f;
+  int mLastClickedParam = -1;
+  bool mEnableMouseOver = false;
+  bool mStrict = false;
+  bool mEnableTooltips = false;
+  bool mResizingInProcess = false;
+  bool mLayoutOnResize = false;
+  bool mEnableMultiTouch = false;
+  EUIResizerMode mGUISizeMode = kResizeModeScale;
+  double mPrevTimestamp = 0.;
+  float mFrameTimes[100] = {};
+  int mFrameTimeIdx = 0;
+  IKeyHandlerFunc mKeyHandlerFunc;
+  IDisplayTickFunc mDisplayTickFunc;
+  IUIAppearanceChangedFunc mAppearanceChangedFunc;
+  bool mCursorHidden = false;
+  bool mCursorLock = false;
+  float mXTranslation = 0.f;
+  float mYTranslation = 0.f;
+  std::deque<ILayer*> mLayers;
+  IRECT mClipRECT;
+  IMatrix mTransform;
+  std::deque<IMatrix> mTransformStates;
+};
+
+}  // namespace ideck::icanvas

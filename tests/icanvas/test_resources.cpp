@@ -1,0 +1,231 @@
+// Resources: the scale variant an image is loaded from, the shared bitmap cache and its
+// users, images that are missing or damaged, and the filmstrip and text drawing that reads
+// them. Image files are PNGs written by the test into a folder of its own.
+#include <sys/stat.h>
+
+#include "ICanvas/ICanvasStaticStorage.h"
+#include "canvas_fixture.h"
+#include "common/temp_folders.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+using namespace qmtest;
+
+// A w x h PNG whose pixels are all one colour.
+std::string Png(int w, int h)
+{
+  std::vector<uint8_t> px((size_t)w * (size_t)h * 4, 200);
+  std::string out;
+  stbi_write_png_to_func(
+    [](void* ctx, void* data, int size) { ((std::string*)ctx)->append((const char*)data, (size_t)size); }, &out, w, h,
+    4, px.data(), w * 4);
+  return out;
+}
+
+class Resources : public CanvasTest
+{
+protected:
+  Resources() : dir(MakeTempFolder("qm-res-")) {}
+  ~Resources() override { RemoveFolders({dir}); }
+  std::string Path(const char* name) const { return dir + "/" + name; }
+  void Write(const char* name, const std::string& data) const { WriteAll(Path(name), data); }
+  std::string dir;
+};
+
+TEST_F(Resources, ScaleVariantIsChosenExactHigherLowerOrMissing)
+{
+  const struct
+  {
+    const char* what;
+    std::vector<std::pair<const char*, int>> files;  // file name, its side in pixels
+    int pointsWide;  // what the control will be told
+    int loads;  // files decoded
+    bool scaled;  // a copy made at scale 2
+  } cases[] = {
+    {"exact", {{"k.png", 10}, {"k@2x.png", 20}}, 10, 1, false},
+    {"higher", {{"k.png", 10}, {"k@3x.png", 30}}, 10, 1, true},
+    {"lower", {{"k.png", 10}}, 10, 1, true},
+    {"missing", {}, 0, 0, false},
+  };
+  for (const auto& c : cases)
+  {
+    RemoveFolders({dir});
+    mkdir(dir.c_str(), 0755);
+    for (const auto& [name, side] : c.files) Write(name, Png(side, side));
+    g->loadedImages = 0;
+    g->log.clear();
+    const IBitmap b = g->LoadBitmap(Path("k.png").c_str(), 1, false, 2);
+    EXPECT_EQ(b.W(), c.pointsWide) << c.what;
+    EXPECT_EQ(b.IsValid(), c.pointsWide > 0) << c.what;
+    EXPECT_EQ(g->loadedImages, c.loads) << c.what;
+    EXPECT_EQ(!g->Lines("bitmap").empty(), c.scaled) << c.what << ": the scaled copy is drawn from the source";
+    if (b.IsValid())
+    {
+      EXPECT_EQ(b.GetScale(), 2.f) << c.what;
+    }
+    // A second load at the same scale comes from the cache.
+    g->loadedImages = 0;
+    const IBitmap again = g->LoadBitmap(Path("k.png").c_str(), 1, false, 2);
+    EXPECT_EQ(again.GetAPIBitmap(), b.GetAPIBitmap()) << c.what;
+    EXPECT_EQ(g->loadedImages, 0) << c.what;
+    BitmapCache().Clear();
+  }
+}
+
+TEST_F(Resources, DamagedOrUnsupportedImagesFailCleanly)
+{
+  const std::string good = Png(8, 8);
+  const struct
+  {
+    const char* name;
+    std::string data;
+  } cases[] = {
+    {"garbage.png", "not an image at all"},
+    {"cut.png", good.substr(0, good.size() / 2)},
+    {"empty.png", ""},
+    {"huge.png",
+     [] {
+       std::string h = Png(1, 1);
+       h[16] = 0x7F;  // width 0x7F000001: far beyond any editor
+       return h;
+     }()},
+    {"knob", good},  // no extension: the whole name is asked for as one and refused
+  };
+  for (const auto& c : cases)
+  {
+    Write(c.name, c.data);
+    const IBitmap b = g->LoadBitmap(Path(c.name).c_str(), 1, false, 1);
+    EXPECT_FALSE(b.IsValid()) << c.name;
+    EXPECT_EQ(b.W(), 0) << c.name;
+    EXPECT_EQ(b.N(), 0) << c.name;
+    // Drawing the empty bitmap draws nothing.
+    g->log.clear();
+    g->DrawBitmap(b, IRECT(0, 0, 10, 10), 1);
+    EXPECT_TRUE(g->log.empty()) << c.name;
+    // The same bytes from memory fail the same way.
+    EXPECT_FALSE(g->LoadBitmap(c.name, c.data.data(), (int)c.data.size(), 1, false, 1).IsValid()) << c.name;
+  }
+  EXPECT_EQ(BitmapCache().Size(), 0);
+}
+
+TEST_F(Resources, SharedCachesAreCountedByTheirUsersAndEmptiedByTheLast)
+{
+  Write("k.png", Png(4, 4));
+  const int users = BitmapCache().Users();
+  LogPlug other;
+  auto second = std::make_unique<RecordingCanvas>(other);
+  EXPECT_EQ(BitmapCache().Users(), users + 1);
+  EXPECT_EQ(SVGCache().Users(), users + 1);
+  ASSERT_TRUE(second->LoadBitmap(Path("k.png").c_str(), 1, false, 1).IsValid());
+  EXPECT_EQ(BitmapCache().Size(), 1);
+  // The first context closes: the cache keeps what the second loaded.
+  plug.CloseWindow();
+  EXPECT_EQ(BitmapCache().Size(), 1);
+  ASSERT_EQ(second->LoadBitmap(Path("k.png").c_str(), 1, false, 1).GetAPIBitmap(),
+            BitmapCache().Find(Path("k.png").c_str(), 1));
+  second.reset();
+  EXPECT_EQ(BitmapCache().Size(), 0);
+  EXPECT_EQ(BitmapCache().Users(), users - 1);
+}
+
+TEST(StaticStorage, KeysCompareNameAndExactScale)
+{
+  StaticStorage<int> s;
+  s.Add(new int(1), "knob.png", 2.0);
+  s.Add(new int(2), "knob.png", 2.04);
+  s.Add(new int(3), "knob.png", 2.0);  // a second entry of the same key: find answers the first
+  EXPECT_EQ(StaticStorage<int>::Key("knob.png", 2.04), "knob.png-2.0x");
+  EXPECT_EQ(*s.Find("knob.png", 2.0), 1);
+  EXPECT_EQ(*s.Find("knob.png", 2.04), 2);
+  EXPECT_EQ(s.Find("knob.png", 1.0), nullptr);
+  EXPECT_EQ(s.Find("knob", 2.0), nullptr);
+  int* first = s.Find("knob.png", 2.0);
+  s.Remove(first);
+  EXPECT_EQ(*s.Find("knob.png", 2.0), 3);
+  int stranger = 0;
+  s.Remove(&stranger);  // not cached: nothing changes
+  EXPECT_EQ(s.Size(), 2);
+}
+
+TEST_F(Resources, FilmstripFramesAndBitmapText)
+{
+  const std::string strip = Png(30, 90);
+  const IBitmap b = g->LoadBitmap("strip.png", strip.data(), (int)strip.size(), 3, false, 1);
+  ASSERT_EQ(b.H(), 90);
+  const struct
+  {
+    int frame;
+    const char* from;
+  } frames[] = {{0, "0,0"}, {1, "0,0"}, {2, "0,30"}, {3, "0,60"}, {9, "0,60"}};
+  for (const auto& f : frames)
+  {
+    g->log.clear();
+    g->DrawBitmap(b, IRECT(0, 0, 30, 30), f.frame);
+    EXPECT_EQ(g->log, std::vector<std::string>{"bitmap strip.png 0,0,30,30 from " + std::string(f.from)}) << f.frame;
+  }
+
+  // A font of 96 cells, frame k holding character k + 31, laid out side by side.
+  const std::string font = Png(960, 12);
+  const IBitmap cells = g->LoadBitmap("font.png", font.data(), (int)font.size(), 96, true, 1);
+  IText left(14.f, COLOR_BLACK, nullptr, kAlignNear);
+  g->log.clear();
+  g->DrawBitmapedText(cells, IRECT(0, 0, 100, 20), left, nullptr, "AB", false, false, 10, 12, 2);
+  EXPECT_EQ(g->log, (std::vector<std::string>{"bitmap font.png 0,0,10,12 from 330,0",  // frame 34
+                                              "bitmap font.png 12,0,22,12 from 340,0"}));
+  g->log.clear();
+  g->DrawBitmapedText(cells, IRECT(0, 0, 100, 40), left, nullptr, "abcdefghijklmnopqrstuvwxy", false, true, 10, 12, 0);
+  const auto lines = g->Lines("bitmap");
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[9].substr(0, 26), "bitmap font.png 90,0,100,1");
+  EXPECT_EQ(lines[24].substr(0, 27), "bitmap font.png 40,24,50,36");
+}
+
+TEST_F(CanvasTest, LinesPlacedByFractionAndAngle)
+{
+  const struct
+  {
+    std::function<void()> draw;
+    const char* from;
+    const char* to;
+  } cases[] = {
+    {[&] { g->DrawVerticalLine(COLOR_BLACK, IRECT(0, 0, 15, 10), 0.55f); }, "move 8,0", "line 8,10"},
+    {[&] { g->DrawHorizontalLine(COLOR_BLACK, IRECT(0, 0, 10, 15), 0.55f); }, "move 0,6.75", "line 10,6.75"},
+    {[&] { g->DrawLineAcross(COLOR_BLACK, IRECT(0, 0, 10, 10), kVertical, 2.f); }, "move 10,0", "line 10,10"},
+    {[&] { g->DrawRadialLine(COLOR_BLACK, 50, 50, 90, 0, 10); }, "move 50,50", "line 60,50"},
+  };
+  for (const auto& c : cases)
+  {
+    g->log.clear();
+    c.draw();
+    ASSERT_EQ(g->log.size(), 4u);
+    EXPECT_EQ(g->log[1], c.from);
+    EXPECT_EQ(g->log[2], c.to);
+  }
+  g->log.clear();
+  g->DrawText(DEFAULT_TEXT, "", IRECT(0, 0, 10, 10));
+  IRECT r(1, 2, 3, 4);
+  EXPECT_EQ(g->MeasureText(DEFAULT_TEXT, "", r), 0.f);
+  EXPECT_EQ(r, IRECT(1, 2, 3, 4));
+  EXPECT_TRUE(g->log.empty());
+}
+
+TEST_F(CanvasTest, FontsLoadThroughThePlatformAndAreCachedOnSuccess)
+{
+  EXPECT_TRUE(g->LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  EXPECT_FALSE(g->LoadFont("none", ""));
+  EXPECT_EQ(g->log, (std::vector<std::string>{"font Roboto-Regular", "cache font Roboto-Regular"}));
+}
+
+}  // namespace

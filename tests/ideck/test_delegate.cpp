@@ -107,9 +107,14 @@ protected:
     });
     plug->SetLayoutFunc([this](ICanvas* g) {
       log.push_back("layout");
-      g->AttachControl(new ProbeControl(IRECT(100, 100, 110, 110), {2}, true, &log), 100);
-      g->AttachControl(new ProbeControl(IRECT(200, 100, 210, 110), {1, 2}, false, &log), 101);
-      g->AttachControl(new ProbeControl(IRECT(0, 0, 50, 50), {}, true, &log), 102);
+      // Laid out again when the open editor is opened again: a tag taken leaves the control
+      // with the caller.
+      auto attach = [g](ProbeControl* c, int tag) {
+        if (!g->AttachControl(c, tag)) delete c;
+      };
+      attach(new ProbeControl(IRECT(100, 100, 110, 110), {2}, true, &log), 100);
+      attach(new ProbeControl(IRECT(200, 100, 210, 110), {1, 2}, false, &log), 101);
+      attach(new ProbeControl(IRECT(0, 0, 50, 50), {}, true, &log), 102);
     });
   }
   void TearDown() override
@@ -187,7 +192,7 @@ TEST_F(Editor, CloseArrivingDuringCloseIsIgnored)
 
 TEST_F(Editor, OpeningSendsEveryValueToItsControls)
 {
-  plug->GetParam(1)->Set(2);   // enum 0..2
+  plug->GetParam(1)->Set(2);  // enum 0..2
   plug->GetParam(2)->Set(16);  // int 1..16
   plug->OpenWindow(nullptr);
   ProbeControl* a = last->Probe(0);
@@ -387,8 +392,11 @@ TEST(EditorDelegate, ConstrainEditorResize)
     int w, h, ew, eh;
     bool ok;
   };
-  const Case cases[] = {{5000, 100, 2652, 223, false}, {884, 670, 884, 670, true}, {294, 2010, 294, 2010, true},
-                        {293, 700, 294, 700, false},   {900, 2011, 900, 2010, false}};
+  const Case cases[] = {{5000, 100, 2652, 223, false},
+                        {884, 670, 884, 670, true},
+                        {294, 2010, 294, 2010, true},
+                        {293, 700, 294, 700, false},
+                        {900, 2011, 900, 2010, false}};
   for (const Case& c : cases)
   {
     int w = c.w, h = c.h;

@@ -99,13 +99,8 @@ const SvgCase kSvgCases[] = {
           <stop offset="1" stop-color="#0000ff"/></linearGradient></defs>
         <rect x="10" y="10" width="80" height="40" fill="url(#fade)"/></svg>)svg",
    [](cairo_t* cr) {
-     cairo_pattern_t* p = cairo_pattern_create_linear(10, 0, 90, 0);
-     cairo_pattern_add_color_stop_rgb(p, 0, 1, 0, 0);
-     cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 1);
      cairo_rectangle(cr, 10, 10, 80, 40);
-     cairo_set_source(cr, p);
-     cairo_fill(cr);
-     cairo_pattern_destroy(p);
+     FillGradient(cr, cairo_pattern_create_linear(10, 0, 90, 0), 1, 0, 0, 0, 0, 1);
    }},
   {"radial_gradient_user_space", 100, 100,
    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
@@ -113,13 +108,8 @@ const SvgCase kSvgCases[] = {
           <stop offset="0" stop-color="white"/><stop offset="1" stop-color="black"/></radialGradient>
         <rect x="0" y="0" width="100" height="100" fill="url(#glow)"/></svg>)svg",
    [](cairo_t* cr) {
-     cairo_pattern_t* p = cairo_pattern_create_radial(50, 50, 0, 50, 50, 40);
-     cairo_pattern_add_color_stop_rgb(p, 0, 1, 1, 1);
-     cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 0);
      cairo_rectangle(cr, 0, 0, 100, 100);
-     cairo_set_source(cr, p);
-     cairo_fill(cr);
-     cairo_pattern_destroy(p);
+     FillGradient(cr, cairo_pattern_create_radial(50, 50, 0, 50, 50, 40), 1, 1, 1, 0, 0, 0);
    }},
   {"units", 144, 72,
    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="2in" height="1in">

@@ -61,8 +61,13 @@ function(qm_discover_tests target label)
   qm_test_needs(${target})
   set(home "${CMAKE_BINARY_DIR}/test-home")
   file(MAKE_DIRECTORY "${home}")
+  # The environment goes in through env(1) as the tests' launcher: a list given to the
+  # ENVIRONMENT property of discovered tests is split into separate properties, and only
+  # its first variable would reach the test.
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env "HOME=${home}"
+    "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp")
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${label}
-      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -48,7 +48,7 @@ public:
 
 private:
   std::unique_ptr<APIBitmap> mBitmap;
-  IControl* mControl;
+  [[maybe_unused]] IControl* mControl;  // read by the layer controls
   IRECT mControlRECT;
   IRECT mRECT;
 };

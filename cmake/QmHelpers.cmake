@@ -67,7 +67,13 @@ function(qm_discover_tests target label)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env "HOME=${home}"
     "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp")
+  # The host's tests start JACK servers, and a machine runs only a few at once: each takes
+  # a slot of the "jack" resource (tests/resources.json, given to ctest by the test command).
+  set(extra)
+  if(label STREQUAL "host")
+    set(extra RESOURCE_GROUPS "jack:1")
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ${extra}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -55,7 +55,8 @@ configured() {
 run_tests() {
   local dir=$1
   shift
-  ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 1))" "$@" | tee -a "$log"
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 1))" --resource-spec-file "$PWD/tests/resources.json" \
+    "$@" | tee -a "$log"
 }
 
 start_display

@@ -37,7 +37,9 @@ public:
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
     const std::string timeout = std::to_string(kJackClientTimeoutMs);
-    mPid = Spawn({"jackd", "-n", mName, "-r", "-S", "-t", timeout, "-d", "dummy", "-r", "48000", "-p", "256"});
+    // The server ends with the test process, even when a test crashes or is killed.
+    mPid = Spawn({"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout, "-d", "dummy",
+                  "-r", "48000", "-p", "256"});
     if (mPid <= 0) return false;
     const pid_t waiter = Spawn({"jack_wait", "-w", "-s", mName, "-t", std::to_string(kJackStartTimeoutS)});
     int status = 0;

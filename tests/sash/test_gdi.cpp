@@ -1,6 +1,7 @@
 // Device contexts and drawing objects: selection, pools, references, and the primitives
 // checked pixel by pixel in memory contexts.
 #include "KIT/sash/sash-gdi.h"
+#include "sash_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,9 @@
 namespace {
 
 // A white memory context with pixel access.
-struct Canvas
+struct Canvas : sashtest::WhiteCanvas
 {
-  HDC dc;
-  int w, h;
-  Canvas(int w_, int h_) : dc(SASH_CreateMemContext(nullptr, w_, h_)), w(w_), h(h_)
-  {
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    RECT all = {0, 0, w, h};
-    SASH_FillRect(dc, &all, white);
-    DeleteObject(white);
-  }
-  ~Canvas() { SASH_DeleteGfxContext(dc); }
-  uint32_t At(int x, int y) const
-  {
-    auto* px = static_cast<const uint32_t*>(SASH_GetCtxFrameBuffer(dc));
-    return px[(size_t)y * w + x] & 0xFFFFFF;
-  }
+  using WhiteCanvas::WhiteCanvas;
   // The map of the canvas: '#' for pixels of colour c, '.' for white, '?' otherwise.
   std::string Map(uint32_t c) const
   {

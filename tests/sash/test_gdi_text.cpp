@@ -2,6 +2,7 @@
 // name cache, DrawText's prefixes, lines, alignment and measuring, metrics at 72 dpi, face
 // names and glyphs.
 #include "KIT/sash/sash-gdi.h"
+#include "sash_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,9 @@ namespace {
 
 const char* kFace = "DejaVu Sans";
 
-struct Canvas
+struct Canvas : sashtest::WhiteCanvas
 {
-  HDC dc;
-  int w, h;
-  Canvas(int w_, int h_) : dc(SASH_CreateMemContext(nullptr, w_, h_)), w(w_), h(h_)
-  {
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    RECT all = {0, 0, w, h};
-    SASH_FillRect(dc, &all, white);
-    DeleteObject(white);
-  }
-  ~Canvas() { SASH_DeleteGfxContext(dc); }
-  uint32_t At(int x, int y) const
-  {
-    return static_cast<const uint32_t*>(SASH_GetCtxFrameBuffer(dc))[(size_t)y * w + x] & 0xFFFFFF;
-  }
+  using WhiteCanvas::WhiteCanvas;
   bool Inked(int x, int y) const { return (At(x, y) & 0xFF) < 0x80; }
   // The rows and columns that hold ink: top, bottom (inclusive), left, right.
   RECT InkBox() const

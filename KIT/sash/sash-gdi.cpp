@@ -4,11 +4,14 @@
 // Sections: pools - contexts - objects - state - lines and shapes - blits - colours.
 #include "KIT/sash/sash-gdi.h"
 
+#include "KIT/KIT_HeapBuf.h"
 #include "KIT/KIT_Mutex.h"
+#include "KIT/sash/sash-metal.h"
 #include "KIT/sash/sash-wnd.h"
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -83,6 +86,20 @@ void ResetObject(HGDIOBJ__* o)
 
 // A valid pen or brush that draws (width >= 0), or null.
 HGDIOBJ__* Drawing(HGDIOBJ o, unsigned type) { return SASH_IsValidObject(o, type) && o->wid >= 0 ? o : nullptr; }
+
+// The GPU view a context draws into, or null for a 2-D context.
+Sash_vQuavermill_hwnd* MetalOf(HDC dc)
+{
+  if (!SASH_IsValidDC(dc) || dc->ctx || !platform::View::IsLive(dc->metalTarget)) return nullptr;
+  return static_cast<Sash_vQuavermill_hwnd*>(static_cast<platform::View*>(dc->metalTarget));
+}
+
+// A pen's or brush's colour as a texture pixel 0xAARRGGBB.
+unsigned PixelOf(const HGDIOBJ__* o)
+{
+  const unsigned a = (unsigned)std::lround(std::clamp(o->color.a, 0.0, 1.0) * 255);
+  return a << 24 | ((unsigned)o->colorValue & 0xFFFFFF);
+}
 
 }  // namespace
 
@@ -179,7 +196,12 @@ void* SASH_GetCtxFrameBuffer(HDC dc)
   return reinterpret_cast<void*>(((uintptr_t)dc->ownedBuffer + 63) & ~(uintptr_t)63);
 }
 
-int SASH_IsRetinaDC(HDC dc) { return SASH_IsValidDC(dc) && dc->ctx && dc->ctx->DeviceScale() > 1.9 ? 1 : 0; }
+int SASH_IsRetinaDC(HDC dc)
+{
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dc))
+    return v->Metal().m_metal_texture ? v->Metal().m_metal_retina : SASH_IsRetinaHWND(SASH_HandleOf(v));
+  return SASH_IsValidDC(dc) && dc->ctx && dc->ctx->DeviceScale() > 1.9 ? 1 : 0;
+}
 
 void SASH_PushClipRegion(HDC dc)
 {
@@ -224,6 +246,11 @@ HDC GetDC(HWND h)
     }
     return paint;
   }
+  if (auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v); lv && lv->SashWantsMetal())
+  {
+    lv->Metal().m_metal_dc_dirty = 2;
+    return SASH_CreateMetalDC(lv);
+  }
   auto g = v->LockFocus();
   if (!g) return nullptr;
   HDC dc = SASH_GDP_CTX_NEW();
@@ -253,6 +280,17 @@ void ReleaseDC(HWND h, HDC dc)
   }
   platform::View* v = SASH_ViewOrContentOf(h);
   if (v && PaintContextOf(v) == dc) return;  // the paint cycle's own context
+  if (Sash_vQuavermill_hwnd* mv = MetalOf(dc))
+  {
+    SASH_DeleteGfxContext(dc);
+    if (mv->Metal().m_metal_dc_dirty != 1) return;
+    if (mv->Metal().m_use_metal == 1)
+      SASH_MetalLog("sash-cocoa: metal(1) surface %p had write in GetDC()/ReleaseDC(), this is unsupported, use a "
+                    "metal(2) surface\n",
+                    (void*)mv);
+    sash_addMetalDirty(mv, nullptr, true);
+    return;
+  }
   platform::Window* w = v ? v->GetWindow() : nullptr;
   SASH_DeleteGfxContext(dc);
   if (w) w->FlushWindow();
@@ -431,6 +469,21 @@ void MoveToEx(HDC dc, int x, int y, POINT* previous)
 
 void SASH_LineTo(HDC dc, int x, int y)
 {
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dc))
+  {
+    // Only axis-aligned lines, as one-point-wide rectangles that include both ends.
+    const int x0 = (int)dc->lastpos_x, y0 = (int)dc->lastpos_y;
+    if (HGDIOBJ__* pen = Drawing(dc->curpen, SASH_GDI_PEN))
+    {
+      if (x0 == x)
+        SASH_Metal_FillRect(v, x, std::min(y0, y), 1, std::abs(y - y0) + 1, PixelOf(pen));
+      else if (y0 == y)
+        SASH_Metal_FillRect(v, std::min(x0, x), y, std::abs(x - x0) + 1, 1, PixelOf(pen));
+    }
+    dc->lastpos_x = (float)x;
+    dc->lastpos_y = (float)y;
+    return;
+  }
   Graphics* g = Ctx(dc);
   if (!g) return;
   if (UsePen(dc, g))
@@ -488,6 +541,21 @@ void PolyBezierTo(HDC dc, const POINT* points, int count)
 
 void Rectangle(HDC dc, int l, int t, int r, int b)
 {
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dc))
+  {
+    if (HGDIOBJ__* brush = Drawing(dc->curbrush, SASH_GDI_BRUSH))
+      SASH_Metal_FillRect(v, l, t, r - l, b - t, PixelOf(brush));
+    if (HGDIOBJ__* pen = Drawing(dc->curpen, SASH_GDI_PEN))
+    {
+      const int w = std::max(pen->wid, 1);
+      const unsigned p = PixelOf(pen);
+      SASH_Metal_FillRect(v, l, t, r - l, w, p);
+      SASH_Metal_FillRect(v, l, b - w, r - l, w, p);
+      SASH_Metal_FillRect(v, l, t + w, w, b - t - 2 * w, p);
+      SASH_Metal_FillRect(v, r - w, t + w, w, b - t - 2 * w, p);
+    }
+    return;
+  }
   Graphics* g = Ctx(dc);
   if (!g) return;
   const Rect rc = RectOf(l, t, r, b);
@@ -536,8 +604,13 @@ void RoundRect(HDC dc, int l, int t, int r, int b, int cornerw, int cornerh)
 
 void SASH_FillRect(HDC dc, const RECT* r, HBRUSH brush)
 {
-  Graphics* g = Ctx(dc);
   HGDIOBJ__* b = Drawing(brush, SASH_GDI_BRUSH);
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dc))
+  {
+    if (r && b) SASH_Metal_FillRect(v, r->left, r->top, r->right - r->left, r->bottom - r->top, PixelOf(b));
+    return;
+  }
+  Graphics* g = Ctx(dc);
   if (!g || !r || !b) return;
   g->SetFillColor(b->color);
   g->FillRect(RectOf(r->left, r->top, r->right, r->bottom));
@@ -545,6 +618,11 @@ void SASH_FillRect(HDC dc, const RECT* r, HBRUSH brush)
 
 void SASH_SetPixel(HDC dc, int x, int y, int color)
 {
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dc))
+  {
+    SASH_Metal_FillRect(v, x, y, 1, 1, 0xFF000000u | ((unsigned)color & 0xFFFFFF));
+    return;
+  }
   Graphics* g = Ctx(dc);
   if (!g) return;
   // The pixel itself: a corner-to-corner stroke would smear over four pixels.
@@ -554,6 +632,49 @@ void SASH_SetPixel(HDC dc, int x, int y, int color)
 
 // ---------------------------------------------------------------------------------------
 // Blits
+
+namespace {
+
+KIT_TypedBuf<unsigned> g_stretchScratch;
+
+// A blit onto a GPU view: equal sizes and exact halves go straight to the texture, any
+// other size is resampled by nearest neighbour first.
+void MetalStretch(Sash_vQuavermill_hwnd* v, HDC dst, const unsigned* src, int uw, int uh, int span, int x, int y, int w,
+                  int h, bool blend)
+{
+  if (uw == w && uh == h)
+  {
+    SASH_Metal_Blit(v, src, x, y, w, h, span, false, blend);
+    return;
+  }
+  if (uw == 2 * w && uh == 2 * h)
+  {
+    SASH_Metal_Blit(v, src, 2 * x, 2 * y, uw, uh, span, true, blend);
+    return;
+  }
+  bool retina = false;
+  if (uw >= 2 * w && uh >= 2 * h && SASH_IsRetinaDC(dst))
+  {
+    x *= 2;
+    y *= 2;
+    w *= 2;
+    h *= 2;
+    retina = true;
+  }
+  const int outSpan = (w + 3) & ~3;
+  const long long need = (long long)outSpan * h;
+  unsigned* out = need <= INT_MAX ? g_stretchScratch.Resize((int)need, false) : nullptr;
+  if (!out || g_stretchScratch.GetSize() < need) return;
+  const long long stepX = (long long)uw * 65536 / w, stepY = (long long)uh * 65536 / h;
+  for (int r = 0; r < h; r++)
+  {
+    const unsigned* row = src + (size_t)((r * stepY) >> 16) * span;
+    for (int c = 0; c < w; c++) out[(size_t)r * outSpan + c] = row[(c * stepX) >> 16];
+  }
+  SASH_Metal_Blit(v, out, x, y, w, h, outSpan, retina, blend);
+}
+
+}  // namespace
 
 void StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, int mode)
 {
@@ -576,9 +697,16 @@ void StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   if (uw <= 0 || uh <= 0) return;
   const int ow = w == askedW ? uw : (uw == sw ? w : (int)((long long)w * uw / sw));
   const int oh = h == askedH ? uh : (uh == sh ? h : (int)((long long)h * uh / sh));
-  if (ow <= 0 || oh <= 0 || !dst->ctx) return;
+  if (ow <= 0 || oh <= 0) return;
   const int stride = src->bufferWidth * 4;
   const auto* base = static_cast<const unsigned char*>(SASH_GetCtxFrameBuffer(src)) + (size_t)sy * stride + sx * 4;
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dst))
+  {
+    MetalStretch(v, dst, reinterpret_cast<const unsigned*>(base), uw, uh, src->bufferWidth, x, y, ow, oh,
+                 mode == SASH_BLT_ALPHA);
+    return;
+  }
+  if (!dst->ctx) return;
   dst->ctx->DrawPixels(base, uw, uh, stride, mode == SASH_BLT_ALPHA, {(double)x, (double)y, (double)ow, (double)oh});
 }
 
@@ -622,9 +750,18 @@ int GetSysColor(int index)
 
 void SASH_FillDialogBackground(HDC dc, const RECT* r, int)
 {
+  const int level = SASH_osx_is_dark_mode(0) ? 37 : 232;
+  if (Sash_vQuavermill_hwnd* v = MetalOf(dc))
+  {
+    // The same background on a GPU view as on a drawn one.
+    if (r)
+      SASH_Metal_FillRect(v, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                          0xFF000000u | (unsigned)level * 0x010101u);
+    return;
+  }
   Graphics* g = Ctx(dc);
   if (!g || !r) return;
-  const double grey = (SASH_osx_is_dark_mode(0) ? 37 : 232) / 255.0;
+  const double grey = level / 255.0;
   g->SetFillColor({grey, grey, grey, 1});
   g->FillRect(RectOf(r->left, r->top, r->right, r->bottom));
 }

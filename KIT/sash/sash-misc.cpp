@@ -807,7 +807,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_DrawFocusRect),
   SASH_API_ENTRY(SASH_DrawText),
   SASH_API_MISSING(SASH_DuplicateMenu),
-  SASH_API_MISSING(SASH_EnableMetal),
+  SASH_API_ENTRY(SASH_EnableMetal),
   SASH_API_ENTRY(SASH_EnableRightClickEmulate),
   SASH_API_ENTRY(SASH_EnsureMultithreadedCocoa),
   SASH_API_ENTRY(SASH_ExtendedAPI),

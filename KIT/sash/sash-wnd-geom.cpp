@@ -301,6 +301,11 @@ BOOL InvalidateRect(HWND h, const RECT* r, int erase)
   View* v = SASH_ViewOrContentOf(h);
   if (!v) return SASH_WindowOf(h) || SASH_ViewOf(h) ? TRUE : FALSE;
   auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v);
+  if (lv && lv->SashWantsMetal())
+  {
+    if (!lv->IsHiddenOrHasHiddenAncestor()) sash_addMetalDirty(lv, r, false);
+    return TRUE;
+  }
   bool walk = true;
   if (lv)
   {
@@ -326,6 +331,7 @@ void UpdateWindow(HWND h)
 {
   View* v = SASH_ViewOf(h);
   if (!v || !v->NeedsDisplay() || !v->GetWindow()) return;
+  if (auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v); lv && lv->SashWantsMetal()) return;
   v->GetWindow()->DisplayIfNeeded();
 }
 
@@ -334,7 +340,8 @@ void SASH_FlushWindow(HWND h)
   Window* w = SASH_WindowOf(h);
   if (View* v = SASH_ViewOf(h))
   {
-    if (v->NeedsDisplay()) return;
+    auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v);
+    if (v->NeedsDisplay() || (lv && lv->SashWantsMetal())) return;
     w = v->GetWindow();
   }
   if (w && !w->ViewsNeedDisplay()) w->FlushWindow();

@@ -110,6 +110,7 @@ Sash_vQuavermill_hwnd::~Sash_vQuavermill_hwnd()
     OnSashMessage(WM_DESTROY, 0, 0);
   }
   if (GetCapture() == self) ReleaseCapture();
+  SashLeaveMetal();
   SASH_MessageQueue_Clear(self);
   while (m_props)
   {
@@ -324,6 +325,7 @@ LRESULT Sash_vQuavermill_hwnd::DestructionSequence(WPARAM wParam, LPARAM lParam)
   for (auto& c : children)
     if (auto* t = dynamic_cast<SashMessageTarget*>(c.get())) t->OnSashMessage(WM_DESTROY, 0, 0);
   KillTimer(self, (UINT_PTR)-1);
+  sash_removeMetalDirty(this);
   m_hashaddestroy = 2;
   return result;
 }
@@ -346,11 +348,15 @@ void Sash_vQuavermill_hwnd::SetFrame(const Rect& frame)
 void Sash_vQuavermill_hwnd::ViewDidHide()
 {
   if (m_hashaddestroy == 0) SendMessage(SASH_HandleOf(this), WM_SHOWWINDOW, 0, 0);
+  sash_removeMetalDirty(this);
 }
 
 void Sash_vQuavermill_hwnd::ViewDidUnhide()
 {
   if (m_hashaddestroy == 0) SendMessage(SASH_HandleOf(this), WM_SHOWWINDOW, 1, 0);
+  if (!SashWantsMetal()) return;
+  SashDrawMetal(nullptr);
+  sash_removeMetalDirty(this);
 }
 
 void SASH_SetWindowFlip(HWND h, bool flip)
@@ -363,6 +369,12 @@ void SASH_SetWindowFlip(HWND h, bool flip)
 
 void Sash_vQuavermill_hwnd::Draw(platform::Graphics& g, const Rect& dirty)
 {
+  if (SashWantsMetal())
+  {
+    SashShowMetal(g);  // the GPU path paints this view
+    m_isdirty = 0;
+    return;
+  }
   HDC dc = SASH_CreateGfxContext(&g);
   DrawSashViewRectImpl(dirty, dc, false);
   SASH_DeleteGfxContext(dc);

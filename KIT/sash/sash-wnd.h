@@ -10,6 +10,7 @@
 // Main thread only.
 #pragma once
 
+#include "KIT/sash/sash-metal.h"
 #include "KIT/sash/sash-types.h"
 #include "platform/Ref.h"
 #include "platform/View.h"
@@ -248,6 +249,16 @@ public:
   // A timer tick of id (WM_TIMER).
   void SashTimer(UINT_PTR id);
 
+  // GPU presentation (sash-metal.cpp).
+  SashMetalView& Metal() { return m_metal; }
+  const SashMetalView& Metal() const { return m_metal; }
+  bool SashWantsMetal() const { return m_metal.m_use_metal > 0; }
+  // Draws the view through WM_PAINT into its GPU texture and presents it (area in view
+  // coordinates; NULL or direct mode: the whole client area).
+  void SashDrawMetal(const RECT* area);
+  // Picks the view's GPU device, starting over with a fresh texture when it changes.
+  void SashChooseMetalDevice();
+
 protected:
   explicit Sash_vQuavermill_hwnd(const platform::Rect& frame);
   ~Sash_vQuavermill_hwnd() override;
@@ -260,6 +271,12 @@ private:
   LRESULT DestructionSequence(WPARAM wParam, LPARAM lParam);
   LRESULT CallWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
   void RunDialogCreation(const SASH_DialogResourceIndex* res, HWND parent, SASH_DlgProc proc, LPARAM param);
+  void SashUpdateMetalGravity();
+  void SashPresentMetalTexture(void* deviceCtx);
+  // Shows the last presented pixels in g (a redraw of the window underneath).
+  void SashShowMetal(platform::Graphics& g);
+  // Off the redraw list, with the paint's texture and drawable released.
+  void SashLeaveMetal();
 
   int m_enabled = 1;
   SASH_DlgProc m_dlgproc = nullptr;
@@ -284,7 +301,7 @@ private:
   bool m_allow_nomiddleman = true;
   HWND m_lastTopLevelOwner = nullptr;
   const char* m_classname = nullptr;
-  signed char m_use_metal = 0;  // no Metal presentation on this platform
+  SashMetalView m_metal;
 };
 
 // The procedure every view starts with: paints the dialog background, then hands the

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -436,6 +437,65 @@ VLMvertex* FringeStrip(VLMpath* path, VLMpathPoint* pts, VLMvertex* dst, float l
   return dst;
 }
 
+// How many times a closed polygon winds around (x, y), counted positive the way solid shapes
+// run (PolyArea > 0).
+int WindingAround(const VLMpathPoint* pts, int n, float x, float y)
+{
+  int wn = 0;
+  for (int i = 0, j = n - 1; i < n; j = i++)
+  {
+    const VLMpathPoint& a = pts[j];
+    const VLMpathPoint& b = pts[i];
+    const float cross = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
+    if (a.y <= y)
+    {
+      if (b.y > y && cross > 0) wn++;
+    }
+    else if (b.y <= y && cross < 0)
+      wn--;
+  }
+  return -wn;
+}
+
+// The fringe and the inset of a sub-path go to the side its points' left normals face, which
+// must be the side the fill leaves empty. That holds for solid shapes and the holes inside
+// them; a sub-path wound the other way (a hole drawn around a solid, a lone hole) has the
+// empty side on its left instead. Marks the sub-paths whose points must run the other way
+// while their fringe is built.
+std::vector<char> FringeOnLeftSide(VLMtessCache* c)
+{
+  std::vector<char> reverse((size_t)c->npaths, 0);
+  for (int j = 0; j < c->npaths; ++j)
+  {
+    const VLMpath& path = c->paths[j];
+    if (path.count < 3) continue;
+    const VLMpathPoint* pts = &c->points[path.first];
+    const float area = PolyArea(pts, path.count);
+    const float x = (pts[0].x + pts[1].x) * 0.5f, y = (pts[0].y + pts[1].y) * 0.5f;
+    int around = 0;  // the other sub-paths' winding on this one's edge
+    for (int k = 0; k < c->npaths; ++k)
+      if (k != j && c->paths[k].count > 2)
+        around += WindingAround(&c->points[c->paths[k].first], c->paths[k].count, x, y);
+    const int own = area > 0 ? 1 : -1;
+    if (around == 0)
+      reverse[j] = area < 0;  // empty outside
+    else if (around + own == 0)
+      reverse[j] = area > 0;  // empty inside
+  }
+  return reverse;
+}
+
+void ReverseSubPaths(VLMcontext* ctx, const std::vector<char>& which)
+{
+  VLMtessCache* c = ctx->cache;
+  for (int j = 0; j < c->npaths; ++j)
+    if (which[(size_t)j])
+    {
+      PolyReverse(&c->points[c->paths[j].first], c->paths[j].count);
+      MeasureSegments(ctx, &c->paths[j]);
+    }
+}
+
 }  // namespace
 
 int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit)
@@ -443,6 +503,8 @@ int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit)
   VLMtessCache* c = ctx->cache;
   float aa = ctx->fringeWidth;
   bool fringe = w > 0.0f;
+  const std::vector<char> reversed = fringe ? FringeOnLeftSide(c) : std::vector<char>((size_t)c->npaths, 0);
+  ReverseSubPaths(ctx, reversed);
   vlm__calculateJoins(ctx, w, lineJoin, miterLimit);
 
   int cverts = 0;
@@ -470,6 +532,8 @@ int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit)
     VLMvertex* dst = FillVertices(path, pts, verts, fringe, woff);
     path->fill = verts;
     path->nfill = (int)(dst - verts);
+    // The stencil counts each sub-path's winding as drawn: its fan keeps the caller's order.
+    if (reversed[(size_t)i] && c->npaths > 1) std::reverse(path->fill, dst);
     verts = dst;
     if (fringe)
     {
@@ -490,6 +554,7 @@ int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit)
       path->nstroke = 0;
     }
   }
+  ReverseSubPaths(ctx, reversed);  // a stroke of the same path sees the points as they were
   return 1;
 }
 

@@ -33,6 +33,8 @@ protected:
 
 // A 40 x 40 square with a 20 x 20 square inside: marked as a hole the inner part stays empty;
 // drawn as a second solid shape it adds nothing; overlapping solid shapes are covered once.
+// A ring wound the other way round (the outer square marked as a hole, the inner one solid)
+// and a lone square marked as a hole fill as well, with the same anti-aliased edges.
 TEST_F(VellumPixels, FillsWithHolesAndOverlaps)
 {
   struct Case
@@ -41,17 +43,22 @@ TEST_F(VellumPixels, FillsWithHolesAndOverlaps)
     int innerWinding;  // 0: no winding command
     bool reverseInner;
     int centreAlpha;
+    int outerWinding = 0;
+    bool inner = true;
   };
   const Case cases[] = {
     {"inner marked as a hole", VLM_WINDING_CW, false, 0},
     {"inner solid (non-zero winding)", 0, false, 255},
     {"inner solid, drawn the other way round", 0, true, 255},
+    {"ring wound the other way round", VLM_WINDING_CCW, false, 0, VLM_WINDING_CW},
+    {"lone square marked as a hole", 0, false, 255, VLM_WINDING_CW, false},
   };
   for (const Case& c : cases)
   {
     canvas.Frame(vlmRGBAf(0, 0, 0, 0), [&](VLMcontext* ctx) {
       vlmBeginPath(ctx);
       vlmRect(ctx, 11.5f, 11.5f, 40, 40);
+      if (c.outerWinding) vlmPathWinding(ctx, c.outerWinding);
       if (c.reverseInner)
       {
         vlmMoveTo(ctx, 22, 22);
@@ -60,7 +67,7 @@ TEST_F(VellumPixels, FillsWithHolesAndOverlaps)
         vlmLineTo(ctx, 22, 42);
         vlmClosePath(ctx);
       }
-      else
+      else if (c.inner)
       {
         vlmRect(ctx, 21.5f, 21.5f, 20, 20);
       }
@@ -72,10 +79,15 @@ TEST_F(VellumPixels, FillsWithHolesAndOverlaps)
     EXPECT_EQ(At(p, 32, 32).a, c.centreAlpha) << c.what;
     EXPECT_EQ(At(p, 16, 32).a, 255) << c.what << ": the ring";
     EXPECT_EQ(At(p, 5, 5).a, 0) << c.what << ": outside";
-    EXPECT_NEAR(At(p, 11, 32).a, 128, 12) << c.what << ": the outer edge is half covered";
+    // Left, right, top and bottom edges, of the square and of the hole.
+    const int outerEdge[4][2] = {{11, 32}, {51, 32}, {32, 11}, {32, 51}};
+    const int holeEdge[4][2] = {{21, 32}, {41, 32}, {32, 21}, {32, 41}};
+    for (const auto& e : outerEdge)
+      EXPECT_NEAR(At(p, e[0], e[1]).a, 128, 12) << c.what << ": outer edge " << e[0] << "," << e[1];
     if (c.centreAlpha == 0)
     {
-      EXPECT_NEAR(At(p, 21, 32).a, 128, 12) << c.what << ": the hole's edge is half covered";
+      for (const auto& e : holeEdge)
+        EXPECT_NEAR(At(p, e[0], e[1]).a, 128, 12) << c.what << ": hole's edge " << e[0] << "," << e[1];
     }
   }
   canvas.Frame(vlmRGBAf(0, 0, 0, 0), [&](VLMcontext* ctx) {

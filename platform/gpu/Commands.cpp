@@ -103,9 +103,10 @@ void CommandBuffer::Commit()
 
 void CommandBuffer::Complete()
 {
+  // The objects go first: whoever a handler wakes finds the finished frame's objects freed.
+  s_->retained.clear();
   for (Handler& h : s_->handlers) h(*this);
   s_->handlers.clear();
-  s_->retained.clear();
   std::lock_guard lock(s_->mutex);
   if (s_->status != CommandBufferStatus::Error) s_->status = CommandBufferStatus::Completed;
   s_->completed.notify_all();

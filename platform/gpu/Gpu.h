@@ -519,7 +519,7 @@ private:
   void Retain(std::shared_ptr<void> object);  // kept alive until the buffer completes
   bool Encodable() const;
   void EncoderEnded();
-  void Complete();  // on the worker thread: handlers, then the references are dropped
+  void Complete();  // on the worker thread: the references are dropped, then the handlers run
   std::unique_ptr<State> s_;
 };
 

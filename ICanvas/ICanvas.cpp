@@ -8,6 +8,7 @@
 
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/ICanvasStaticStorage.h"
+#include "ICanvas/IControlBases.h"
 #include "IDeck/IDeckParameter.h"
 
 namespace ideck::icanvas {
@@ -155,7 +156,16 @@ void ICanvas::ReleaseControl(IControl* control)
     }
 }
 
-void ICanvas::RemoveFromList(int idx) { mControls.erase(mControls.begin() + idx); }
+// Also unlinks the control from its container and its children from it, so that no
+// parent or child pointer outlives the control.
+void ICanvas::RemoveFromList(int idx)
+{
+  IControl* gone = mControls[(size_t)idx].get();
+  if (auto* container = dynamic_cast<IContainerBase*>(gone->GetParent())) container->ForgetChild(gone);
+  for (auto& c : mControls)
+    if (c->GetParent() == gone) c->SetParent(nullptr);
+  mControls.erase(mControls.begin() + idx);
+}
 
 void ICanvas::RemoveControl(IControl* control)
 {

@@ -3,6 +3,7 @@
 // capture and properties.
 //
 // Sections: tree - window longs - texts - captions - state - capture - properties.
+#include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-wnd.h"
 #include "platform/Window.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <strings.h>
 
 using platform::Ref;
 using platform::View;
@@ -135,7 +137,8 @@ HWND FindWindowEx(HWND parent, HWND after, const char* className, const char* wi
   auto classMatches = [&](HWND c) {
     if (!className) return true;
     if (GetClassName(c, buf, sizeof buf) > 0 && strcmp(buf, className) == 0) return true;
-    return false;
+    // Every text field passes the "Static" test, editable or not.
+    return strcasecmp(className, "Static") == 0 && dynamic_cast<Sash_vQuavermill_textfield*>(SASH_ViewOf(c));
   };
   if (!parent)
   {
@@ -176,7 +179,6 @@ HWND FindWindowEx(HWND parent, HWND after, const char* className, const char* wi
       GetDlgItemText(cur, 0, buf, 512);
       if (strcmp(buf, windowName) != 0) continue;
     }
-    // Text fields (class "Static" in any case) arrive with the standard controls.
     if (classMatches(cur)) return cur;
   }
   return nullptr;
@@ -257,10 +259,25 @@ HWND SetParent(HWND child, HWND newParent)
 
 namespace {
 
+// A button's kind in the low bits of its style.
+LONG_PTR ButtonStyle(View* v, LONG_PTR s)
+{
+  if (auto* b = dynamic_cast<Sash_vQuavermill_button*>(v))
+  {
+    const int r = b->SashGetRadioFlags();
+    if (b->ButtonKind() == Sash_vQuavermill_button::Kind::Check) return s | (b->AllowsMixedState() ? 6 : 3);
+    if (r == 0x1000) return s;
+    if (r) return s | 9 | ((r & 2) << 16);
+    return s | 3;
+  }
+  if (dynamic_cast<Sash_vQuavermill_pub*>(v)) return s | 3;
+  return s;
+}
+
 LONG_PTR ReadStyle(View* v)
 {
   LONG_PTR s = v->IsHidden() ? 0 : WS_VISIBLE;
-  if (!SASH_IsContentView(v)) return s | WS_CHILD;
+  if (!SASH_IsContentView(v)) return ButtonStyle(v, s | WS_CHILD);
   const unsigned mask = v->GetWindow()->StyleMask();
   if (mask & Window::kTitled)
   {
@@ -300,6 +317,8 @@ LONG_PTR GetWindowLong(HWND h, int index)
   View* v = SASH_ViewOrContentOf(h);
   if (!v) return 0;
   auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v);
+  if (index == GWL_USERDATA && !lv)
+    if (SashControl* c = dynamic_cast<SashControl*>(v)) return c->GetSashUserData();
   switch (index)
   {
     case GWL_WNDPROC: return lv ? (LONG_PTR)lv->GetSashWindowProc() : 0;
@@ -318,7 +337,7 @@ LONG_PTR SetWindowLong(HWND h, int index, LONG_PTR value)
   if (index == GWL_OWNERWINDOW) return WriteOwner(h, (HWND)value);
   View* v = SASH_ViewOrContentOf(h);
   auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v);
-  if (!lv) return 0;
+  if (!lv) return SASH_SetControlLong(h, index, value);
   LONG_PTR old = 0;
   switch (index)
   {
@@ -379,6 +398,11 @@ bool ReadText(HWND h, std::string* out)
     *out = lv->OnSashGetText();
     return true;
   }
+  if (auto* c = dynamic_cast<SashControl*>(v))
+  {
+    *out = c->GetSashText();
+    return true;
+  }
   if (w)
   {
     *out = w->Title();
@@ -418,6 +442,11 @@ BOOL SetDlgItemText(HWND dlg, int id, const char* text)
     lv->OnSashSetText(text);
     return TRUE;
   }
+  if (auto* c = dynamic_cast<SashControl*>(v))
+  {
+    c->SetSashText(text);
+    return TRUE;
+  }
   if (Window* w = SASH_WindowOf(h))
   {
     w->SetTitle(text);
@@ -431,8 +460,10 @@ int GetClassName(HWND h, char* buf, int size)
   if (!h || !buf || size < 1) return 0;
   buf[0] = 0;
   auto* lv = SASH_LayerViewOf(h);
-  if (!lv || !lv->GetSashClass()) return 0;
-  CopyText(lv->GetSashClass(), buf, size);
+  const char* name = lv ? lv->GetSashClass() : nullptr;
+  if (SashControl* c = SASH_ControlOf(h)) name = c->GetSashClass();
+  if (!name) return 0;
+  CopyText(name, buf, size);
   return (int)strlen(buf);
 }
 
@@ -577,8 +608,17 @@ void EnableWindow(HWND h, int enable)
 {
   View* v = SASH_ViewOrContentOf(h);
   auto* lv = dynamic_cast<Sash_vQuavermill_hwnd*>(v);
-  if (!lv) return;
+  auto* control = dynamic_cast<SashControl*>(v);
+  if (!lv && !control) return;
   Ref<View> keep(v);
+  if (control)
+  {
+    Window* w = v->GetWindow();
+    if (!enable && w && w->FirstResponder() == v)
+      if (View* parent = SASH_ViewOf(GetParent(h))) w->MakeFirstResponder(parent);
+    control->SetEnabled(enable != 0);
+    return;
+  }
   if (!enable)
   {
     Window* w = v->GetWindow();

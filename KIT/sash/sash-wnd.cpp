@@ -5,6 +5,7 @@
 // Sections: handles - the view's fields and properties - creation - messages and
 // destruction - painting - default dialog procedure.
 #include "KIT/sash/sash-wnd.h"
+#include "KIT/sash/sash-ctrl.h"
 
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-misc.h"
@@ -466,9 +467,5 @@ LRESULT SashDialogDefaultWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lPar
 
 void SASH_DoDialogColorUpdates(HWND dialog, SASH_DlgProc proc, bool reset)
 {
-  View* v = SASH_ViewOf(dialog);
-  if (!proc || !v || v->Subviews().empty()) return;
-  // Buttons, group boxes and labels take the colours; they arrive with the standard
-  // controls. Until then the pass only asks the procedure, as the controls will need.
-  (void)reset;
+  SASH_ControlsColorPass(dialog, proc, reset);
 }

@@ -1,0 +1,93 @@
+// Menus: a model of items (title, key equivalent, tag, enabled and checked states, item
+// data, a submenu, a target view) that the window layer's menu handles point at. On a
+// display a pop-up is realised as a GtkMenu and a window's menu as a GtkMenuBar; without
+// one a pop-up takes the answer a test set (platform::testing) and does not block.
+//
+// Main thread only.
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Ref.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View;
+class Window;
+class Menu;
+
+struct MenuItem
+{
+  std::string title;
+  // The key equivalent: one character as UTF-8 (function keys as their private-use
+  // characters), empty for none; modifiers as in Event (kShift, kControl, kOption, kCommand).
+  std::string keyEquivalent;
+  unsigned keyModifiers = 0;
+  long tag = 0;
+  bool enabled = true;
+  bool checked = false;
+  bool separator = false;
+  bool hasData = false;
+  intptr_t data = 0;
+  Ref<Menu> submenu;
+  // Where the item's command goes (weak: checked with View::IsLive), and whether it has an
+  // action there.
+  View* target = nullptr;
+  bool hasAction = false;
+  bool hasImage = false;
+};
+
+class Menu : public RefCounted
+{
+public:
+  explicit Menu(const std::string& title = {});
+  static bool IsLive(const void* p);
+
+  const std::string& Title() const { return m_title; }
+  void SetTitle(const std::string& t) { m_title = t; }
+  bool AutoEnables() const { return m_autoEnable; }
+  void SetAutoEnables(bool on) { m_autoEnable = on; }
+  int Count() const { return (int)m_items.size(); }
+  MenuItem& Item(int i) { return m_items[(size_t)i]; }
+  const MenuItem& Item(int i) const { return m_items[(size_t)i]; }
+  // Inserts at index (clamped to 0..count); the item's submenu, if any, gets this menu as
+  // its parent.
+  void Insert(int index, MenuItem item);
+  void Remove(int index);
+  void RemoveAll();
+  Menu* Parent() const { return m_parent; }
+  // The view told when the menu is about to open (weak).
+  View* Delegate() const { return m_delegate; }
+  void SetDelegate(View* v) { m_delegate = v; }
+  Ref<Menu> Copy() const;
+
+  // Shows the menu as a pop-up at p (the view's coordinates) and blocks until it closes;
+  // answers the chosen item as (menu, index), or a null menu when dismissed. opening is
+  // called for each menu (the top one and submenus) before it shows.
+  struct Choice
+  {
+    Menu* menu = nullptr;
+    int index = -1;
+  };
+  Choice PopUp(View* over, Point p, const std::function<void(Menu*)>& opening = {});
+
+  // Called with the item when a menu bar's item is activated.
+  static void SetActivationHandler(std::function<void(Menu*, int)> handler);
+  static void Activate(Menu* menu, int index);
+
+protected:
+  ~Menu() override;
+
+private:
+  std::string m_title;
+  std::vector<MenuItem> m_items;
+  Menu* m_parent = nullptr;
+  View* m_delegate = nullptr;
+  bool m_autoEnable = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,304 @@
+// Theme drawing of control parts: GtkStyleContext nodes built from CSS node paths (cached,
+// one per path) and rendered with gtk_render_*; plain cairo shapes without a display.
+#include "platform/Theme.h"
+
+#include "platform/Display.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace platform::theme {
+
+namespace {
+
+cairo_t* Cr(Graphics& g) { return static_cast<cairo_t*>(g.Native()); }
+
+bool UseGtk() { return IsDisplayOpen() && gdk_screen_get_default() != nullptr; }
+
+// A style context for a node path such as "button.default" under a parent context;
+// "name.class1.class2" names one node.
+GtkStyleContext* Node(GtkStyleContext* parent, const std::string& selector)
+{
+  static std::map<std::pair<GtkStyleContext*, std::string>, GtkStyleContext*> cache;
+  auto key = std::make_pair(parent, selector);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  GtkWidgetPath* path = parent ? gtk_widget_path_copy(gtk_style_context_get_path(parent)) : gtk_widget_path_new();
+  gtk_widget_path_append_type(path, G_TYPE_NONE);
+  size_t start = 0;
+  bool first = true;
+  while (start <= selector.size())
+  {
+    size_t dot = selector.find('.', start);
+    if (dot == std::string::npos) dot = selector.size();
+    const std::string part = selector.substr(start, dot - start);
+    if (first)
+      gtk_widget_path_iter_set_object_name(path, -1, part.c_str());
+    else if (!part.empty())
+      gtk_widget_path_iter_add_class(path, -1, part.c_str());
+    first = false;
+    start = dot + 1;
+  }
+  GtkStyleContext* ctx = gtk_style_context_new();
+  gtk_style_context_set_path(ctx, path);
+  gtk_style_context_set_parent(ctx, parent);
+  gtk_widget_path_unref(path);
+  cache[key] = ctx;
+  return ctx;
+}
+
+GtkStateFlags Flags(const State& s)
+{
+  int f = GTK_STATE_FLAG_NORMAL;
+  if (s.pressed) f |= GTK_STATE_FLAG_ACTIVE;
+  if (s.checked) f |= GTK_STATE_FLAG_CHECKED;
+  if (s.mixed) f |= GTK_STATE_FLAG_INCONSISTENT;
+  if (s.disabled) f |= GTK_STATE_FLAG_INSENSITIVE;
+  if (s.focused) f |= GTK_STATE_FLAG_FOCUSED;
+  return (GtkStateFlags)f;
+}
+
+void Box(GtkStyleContext* ctx, Graphics& g, const Rect& r, GtkStateFlags flags)
+{
+  gtk_style_context_set_state(ctx, flags);
+  gtk_render_background(ctx, Cr(g), r.x, r.y, r.w, r.h);
+  gtk_render_frame(ctx, Cr(g), r.x, r.y, r.w, r.h);
+}
+
+int MinSize(GtkStyleContext* ctx, const char* prop, int fallback)
+{
+  int v = 0;
+  gtk_style_context_get(ctx, gtk_style_context_get_state(ctx), prop, &v, nullptr);
+  return v > 0 ? v : fallback;
+}
+
+Color Of(const GdkRGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
+
+// The headless look: light theme colours.
+const Color kFace{0.965, 0.961, 0.957, 1}, kBorder{0.804, 0.780, 0.761, 1}, kAccent{0.208, 0.518, 0.894, 1},
+  kText{0.180, 0.204, 0.212, 1}, kDisabledText{0.573, 0.584, 0.584, 1}, kWhite{1, 1, 1, 1};
+
+void PlainBox(Graphics& g, const Rect& r, const Color& fill, const Color& border)
+{
+  g.SetFillColor(fill);
+  g.FillRect(r);
+  g.SetStrokeColor(border);
+  g.SetLineWidth(1);
+  g.StrokeRect({r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1});
+}
+
+}  // namespace
+
+void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault)
+{
+  if (UseGtk()) return Box(Node(nullptr, isDefault ? "button.default" : "button"), g, r, Flags(s));
+  PlainBox(g, r, s.pressed ? kBorder : kFace, s.focused || isDefault ? kAccent : kBorder);
+}
+
+double IndicatorSize()
+{
+  if (!UseGtk()) return 14;
+  return MinSize(Node(Node(nullptr, "checkbutton"), "check"), "min-width", 14);
+}
+
+void DrawCheck(Graphics& g, const Rect& r, const State& s)
+{
+  if (UseGtk())
+  {
+    GtkStyleContext* ctx = Node(Node(nullptr, "checkbutton"), "check");
+    Box(ctx, g, r, Flags(s));
+    gtk_render_check(ctx, Cr(g), r.x, r.y, r.w, r.h);
+    return;
+  }
+  PlainBox(g, r, s.checked || s.mixed ? kAccent : kWhite, s.checked || s.mixed ? kAccent : kBorder);
+  if (!s.checked && !s.mixed) return;
+  g.SetStrokeColor(kWhite);
+  g.SetLineWidth(2);
+  g.BeginPath();
+  if (s.mixed)
+  {
+    g.MoveTo(r.x + 3, r.y + r.h / 2);
+    g.LineTo(r.x + r.w - 3, r.y + r.h / 2);
+  }
+  else
+  {
+    g.MoveTo(r.x + 3, r.y + r.h / 2);
+    g.LineTo(r.x + r.w * 0.42, r.y + r.h - 4);
+    g.LineTo(r.x + r.w - 3, r.y + 3);
+  }
+  g.DrawPath(Graphics::PathMode::Stroke);
+}
+
+void DrawRadio(Graphics& g, const Rect& r, const State& s)
+{
+  if (UseGtk())
+  {
+    GtkStyleContext* ctx = Node(Node(nullptr, "radiobutton"), "radio");
+    Box(ctx, g, r, Flags(s));
+    gtk_render_option(ctx, Cr(g), r.x, r.y, r.w, r.h);
+    return;
+  }
+  g.SetFillColor(s.checked ? kAccent : kWhite);
+  g.FillEllipseInRect(r);
+  g.SetStrokeColor(s.checked ? kAccent : kBorder);
+  g.SetLineWidth(1);
+  g.StrokeEllipseInRect({r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1});
+  if (!s.checked) return;
+  g.SetFillColor(kWhite);
+  g.FillEllipseInRect({r.x + r.w / 2 - 3, r.y + r.h / 2 - 3, 6, 6});
+}
+
+void DrawEntry(Graphics& g, const Rect& r, const State& s)
+{
+  if (UseGtk()) return Box(Node(nullptr, "entry"), g, r, Flags(s));
+  PlainBox(g, r, s.disabled ? kFace : kWhite, s.focused ? kAccent : kBorder);
+}
+
+void DrawArrowDown(Graphics& g, const Rect& r, const State& s)
+{
+  const double size = 12;
+  const double x = r.x + (r.w - size) / 2, y = r.y + (r.h - size) / 2;
+  if (UseGtk())
+  {
+    GtkStyleContext* button = Node(Node(Node(nullptr, "combobox"), "box.linked"), "button.combo");
+    GtkStyleContext* arrow = Node(Node(button, "box"), "arrow");
+    gtk_style_context_set_state(arrow, Flags(s));
+    gtk_render_arrow(arrow, Cr(g), G_PI, x, y, size);
+    return;
+  }
+  g.SetFillColor(s.disabled ? kDisabledText : kText);
+  g.BeginPath();
+  g.MoveTo(x + 2, y + 4);
+  g.LineTo(x + size - 2, y + 4);
+  g.LineTo(x + size / 2, y + size - 3);
+  g.DrawPath(Graphics::PathMode::Fill);
+}
+
+void DrawDropDown(Graphics& g, const Rect& r, const State& s)
+{
+  if (UseGtk())
+    Box(Node(Node(Node(nullptr, "combobox"), "box.linked"), "button.combo"), g, r, Flags(s));
+  else
+    PlainBox(g, r, s.pressed ? kBorder : kFace, s.focused ? kAccent : kBorder);
+  DrawArrowDown(g, {r.x + r.w - 22, r.y, 20, r.h}, s);
+}
+
+void DrawGroupFrame(Graphics& g, const Rect& r, double gapStart, double gapEnd)
+{
+  if (UseGtk())
+    Box(Node(Node(nullptr, "frame"), "border"), g, r, GTK_STATE_FLAG_NORMAL);
+  else
+  {
+    g.SetStrokeColor(kBorder);
+    g.SetLineWidth(1);
+    g.StrokeRect({r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1});
+  }
+  if (gapEnd > gapStart)
+  {
+    g.SetFillColor(WindowBackground());
+    g.FillRect({gapStart, r.y - 1, gapEnd - gapStart, 3});
+  }
+}
+
+void DrawSeparator(Graphics& g, const Rect& r, bool vertical)
+{
+  const Rect line =
+    vertical ? Rect{std::floor(r.x + r.w / 2), r.y, 1, r.h} : Rect{r.x, std::floor(r.y + r.h / 2), r.w, 1};
+  if (UseGtk()) return Box(Node(nullptr, vertical ? "separator.vertical" : "separator.horizontal"), g, line, {});
+  g.SetFillColor(kBorder);
+  g.FillRect(line);
+}
+
+void DrawSlider(Graphics& g, const Rect& r, double fraction, const State& s)
+{
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  const double knob = std::min(20.0, r.h), troughH = 4;
+  const double usable = std::max(0.0, r.w - knob);
+  const Rect trough{r.x + knob / 2, r.y + (r.h - troughH) / 2, usable, troughH};
+  const Rect fill{trough.x, trough.y, usable * fraction, troughH};
+  const Rect handle{r.x + usable * fraction, r.y + (r.h - knob) / 2, knob, knob};
+  if (UseGtk())
+  {
+    GtkStyleContext* scale = Node(nullptr, "scale.horizontal");
+    GtkStyleContext* troughCtx = Node(Node(scale, "contents"), "trough");
+    Box(troughCtx, g, trough, Flags(s));
+    if (fill.w > 0) Box(Node(troughCtx, "highlight.top"), g, fill, Flags(s));
+    Box(Node(troughCtx, "slider"), g, handle, Flags(s));
+    return;
+  }
+  g.SetFillColor(kBorder);
+  g.FillRect(trough);
+  g.SetFillColor(s.disabled ? kDisabledText : kAccent);
+  g.FillRect(fill);
+  g.SetFillColor(kWhite);
+  g.FillEllipseInRect(handle);
+  g.SetStrokeColor(kBorder);
+  g.SetLineWidth(1);
+  g.StrokeEllipseInRect({handle.x + 0.5, handle.y + 0.5, handle.w - 1, handle.h - 1});
+}
+
+void DrawTab(Graphics& g, const Rect& r, bool active)
+{
+  if (UseGtk())
+  {
+    GtkStyleContext* tabs = Node(Node(Node(nullptr, "notebook.frame"), "header.top"), "tabs");
+    return Box(Node(tabs, "tab"), g, r, active ? GTK_STATE_FLAG_CHECKED : GTK_STATE_FLAG_NORMAL);
+  }
+  g.SetFillColor(active ? kWhite : kFace);
+  g.FillRect(r);
+  if (!active) return;
+  g.SetFillColor(kAccent);
+  g.FillRect({r.x, r.y + r.h - 3, r.w, 3});
+}
+
+void DrawTabPanel(Graphics& g, const Rect& r)
+{
+  if (UseGtk()) return Box(Node(nullptr, "notebook.frame"), g, r, GTK_STATE_FLAG_NORMAL);
+  PlainBox(g, r, kWhite, kBorder);
+}
+
+void DrawProgress(Graphics& g, const Rect& r, double fraction)
+{
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  const double h = std::min(6.0, r.h);
+  const Rect trough{r.x, r.y + (r.h - h) / 2, r.w, h};
+  const Rect bar{trough.x, trough.y, trough.w * fraction, h};
+  if (UseGtk())
+  {
+    GtkStyleContext* troughCtx = Node(Node(nullptr, "progressbar.horizontal"), "trough");
+    Box(troughCtx, g, trough, GTK_STATE_FLAG_NORMAL);
+    if (bar.w > 0) Box(Node(troughCtx, "progress"), g, bar, GTK_STATE_FLAG_NORMAL);
+    return;
+  }
+  g.SetFillColor(kBorder);
+  g.FillRect(trough);
+  g.SetFillColor(kAccent);
+  g.FillRect(bar);
+}
+
+Color WindowBackground()
+{
+  if (!UseGtk()) return kFace;
+  GtkStyleContext* ctx = Node(nullptr, "window.background");
+  GdkRGBA* c = nullptr;
+  gtk_style_context_get(ctx, GTK_STATE_FLAG_NORMAL, "background-color", &c, nullptr);
+  Color out = c ? Of(*c) : kFace;
+  if (c) gdk_rgba_free(c);
+  return out;
+}
+
+Color TextColor(const State& s)
+{
+  if (!UseGtk()) return s.disabled ? kDisabledText : kText;
+  GtkStyleContext* ctx = Node(Node(nullptr, "window.background"), "label");
+  GdkRGBA c;
+  gtk_style_context_get_color(ctx, s.disabled ? GTK_STATE_FLAG_INSENSITIVE : GTK_STATE_FLAG_NORMAL, &c);
+  return Of(c);
+}
+
+Color SelectionBackground() { return kAccent; }
+
+}  // namespace platform::theme

@@ -1,0 +1,49 @@
+// Drawing of standard control parts with the desktop theme's look: through GtkStyleContext
+// and gtk_render_* once a display is open (the theme's own widget nodes), and with plain
+// cairo shapes in the theme's light colours without one, so headless drawing stays
+// deterministic. Rectangles are in the context's current user space (top-down).
+//
+// Main thread only.
+#pragma once
+
+#include "platform/Graphics.h"
+
+#include <string>
+
+namespace platform {
+
+namespace theme {
+
+struct State
+{
+  bool pressed = false;
+  bool checked = false;
+  bool mixed = false;
+  bool disabled = false;
+  bool focused = false;
+};
+
+void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault);
+// The check mark or radio circle, in a square of the theme's indicator size at r.
+void DrawCheck(Graphics& g, const Rect& r, const State& s);
+void DrawRadio(Graphics& g, const Rect& r, const State& s);
+double IndicatorSize();
+void DrawEntry(Graphics& g, const Rect& r, const State& s);
+// A drop-down button with its arrow (combo: the arrow part beside an entry).
+void DrawDropDown(Graphics& g, const Rect& r, const State& s);
+void DrawArrowDown(Graphics& g, const Rect& r, const State& s);
+// A frame around a group, with a gap in its top edge for the title from gapStart to gapEnd.
+void DrawGroupFrame(Graphics& g, const Rect& r, double gapStart, double gapEnd);
+void DrawSeparator(Graphics& g, const Rect& r, bool vertical);
+void DrawSlider(Graphics& g, const Rect& r, double fraction, const State& s);
+void DrawTab(Graphics& g, const Rect& r, bool active);
+void DrawTabPanel(Graphics& g, const Rect& r);
+void DrawProgress(Graphics& g, const Rect& r, double fraction);
+// Colours: the window background, labels' text, selected text's background.
+Color WindowBackground();
+Color TextColor(const State& s);
+Color SelectionBackground();
+
+}  // namespace theme
+
+}  // namespace platform

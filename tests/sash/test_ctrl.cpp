@@ -1,0 +1,468 @@
+// Standard controls other than the combo lists: buttons and radio groups, check state and
+// numbers, text fields with their editing keys, text views, sliders, tabs, progress bars,
+// boxes; what each answers, and that only what the user did is reported.
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-gdi.h"
+#include "KIT/sash/sash-misc.h"
+#include "ctrl_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace sashtest;
+using platform::Event;
+using Kind = Sash_vQuavermill_button::Kind;
+using Commands = std::vector<std::pair<int, int>>;
+
+namespace {
+
+enum
+{
+  kBackspace = 51,
+  kLeft = 123,
+  kRight = 124,
+  kHome = 115,
+};
+
+Sash_vQuavermill_button* Radio(CtrlDialog& d, int id, bool groupStart, double y)
+{
+  auto* b = d.Add(new Sash_vQuavermill_button({10, y, 100, 16}, Kind::Radio), id);
+  b->SashSetRadioFlags(groupStart ? 3 : 1);
+  return b;
+}
+
+TEST(SashButtons, RadioClickUnchecksItsGroupOnly)
+{
+  CtrlDialog d;
+  // Group one: 1 (first), 2, 3; a check box 4 inside it; group two: 5 (first), 6; after a
+  // label, 7 belongs to no walk.
+  Radio(d, 1, true, 0);
+  Radio(d, 2, false, 20);
+  auto* check = d.Add(new Sash_vQuavermill_button({10, 40, 100, 16}, Kind::Check), 4);
+  Radio(d, 3, false, 60);
+  Radio(d, 5, true, 80);
+  auto* six = Radio(d, 6, false, 100);
+  d.Add(new Sash_vQuavermill_textfield({10, 120, 100, 16}), 9);
+  Radio(d, 7, false, 140);
+  for (int id : {1, 3, 5, 7}) CheckDlgButton(d.Dlg(), id, BST_CHECKED);
+  CheckDlgButton(d.Dlg(), 4, BST_CHECKED);
+  EXPECT_TRUE(d.Commands().empty());
+
+  d.Click(SASH_ViewOf(GetDlgItem(d.Dlg(), 2)), 5, 8);
+  struct Want
+  {
+    int id, state;
+  };
+  for (Want w : {Want{1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 1}, {6, 0}, {7, 1}})
+    EXPECT_EQ(IsDlgButtonChecked(d.Dlg(), w.id), w.state) << "id " << w.id;
+  // The last button of group two: walks back to its first button, not past it.
+  d.Click(six, 5, 8);
+  for (Want w : {Want{2, 1}, {5, 0}, {6, 1}, {7, 1}}) EXPECT_EQ(IsDlgButtonChecked(d.Dlg(), w.id), w.state);
+  EXPECT_EQ(d.Commands(), (Commands{{2, BN_CLICKED}, {6, BN_CLICKED}}));
+  (void)check;
+}
+
+TEST(SashButtons, CheckStatesMessagesAndStyles)
+{
+  CtrlDialog d;
+  auto* check = d.Add(new Sash_vQuavermill_button({0, 0, 80, 16}, Kind::Check), 1);
+  auto* tri = d.Add(new Sash_vQuavermill_button({0, 20, 80, 16}, Kind::Check), 2);
+  tri->SetButtonKind(Kind::Check, true, false);
+  auto* push = d.Add(new Sash_vQuavermill_button({0, 40, 80, 16}), 3);
+  struct Case
+  {
+    int id, set, want;
+  };
+  const Case cases[] = {{1, 1, 1}, {1, 2, 1}, {1, 0, 0}, {2, 2, 2}, {2, 3, 2}, {2, 1, 1}, {99, 1, 0}};
+  for (const Case& c : cases)
+  {
+    CheckDlgButton(d.Dlg(), c.id, c.set);
+    EXPECT_EQ(IsDlgButtonChecked(d.Dlg(), c.id), c.want) << c.id << " " << c.set;
+  }
+  EXPECT_EQ(SendMessage(H(check), BM_SETCHECK, BST_CHECKED, 0), 0);
+  EXPECT_EQ(SendMessage(H(check), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(d.Commands().empty());
+  // The user cycles a three-state box through on, mixed and off.
+  CheckDlgButton(d.Dlg(), 2, 0);
+  std::vector<int> seen;
+  for (int i = 0; i < 3; i++)
+  {
+    d.Click(tri, 5, 8);
+    seen.push_back(IsDlgButtonChecked(d.Dlg(), 2));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
+  // A press released outside the button is no click.
+  d.Mouse(push, Event::Type::MouseDown, 5, 5);
+  d.Mouse(push, Event::Type::MouseUp, 200, 5);
+  EXPECT_EQ(d.Commands(), (Commands{{2, 0}, {2, 0}, {2, 0}}));
+  // Styles read back the kinds; a style write changes a button's kind.
+  EXPECT_EQ(GetWindowLong(H(check), GWL_STYLE) & 0xF, 3);
+  EXPECT_EQ(GetWindowLong(H(tri), GWL_STYLE) & 0xF, 6);
+  EXPECT_EQ(GetWindowLong(H(push), GWL_STYLE) & 0xF, 0);
+  SetWindowLong(H(push), GWL_STYLE, WS_CHILD | BS_AUTORADIOBUTTON | WS_GROUP);
+  EXPECT_EQ(push->SashGetRadioFlags(), 3);
+  EXPECT_EQ(GetWindowLong(H(push), GWL_STYLE) & (0xF | WS_GROUP), 9 | WS_GROUP);
+  EXPECT_EQ(SASH_IsButton(H(push)), 1);
+  EXPECT_EQ(SetWindowLong(H(push), GWL_USERDATA, 77), 0);
+  EXPECT_EQ(GetWindowLong(H(push), GWL_USERDATA), 77);
+}
+
+TEST(SashButtons, ImageMessages)
+{
+  CtrlDialog d;
+  auto* b = d.Add(new Sash_vQuavermill_button({0, 0, 40, 40}), 1);
+  HBRUSH brush = CreateSolidBrush(0xFF0000);
+  HBITMAP bmp = CreateBitmap(4, 4, 1, 32, nullptr);
+  EXPECT_EQ(SendMessage(H(b), BM_SETIMAGE, 0, (LPARAM)bmp), (LRESULT)bmp);
+  EXPECT_EQ(SendMessage(H(b), BM_GETIMAGE, 0, 0), (LRESULT)bmp);
+  EXPECT_EQ(SendMessage(H(b), BM_SETIMAGE, 2, (LPARAM)bmp), 0);  // wParam > 1
+  EXPECT_EQ(SendMessage(H(b), BM_SETIMAGE, 1, (LPARAM)brush), 0);  // not a bitmap: cleared
+  EXPECT_EQ(SendMessage(H(b), BM_GETIMAGE, 0, 0), 0);
+  DeleteObject(brush);
+  DeleteObject(bmp);
+}
+
+TEST(SashNumbers, GetAndSetDlgItemInt)
+{
+  CtrlDialog d;
+  d.Add(new Sash_vQuavermill_textfield({0, 0, 80, 20}), 1);
+  struct Case
+  {
+    const char* text;
+    int issigned;
+    int want;
+    bool ok;
+  };
+  const Case cases[] = {
+    {" 42x", 0, 42, true}, {"\t7", 0, 7, true}, {"-3", 0, 0, false}, {"-3", 1, -3, true},
+    {"0", 0, 0, true},     {"x", 1, 0, false},  {"", 1, 0, false},   {"+5", 0, 5, true},
+  };
+  for (const Case& c : cases)
+  {
+    SetDlgItemText(d.Dlg(), 1, c.text);
+    bool ok = !c.ok;
+    EXPECT_EQ(GetDlgItemInt(d.Dlg(), 1, &ok, c.issigned), c.want) << c.text;
+    EXPECT_EQ(ok, c.ok) << c.text;
+  }
+  EXPECT_EQ(GetDlgItemInt(d.Dlg(), 99, nullptr, 1), 0);
+  char buf[32];
+  SetDlgItemInt(d.Dlg(), 1, -1, 0);
+  GetDlgItemText(d.Dlg(), 1, buf, sizeof buf);
+  EXPECT_STREQ(buf, "4294967295");
+  SetDlgItemInt(d.Dlg(), 1, -1, 1);
+  GetDlgItemText(d.Dlg(), 1, buf, sizeof buf);
+  EXPECT_STREQ(buf, "-1");
+  EXPECT_TRUE(d.Commands().empty());  // text set by code is not reported
+}
+
+TEST(SashTextField, TypingSelectionClipboardAndUndo)
+{
+  CtrlDialog d;
+  auto* f = d.Add(new Sash_vQuavermill_textfield({10, 10, 150, 20}), 3);
+  auto* other = d.Add(new Sash_vQuavermill_textfield({10, 40, 150, 20}), 4);
+  SetDlgItemText(d.Dlg(), 3, "hello");
+  d.Click(f, 5, 10);
+  EXPECT_EQ(d.Commands(), (Commands{{3, EN_SETFOCUS}}));
+  d.Command('a');
+  d.Type("ab");  // replaces the selection
+  EXPECT_EQ(f->GetSashText(), "ab");
+  d.Key(kHome);
+  d.Key(kRight, "", Event::kShift);
+  d.Command('c');
+  d.Key(kRight);
+  d.Command('v');  // "aab"
+  d.Key(kBackspace);  // "ab" again, caret after the first 'a'
+  d.Command('v');
+  EXPECT_EQ(f->GetSashText(), "aab");
+  d.Command('z');
+  EXPECT_EQ(f->GetSashText(), "ab");
+  d.Command('a');
+  d.Command('x');
+  EXPECT_EQ(f->GetSashText(), "");
+  d.Command('z');
+  EXPECT_EQ(f->GetSashText(), "ab");
+  // Moving and copying change nothing and report nothing.
+  const size_t changes = d.Commands().size();
+  d.Key(kLeft);
+  d.Command('c');
+  EXPECT_EQ(d.Commands().size(), changes);
+  // Focus elsewhere ends editing.
+  d.Click(other, 5, 10);
+  Commands want = {{3, EN_SETFOCUS}};
+  for (int i = 0; i < 8; i++) want.push_back({3, EN_CHANGE});
+  want.push_back({3, EN_KILLFOCUS});
+  want.push_back({4, EN_SETFOCUS});
+  EXPECT_EQ(d.Commands(), want);
+  char cls[16];
+  GetClassName(H(f), cls, sizeof cls);
+  EXPECT_STREQ(cls, "Edit");
+}
+
+TEST(SashTextField, LabelsReadOnlyFieldsAndMultiByteText)
+{
+  CtrlDialog d;
+  auto* label = d.Add(new Sash_vQuavermill_textfield({0, 0, 80, 16}), 1);
+  label->SetEditable(false);
+  label->SetSelectable(false);
+  auto* ro = d.Add(new Sash_vQuavermill_textfield({0, 20, 80, 16}), 2);
+  ro->SetEditable(false);
+  auto* f = d.Add(new Sash_vQuavermill_textfield({0, 40, 120, 16}), 3);
+  char cls[16];
+  GetClassName(H(label), cls, sizeof cls);
+  EXPECT_STREQ(cls, "Static");
+  EXPECT_TRUE(SASH_IsStaticText(H(label)));
+  EXPECT_FALSE(SASH_IsStaticText(H(ro)));
+  EXPECT_EQ(FindWindowEx(d.Dlg(), nullptr, "static", nullptr), H(label));
+  // Read-only: typing and pasting change nothing.
+  SetDlgItemText(d.Dlg(), 2, "fixed");
+  d.Click(ro, 5, 8);
+  d.Type("zz");
+  d.Command('v');
+  EXPECT_EQ(ro->GetSashText(), "fixed");
+  // Deleting backwards removes whole characters.
+  d.Click(f, 5, 8);
+  d.Type("a");
+  d.Key(0, "\xC3\xA9");
+  d.Key(0, "\xE2\x82\xAC");
+  d.Key(kBackspace);
+  EXPECT_EQ(f->GetSashText(), "a\xC3\xA9");
+  d.Key(kLeft);
+  d.Key(kBackspace);
+  EXPECT_EQ(f->GetSashText(), "\xC3\xA9");
+  // A disabled field takes no focus.
+  EnableWindow(H(f), 0);
+  EXPECT_FALSE(IsWindowEnabled(H(f)));
+  EXPECT_NE(d.top.window->FirstResponder(), f);
+  for (const auto& c : d.Commands()) EXPECT_FALSE(c.first == 2 && c.second == EN_CHANGE);
+}
+
+TEST(SashTextView, SelectionScrollAndReplaceMessages)
+{
+  CtrlDialog d;
+  auto* t = d.Add(new Sash_vQuavermill_textview({0, 0, 200, 100}), 1);
+  HWND h = H(t);
+  EXPECT_EQ(SendMessage(h, EM_REPLACESEL, 0, (LPARAM) "abcdef"), 0);
+  EXPECT_EQ(t->GetSashText(), "abcdef");
+  struct Case
+  {
+    int start, end;
+    int wantStart, wantEnd;
+  };
+  const Case cases[] = {{-1, 3, 0, 0}, {2, -1, 2, 6}, {1, 4, 1, 4}, {4, 1, 4, 4}, {3, 99, 3, 6}, {99, 2, 6, 6}};
+  for (const Case& c : cases)
+  {
+    SendMessage(h, EM_SETSEL, (WPARAM)c.start, (LPARAM)c.end);
+    int s = -7, e = -7;
+    SendMessage(h, EM_GETSEL, (WPARAM)&s, (LPARAM)&e);
+    EXPECT_EQ(s, c.wantStart) << c.start << "," << c.end;
+    EXPECT_EQ(e, c.wantEnd) << c.start << "," << c.end;
+  }
+  SendMessage(h, EM_GETSEL, 0, 0);  // null pointers are skipped
+  SendMessage(h, EM_SETSEL, 1, 3);
+  SendMessage(h, EM_REPLACESEL, 0, (LPARAM) "XY\nZ");
+  EXPECT_EQ(t->GetSashText(), "aXY\nZdef");
+  SendMessage(h, EM_SETSEL, 0, 0);
+  SendMessage(h, EM_REPLACESEL, 0, (LPARAM) "");  // nothing selected: nothing deleted
+  EXPECT_EQ(t->GetSashText(), "aXY\nZdef");
+  SendMessage(h, EM_SCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(t->TopLine(), 1);
+  SendMessage(h, EM_SCROLL, SB_TOP, 0);
+  EXPECT_EQ(t->TopLine(), 0);
+  HFONT font = CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  SendMessage(h, WM_SETFONT, (WPARAM)font, 0);
+  EXPECT_EQ(t->FontSize(), 14);
+  DeleteObject(font);
+  EXPECT_TRUE(d.Commands().empty());
+}
+
+TEST(SashSlider, UserMovesReportCodeDoesNot)
+{
+  CtrlDialog d;
+  auto* s = d.Add(new Sash_vQuavermill_slider({10, 10, 220, 20}), 7);
+  SASH_TB_SetRange(d.Dlg(), 7, 0, 100);
+  SASH_TB_SetPos(d.Dlg(), 7, 40);
+  EXPECT_EQ(SASH_TB_GetPos(d.Dlg(), 7), 40);
+  EXPECT_EQ(SendMessage(H(s), TBM_SETPOS, 1, 75), 1);
+  EXPECT_EQ(SendMessage(H(s), TBM_GETPOS, 0, 0), 75);
+  EXPECT_EQ(SendMessage(H(s), TBM_SETRANGE, 1, (LPARAM)((50 << 16) | 10)), 1);
+  EXPECT_EQ(SASH_TB_GetPos(d.Dlg(), 7), 50);  // clamped into the new range
+  EXPECT_EQ(SendMessage(H(s), TBM_SETTIC, 0, 5), 1);
+  EXPECT_EQ(d.CountOf(WM_HSCROLL), 0);
+  // The user drags from the left end to the right end.
+  d.Mouse(s, Event::Type::MouseDown, 10, 10);
+  EXPECT_EQ(SASH_TB_GetPos(d.Dlg(), 7), 10);
+  d.Mouse(s, Event::Type::MouseDragged, 120, 10);
+  d.Mouse(s, Event::Type::MouseDragged, 400, 10);
+  d.Mouse(s, Event::Type::MouseUp, 400, 10);
+  EXPECT_EQ(SASH_TB_GetPos(d.Dlg(), 7), 50);
+  EXPECT_EQ(d.CountOf(WM_HSCROLL), 3);
+  for (const Msg& m : d.rec.log)
+  {
+    if (m.msg == WM_HSCROLL)
+    {
+      EXPECT_EQ(m.l, (LPARAM)H(s));
+    }
+  }
+}
+
+TEST(SashTabs, FunctionsAndUserClicks)
+{
+  CtrlDialog d;
+  auto* t = d.Add(new Sash_vQuavermill_tabview({0, 0, 300, 200}), 8);
+  t->SetNotificationWindow(d.top.content.get());
+  HWND h = H(t);
+  TCITEM item = {};
+  item.mask = TCIF_TEXT;
+  char a[] = "Audio", m[] = "MIDI", o[] = "Other";
+  item.pszText = a;
+  EXPECT_EQ(TabCtrl_InsertItem(h, 0, &item), 0);
+  item.pszText = m;
+  EXPECT_EQ(TabCtrl_InsertItem(h, 5, &item), 1);
+  item.pszText = o;
+  EXPECT_EQ(TabCtrl_InsertItem(h, 10, &item), 2);
+  item.mask = 0;
+  EXPECT_EQ(TabCtrl_InsertItem(h, 0, &item), -1);
+  EXPECT_EQ(TabCtrl_GetItemCount(h), 3);
+  EXPECT_EQ(TabCtrl_GetCurSel(h), 0);
+  EXPECT_EQ(TabCtrl_SetCurSel(h, 2), 0);
+  EXPECT_EQ(TabCtrl_SetCurSel(h, 7), 2);  // out of range: unchanged
+  EXPECT_EQ(TabCtrl_GetCurSel(h), 2);
+  EXPECT_EQ(d.CountOf(WM_NOTIFY), 0);
+  RECT r = {0, 0, 100, 100};
+  EXPECT_EQ(TabCtrl_AdjustRect(h, false, &r), 1);
+  EXPECT_EQ(r, (RECT{7, 26, 93, 97}));
+  EXPECT_EQ(TabCtrl_AdjustRect(h, true, &r), 1);
+  EXPECT_EQ(r, (RECT{0, 0, 100, 100}));
+  EXPECT_EQ(TabCtrl_AdjustRect(d.Dlg(), true, &r), 0);
+  EXPECT_EQ(TabCtrl_SetCurSel(d.Dlg(), 0), -1);
+  // The user clicks the second tab's header: one WM_NOTIFY with the header record.
+  NMHDR seen = {};
+  d.rec.answer = [&](HWND hw, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_NOTIFY) seen = *(NMHDR*)l;
+    return DefWindowProc(hw, msg, w, l);
+  };
+  const platform::Rect tab = t->TabRect(1);
+  d.Click(t, tab.x + tab.w / 2, tab.y + tab.h / 2);
+  d.Click(t, tab.x + tab.w / 2, tab.y + tab.h / 2);  // already selected: nothing
+  EXPECT_EQ(TabCtrl_GetCurSel(h), 1);
+  EXPECT_EQ(d.CountOf(WM_NOTIFY), 1);
+  EXPECT_EQ(seen.hwndFrom, h);
+  EXPECT_EQ(seen.idFrom, 8u);
+  EXPECT_EQ(seen.code, TCN_SELCHANGE);
+  EXPECT_EQ(TabCtrl_DeleteItem(h, 1), 1);
+  EXPECT_EQ(TabCtrl_DeleteItem(h, 5), 0);
+  EXPECT_EQ(TabCtrl_GetItemCount(h), 2);
+}
+
+TEST(SashProgress, Messages)
+{
+  CtrlDialog d;
+  auto* p = d.Add(new Sash_vQuavermill_progind({0, 0, 100, 10}), 1);
+  EXPECT_EQ(SendMessage(H(p), PBM_SETRANGE, 0, (LPARAM)(100 << 16)), 0);
+  EXPECT_EQ(p->MinValue(), 0);
+  EXPECT_EQ(p->MaxValue(), 100);
+  SendMessage(H(p), PBM_SETRANGE, 0, (LPARAM)(0xFFFFu << 16 | 0xFFFFu));
+  EXPECT_EQ(p->MinValue(), 65535);  // unsigned halves
+  SendMessage(H(p), PBM_SETPOS, (WPARAM)-5, 0);
+  EXPECT_EQ(p->Value(), -5);
+  SendMessage(H(p), PBM_DELTAPOS, 15, 0);
+  EXPECT_EQ(p->Value(), 10);
+}
+
+TEST(SashBoxes, ClassesAndGroupQuery)
+{
+  CtrlDialog d;
+  auto* group = d.Add(new Sash_vQuavermill_box({0, 0, 100, 60}, 0), 1);
+  auto* line = d.Add(new Sash_vQuavermill_box({0, 70, 100, 2}, 16), 2);
+  char cls[16];
+  GetClassName(H(group), cls, sizeof cls);
+  EXPECT_STREQ(cls, "Button");
+  GetClassName(H(line), cls, sizeof cls);
+  EXPECT_STREQ(cls, "Static");
+  EXPECT_EQ(SASH_IsGroupBox(H(group)), 1);
+  EXPECT_EQ(SASH_IsGroupBox(H(line)), 0);
+  EXPECT_EQ(SASH_IsGroupBox(d.Dlg()), 0);
+  SetDlgItemText(d.Dlg(), 1, "Audio");
+  char buf[16];
+  GetDlgItemText(d.Dlg(), 1, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Audio");
+}
+
+TEST(SashColorPass, LabelsGroupBoxesAndImageButtonsTakeTheAnswers)
+{
+  CtrlDialog d;
+  auto* label = d.Add(new Sash_vQuavermill_textfield({0, 0, 80, 16}), 1);
+  label->SetEditable(false);
+  label->SetSelectable(false);
+  auto* edit = d.Add(new Sash_vQuavermill_textfield({0, 20, 80, 16}), 2);
+  d.Add(new Sash_vQuavermill_box({0, 40, 80, 40}, 0), 3);
+  int asked = 0;
+  d.rec.answer = [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_CTLCOLORSTATIC)
+    {
+      asked++;
+      SetTextColor((HDC)w, 0x112233);
+      return 0;
+    }
+    return DefWindowProc(h, msg, w, l);
+  };
+  SASH_DoDialogColorUpdates(d.Dlg(), RecordingProc, false);
+  EXPECT_EQ(asked, 1);  // worked out once per pass
+  EXPECT_EQ(label->TextColor(), 0x112233);
+  EXPECT_TRUE(label->CtlColorSet());
+  EXPECT_EQ(edit->TextColor(), -1);
+  EXPECT_EQ(d.CountOf(WM_CTLCOLORBTN), 0);  // no button with an image to colour
+  // A procedure that sets nothing leaves the colours unless the pass resets them.
+  d.rec.answer = nullptr;
+  label->SetTextColor(-1);
+  SASH_DoDialogColorUpdates(d.Dlg(), RecordingProc, false);
+  EXPECT_EQ(label->TextColor(), -1);
+  SASH_DoDialogColorUpdates(d.Dlg(), RecordingProc, true);
+  EXPECT_EQ(label->TextColor(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SashControlTable, ExportedNamesPointAtTheControlFunctions)
+{
+  struct Case
+  {
+    const char* name;
+    void* fn;
+  };
+  const Case cases[] = {
+    {"SASH_CB_InsertString", (void*)&SASH_CB_InsertString},
+    {"SASH_CB_AddString", (void*)&SASH_CB_AddString},
+    {"SASH_CB_DeleteString", (void*)&SASH_CB_DeleteString},
+    {"SASH_CB_GetNumItems", (void*)&SASH_CB_GetNumItems},
+    {"SASH_CB_GetCurSel", (void*)&SASH_CB_GetCurSel},
+    {"SASH_CB_GetItemText", (void*)&SASH_CB_GetItemText},
+    {"SASH_CB_Empty", (void*)&SASH_CB_Empty},
+    {"SASH_CB_SetCurSel", (void*)&SASH_CB_SetCurSel},
+    {"SASH_CB_GetItemData", (void*)&SASH_CB_GetItemData},
+    {"SASH_CB_SetItemData", (void*)&SASH_CB_SetItemData},
+    {"SASH_CB_FindString", (void*)&SASH_CB_FindString},
+    {"SASH_TB_GetPos", (void*)&SASH_TB_GetPos},
+    {"SASH_TB_SetTic", (void*)&SASH_TB_SetTic},
+    {"SASH_TB_SetPos", (void*)&SASH_TB_SetPos},
+    {"SASH_TB_SetRange", (void*)&SASH_TB_SetRange},
+    {"TabCtrl_GetItemCount", (void*)&TabCtrl_GetItemCount},
+    {"TabCtrl_AdjustRect", (void*)&TabCtrl_AdjustRect},
+    {"TabCtrl_DeleteItem", (void*)&TabCtrl_DeleteItem},
+    {"TabCtrl_InsertItem", (void*)&TabCtrl_InsertItem},
+    {"TabCtrl_SetCurSel", (void*)&TabCtrl_SetCurSel},
+    {"TabCtrl_GetCurSel", (void*)&TabCtrl_GetCurSel},
+    {"CheckDlgButton", (void*)&CheckDlgButton},
+    {"IsDlgButtonChecked", (void*)&IsDlgButtonChecked},
+    {"SetDlgItemInt", (void*)&SetDlgItemInt},
+    {"GetDlgItemInt", (void*)&GetDlgItemInt},
+    {"SASH_IsGroupBox", (void*)&SASH_IsGroupBox},
+    {"SASH_IsButton", (void*)&SASH_IsButton},
+    {"SASH_IsStaticText", (void*)&SASH_IsStaticText},
+    {"SASH_DisableContextMenu", (void*)&SASH_DisableContextMenu},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SASHAPI_GetFunc(c.name), c.fn) << c.name;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -72,12 +73,49 @@ gboolean FireFirst(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean RunPosted(gpointer data) {
-  (*static_cast<RunLoop::Callback*>(data))();
-  return G_SOURCE_REMOVE;
+// Posted calls wait in a queue of our own under a mutex, which makes the hand-over from the
+// posting thread to the main thread visible to thread checkers (GLib's own locks are not).
+// One idle source at a time wakes the loop: it is added when the first call is queued and
+// runs one call per dispatch, adding the next source first, so that later calls still run
+// while an earlier one runs a nested loop.
+struct PostQueue
+{
+  std::mutex mutex;
+  std::deque<RunLoop::Callback> calls;
+  bool armed = false;  // an idle source is attached and will take the next call
+};
+
+PostQueue& Posted()
+{
+  static auto* queue = new PostQueue();
+  return *queue;
 }
 
-void DeletePosted(gpointer data) { delete static_cast<RunLoop::Callback*>(data); }
+gboolean RunPosted(gpointer);
+
+void ArmPosted() { g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, nullptr, nullptr); }
+
+gboolean RunPosted(gpointer)
+{
+  PostQueue& queue = Posted();
+  RunLoop::Callback call;
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.calls.empty())
+    {
+      queue.armed = false;
+      return G_SOURCE_REMOVE;
+    }
+    call = std::move(queue.calls.front());
+    queue.calls.pop_front();
+    more = !queue.calls.empty();
+    queue.armed = more;
+  }
+  if (more) ArmPosted();
+  call();
+  return G_SOURCE_REMOVE;
+}
 
 // Loops run on the main thread only, so these need no lock.
 GMainLoop* g_mainLoop = nullptr;
@@ -148,7 +186,15 @@ bool RunLoop::HasTimer(TimerId id) {
 
 bool RunLoop::Post(Callback callback) {
   if (!callback) return false;
-  g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, new Callback(std::move(callback)), DeletePosted);
+  PostQueue& queue = Posted();
+  bool arm = false;
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.calls.push_back(std::move(callback));
+    arm = !queue.armed;
+    queue.armed = true;
+  }
+  if (arm) ArmPosted();
   return true;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: in a normal build and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes. The sanitizer build builds
-# only what the tests need (the qm_tests target). Every test run has a virtual display; tests that need
-# none ignore it. The last line sums up every test run: "N passed, N failed".
+# Installs what is needed, builds, and runs every test: in a normal build (warnings are
+# errors), in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests that
+# run more than one thread in a ThreadSanitizer build; then fuzzes. The sanitizer builds build
+# only what their tests need (the qm_tests target), and their two test runs go side by side.
+# Every test run has a virtual display; tests that need none ignore it. The last line sums up
+# every test run: "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -15,8 +17,16 @@ export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita LIBGL_ALWAYS_SOFTWARE=1
 log=$(mktemp)
 tmp=$(mktemp -d)
 xvfb_pid=""
+# Sums up every ctest run so far; a stop that was no failed test (a build, the fuzzing)
+# counts as one failure, so that the last line never reads as a pass when the run failed.
+summary() {
+  awk -v rc="$1" '/tests passed, [0-9]+ tests failed out of/ {n += $NF; f += $4}
+    END {p = n - f; if (rc != 0 && f == 0) f = 1; printf "all: %d passed, %d failed\n", p, f}' "$log"
+}
 cleanup() {
+  local rc=$?
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  summary "$rc"
   rm -rf "$log" "$tmp"
 }
 trap cleanup EXIT
@@ -53,27 +63,49 @@ configured() {
 # run_tests BUILD_DIR [ctest options...]: runs a build's tests and keeps their summary. One
 # more test than cores runs at a time: the JACK and end-to-end tests mostly wait.
 run_tests() {
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 1))" --resource-spec-file "$PWD/tests/resources.json" \
-    "$@" | tee -a "$log"
+  run_tests_with "$PWD/tests/resources.json" "$@" | tee -a "$log"
+}
+# run_tests_with RESOURCE_SPEC BUILD_DIR [ctest options...]: the same, output on stdout only.
+run_tests_with() {
+  local spec=$1 dir=$2
+  shift 2
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 1))" --resource-spec-file "$spec" "$@"
+}
+# The machine's JACK servers (tests/resources.json) split between two test runs side by side.
+half_jack_slots() {
+  sed 's/"slots": *4/"slots": 2/' tests/resources.json >"$tmp/resources-half.json"
+  grep -q '"slots": 2' "$tmp/resources-half.json" || { echo "tests/resources.json: no 4 jack slots to split"; exit 1; }
+  echo "$tmp/resources-half.json"
 }
 
 start_display
 # The configures run side by side: each is mostly waiting for small compiler checks.
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_WERROR=ON
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BENCH=OFF
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TSAN=ON -DQM_BENCH=OFF
 
 configured build
 cmake --build build -j "$jobs"
 run_tests build --timeout 300
 
 configured build-asan
+configured build-tsan
 cmake --build build-asan -j "$jobs" --target qm_tests
-run_tests build-asan --timeout 600
+cmake --build build-tsan -j "$jobs" --target qm_tests
+# The two sanitizer runs go side by side, each with half the JACK servers: much of either
+# run waits on servers, processes and the display. Every ThreadSanitizer report fails its
+# test; Mesa's software renderer draws on the calling thread there, so the checks cover our
+# threads and not the renderer's own (whose fences the sanitizer cannot follow).
+half=$(half_jack_slots)
+TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" LP_NUM_THREADS=0 \
+  run_tests_with "$half" build-tsan --timeout 600 >"$tmp/tsan.log" 2>&1 &
+tsan_pid=$!
+rc=0
+run_tests_with "$half" build-asan --timeout 600 | tee -a "$log" || rc=$?
+tsan_rc=0
+wait "$tsan_pid" || tsan_rc=$?
+echo "ThreadSanitizer build:"
+tee -a "$log" <"$tmp/tsan.log"
+[ $rc -eq 0 ] && [ $tsan_rc -eq 0 ] || exit 1
 
 bash tools/fuzz.sh
-
-# Every ctest run passed (set -e and pipefail stop at the first failure): sum them up.
-total=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n + 0}' "$log")
-echo "all: ${total:-0} passed, 0 failed"

@@ -285,6 +285,7 @@ TEST(RealTimeSafetyTest, TheCountersSeeAllocationsAndLocks)
     m.unlock();
   });
   EXPECT_GE(c.allocations, 1);
+  if (!QM_RT_HOOK_LOCKS) GTEST_SKIP() << "ThreadSanitizer owns the lock functions: locks go uncounted";
   EXPECT_GE(c.locks, 1);
 }
 

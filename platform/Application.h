@@ -9,7 +9,12 @@
 // Everything here runs on the main thread.
 #pragma once
 
+#include <functional>
+
 namespace platform {
+
+class Event;
+class Window;
 
 class ApplicationDelegate {
 public:
@@ -59,6 +64,54 @@ public:
   // Writes a message meant for a message box to standard error, as "caption: text".
   // Used wherever no window can show one.
   static void PrintMessage(const char* text, const char* caption);
+
+  // --- events -----------------------------------------------------------------------------
+  // Inspects an event before its window gets it; true consumes it. One hook at a time.
+  using EventHook = std::function<bool(Window* window, const Event& event)>;
+  static void SetEventHook(EventHook hook);
+  // The entry of every input event (from the display, or a test's): while a modal window
+  // runs, mouse and key events of other windows are dropped; the rest pass the hook, then
+  // go to the window's view tree. window may be null for a key event with no window.
+  static void SendEvent(Window* window, const Event& event);
+  // The window of the event being sent (null outside SendEvent).
+  static Window* CurrentEventWindow();
+
+  // --- modal windows ----------------------------------------------------------------------
+  // Shows the window, makes it key and runs a nested loop until StopModal or AbortModal
+  // ends it; returns the code given to StopModal (kModalAbort after AbortModal). Timers
+  // and posted calls keep firing; input to other windows is dropped. Loops nest.
+  static int RunModalForWindow(Window* window);
+  // Ends the innermost modal run (a loop or a session) with code. Idempotent: a run already
+  // told to stop is not stopped twice and never an outer one.
+  static void StopModal(int code);
+  static void AbortModal();
+  // The window of the innermost modal run, or null.
+  static Window* ModalWindow();
+  enum : int
+  {
+    kModalStop = -1000,
+    kModalAbort = -1001,
+    kModalContinue = -1002,
+  };
+  // A modal run stepped by its caller: Begin makes the window key and the modal window;
+  // each Run step handles pending work and answers kModalContinue until StopModal ends the
+  // run, then its code; End closes it (null tokens are ignored).
+  struct ModalSession;
+  static ModalSession* BeginModalSession(Window* window);
+  static int RunModalSession(ModalSession* session);
+  static void EndModalSession(ModalSession* session);
+
+  // --- activation and presentation ------------------------------------------------------
+  // Active while one of our windows is key. Changes reach the delegate's DidChangeActive
+  // once the key window has settled (a switch between two of our windows is no change).
+  static bool IsActive();
+  static void NoteKeyWindowChanged();
+  // Hides every window of the application.
+  static void Hide();
+  // Presentation options (1 auto-hide dock, 2 hide dock, 4 auto-hide menu bar). Linux has
+  // no dock or global menu bar: the value is kept and answered, nothing else changes.
+  static unsigned PresentationOptions();
+  static void SetPresentationOptions(unsigned options);
 
 private:
   Application() = delete;

@@ -2,6 +2,7 @@
 // store and the draw cycle, and event routing. The GTK side lives in WindowNative.cpp.
 #include "platform/Window.h"
 
+#include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
 #include "platform/Screen.h"
@@ -200,11 +201,13 @@ void Window::SetKey(bool key)
     g_keyWindow = this;
     if (m_native) m_native->Present();
     DidBecomeKey();
+    Application::NoteKeyWindowChanged();
   }
   else if (g_keyWindow == this)
   {
     g_keyWindow = nullptr;
     DidResignKey();
+    Application::NoteKeyWindowChanged();
   }
 }
 
@@ -241,6 +244,12 @@ void Window::Close()
   o.erase(std::remove(o.begin(), o.end(), this), o.end());
   auto& l = WindowList();
   l.erase(std::remove(l.begin(), l.end(), Ref<Window>(this)), l.end());
+}
+
+void Window::PerformClose()
+{
+  Ref<Window> keep(this);
+  if (!m_closed && ShouldClose()) Close();
 }
 
 void Window::SetTitle(const std::string& title)

@@ -81,6 +81,8 @@ public:
   void Zoom();
   // Hides the window and takes it out of the window list (the list's reference goes).
   void Close();
+  // The close button: the window's class decides (ShouldClose), then it closes.
+  void PerformClose();
   bool IsClosed() const { return m_closed; }
   const std::string& Title() const { return m_title; }
   void SetTitle(const std::string& title);

@@ -3,6 +3,7 @@
 // resizes come back as frame changes.
 #include "platform/WindowNative.h"
 
+#include "platform/Application.h"
 #include "platform/Event.h"
 #include "platform/Keys.h"
 #include "platform/Screen.h"
@@ -86,7 +87,7 @@ gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer data)
   const bool down = e->type == GDK_BUTTON_PRESS;
   const Event::Type type = e->button == 3 ? (down ? Event::Type::RightMouseDown : Event::Type::RightMouseUp)
                                           : (down ? Event::Type::MouseDown : Event::Type::MouseUp);
-  w->SendEvent(PointerEvent(w, type, e->x, e->y, e->state));
+  Application::SendEvent(w, PointerEvent(w, type, e->x, e->y, e->state));
   return TRUE;
 }
 
@@ -94,7 +95,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
   const auto type = (e->state & GDK_BUTTON1_MASK) ? Event::Type::MouseDragged : Event::Type::MouseMoved;
-  w->SendEvent(PointerEvent(w, type, e->x, e->y, e->state));
+  Application::SendEvent(w, PointerEvent(w, type, e->x, e->y, e->state));
   return TRUE;
 }
 
@@ -113,7 +114,7 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
       ev.deltaY = -e->delta_y;
       break;
   }
-  w->SendEvent(ev);
+  Application::SendEvent(w, ev);
   return TRUE;
 }
 
@@ -121,7 +122,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
   Event ev = KeyEventFromGdk(e->type == GDK_KEY_PRESS, e->keyval, e->hardware_keycode, e->state);
-  w->SendEvent(ev);
+  Application::SendEvent(w, ev);
   return TRUE;
 }
 
@@ -135,11 +136,7 @@ void Window::Native::FromSystem(Window* w, const Rect& f)
   w->SetFrame(f, true);
 }
 
-void Window::Native::CloseRequested(Window* w)
-{
-  Ref<Window> keep(w);
-  if (w->ShouldClose()) w->Close();
-}
+void Window::Native::CloseRequested(Window* w) { w->PerformClose(); }
 
 Window::Native::Native(Window* o) : owner(o)
 {

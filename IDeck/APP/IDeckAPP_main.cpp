@@ -9,6 +9,7 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_host.h"
 #include "IDeck/IDeckPaths.h"
+#include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
@@ -146,22 +147,16 @@ void StopAllTimers()
 // later, and until then the application runs on without a window.
 void CreateMainWindow() {}
 
-// The application object's delegate: turns the application's life into SASHAppMain codes
-// and starts the window layer's posted-message tick.
-class AppDelegate : public platform::ApplicationDelegate
+// The window layer's delegate, with the host's terminate path and quit signals.
+class AppDelegate : public SASHAppController
 {
 public:
+  AppDelegate() : SASHAppController(SASHAppMain) {}
   void AwakeFromNib() override
   {
-    SASH_EnsureMultithreadedCocoa();
     SASH_Internal_SetTerminateHandler([](void*) { platform::Application::Terminate(); });
-    SASH_Internal_PostMessage_Init();
-    SASHAppMain(1, 0, 0);
+    SASHAppController::AwakeFromNib();
   }
-  void DidFinishLaunching() override { SASHAppMain(2, 0, 0); }
-  bool ShouldTerminate() override { return SASHAppMain(4, 0, 0) <= 0; }
-  void WillTerminate() override { SASHAppMain(3, 0, 0); }
-  void DidChangeActive(bool active) override { SASHAppMain(4096, active ? 1 : 0, 0); }
   // A quit signal takes the path of closing the main window.
   void QuitRequested(int signo) override
   {

@@ -4,8 +4,10 @@
 
 #include "KIT/KIT_Mutex.h"
 #include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-ini.h"
+#include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash-wnd.h"
 #include "KIT/sash/sash.h"
 #include "platform/RunLoop.h"
@@ -285,8 +287,18 @@ void SASH_Internal_PostMessage_Init()
   m_pmq_mainthread = pthread_self();
   KIT_Mutex* m = new KIT_Mutex;
   m_pmq_mutex.store(m, std::memory_order_release);
-  // The application's 50 ms tick: delivers what was posted, on the main loop.
-  m_pmq_timer = platform::RunLoop::AddTimer(50, [] { SASH_MessageQueue_Flush(); });
+  // The application's 50 ms tick: delivers what was posted, on the main loop. Delivery
+  // runs as a call of its own, so that the tick keeps firing inside a modal loop that a
+  // delivered message opens (a timer never fires while its own callback runs).
+  m_pmq_timer = platform::RunLoop::AddTimer(50, [] {
+    static bool pending = false;
+    if (pending) return;
+    pending = true;
+    platform::RunLoop::Post([] {
+      pending = false;
+      SASH_MessageQueue_Flush();
+    });
+  });
 }
 
 BOOL SASH_Internal_PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -645,7 +657,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_MISSING(EmptyClipboard),
   SASH_API_MISSING(EnableMenuItem),
   SASH_API_ENTRY(EnableWindow),
-  SASH_API_MISSING(EndDialog),
+  SASH_API_ENTRY(EndDialog),
   SASH_API_ENTRY(EndPaint),
   SASH_API_ENTRY(EnumChildWindows),
   SASH_API_MISSING(EnumClipboardFormats),
@@ -666,8 +678,8 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(GetDlgItemInt),
   SASH_API_ENTRY(GetDlgItemText),
   SASH_API_ENTRY(GetFileTime),
-  SASH_API_MISSING(GetFocus),
-  SASH_API_MISSING(GetForegroundWindow),
+  SASH_API_ENTRY(GetFocus),
+  SASH_API_ENTRY(GetForegroundWindow),
   SASH_API_ENTRY(GetGlyphIndicesW),
   SASH_API_MISSING(GetMenu),
   SASH_API_MISSING(GetMenuItemCount),
@@ -797,12 +809,12 @@ SASH_ApiEntry api_table[] = {
   SASH_API_MISSING(SASH_ChooseFont),
   SASH_API_ENTRY(SASH_CloneGDIObject),
   SASH_API_ENTRY(SASH_CloseWindow),
-  SASH_API_MISSING(SASH_CreateDialog),
+  SASH_API_ENTRY(SASH_CreateDialog),
   SASH_API_ENTRY(SASH_CreateMemContext),
   SASH_API_ENTRY(SASH_CreateProcess),
   SASH_API_ENTRY(SASH_CreateProcessIO),
   SASH_API_ENTRY(SASH_DeleteGfxContext),
-  SASH_API_MISSING(SASH_DialogBox),
+  SASH_API_ENTRY(SASH_DialogBox),
   SASH_API_ENTRY(SASH_DisableAppNap),
   SASH_API_ENTRY(SASH_DisableContextMenu),
   SASH_API_ENTRY(SASH_DrawFocusRect),
@@ -824,19 +836,19 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_GetCtxGC),
   SASH_API_MISSING(SASH_GetCurrentMenu),
   SASH_API_MISSING(SASH_GetCursor),
-  SASH_API_MISSING(SASH_GetDefaultButtonID),
-  SASH_API_MISSING(SASH_GetDefaultModalWindowMenu),
-  SASH_API_MISSING(SASH_GetDefaultWindowMenu),
+  SASH_API_ENTRY(SASH_GetDefaultButtonID),
+  SASH_API_ENTRY(SASH_GetDefaultModalWindowMenu),
+  SASH_API_ENTRY(SASH_GetDefaultWindowMenu),
   SASH_API_MISSING(SASH_GetDesiredControlSize),
-  SASH_API_MISSING(SASH_GetGestureInfo),
+  SASH_API_ENTRY(SASH_GetGestureInfo),
   SASH_API_MISSING(SASH_GetLastSetCursor),
   SASH_API_MISSING(SASH_GetListViewHeaderHeight),
   SASH_API_ENTRY(SASH_GetOSXVersion),
   SASH_API_ENTRY(SASH_GetProcessExitCode),
   SASH_API_MISSING(SASH_GetViewGL),
   SASH_API_ENTRY(SASH_GetViewPort),
-  SASH_API_MISSING(SASH_GetWindowWantRaiseAmt),
-  SASH_API_MISSING(SASH_HideApp),
+  SASH_API_ENTRY(SASH_GetWindowWantRaiseAmt),
+  SASH_API_ENTRY(SASH_HideApp),
   SASH_API_ENTRY(SASH_InitAutoRelease),
   SASH_API_MISSING(SASH_InitiateDragDrop),
   SASH_API_MISSING(SASH_InitiateDragDropOfFileList),
@@ -866,9 +878,9 @@ SASH_ApiEntry api_table[] = {
   SASH_API_MISSING(SASH_Menu_AddMenuItem),
   SASH_API_ENTRY(SASH_MessageQueue_Clear),
   SASH_API_ENTRY(SASH_MessageQueue_Flush),
-  SASH_API_MISSING(SASH_ModalWindowEnd),
-  SASH_API_MISSING(SASH_ModalWindowRun),
-  SASH_API_MISSING(SASH_ModalWindowStart),
+  SASH_API_ENTRY(SASH_ModalWindowEnd),
+  SASH_API_ENTRY(SASH_ModalWindowRun),
+  SASH_API_ENTRY(SASH_ModalWindowStart),
   SASH_API_ENTRY(SASH_Polygon),
   SASH_API_ENTRY(SASH_PopClipRegion),
   SASH_API_ENTRY(SASH_PostQuitMessage),
@@ -883,16 +895,16 @@ SASH_ApiEntry api_table[] = {
   SASH_API_MISSING(SASH_SetCurrentMenu),
   SASH_API_MISSING(SASH_SetCursor),
   SASH_API_MISSING(SASH_SetCursorPos),
-  SASH_API_MISSING(SASH_SetDefaultModalWindowMenu),
-  SASH_API_MISSING(SASH_SetDefaultWindowMenu),
+  SASH_API_ENTRY(SASH_SetDefaultModalWindowMenu),
+  SASH_API_ENTRY(SASH_SetDefaultWindowMenu),
   SASH_API_MISSING(SASH_SetGLContextToView),
   SASH_API_MISSING(SASH_SetListViewFastClickMask),
   SASH_API_MISSING(SASH_SetMenuDestination),
-  SASH_API_MISSING(SASH_SetNoMultiMonitorAutoSize),
+  SASH_API_ENTRY(SASH_SetNoMultiMonitorAutoSize),
   SASH_API_MISSING(SASH_SetViewGL),
-  SASH_API_MISSING(SASH_SetWindowLevel),
-  SASH_API_MISSING(SASH_SetWindowRepre),
-  SASH_API_MISSING(SASH_SetWindowWantRaiseAmt),
+  SASH_API_ENTRY(SASH_SetWindowLevel),
+  SASH_API_ENTRY(SASH_SetWindowRepre),
+  SASH_API_ENTRY(SASH_SetWindowWantRaiseAmt),
   SASH_API_MISSING(SASH_ShowCursor),
   SASH_API_ENTRY(SASH_TB_GetPos),
   SASH_API_ENTRY(SASH_TB_SetPos),
@@ -913,13 +925,13 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SetDlgItemInt),
   SASH_API_ENTRY(SetDlgItemText),
   SASH_API_ENTRY(SetEvent),
-  SASH_API_MISSING(SetFocus),
-  SASH_API_MISSING(SetForegroundWindow),
+  SASH_API_ENTRY(SetFocus),
+  SASH_API_ENTRY(SetForegroundWindow),
   SASH_API_MISSING(SetMenu),
   SASH_API_MISSING(SetMenuItemInfo),
   SASH_API_MISSING(SetMenuItemModifier),
   SASH_API_MISSING(SetMenuItemText),
-  SASH_API_MISSING(SetOpaque),
+  SASH_API_ENTRY(SetOpaque),
   SASH_API_ENTRY(SetParent),
   {"SetPixel", reinterpret_cast<void*>(&SASH_SetPixel)},
   SASH_API_ENTRY(SetProp),
@@ -928,7 +940,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SetTimer),
   SASH_API_ENTRY(SetWindowLong),
   SASH_API_ENTRY(SetWindowPos),
-  SASH_API_MISSING(ShellExecute),
+  SASH_API_ENTRY(ShellExecute),
   SASH_API_ENTRY(ShowWindow),
   SASH_API_ENTRY(Sleep),
   SASH_API_ENTRY(StretchBlt),

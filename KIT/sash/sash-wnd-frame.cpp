@@ -1,7 +1,7 @@
 // Top-level frames of the window layer: the layer's window class with its owner and owned
 // windows, and making a frame around a view. DestroyWindow, SetParent and the window longs
 // (the tree file) and the view's destruction sequence call in here.
-#include "KIT/sash/sash-wnd.h"
+#include "KIT/sash/sash-dlg.h"
 
 #include <algorithm>
 
@@ -45,7 +45,9 @@ void Sash_vQuavermill_modelesswindow::SashDestroyAllOwnedWindows()
 
 void Sash_vQuavermill_modelesswindow::SashDoDestroyStuff()
 {
+  if (last_key_window == this) last_key_window = nullptr;
   SashDestroyAllOwnedWindows();
+  if (last_key_window == this) last_key_window = nullptr;
   Window* owner = m_owner;
   if (!owner) return;
   const bool wasKey = IsKey();

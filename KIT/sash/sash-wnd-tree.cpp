@@ -525,7 +525,15 @@ void ShowWindow(HWND h, int cmd)
     switch ((unsigned)cmd)
     {
       case SW_HIDE: w->OrderOut(); break;
-      case SW_SHOWNA: w->OrderFront(); break;
+      case SW_SHOWNA:
+        if (auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(w); mw && mw->m_wantInitialKeyWindowOnShow)
+        {
+          mw->m_wantInitialKeyWindowOnShow = false;
+          w->MakeKeyAndOrderFront();
+        }
+        else
+          w->OrderFront();
+        break;
       case SW_SHOW: w->MakeKeyAndOrderFront(); break;
       case SW_SHOWMINIMIZED: w->Miniaturize(); break;
       case SW_SHOWMAXIMIZED:

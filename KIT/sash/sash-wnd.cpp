@@ -280,6 +280,9 @@ void Sash_vQuavermill_hwnd::RunDialogCreation(const SASH_DialogResourceIndex* re
   {
     View* target = r == SASH_FOCUS_DIALOG_ITSELF ? this : first;
     if (target && w && w->FirstResponder() != target) w->MakeFirstResponder(target);
+    // A hidden top-level dialog that asked for focus becomes key when first shown.
+    auto* mw = dynamic_cast<Sash_vQuavermill_modelesswindow*>(w);
+    if (mw && SASH_WindowOf(parent) == w && !w->IsVisible()) mw->m_wantInitialKeyWindowOnShow = true;
   }
   else if (w && SASH_WindowOf(parent) == w && first)
   {

@@ -16,6 +16,7 @@
 #include "platform/View.h"
 #include "platform/Window.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,10 @@
 #define WM_MOUSEHWHEEL 0x020E
 #define WM_CAPTURECHANGED 0x0215
 #define WM_DROPFILES 0x0233
+
+// Dialog answers.
+#define IDOK 1
+#define IDCANCEL 2
 
 // Window-long indexes, styles, GetWindow codes, ShowWindow commands and SetWindowPos flags
 // (the layer's own numbering where it departs from Win32).
@@ -336,12 +341,38 @@ public:
   // (which becomes key when this window was).
   void SashDoDestroyStuff();
 
+  // Options kept for the focus and shell functions and ShowWindow.
+  int m_wantraiseamt = 0;
+  bool m_wantInitialKeyWindowOnShow = false;
+  bool m_disableMonitorAutosize = false;
+  bool m_enabled = true;
+  std::string m_representedFile;
+  bool m_documentEdited = false;
+  HWND m_defaultButton = nullptr;  // checked with IsWindow before use
+  // A modal dialog box rather than a modeless window (see Sash_vQuavermill_dialogbox).
+  virtual bool SashIsDialogBox() const { return false; }
+  // The size limits after the content view's WM_GETMINMAXINFO answer.
+  platform::Size SashMinSize();
+  platform::Size SashMaxSize();
+  // The full-screen toggle: message 0x399 to the content view first.
+  void SashToggleFullScreen(void* sender);
+
 protected:
   ~Sash_vQuavermill_modelesswindow() override;
+  // The platform's window events as messages to the content view (sash-dlg-frame.cpp).
+  bool ShouldClose() override;
+  void DidResize() override;
+  void DidMove() override;
+  void DidBecomeKey() override;
+  void DidResignKey() override;
+  // The menu shown while this window is key.
+  virtual HMENU SashMenuWhenKey();
 
 private:
   platform::Window* m_owner = nullptr;
   std::vector<platform::Window*> m_ownedwnds;
+  platform::Size m_lastFrameSize;
+  bool m_lastZoom = false;
 };
 
 // Replaces a top-level window by one of the caption style given (WS_CAPTION bits, with

@@ -1,0 +1,410 @@
+// The application delegate and key hook without a display: the entry point's codes in order
+// through a whole run of the application object, activation reaching the windows, and the
+// dialog keys (Escape, Ctrl+W, Return, Ctrl+C/X/V) driven through the event entry point.
+#include "KIT/sash/sash-app.h"
+#include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-misc.h"
+#include "KIT/sash/sash-shell.h"
+#include "platform/Application.h"
+#include "platform/Event.h"
+#include "platform/RunLoop.h"
+#include "wnd_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace sashtest;
+using platform::Application;
+using platform::Event;
+using platform::Ref;
+using platform::View;
+using platform::Window;
+
+namespace {
+
+struct Call
+{
+  int code;
+  INT_PTR p1;
+};
+
+// The application entry of these tests: records every call; answers chosen per code.
+struct Entry
+{
+  std::vector<Call> calls;
+  std::vector<SASH_KeyMsg> keys;
+  std::function<INT_PTR(int, INT_PTR)> answer;
+  static Entry*& Current()
+  {
+    static Entry* e = nullptr;
+    return e;
+  }
+  Entry() { Current() = this; }
+  ~Entry() { Current() = nullptr; }
+  std::vector<int> Codes() const
+  {
+    std::vector<int> out;
+    for (const Call& c : calls) out.push_back(c.code);
+    return out;
+  }
+};
+
+INT_PTR TestAppMain(int code, INT_PTR p1, INT_PTR)
+{
+  Entry* e = Entry::Current();
+  if (!e) return 0;
+  e->calls.push_back({code, p1});
+  if (code == 256) e->keys.push_back(*(SASH_KeyMsg*)p1);
+  return e->answer ? e->answer(code, p1) : 0;
+}
+
+// Runs the application object once without a display; during launching calls during().
+void RunHeadless(SASHAppController& c, const std::function<void()>& during)
+{
+  const char* display = getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  static std::function<void()> s_during;
+  s_during = during;
+  platform::RunLoop::Post([] { s_during(); });
+  char arg0[] = "test";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(Application::Main(1, argv, &c), 0);
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// A text control as the dialog keys see it.
+class TextView : public View, public SashTextResponder
+{
+public:
+  TextView(bool multi, bool editable = true) : View({10, 10, 80, 20}), m_multi(multi), m_editable(editable) {}
+  bool SashIsMultiLineText() const override { return m_multi; }
+  bool SashIsEditableText() const override { return m_editable; }
+  void SashCopy() override { actions += "copy "; }
+  void SashCut() override { actions += "cut "; }
+  void SashPaste() override { actions += "paste "; }
+  bool AcceptsFirstResponder() const override { return true; }
+  void KeyDown(const Event&) override { actions += "key "; }
+  std::string actions;
+
+private:
+  bool m_multi, m_editable;
+};
+
+Event Key(int keyCode, const char* chars, unsigned mods = 0, bool down = true)
+{
+  Event e;
+  e.type = down ? Event::Type::KeyDown : Event::Type::KeyUp;
+  e.keyCode = keyCode;
+  e.characters = e.charactersIgnoringModifiers = chars;
+  e.modifiers = mods;
+  return e;
+}
+
+const Event kEscape = Key(53, "\x1b");
+const Event kShiftEscape = Key(53, "\x1b", Event::kShift);
+const Event kReturn = Key(36, "\r");
+const Event kEnter = Key(76, "\r");
+const Event kCtrlW = Key(13, "w", Event::kCommand);
+const Event kCtrlShiftW = Key(13, "W", Event::kCommand | Event::kShift);
+const Event kCtrlC = Key(8, "c", Event::kCommand);
+const Event kCtrlX = Key(7, "x", Event::kCommand);
+const Event kCtrlV = Key(9, "v", Event::kCommand);
+const Event kAltW = Key(13, "w", Event::kOption);
+
+}  // namespace
+
+TEST(SashApp, LifeCycleCodesInOrderWithoutADisplay)
+{
+  Entry e;
+  SASHAppController c(TestAppMain);
+  // The first request to end is put off by the application (terminate later).
+  int asked = 0;
+  e.answer = [&](int code, INT_PTR) -> INT_PTR { return code == 4 && ++asked == 1 ? 1 : 0; };
+  RunHeadless(c, [] {
+    Application::Terminate();
+    EXPECT_TRUE(Application::IsRunning()) << "put off";
+    Application::Terminate();
+  });
+  EXPECT_EQ(e.Codes(), (std::vector<int>{1, 2, 4, 4, 3}));
+  // The posted-message queue was started before code 1.
+  EXPECT_NE(SASHAPI_GetFunc("PostMessage"), nullptr);
+}
+
+TEST(SashApp, ActivationReachesTheApplicationThenTheWindows)
+{
+  Entry e;
+  SASHAppController c(TestAppMain);
+  Recorder rec;
+  TopLevel a(0, 0, 100, 100), b(200, 0, 100, 100);
+  bool handled = false;
+  e.answer = [&](int code, INT_PTR) -> INT_PTR { return code == 4096 && handled ? 1 : 0; };
+  int broadcasts = 0;
+  RunHeadless(c, [&] {
+    a.window->MakeKeyAndOrderFront();
+    // A switch between two of our windows is no change of the application's state.
+    b.window->MakeKeyAndOrderFront();
+    platform::RunLoop::RunPending();
+    EXPECT_TRUE(Application::IsActive());
+    broadcasts = rec.Count(a.Content(), WM_ACTIVATEAPP);
+    handled = true;  // the application takes the next change itself: no broadcast
+    b.window->OrderOut();
+    platform::RunLoop::RunPending();
+    EXPECT_FALSE(Application::IsActive());
+    Application::Terminate();
+  });
+  std::vector<std::pair<int, INT_PTR>> active;
+  for (const Call& call : e.calls)
+    if (call.code == 4096) active.push_back({call.code, call.p1});
+  EXPECT_EQ(active, (std::vector<std::pair<int, INT_PTR>>{{4096, 1}, {4096, 0}}));
+  EXPECT_EQ(broadcasts, 1);
+  EXPECT_EQ(rec.Count(b.Content(), WM_ACTIVATEAPP), 1);
+  EXPECT_EQ(rec.Count(a.Content(), WM_ACTIVATEAPP), 1);
+}
+
+TEST(SashApp, DelegateEntriesForMenusAndFiles)
+{
+  Entry e;
+  SASHAppController c(TestAppMain);
+  e.answer = [](int code, INT_PTR) -> INT_PTR { return code == 80 ? 1 : 0; };
+  c.OnSysMenuCommand(0, nullptr);
+  c.OnSysMenuCommand(12, &e);
+  EXPECT_FALSE(c.OpenFile(""));
+  EXPECT_FALSE(c.OpenFile(nullptr));
+  EXPECT_TRUE(c.OpenFile("/tmp/song.fxp"));
+  EXPECT_FALSE(c.OpenUntitledFile());
+  EXPECT_FALSE(c.ShouldOpenUntitledFile());
+  EXPECT_EQ(e.Codes(), (std::vector<int>{153, 80, 81, 82}));
+  EXPECT_EQ(e.calls[0].p1, 12);
+  EXPECT_EQ(SASHAppController::SashGetAPPAPIFunc(), (void*)&SASHAPI_GetFunc);
+}
+
+// A layer top-level window with a recording content view.
+struct LayerWindow
+{
+  Ref<Sash_vQuavermill_hwnd> content;
+  Ref<Window> window;
+  LayerWindow()
+  {
+    content = MakeView(nullptr, 0, 0, 300, 200);
+    window = SASH_WindowOf(SASH_CreateModelessFrameForWindow(H(content), nullptr, 7));
+  }
+  ~LayerWindow() { DestroyWindow(Win()); }
+  HWND Win() const { return SASH_HandleOf(window.get()); }
+  HWND Content() const { return H(content); }
+};
+
+// The dialog keys through the application object's event entry, in a dialog window with a
+// single-line field, a multi-line text view and a default button (id 7).
+class SashDialogKeys : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    controller.AwakeFromNib();
+    entry.calls.clear();
+    dialog = std::make_unique<LayerWindow>();
+    field = new TextView(false);
+    text = new TextView(true);
+    plain = new TextView(true, false);
+    for (View* v : {(View*)field.get(), (View*)text.get(), (View*)plain.get()}) dialog->content->AddSubview(v);
+    button = MakeView(dialog->Content(), 10, 150, 60, 20);
+    button->SetTag(7);
+    SASH_Internal_SetDefaultButton(dialog->Win(), H(button));
+    dialog->window->MakeKeyAndOrderFront();
+  }
+  void TearDown() override { dialog.reset(); }
+
+  int Commands() const { return rec.Count(dialog->Content(), WM_COMMAND); }
+  WPARAM LastCommand() const
+  {
+    for (auto it = rec.log.rbegin(); it != rec.log.rend(); ++it)
+      if (it->msg == WM_COMMAND) return it->w;
+    return 0;
+  }
+  void Focus(View* v) { ASSERT_TRUE(dialog->window->MakeFirstResponder(v)); }
+
+  Entry entry;
+  Recorder rec;
+  SASHAppController controller{TestAppMain};
+  std::unique_ptr<LayerWindow> dialog;
+  Ref<TextView> field, text, plain;
+  Ref<Sash_vQuavermill_hwnd> button;
+};
+
+TEST_F(SashDialogKeys, KeysGiveCommandsOrMoveTheFocus)
+{
+  enum Target
+  {
+    kField,
+    kText,
+    kPlain,
+    kButton
+  };
+  struct Case
+  {
+    const char* name;
+    Target focus;
+    Event key;
+    bool buttonEnabled;
+    WPARAM command;  // 0: none
+    bool focusToDialog;
+    const char* textActions;  // what the focused text control did
+  } cases[] = {
+    {"Escape in a field cancels", kField, kEscape, true, IDCANCEL, false, ""},
+    {"Escape in a text view leaves it", kText, kEscape, true, 0, true, ""},
+    {"Shift+Escape in a field leaves it", kField, kShiftEscape, true, 0, true, ""},
+    {"Escape in a read-only text view cancels", kPlain, kEscape, true, IDCANCEL, false, ""},
+    {"Ctrl+W cancels", kButton, kCtrlW, true, IDCANCEL, false, ""},
+    {"Ctrl+Shift+W is no close", kField, kCtrlShiftW, true, 0, false, "key "},
+    {"Alt+W is no close", kField, kAltW, true, 0, false, "key "},
+    {"Return presses the default button", kField, kReturn, true, 7, false, ""},
+    {"keypad Enter too", kButton, kEnter, true, 7, false, ""},
+    {"a disabled default button only takes the focus", kField, kReturn, false, 0, true, ""},
+    {"Return in a text view is typed", kText, kReturn, true, 0, false, "key "},
+    {"Ctrl+C copies", kField, kCtrlC, true, 0, false, "copy "},
+    {"Ctrl+X cuts", kText, kCtrlX, true, 0, false, "cut "},
+    {"Ctrl+V pastes", kPlain, kCtrlV, true, 0, false, "paste "},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    View* targets[] = {field.get(), text.get(), plain.get(), button.get()};
+    button->SetEnabled(true);
+    Focus(targets[c.focus]);
+    button->SetEnabled(c.buttonEnabled);
+    for (TextView* t : {field.get(), text.get(), plain.get()}) t->actions.clear();
+    const int before = Commands();
+    Application::SendEvent(dialog->window.get(), c.key);
+    EXPECT_EQ(Commands() - before, c.command ? 1 : 0);
+    if (c.command)
+    {
+      EXPECT_EQ(LastCommand(), c.command);
+    }
+    EXPECT_EQ(dialog->window->FirstResponder() == dialog->content.get(), c.focusToDialog);
+    if (c.focus != kButton)
+    {
+      EXPECT_EQ(static_cast<TextView*>(targets[c.focus])->actions, c.textActions);
+    }
+  }
+}
+
+TEST_F(SashDialogKeys, ReturnWithoutADefaultButtonFocusesTheDialog)
+{
+  SASH_Internal_SetDefaultButton(dialog->Win(), nullptr);
+  Focus(field.get());
+  Application::SendEvent(dialog->window.get(), kReturn);
+  EXPECT_EQ(Commands(), 0);
+  EXPECT_EQ(dialog->window->FirstResponder(), dialog->content.get());
+}
+
+TEST_F(SashDialogKeys, ClipboardKeysOutsideTextGoOnToTheWindow)
+{
+  auto other = MakeView(dialog->Content(), 100, 100, 20, 20);
+  Focus(other.get());
+  rec.log.clear();
+  Application::SendEvent(dialog->window.get(), kCtrlC);
+  EXPECT_EQ(Commands(), 0);
+  // Not taken as a dialog key: the application saw it, then the window's own key path.
+  EXPECT_EQ(entry.keys.size(), 1u);
+}
+
+TEST_F(SashDialogKeys, TheEntryPointSeesKeysFirstAndMayConsumeThem)
+{
+  Focus(field.get());
+  entry.answer = [](int code, INT_PTR p1) -> INT_PTR {
+    return code == 256 && ((SASH_KeyMsg*)p1)->wParam == 'Q' ? 1 : 0;
+  };
+  Application::SendEvent(dialog->window.get(), Key(12, "q", Event::kCommand));
+  Application::SendEvent(dialog->window.get(), Key(12, "q", Event::kCommand, false));
+  Application::SendEvent(dialog->window.get(), kEscape);
+  ASSERT_EQ(entry.keys.size(), 3u);
+  EXPECT_EQ(entry.keys[0].hwnd, H(field.get()));
+  EXPECT_EQ(entry.keys[0].message, (UINT)WM_KEYDOWN);
+  EXPECT_EQ(entry.keys[0].wParam, (WPARAM)'Q');
+  EXPECT_EQ(entry.keys[0].lParam, SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_COMMAND);
+  EXPECT_EQ(entry.keys[1].message, (UINT)WM_KEYUP);
+  EXPECT_EQ(entry.keys[2].wParam, 27u);
+  EXPECT_EQ(field->actions, "") << "consumed keys never reach the field";
+  EXPECT_EQ(Commands(), 1) << "Escape went on to the dialog";
+
+  // A key without a window still reaches the entry point; with a window but no focus the
+  // window handles it alone.
+  Application::SendEvent(nullptr, kReturn);
+  EXPECT_EQ(entry.keys.size(), 4u);
+  EXPECT_EQ(entry.keys[3].hwnd, nullptr);
+  dialog->window->MakeFirstResponder(nullptr);
+  Application::SendEvent(dialog->window.get(), kReturn);
+  EXPECT_EQ(entry.keys.size(), 4u);
+}
+
+TEST_F(SashDialogKeys, ModalDialogsGetTheirKeysWithoutTheEntryPoint)
+{
+  SASH_Internal_PostMessage_Init();
+  static SASH_DialogResourceIndex res = {(const char*)1, "Modal", 4, nullptr, 100, 60, nullptr};
+  static int escapes;
+  escapes = 0;
+  auto proc = [](HWND h, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == WM_INITDIALOG)
+    {
+      PostMessage(h, 0x400, 0, 0);
+      return SASH_FOCUS_DIALOG_ITSELF;
+    }
+    if (msg == 0x400) platform::Application::SendEvent(SASH_ViewOf(h)->GetWindow(), kEscape);
+    if (msg == WM_COMMAND && w == IDCANCEL)
+    {
+      escapes++;
+      EndDialog(h, 3);
+    }
+    return 0;
+  };
+  EXPECT_EQ(SASH_DialogBox(&res, (const char*)1, nullptr, proc, 0), 3);
+  EXPECT_EQ(escapes, 1);
+  EXPECT_TRUE(entry.keys.empty());
+}
+
+TEST(SashApp, MultiLineEditControlWalksUpToTheContentView)
+{
+  Ref<View> content(new View({0, 0, 200, 200}));
+  Ref<TextView> field(new TextView(false)), inner(new TextView(true)), loose(new TextView(true));
+  Ref<TextView> readOnly(new TextView(true, false));
+  Ref<View> box(new View({0, 0, 100, 100}));
+  content->AddSubview(box.get());
+  box->AddSubview(loose.get());
+  box->AddSubview(readOnly.get());
+  content->AddSubview(field.get());
+  field->AddSubview(inner.get());  // a text view inside a single-line field: its editor
+  EXPECT_TRUE(IsMultiLineEditControl(content.get(), loose.get()));
+  EXPECT_FALSE(IsMultiLineEditControl(content.get(), inner.get()));
+  EXPECT_FALSE(IsMultiLineEditControl(content.get(), field.get()));
+  EXPECT_FALSE(IsMultiLineEditControl(content.get(), readOnly.get()));
+  EXPECT_FALSE(IsMultiLineEditControl(content.get(), box.get()));
+  EXPECT_FALSE(IsMultiLineEditControl(content.get(), nullptr));
+}
+
+TEST(SashApp, KeyTranslationForTheDialogKeys)
+{
+  struct Case
+  {
+    Event e;
+    int key;
+    int flags;
+  } cases[] = {
+    {kEscape, 27, SASH_KEYFLAG_VIRTKEY},
+    {kReturn, 13, SASH_KEYFLAG_VIRTKEY},
+    {kEnter, 13, SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_EXTENDED},
+    {kCtrlShiftW, 'W', SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_COMMAND | SASH_KEYFLAG_SHIFT},
+    {kAltW, 'W', SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_OPTION},
+    {Key(29, "0", Event::kControl), '0', SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_CONTROL},
+    {Key(27, "-", Event::kShift), '-', 0},  // a character carries its Shift
+    {Key(1099, ""), 1099 + 1024, SASH_KEYFLAG_VIRTKEY},
+  };
+  for (const Case& c : cases)
+  {
+    int flags = -1;
+    EXPECT_EQ(SASH_Internal_DialogKeyOf(c.e, &flags), c.key) << c.e.keyCode;
+    EXPECT_EQ(flags, c.flags) << c.e.keyCode;
+  }
+}

@@ -1,0 +1,367 @@
+// Focus, top-level window options, stepped modal runs, desktop services, path cutting and
+// mouse routing by hit test, without a display.
+#include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-shell.h"
+#include "platform/Application.h"
+#include "platform/Event.h"
+#include "platform/RunLoop.h"
+#include "wnd_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+using namespace sashtest;
+using platform::Application;
+using platform::Event;
+using platform::Ref;
+using platform::View;
+using platform::Window;
+
+namespace {
+
+// A layer top-level window with a content view and one focusable child.
+struct LayerWindow
+{
+  Ref<Sash_vQuavermill_hwnd> content, child;
+  HWND win;
+  LayerWindow()
+  {
+    content = MakeView(nullptr, 0, 0, 200, 100);
+    win = SASH_CreateModelessFrameForWindow(H(content), nullptr, 7);
+    child = MakeView(H(content), 10, 10, 50, 20);
+  }
+  ~LayerWindow() { DestroyWindow(win); }
+  Window* W() const { return SASH_WindowOf(win); }
+};
+
+// Drops the desktop session from the environment for the life of the object.
+struct NoDesktopSession
+{
+  std::vector<std::pair<std::string, std::string>> saved;
+  NoDesktopSession()
+  {
+    for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP"})
+      if (const char* v = getenv(n))
+      {
+        saved.push_back({n, v});
+        unsetenv(n);
+      }
+  }
+  ~NoDesktopSession()
+  {
+    for (auto& [n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
+  }
+};
+
+}  // namespace
+
+TEST(SashFocus, FocusFollowsTheKeyWindow)
+{
+  Recorder rec;
+  LayerWindow a, b;
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+
+  // A hidden window's control takes its window's focus; the window does not become key.
+  SetFocus(H(a.child));
+  EXPECT_EQ(a.W()->FirstResponder(), a.child.get());
+  EXPECT_FALSE(a.W()->IsKey());
+  EXPECT_EQ(GetFocus(), nullptr);
+
+  ShowWindow(a.win, SW_SHOWNA);
+  ShowWindow(b.win, SW_SHOWNA);
+  SetFocus(H(a.child));
+  EXPECT_TRUE(a.W()->IsKey());
+  EXPECT_EQ(GetFocus(), H(a.child));
+  EXPECT_EQ(GetForegroundWindow(), H(a.child));
+
+  // A window handle: its content view takes the focus and it comes to the front.
+  SetForegroundWindow(b.win);
+  EXPECT_TRUE(b.W()->IsKey());
+  EXPECT_EQ(GetFocus(), H(b.content));
+  EXPECT_EQ(Window::OrderedWindows().front(), b.W());
+  // No focused view: the foreground window is the key window itself.
+  b.W()->MakeFirstResponder(nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetForegroundWindow(), b.win);
+  // A view that refuses the focus, NULL and views outside windows change nothing.
+  a.W()->MakeFirstResponder(a.content.get());
+  a.child->SetEnabled(false);
+  SetFocus(H(a.child));
+  EXPECT_EQ(a.W()->FirstResponder(), a.content.get());
+  auto loose = MakeView(nullptr);
+  SetFocus(H(loose));
+  SetFocus(nullptr);
+  EXPECT_TRUE(a.W()->IsKey());
+}
+
+TEST(SashWindowOptions, RaiseAmountLevelsAndDefaultButton)
+{
+  Recorder rec;
+  LayerWindow w;
+  // The application is active while one of its windows is key.
+  ShowWindow(w.win, SW_SHOW);
+  platform::RunLoop::RunPending();
+  ASSERT_TRUE(Application::IsActive());
+  EXPECT_EQ(SASH_SetWindowLevel(H(w.child), 2), 0);
+  struct Step
+  {
+    int amount, level;
+  } steps[] = {{3, 5}, {3, 5}, {1, 3}, {0, 2}};
+  for (const Step& s : steps)
+  {
+    SASH_SetWindowWantRaiseAmt(w.win, s.amount);
+    EXPECT_EQ(SASH_GetWindowWantRaiseAmt(H(w.content)), s.amount);
+    EXPECT_EQ(w.W()->Level(), s.level) << s.amount;
+  }
+  EXPECT_EQ(SASH_SetWindowLevel(w.win, 0), 2);
+  EXPECT_EQ(SASH_GetWindowWantRaiseAmt(nullptr), 0);
+  auto loose = MakeView(nullptr);
+  EXPECT_EQ(SASH_SetWindowLevel(H(loose), 4), 0);
+
+  // The default button: its id, or 0 while disabled when only an enabled one counts.
+  EXPECT_EQ(SASH_GetDefaultButtonID(H(w.content), false), 0);
+  w.child->SetTag(12);
+  SASH_Internal_SetDefaultButton(w.win, H(w.child));
+  for (bool enabled : {true, false})
+  {
+    w.child->SetEnabled(enabled);
+    EXPECT_EQ(SASH_GetDefaultButtonID(H(w.content), true), enabled ? 12 : 0);
+    EXPECT_EQ(SASH_GetDefaultButtonID(H(w.content), false), 12);
+  }
+  EXPECT_EQ(SASH_GetDefaultButtonID(w.win, false), 0) << "a window handle is no view";
+  DestroyWindow(H(w.child));
+  EXPECT_EQ(SASH_GetDefaultButtonID(H(w.content), false), 0) << "a destroyed button";
+}
+
+TEST(SashWindowOptions, RepresentedFileAndFlags)
+{
+  Recorder rec;
+  LayerWindow w;
+  bool edited = false;
+  SASH_SetWindowRepre(H(w.child), "/tmp/song.fxp", false);
+  EXPECT_STREQ(SASH_Internal_GetWindowRepre(w.win, &edited), "/tmp/song.fxp");
+  SASH_SetWindowRepre(w.win, nullptr, true);
+  EXPECT_STREQ(SASH_Internal_GetWindowRepre(w.win, &edited), "");
+  EXPECT_TRUE(edited);
+  SetProp(H(w.content), "SASH_DisableWindowRepre", (void*)1);
+  SASH_SetWindowRepre(w.win, "/tmp/other.fxp", false);
+  EXPECT_STREQ(SASH_Internal_GetWindowRepre(w.win, &edited), "");
+  EXPECT_TRUE(edited);
+
+  SASH_SetNoMultiMonitorAutoSize(H(w.content), true);
+  EXPECT_TRUE(SASH_OwnerWindowOf(w.win)->m_disableMonitorAutosize);
+  SetOpaque(H(w.child), false);
+  EXPECT_FALSE(w.child->IsOpaque());
+  SetOpaque(w.win, true);  // a window is no layer view: ignored
+  SASH_SetWindowShadow(w.win, false);
+  SetTransparent(w.win);
+}
+
+TEST(SashApplication, AutoHideRestoresTheFirstOptions)
+{
+  Application::SetPresentationOptions(0);
+  SASH_SetAppAutoHideMenuAndDock(2);
+  EXPECT_EQ(Application::PresentationOptions(), 6u);
+  SASH_SetAppAutoHideMenuAndDock(1);
+  EXPECT_EQ(Application::PresentationOptions(), 5u);
+  SASH_SetAppAutoHideMenuAndDock(0);
+  EXPECT_EQ(Application::PresentationOptions(), 0u);
+  SASH_SetAppAutoHideMenuAndDock(7);
+  SASH_SetAppAutoHideMenuAndDock(-3);
+  EXPECT_EQ(Application::PresentationOptions(), 0u);
+}
+
+TEST(SashModalRuns, SteppedRunEndsWithTheCodeGiven)
+{
+  Recorder rec;
+  LayerWindow w;
+  EXPECT_EQ(SASH_ModalWindowStart(nullptr), nullptr);
+  auto loose = MakeView(nullptr);
+  EXPECT_EQ(SASH_ModalWindowStart(H(loose)), nullptr);
+  EXPECT_FALSE(SASH_ModalWindowRun(nullptr, nullptr));
+  SASH_ModalWindowEnd(nullptr);
+
+  void* run = SASH_ModalWindowStart(H(w.child));
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(Application::ModalWindow(), w.W());
+  EXPECT_TRUE(w.W()->IsKey());
+  int result = -1;
+  EXPECT_TRUE(SASH_ModalWindowRun(run, &result));
+  EXPECT_TRUE(SASH_ModalWindowRun(run, nullptr));
+  EXPECT_EQ(result, -1);
+  Application::StopModal(7);
+  EXPECT_FALSE(SASH_ModalWindowRun(run, &result));
+  EXPECT_EQ(result, 7);
+  SASH_ModalWindowEnd(run);
+  EXPECT_EQ(Application::ModalWindow(), nullptr);
+
+  // Ended while it still runs: stopped first, and no loop is left behind.
+  run = SASH_ModalWindowStart(w.win);
+  EXPECT_TRUE(SASH_ModalWindowRun(run, nullptr));
+  SASH_ModalWindowEnd(run);
+  EXPECT_EQ(Application::ModalWindow(), nullptr);
+}
+
+TEST(SashShell, DesktopServicesRefuseWithoutASession)
+{
+  NoDesktopSession none;
+  char path[] = "/tmp/qm-shell-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string select = std::string("/select,\"") + path + "\"";
+  struct Case
+  {
+    const char* file;
+    const char* params;
+  } cases[] = {
+    {"https://example.invalid/", nullptr},
+    {"HTTP://example.invalid/", nullptr},
+    {path, nullptr},
+    {"explorer.exe", select.c_str()},
+    {"notepad", path},
+    {"/usr/share/applications/x.desktop", nullptr},
+    {"/opt/Tool.app", nullptr},
+    {nullptr, path},
+    {nullptr, nullptr},
+    {"", ""},
+    {"explorer.exe", "explorer.exe"},
+    {"explorer.exe", "/select,\""},
+    {"explorer.exe", "/select,\"\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ShellExecute(nullptr, "open", c.file, c.params, nullptr, 1), 0)
+      << (c.file ? c.file : "(null)") << " " << (c.params ? c.params : "(null)");
+  unlink(path);
+}
+
+TEST(SashShell, RemoveFilePart)
+{
+  struct Case
+  {
+    const char* in;
+    const char* out;
+    bool result;
+  } cases[] = {
+    {"/home/user/song.fxp", "/home/user", true},
+    {"C:\\Songs\\a.fxp", "C:\\Songs", true},
+    {"dir/sub\\file", "dir/sub", true},
+    {"/file", "", true},
+    {"song.fxp", "", false},
+    {"", "", false},
+  };
+  for (const Case& c : cases)
+  {
+    char buf[64];
+    strcpy(buf, c.in);
+    EXPECT_EQ(KIT_remove_filepart(buf), c.result) << c.in;
+    EXPECT_STREQ(buf, c.out) << c.in;
+  }
+  EXPECT_FALSE(KIT_remove_filepart(nullptr));
+}
+
+namespace {
+
+// A view whose procedure answers WM_NCHITTEST with a chosen code and counts mouse-downs.
+struct HitView
+{
+  Ref<Sash_vQuavermill_hwnd> v;
+  LRESULT answer = 1;
+};
+std::vector<HitView*> g_hits;
+std::vector<HWND> g_downs;
+LPARAM g_lastHitPoint = 0;
+
+LRESULT HitProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+  if (msg == WM_NCHITTEST)
+  {
+    g_lastHitPoint = l;
+    for (HitView* hv : g_hits)
+      if (H(hv->v) == h) return hv->answer;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+// A layer view that notes the mouse-downs delivered to it.
+class DownCounter : public Sash_vQuavermill_hwnd
+{
+public:
+  DownCounter(HWND parent, const platform::Rect& frame) : Sash_vQuavermill_hwnd(frame)
+  {
+    SetSashWindowProc(HitProc);
+    SASH_ViewOrContentOf(parent)->AddSubview(this);
+  }
+  void MouseDown(const Event&) override { g_downs.push_back(SASH_HandleOf(this)); }
+};
+
+}  // namespace
+
+TEST(SashInputRouting, OutermostClaimantGetsTheMouseEvent)
+{
+  Recorder rec;
+  TopLevel top(100, 200, 300, 200);
+  top.content->SetHidden(false);
+  HitView outer, middle, inner;
+  outer.v = new DownCounter(top.Content(), {0, 0, 200, 200});
+  middle.v = new DownCounter(H(outer.v), {0, 0, 150, 150});
+  inner.v = new DownCounter(H(middle.v), {0, 0, 100, 100});
+  g_hits = {&outer, &middle, &inner};
+  for (HitView* h : g_hits) h->v->SetSashWindowProc(HitProc);
+  top.content->SetSashWindowProc(HitProc);
+  Event e;
+  e.type = Event::Type::MouseDown;
+  e.location = {10.4, 190.6};  // base coordinates: inside all three views
+  struct Case
+  {
+    LRESULT outer, middle, inner;
+    HitView* receiver;  // null: nobody claims
+  } cases[] = {
+    {1, 1, 2, &inner},  // the inner view claims
+    {2, 1, 2, &outer},  // an enclosing view claims as well: the outer one wins
+    {1, 1, 1, nullptr}, {0, 0, 0, nullptr}, {1, -1, 1, &middle},  // -1 claims too
+  };
+  for (const Case& c : cases)
+  {
+    outer.answer = c.outer;
+    middle.answer = c.middle;
+    inner.answer = c.inner;
+    g_downs.clear();
+    EXPECT_EQ(SASH_HandleMouseEvent(top.window.get(), &e), c.receiver != nullptr);
+    EXPECT_EQ(g_downs, c.receiver ? std::vector<HWND>{H(c.receiver->v)} : std::vector<HWND>{});
+  }
+  EXPECT_EQ(SASH_PointParamX(g_lastHitPoint), 110);
+  EXPECT_EQ(SASH_PointParamY(g_lastHitPoint), 391);
+  // Not a mouse event, no window, or a window holding the capture: nothing.
+  outer.answer = 2;
+  Event key;
+  key.type = Event::Type::KeyDown;
+  EXPECT_FALSE(SASH_HandleMouseEvent(top.window.get(), &key));
+  EXPECT_FALSE(SASH_HandleMouseEvent(nullptr, &e));
+  SetCapture(H(inner.v));
+  EXPECT_FALSE(SASH_HandleMouseEvent(top.window.get(), &e));
+  ReleaseCapture();
+  EXPECT_TRUE(SASH_HandleMouseEvent(top.window.get(), &e));
+  g_hits.clear();
+}
+
+TEST(SashInputRouting, GestureRecordIsCopiedWhole)
+{
+  tagGESTUREINFO in = {};
+  in.cbSize = 56;
+  in.dwFlags = 1;
+  in.dwID = 3;
+  in.x = -5;
+  in.y = 700;
+  in.ullArguments = 0x123456789ull;
+  tagGESTUREINFO out = {};
+  EXPECT_TRUE(SASH_GetGestureInfo((LPARAM)&in, &out));
+  EXPECT_EQ(memcmp(&in, &out, sizeof in), 0);
+  EXPECT_FALSE(SASH_GetGestureInfo(0, &out));
+  EXPECT_FALSE(SASH_GetGestureInfo((LPARAM)&in, nullptr));
+}

@@ -2,6 +2,7 @@
 // keys.
 #include "KIT/sash/sash-app.h"
 
+#include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash.h"
@@ -79,16 +80,24 @@ int SASH_Internal_DialogKeyOf(const Event& e, int* flags)
 
 bool IsMultiLineEditControl(View* contentView, View* focus)
 {
-  auto* text = dynamic_cast<SashTextResponder*>(focus);
-  if (!text || !text->SashIsMultiLineText() || !text->SashIsEditableText()) return false;
+  auto* text = dynamic_cast<Sash_vQuavermill_textview*>(focus);
+  if (!text || !text->IsEditable()) return false;
   for (View* v = focus->Superview(); v; v = v->Superview())
   {
     if (v == contentView) return true;
-    auto* t = dynamic_cast<SashTextResponder*>(v);
-    if (t && !t->SashIsMultiLineText()) return false;
+    if (dynamic_cast<Sash_vQuavermill_textfield*>(v)) return false;
   }
   return true;
 }
+
+namespace {
+
+bool IsText(View* v)
+{
+  return dynamic_cast<Sash_vQuavermill_textfield*>(v) || dynamic_cast<Sash_vQuavermill_textview*>(v);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // The delegate
@@ -183,12 +192,11 @@ bool SASHAppController::DialogKey(Window* window, View* focus, const Event& e)
   const int key = SASH_Internal_DialogKeyOf(e, &flags);
   const int mods = flags & ~(SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_EXTENDED);
   const bool commandAlone = mods == SASH_KEYFLAG_COMMAND;
-  auto* text = dynamic_cast<SashTextResponder*>(focus);
+  const bool text = IsText(focus);
   if (commandAlone && text && (key == 'C' || key == 'X' || key == 'V'))
   {
-    if (key == 'C') text->SashCopy();
-    if (key == 'X') text->SashCut();
-    if (key == 'V') text->SashPaste();
+    // The text control's editor copies, cuts or pastes.
+    focus->KeyDown(e);
     return true;
   }
   if (key == 27 && (mods & ~SASH_KEYFLAG_SHIFT) == 0)

@@ -40,22 +40,9 @@ struct SASH_KeyMsg
   POINT pt;
 };
 
-// What the dialog keys need of a text control (the layer's text fields and text views
-// implement it): whether it is a multi-line, editable text view, and the clipboard actions.
-class SashTextResponder
-{
-public:
-  virtual ~SashTextResponder() = default;
-  virtual bool SashIsMultiLineText() const = 0;
-  virtual bool SashIsEditableText() const = 0;
-  virtual void SashCopy() = 0;
-  virtual void SashCut() = 0;
-  virtual void SashPaste() = 0;
-};
-
-// Whether the focus is an editable multi-line text view of the window rather than a
-// single-line field: the walk up from it reaches the content view (or the top) before any
-// single-line field.
+// Whether the focus is an editable multi-line text view of the window rather than the
+// editor of a single-line field: the walk up from it reaches the content view (or the top)
+// before any text field.
 bool IsMultiLineEditControl(platform::View* contentView, platform::View* focus);
 
 // The key translation the dialog keys use: the virtual key and the key flags of an event.

@@ -3,6 +3,7 @@
 // modal runs - shell - input.
 #include "KIT/sash/sash-shell.h"
 
+#include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "platform/Application.h"
 #include "platform/Event.h"
@@ -141,7 +142,12 @@ int SASH_GetDefaultButtonID(HWND view, bool onlyIfEnabled)
 
 void SASH_Internal_SetDefaultButton(HWND window, HWND button)
 {
-  if (Sash_vQuavermill_modelesswindow* w = LayerWindowFor(window)) w->m_defaultButton = button;
+  Sash_vQuavermill_modelesswindow* w = LayerWindowFor(window);
+  if (!w) return;
+  // The default button is drawn as such.
+  if (auto* old = dynamic_cast<Sash_vQuavermill_button*>(SASH_ViewOf(w->m_defaultButton))) old->SetDefaultButton(false);
+  w->m_defaultButton = button;
+  if (auto* b = dynamic_cast<Sash_vQuavermill_button*>(SASH_ViewOf(button))) b->SetDefaultButton(true);
 }
 
 // ---------------------------------------------------------------------------------------

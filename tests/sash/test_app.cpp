@@ -2,6 +2,7 @@
 // through a whole run of the application object, activation reaching the windows, and the
 // dialog keys (Escape, Ctrl+W, Return, Ctrl+C/X/V) driven through the event entry point.
 #include "KIT/sash/sash-app.h"
+#include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
@@ -74,24 +75,6 @@ void RunHeadless(SASHAppController& c, const std::function<void()>& during)
   EXPECT_EQ(Application::Main(1, argv, &c), 0);
   if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
-
-// A text control as the dialog keys see it.
-class TextView : public View, public SashTextResponder
-{
-public:
-  TextView(bool multi, bool editable = true) : View({10, 10, 80, 20}), m_multi(multi), m_editable(editable) {}
-  bool SashIsMultiLineText() const override { return m_multi; }
-  bool SashIsEditableText() const override { return m_editable; }
-  void SashCopy() override { actions += "copy "; }
-  void SashCut() override { actions += "cut "; }
-  void SashPaste() override { actions += "paste "; }
-  bool AcceptsFirstResponder() const override { return true; }
-  void KeyDown(const Event&) override { actions += "key "; }
-  std::string actions;
-
-private:
-  bool m_multi, m_editable;
-};
 
 Event Key(int keyCode, const char* chars, unsigned mods = 0, bool down = true)
 {
@@ -206,9 +189,10 @@ protected:
     controller.AwakeFromNib();
     entry.calls.clear();
     dialog = std::make_unique<LayerWindow>();
-    field = new TextView(false);
-    text = new TextView(true);
-    plain = new TextView(true, false);
+    field = new Sash_vQuavermill_textfield({10, 10, 80, 20});
+    text = new Sash_vQuavermill_textview({10, 40, 80, 60});
+    plain = new Sash_vQuavermill_textview({100, 40, 80, 60});
+    plain->SetEditable(false);
     for (View* v : {(View*)field.get(), (View*)text.get(), (View*)plain.get()}) dialog->content->AddSubview(v);
     button = MakeView(dialog->Content(), 10, 150, 60, 20);
     button->SetTag(7);
@@ -230,7 +214,8 @@ protected:
   Recorder rec;
   SASHAppController controller{TestAppMain};
   std::unique_ptr<LayerWindow> dialog;
-  Ref<TextView> field, text, plain;
+  Ref<Sash_vQuavermill_textfield> field;
+  Ref<Sash_vQuavermill_textview> text, plain;
   Ref<Sash_vQuavermill_hwnd> button;
 };
 
@@ -251,22 +236,18 @@ TEST_F(SashDialogKeys, KeysGiveCommandsOrMoveTheFocus)
     bool buttonEnabled;
     WPARAM command;  // 0: none
     bool focusToDialog;
-    const char* textActions;  // what the focused text control did
   } cases[] = {
-    {"Escape in a field cancels", kField, kEscape, true, IDCANCEL, false, ""},
-    {"Escape in a text view leaves it", kText, kEscape, true, 0, true, ""},
-    {"Shift+Escape in a field leaves it", kField, kShiftEscape, true, 0, true, ""},
-    {"Escape in a read-only text view cancels", kPlain, kEscape, true, IDCANCEL, false, ""},
-    {"Ctrl+W cancels", kButton, kCtrlW, true, IDCANCEL, false, ""},
-    {"Ctrl+Shift+W is no close", kField, kCtrlShiftW, true, 0, false, "key "},
-    {"Alt+W is no close", kField, kAltW, true, 0, false, "key "},
-    {"Return presses the default button", kField, kReturn, true, 7, false, ""},
-    {"keypad Enter too", kButton, kEnter, true, 7, false, ""},
-    {"a disabled default button only takes the focus", kField, kReturn, false, 0, true, ""},
-    {"Return in a text view is typed", kText, kReturn, true, 0, false, "key "},
-    {"Ctrl+C copies", kField, kCtrlC, true, 0, false, "copy "},
-    {"Ctrl+X cuts", kText, kCtrlX, true, 0, false, "cut "},
-    {"Ctrl+V pastes", kPlain, kCtrlV, true, 0, false, "paste "},
+    {"Escape in a field cancels", kField, kEscape, true, IDCANCEL, false},
+    {"Escape in a text view leaves it", kText, kEscape, true, 0, true},
+    {"Shift+Escape in a field leaves it", kField, kShiftEscape, true, 0, true},
+    {"Escape in a read-only text view cancels", kPlain, kEscape, true, IDCANCEL, false},
+    {"Ctrl+W cancels", kButton, kCtrlW, true, IDCANCEL, false},
+    {"Ctrl+Shift+W is no close", kField, kCtrlShiftW, true, 0, false},
+    {"Alt+W is no close", kField, kAltW, true, 0, false},
+    {"Return presses the default button", kField, kReturn, true, 7, false},
+    {"keypad Enter too", kButton, kEnter, true, 7, false},
+    {"a disabled default button only takes the focus", kField, kReturn, false, 0, true},
+    {"Return in a text view is typed", kText, kReturn, true, 0, false},
   };
   for (const Case& c : cases)
   {
@@ -275,7 +256,7 @@ TEST_F(SashDialogKeys, KeysGiveCommandsOrMoveTheFocus)
     button->SetEnabled(true);
     Focus(targets[c.focus]);
     button->SetEnabled(c.buttonEnabled);
-    for (TextView* t : {field.get(), text.get(), plain.get()}) t->actions.clear();
+    text->SetSashText("");
     const int before = Commands();
     Application::SendEvent(dialog->window.get(), c.key);
     EXPECT_EQ(Commands() - before, c.command ? 1 : 0);
@@ -284,11 +265,33 @@ TEST_F(SashDialogKeys, KeysGiveCommandsOrMoveTheFocus)
       EXPECT_EQ(LastCommand(), c.command);
     }
     EXPECT_EQ(dialog->window->FirstResponder() == dialog->content.get(), c.focusToDialog);
-    if (c.focus != kButton)
-    {
-      EXPECT_EQ(static_cast<TextView*>(targets[c.focus])->actions, c.textActions);
-    }
   }
+  EXPECT_EQ(text->GetSashText(), "\n") << "the last Return reached the text view";
+}
+
+TEST_F(SashDialogKeys, ClipboardKeysReachTheFocusedText)
+{
+  field->SetSashText("hello");
+  field->Editor().SelectAll();
+  Focus(field.get());
+  Application::SendEvent(dialog->window.get(), kCtrlC);
+  std::string clip;
+  ASSERT_TRUE(SASH_GetClipboardText(&clip));
+  EXPECT_EQ(clip, "hello");
+
+  text->SetSashText("cut me");
+  text->Editor().SelectAll();
+  Focus(text.get());
+  Application::SendEvent(dialog->window.get(), kCtrlX);
+  EXPECT_EQ(text->GetSashText(), "");
+  ASSERT_TRUE(SASH_GetClipboardText(&clip));
+  EXPECT_EQ(clip, "cut me");
+
+  field->Editor().SelectAll();
+  Focus(field.get());
+  Application::SendEvent(dialog->window.get(), kCtrlV);
+  EXPECT_EQ(field->GetSashText(), "cut me");
+  EXPECT_EQ(Commands(), 0);
 }
 
 TEST_F(SashDialogKeys, ReturnWithoutADefaultButtonFocusesTheDialog)
@@ -327,7 +330,7 @@ TEST_F(SashDialogKeys, TheEntryPointSeesKeysFirstAndMayConsumeThem)
   EXPECT_EQ(entry.keys[0].lParam, SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_COMMAND);
   EXPECT_EQ(entry.keys[1].message, (UINT)WM_KEYUP);
   EXPECT_EQ(entry.keys[2].wParam, 27u);
-  EXPECT_EQ(field->actions, "") << "consumed keys never reach the field";
+  EXPECT_EQ(field->GetSashText(), "") << "consumed keys never reach the field";
   EXPECT_EQ(Commands(), 1) << "Escape went on to the dialog";
 
   // A key without a window still reaches the entry point; with a window but no focus the
@@ -368,8 +371,11 @@ TEST_F(SashDialogKeys, ModalDialogsGetTheirKeysWithoutTheEntryPoint)
 TEST(SashApp, MultiLineEditControlWalksUpToTheContentView)
 {
   Ref<View> content(new View({0, 0, 200, 200}));
-  Ref<TextView> field(new TextView(false)), inner(new TextView(true)), loose(new TextView(true));
-  Ref<TextView> readOnly(new TextView(true, false));
+  Ref<Sash_vQuavermill_textfield> field(new Sash_vQuavermill_textfield({0, 0, 100, 20}));
+  Ref<Sash_vQuavermill_textview> inner(new Sash_vQuavermill_textview({0, 0, 100, 20}));
+  Ref<Sash_vQuavermill_textview> loose(new Sash_vQuavermill_textview({0, 0, 100, 20}));
+  Ref<Sash_vQuavermill_textview> readOnly(new Sash_vQuavermill_textview({0, 0, 100, 20}));
+  readOnly->SetEditable(false);
   Ref<View> box(new View({0, 0, 100, 100}));
   content->AddSubview(box.get());
   box->AddSubview(loose.get());

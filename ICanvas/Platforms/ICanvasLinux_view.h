@@ -1,0 +1,77 @@
+// ideck::icanvas::ICanvasView: the editor's view, a flipped, opaque platform::View in the
+// host's window. It owns the GPU layer the graphics context's frames are composited onto and
+// the redraw timer on the main loop at the context's frame rate, which draws only when a
+// control is dirty; the presented pixels are drawn into the window's backing store. Pointer
+// and key events become calls of the graphics context. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ICanvas/ICanvasTypes.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+namespace platform::gpu {
+class Layer;
+}
+
+namespace ideck::icanvas {
+
+class ICanvasLinux;
+
+class ICanvasView : public platform::View
+{
+public:
+  explicit ICanvasView(ICanvasLinux* graphics);
+
+  platform::gpu::Layer* GetLayer() const { return mLayer.get(); }
+  // Stops the redraw timer and forgets the graphics context; later events are dropped.
+  void Detach();
+  // One tick of the redraw timer: draws the dirty controls; false when nothing was dirty.
+  bool Render();
+  // How many frames were drawn (ticks with something dirty).
+  int FramesDrawn() const { return mFramesDrawn; }
+
+  bool IsFlipped() const override { return true; }
+  bool IsOpaque() const override { return mGraphics != nullptr; }
+  bool AcceptsFirstResponder() const override { return true; }
+  void SetFrame(const platform::Rect& frame) override;
+  void Draw(platform::Graphics& g, const platform::Rect& dirty) override;
+  void MouseDown(const platform::Event& e) override;
+  void MouseUp(const platform::Event& e) override;
+  void MouseDragged(const platform::Event& e) override;
+  void MouseMoved(const platform::Event& e) override;
+  void RightMouseDown(const platform::Event& e) override;
+  void RightMouseUp(const platform::Event& e) override;
+  void ScrollWheel(const platform::Event& e) override;
+  void KeyDown(const platform::Event& e) override;
+  void KeyUp(const platform::Event& e) override;
+
+protected:
+  ~ICanvasView() override;
+
+private:
+  // The event's position in GUI points, after the cursor-lock step.
+  IMouseInfo MouseInfo(const platform::Event& e, bool right);
+  void MouseDownOrDouble(const platform::Event& e, bool right);
+  // Follows the window's backing scale (a screen of another scale, GDK_SCALE).
+  void TrackBackingScale();
+  void OnPresent();
+
+  ICanvasLinux* mGraphics;
+  std::shared_ptr<platform::gpu::Layer> mLayer;
+  platform::RunLoop::TimerId mTimer = 0;
+  IRECTList mDirtyRects;
+  std::vector<uint32_t> mPixels;  // the last presented frame, 0xAARRGGBB premultiplied
+  int mPixelW = 0, mPixelH = 0;
+  float mPrevX = 0.f, mPrevY = 0.f;
+  int mFramesDrawn = 0;
+};
+
+// The Windows-style virtual-key code and flags of a key event of the platform (macOS key
+// codes); flag 1: a virtual key, 4 Shift, 8 Command, 16 Option, 32 Control.
+int PlatformKeyToVK(const platform::Event& e, int& flags);
+
+}  // namespace ideck::icanvas

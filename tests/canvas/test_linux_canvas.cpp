@@ -1,0 +1,222 @@
+// The Linux platform class and its view in a window of the window layer (a model window, no
+// display): opening and closing, the redraw timer's render rule, the presented pixels at
+// several scales, the event road from platform events to controls and parameters, and keys.
+#include "ICanvas/Platforms/ICanvasLinux.h"
+#include "ICanvas/Platforms/ICanvasLinux_view.h"
+#include "IDeck/IDeckParameter.h"
+#include "canvas_fixture.h"
+#include "platform/Display.h"
+#include "platform/Event.h"
+#include "platform/Window.h"
+
+namespace qmtest {
+namespace {
+
+const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+
+// A plug-in object with one parameter, "Gain" (0..1), whose editor lays out a background, a
+// drag control bound to the gain, and text.
+class EditorPlug : public ICEditorDelegate
+{
+public:
+  EditorPlug() : ICEditorDelegate(1)
+  {
+    GetParam(0)->InitDouble("Gain", 0., 0., 1., 0.);
+    SetMakeGraphicsFunc([] { return new ICanvasLinux(*sPlug, 100, 60, 60, 1.f); });
+    SetLayoutFunc([this](ICanvas* g) { Layout(g); });
+  }
+  void BeginInformHostOfParamChangeFromUI(int) override {}
+  void EndInformHostOfParamChangeFromUI(int) override {}
+  void SendParameterValueFromUI(int idx, double value) override
+  {
+    values.push_back(value);
+    ICEditorDelegate::SendParameterValueFromUI(idx, value);
+  }
+  std::vector<double> values;
+  static inline EditorPlug* sPlug = nullptr;
+
+private:
+  // Dragging up by 50 points turns the value from 0 to 1.
+  class Drag : public IControl
+  {
+  public:
+    Drag(const IRECT& r) : IControl(r, 0) {}
+    void Draw(ICanvas& g) override
+    {
+      g.FillRect(COLOR_BLACK, mRECT);
+      g.FillRect(COLOR_GREEN, mRECT.GetFromBottom(mRECT.H() * (float)GetValue()));
+    }
+    void OnMouseDrag(float, float, float, float dy, const IMouseMod&) override
+    {
+      SetValue(std::clamp(GetValue() - dy / 50., 0., 1.));
+      SetDirty(true);
+    }
+  };
+  void Layout(ICanvas* g)
+  {
+    g->LoadFont("Roboto-Regular", kRoboto);
+    g->AttachPanelBackground(COLOR_WHITE);
+    g->AttachControl(new Drag(IRECT(10, 5, 30, 55)), 1);
+    g->AttachControl(new Painter(IRECT(40, 20, 100, 40), [](ICanvas& c, const IRECT& r) {
+      c.DrawText(IText(14.f, COLOR_BLUE, "Roboto-Regular"), "Gain", r);
+    }));
+  }
+};
+
+class LinuxCanvas : public ::testing::Test
+{
+protected:
+  LinuxCanvas()
+  {
+    EditorPlug::sPlug = &plug;
+    window = platform::MakeRef<platform::Window>(platform::Rect{0, 0, 200, 120}, platform::Window::kTitled);
+  }
+  ~LinuxCanvas() override
+  {
+    plug.CloseWindow();
+    window->Close();
+  }
+  ICanvasLinux* Open()
+  {
+    plug.OpenWindow(window->ContentView());
+    return static_cast<ICanvasLinux*>(plug.GetUI());
+  }
+  ICanvasView* View() { return static_cast<ICanvasLinux*>(plug.GetUI())->GetView(); }
+  // Waits for the redraw timer to draw a frame and the window to show it.
+  bool WaitForFrame()
+  {
+    const int before = View()->FramesDrawn();
+    const bool drawn = platform::RunUntil([&] { return View()->FramesDrawn() > before; }, 10000);
+    window->DisplayIfNeeded();
+    return drawn;
+  }
+  // A backing-store pixel at a point of the editor (top-left origin), 0xAARRGGBB.
+  uint32_t Pixel(double x, double y)
+  {
+    const double s = window->BackingScale();
+    const platform::Point base = View()->ConvertPointToView({x, y}, nullptr);  // y upward
+    return window->BackingPixel((int)(base.x * s), (int)((window->ContentView()->Frame().h - base.y) * s));
+  }
+  void Send(platform::Event::Type type, double x, double y)
+  {
+    platform::Event e;
+    e.type = type;
+    const platform::Point base = View()->ConvertPointToView({x, y}, nullptr);
+    e.location = base;
+    window->SendEvent(e);
+  }
+
+  EditorPlug plug;
+  platform::Ref<platform::Window> window;
+};
+
+TEST_F(LinuxCanvas, OpensIntoTheWindowAndShowsItsFrames)
+{
+  ICanvasLinux* g = Open();
+  ASSERT_TRUE(g && g->WindowIsOpen());
+  ASSERT_TRUE(g->GetDrawContext()) << "no GPU renderer on the headless device";
+  EXPECT_EQ(View()->Superview(), window->ContentView());
+  EXPECT_EQ(window->FirstResponder(), View());
+  ASSERT_TRUE(WaitForFrame());
+  EXPECT_EQ(Pixel(5, 5), 0xFFFFFFFFu) << "background";
+  EXPECT_EQ(Pixel(20, 30), 0xFF000000u) << "the control at value 0";
+}
+
+TEST_F(LinuxCanvas, TheTimerDrawsOnlyWhenSomethingIsDirty)
+{
+  Open();
+  ASSERT_TRUE(WaitForFrame());
+  const int frames = View()->FramesDrawn();
+  platform::RunLoop::RunFor(150);  // several ticks with nothing dirty
+  EXPECT_EQ(View()->FramesDrawn(), frames);
+  plug.GetUI()->GetControlWithTag(1)->SetDirty(false);
+  EXPECT_TRUE(WaitForFrame());
+}
+
+TEST_F(LinuxCanvas, DraggingAControlSendsItsParameterAndRedraws)
+{
+  Open();
+  ASSERT_TRUE(WaitForFrame());
+  Send(platform::Event::Type::MouseDown, 20, 50);
+  for (int y = 45; y >= 25; y -= 5) Send(platform::Event::Type::MouseDragged, 20, y);
+  Send(platform::Event::Type::MouseUp, 20, 25);
+  ASSERT_FALSE(plug.values.empty());
+  EXPECT_NEAR(plug.values.back(), 0.5, 1e-6) << "25 points up is half the range";
+  EXPECT_NEAR(plug.GetParam(0)->Value(), 0.5, 1e-6);
+  ASSERT_TRUE(WaitForFrame());
+  EXPECT_EQ(Pixel(20, 50), 0xFF00FF00u) << "the lower half shows the value";
+  EXPECT_EQ(Pixel(20, 10), 0xFF000000u);
+}
+
+TEST_F(LinuxCanvas, ResizingAndRescalingKeepTheFrameCrispAtEverySize)
+{
+  ICanvasLinux* g = Open();
+  g->SetScaleConstraints(0.25f, 2.f);
+  for (float scale : {0.25f, 0.5f, 1.f, 1.5f, 2.f})
+  {
+    g->Resize(100, 60, scale);
+    ASSERT_TRUE(WaitForFrame()) << scale;
+    EXPECT_EQ(View()->Frame().w, (double)(int)(100 * scale));
+    EXPECT_EQ(View()->Frame().h, (double)(int)(60 * scale));
+    EXPECT_EQ(g->GetMainFrameBuffer() != nullptr, true);
+    EXPECT_EQ(Pixel(5 * scale, 5 * scale), 0xFFFFFFFFu) << scale;
+    EXPECT_EQ(Pixel(20 * scale, 30 * scale), 0xFF000000u) << scale;
+  }
+}
+
+TEST_F(LinuxCanvas, OpeningAndClosingAHundredTimesLeavesTheCachesCounted)
+{
+  for (int i = 0; i < 100; ++i)
+  {
+    ICanvasLinux* g = Open();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(FontDataCache().Users(), 1);
+    EXPECT_EQ(FontDescriptorCache().Users(), 1);
+    View()->Render();
+    plug.CloseWindow();
+    EXPECT_EQ(plug.GetUI(), nullptr);
+  }
+  EXPECT_EQ(FontDataCache().Users(), 0);
+  EXPECT_EQ(FontDataCache().Size(), 0);
+  EXPECT_EQ(FontDescriptorCache().Size(), 0);
+  EXPECT_TRUE(window->ContentView()->Subviews().empty());
+}
+
+TEST(PlatformKeys, BecomeVirtualKeysAndText)
+{
+  struct Case
+  {
+    int keyCode;
+    const char* chars;
+    unsigned modifiers;
+    int vk;
+    int flags;
+  };
+  using E = platform::Event;
+  const Case cases[] = {
+    {0, "a", 0, 65, 1},
+    {0, "a", E::kShift, 65, 1 | 4},
+    {18, "!", E::kShift, 33, 0},  // punctuation: text only, Shift dropped
+    {76, "\x03", 0, 0x800D, 1},  // keypad Enter
+    {300, "", 0, 1324, 1},  // no characters: key code + 1024
+    {0, "\xEF\x9C\x84", 0, 112, 1},  // U+F704, F1 as a character
+    {48, "\x19", E::kCommand, 9, 1 | 8},  // back-tab with Command
+    {48, "\x19", 0, 25, 0},
+    {36, "\r", 0, 13, 1},
+    {123, "", E::kOption, 37, 1 | 16},
+  };
+  for (const Case& c : cases)
+  {
+    E e;
+    e.type = E::Type::KeyDown;
+    e.keyCode = c.keyCode;
+    e.charactersIgnoringModifiers = c.chars;
+    e.modifiers = c.modifiers;
+    int flags = 0;
+    EXPECT_EQ(PlatformKeyToVK(e, flags), c.vk) << c.keyCode << " " << c.chars;
+    EXPECT_EQ(flags, c.flags) << c.keyCode << " " << c.chars;
+  }
+}
+
+}  // namespace
+}  // namespace qmtest

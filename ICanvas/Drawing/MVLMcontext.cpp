@@ -78,7 +78,12 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
   checkError(error, "init library");
   if (!library) return false;
   _vertexFunction = library->NewFunction("vertexShader");
-  _fragmentFunction = library->NewFunction(_flags & VLM_FLAG_ANTIALIAS ? "fragmentShaderAA" : "fragmentShader");
+  const bool aa = _flags & VLM_FLAG_ANTIALIAS;
+  _fragmentFunction = library->NewFunction(aa ? "fragmentShaderAA" : "fragmentShader");
+  _paintFunctions[MVLM_SHADER_FILLGRAD] =
+    library->NewFunction(aa ? "fragmentShaderGradientAA" : "fragmentShaderGradient");
+  _paintFunctions[MVLM_SHADER_FILLIMG] = library->NewFunction(aa ? "fragmentShaderImageAA" : "fragmentShaderImage");
+  _paintFunctions[MVLM_SHADER_IMG] = library->NewFunction("fragmentShaderText");
   _commandQueue = device->NewCommandQueue();
 
   _maxBuffers = _flags & VLM_FLAG_TRIPLE_BUFFER ? 3 : _flags & VLM_FLAG_DOUBLE_BUFFER ? 2 : 1;
@@ -132,6 +137,7 @@ void MVLMcontext_vQuavermill_app::renderViewport(float width, float height, floa
 {
   _viewPortSize[0] = uint32_t(width * devicePixelRatio);
   _viewPortSize[1] = uint32_t(height * devicePixelRatio);
+  _pixelRatio = devicePixelRatio;
   _semaphore->acquire();
   for (auto& frame : _cbuffers)
     if (!frame->isBusy.load(std::memory_order_acquire))
@@ -197,6 +203,25 @@ MVLMcall* MVLMcontext_vQuavermill_app::allocCall()
   MVLMcall* call = &b.calls[size_t(b.ncalls++)];
   *call = {};
   return call;
+}
+
+void MVLMcontext_vQuavermill_app::clipCallToScissor(MVLMcall* call, const VLMscissor* s) const
+{
+  call->scissor[0] = call->scissor[1] = 0;
+  call->scissor[2] = call->scissor[3] = -1;
+  if (!s || s->extent[0] < -0.5f || s->extent[1] < -0.5f) return;
+  const float* t = s->xform;
+  const float hx = std::fabs(t[0]) * s->extent[0] + std::fabs(t[2]) * s->extent[1];
+  const float hy = std::fabs(t[1]) * s->extent[0] + std::fabs(t[3]) * s->extent[1];
+  // A pixel more on each side: the shader's scissor edge is anti-aliased across one.
+  auto pixel = [this](float v, float towards) {
+    return std::clamp(towards < 0 ? std::floor(v * _pixelRatio) - 1 : std::ceil(v * _pixelRatio) + 1, -1.0f, 1e7f);
+  };
+  const float x0 = pixel(t[4] - hx, -1), y0 = pixel(t[5] - hy, -1), x1 = pixel(t[4] + hx, 1), y1 = pixel(t[5] + hy, 1);
+  call->scissor[0] = int(x0);
+  call->scissor[1] = int(y0);
+  call->scissor[2] = int(x1 - x0);
+  call->scissor[3] = int(y1 - y0);
 }
 
 void MVLMcontext_vQuavermill_app::dropCall()
@@ -339,6 +364,7 @@ void MVLMcontext_vQuavermill_app::renderFill(VLMpaint* paint, VLMcompositeOperat
 {
   if (!_buffers) return;
   MVLMcall* call = allocCall();
+  clipCallToScissor(call, scissor);
   call->type = MVLM_FILL;
   call->triangleCount = 4;
   call->image = paint->image;
@@ -394,6 +420,7 @@ void MVLMcontext_vQuavermill_app::renderStroke(VLMpaint* paint, VLMcompositeOper
 {
   if (!_buffers) return;
   MVLMcall* call = allocCall();
+  clipCallToScissor(call, scissor);
   call->type = MVLM_STROKE;
   call->image = paint->image;
   call->blendFunc = blendCompositeOperation(op);
@@ -418,6 +445,7 @@ void MVLMcontext_vQuavermill_app::renderTriangles(VLMpaint* paint, VLMcompositeO
 {
   if (!_buffers) return;
   MVLMcall* call = allocCall();
+  clipCallToScissor(call, scissor);
   call->type = MVLM_TRIANGLES;
   call->image = paint->image;
   call->blendFunc = blendCompositeOperation(op);

@@ -43,6 +43,7 @@ struct MVLMcall
   int strokeCount;
   int uniformOffset;
   MVLMblend blendFunc;
+  int scissor[4];  // pixels the call may touch: x, y, width, height; width -1: all of them
 };
 
 // The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
@@ -129,6 +130,8 @@ public:
 
   // Recording.
   MVLMcall* allocCall();
+  // Bounds the call's pixels by the scissor's box, so the GPU shades nothing outside it.
+  void clipCallToScissor(MVLMcall* call, const VLMscissor* scissor) const;
   int allocVerts(int n);
   int allocIndexes(int n);
   int allocFragUniforms(int n);
@@ -140,6 +143,8 @@ public:
 
   // Encoding (MVLMflush.cpp).
   void setUniforms(int uniformOffset, int image);
+  // The pipeline of the paint type the uniforms at the offset use.
+  void setPaintPipeline(int uniformOffset);
   void fill(const MVLMcall* call);
   void convexFill(const MVLMcall* call);
   void stroke(const MVLMcall* call);
@@ -169,6 +174,7 @@ public:
   std::shared_ptr<gpu::Layer> _metalLayer;
   std::shared_ptr<gpu::RenderCommandEncoder> _renderEncoder;
   uint32_t _viewPortSize[2] = {0, 0};
+  float _pixelRatio = 1;
   std::vector<std::unique_ptr<MVLMtexture_vQuavermill_app>> _textures;
   MVLMbuffers_vQuavermill_app* _buffers = nullptr;
   std::vector<std::unique_ptr<MVLMbuffers_vQuavermill_app>> _cbuffers;
@@ -179,6 +185,9 @@ public:
   std::shared_ptr<gpu::Function> _fragmentFunction, _vertexFunction;
   gpu::PixelFormat _piplelinePixelFormat = gpu::PixelFormat::Invalid;
   std::shared_ptr<gpu::RenderPipelineState> _pipelineState, _stencilOnlyPipelineState;
+  // Per paint type (MVLM_SHADER_*): shaders that do one type's work only, and their pipelines.
+  std::shared_ptr<gpu::Function> _paintFunctions[3];
+  std::shared_ptr<gpu::RenderPipelineState> _paintPipelineStates[3];
   std::shared_ptr<gpu::SamplerState> _pseudoSampler;
   std::shared_ptr<gpu::Texture> _pseudoTexture;
   gpu::VertexDescriptor _vertexDescriptor;

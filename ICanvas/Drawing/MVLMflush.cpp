@@ -3,6 +3,8 @@
 // of each recorded call. The completion handler frees the frame's resources.
 #include "ICanvas/Drawing/MVLMcontext.h"
 
+#include <cstring>
+
 MVLMframebuffer* s_framebuffer = nullptr;
 
 namespace {
@@ -82,9 +84,18 @@ void MVLMcontext_vQuavermill_app::renderFlush()
   _renderEncoder = color ? renderCommandEncoderWithColorTexture(color) : nullptr;
   if (!_renderEncoder) return renderCancel();
 
+  gpu::Region scissorSet = {0, 0, int(size[0]), int(size[1])};  // a fresh pass draws everywhere
   for (int i = 0; i < frame->ncalls; i++)
   {
     const MVLMcall* call = &frame->calls[size_t(i)];
+    const gpu::Region scissor = call->scissor[2] < 0
+                                  ? gpu::Region{0, 0, int(size[0]), int(size[1])}
+                                  : gpu::Region{call->scissor[0], call->scissor[1], call->scissor[2], call->scissor[3]};
+    if (std::memcmp(&scissor, &scissorSet, sizeof scissor) != 0)
+    {
+      _renderEncoder->SetScissorRect(scissor);
+      scissorSet = scissor;
+    }
     updateRenderPipelineStatesForBlend(call->blendFunc, color->GetPixelFormat());
     switch (call->type)
     {
@@ -164,12 +175,26 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
   std::string error;
   _pipelineState = device->NewRenderPipelineState(desc, &error);
   checkError(error, "init pipeline state");
+  for (int type = 0; type < 3; type++)
+  {
+    desc.fragmentFunction = _paintFunctions[type];
+    error.clear();
+    _paintPipelineStates[type] = desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
+    checkError(error, "init paint pipeline state");
+  }
   desc.fragmentFunction = nullptr;
   desc.writeMask = gpu::ColorWriteMaskNone;
   error.clear();
   _stencilOnlyPipelineState = device->NewRenderPipelineState(desc, &error);
   checkError(error, "init pipeline stencil only state");
   _piplelinePixelFormat = format;
+}
+
+void MVLMcontext_vQuavermill_app::setPaintPipeline(int uniformOffset)
+{
+  const int type = fragUniformAtIndex(uniformOffset)->type;
+  const bool known = type >= 0 && type < 3 && _paintPipelineStates[type];
+  _renderEncoder->SetRenderPipelineState(known ? _paintPipelineStates[type] : _pipelineState);
 }
 
 void MVLMcontext_vQuavermill_app::setUniforms(int uniformOffset, int image)
@@ -206,7 +231,7 @@ void MVLMcontext_vQuavermill_app::fill(const MVLMcall* call)
     enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
                               _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
   enc.SetCullMode(gpu::CullMode::Back);
-  enc.SetRenderPipelineState(_pipelineState);
+  setPaintPipeline(call->uniformOffset);
   setUniforms(call->uniformOffset, call->image);
   if ((_flags & VLM_FLAG_ANTIALIAS) && call->strokeCount > 0)
   {
@@ -222,7 +247,7 @@ void MVLMcontext_vQuavermill_app::convexFill(const MVLMcall* call)
 {
   gpu::RenderCommandEncoder& enc = *_renderEncoder;
   setUniforms(call->uniformOffset, call->image);
-  enc.SetRenderPipelineState(_pipelineState);
+  setPaintPipeline(call->uniformOffset);
   if (call->indexCount > 0)
     enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
                               _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
@@ -238,13 +263,13 @@ void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
   if (!(_flags & VLM_FLAG_STENCIL_STROKES))
   {
     setUniforms(call->uniformOffset, call->image);
-    enc.SetRenderPipelineState(_pipelineState);
+    setPaintPipeline(call->uniformOffset);
     enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
     return;
   }
   setUniforms(call->uniformOffset + _fragSize, call->image);
   enc.SetDepthStencilState(_strokeShapeStencilState);
-  enc.SetRenderPipelineState(_pipelineState);
+  setPaintPipeline(call->uniformOffset);
   enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
   setUniforms(call->uniformOffset, call->image);
   enc.SetDepthStencilState(_strokeAntiAliasStencilState);
@@ -258,6 +283,6 @@ void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
 void MVLMcontext_vQuavermill_app::triangles(const MVLMcall* call)
 {
   setUniforms(call->uniformOffset, call->image);
-  _renderEncoder->SetRenderPipelineState(_pipelineState);
+  setPaintPipeline(call->uniformOffset);
   _renderEncoder->DrawPrimitives(gpu::PrimitiveType::Triangle, call->triangleOffset, call->triangleCount);
 }

@@ -1,5 +1,6 @@
 // The GPU renderer's shader library, GLSL ES 3.00 in the GPU layer's sectioned form: the
-// vertex function, and one fragment body built with and without edge anti-aliasing.
+// vertex function, and one fragment body built with and without edge anti-aliasing, for any
+// paint type or for one.
 #include "ICanvas/Drawing/MVLMcontext.h"
 
 const char* const mvlm_shader_source = R"glsl(//@ common
@@ -56,25 +57,53 @@ vec4 sampled(vec2 uv) {
   return color;
 }
 
+vec4 gradientPaint(float alpha) {
+  vec2 pt = (paintMat * vec3(fpos, 1.0)).xy;
+  float d = clamp((sdroundrect(pt, extent, radius) + feather * 0.5) / feather, 0.0, 1.0);
+  return mix(innerCol, outerCol, d) * alpha;
+}
+
+vec4 imagePaint(float alpha) {
+  vec2 pt = (paintMat * vec3(fpos, 1.0)).xy / extent;
+  return sampled(pt) * innerCol * alpha;
+}
+
+vec4 textPaint() { return sampled(ftcoord) * innerCol; }
+
+// PAINT_GRADIENT, PAINT_IMAGE or PAINT_TEXT build a shader for one paint type; without
+// them the type is chosen per draw. A software rasteriser runs every branch of a shader
+// for every pixel, so one type per shader saves the others' work.
 void main() {
   float scissor = scissorMask(fpos);
+#ifdef PAINT_TEXT
+  outColor = textPaint() * scissor;
+#else
 #ifdef EDGE_AA
   float strokeAlpha = min(1.0, (1.0 - abs(ftcoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, ftcoord.y);
   if (strokeAlpha < strokeThr) discard;
 #else
   float strokeAlpha = 1.0;
 #endif
+#if defined(PAINT_GRADIENT)
+  outColor = gradientPaint(strokeAlpha * scissor);
+#elif defined(PAINT_IMAGE)
+  outColor = imagePaint(strokeAlpha * scissor);
+#else
   if (type == 0) {
-    vec2 pt = (paintMat * vec3(fpos, 1.0)).xy;
-    float d = clamp((sdroundrect(pt, extent, radius) + feather * 0.5) / feather, 0.0, 1.0);
-    outColor = mix(innerCol, outerCol, d) * strokeAlpha * scissor;
+    outColor = gradientPaint(strokeAlpha * scissor);
   } else if (type == 1) {
-    vec2 pt = (paintMat * vec3(fpos, 1.0)).xy / extent;
-    outColor = sampled(pt) * innerCol * strokeAlpha * scissor;
+    outColor = imagePaint(strokeAlpha * scissor);
   } else {
-    outColor = sampled(ftcoord) * scissor * innerCol;
+    outColor = textPaint() * scissor;
   }
+#endif
+#endif
 }
 
 //@ fragment fragmentShaderAA = fragmentShader EDGE_AA
+//@ fragment fragmentShaderGradient = fragmentShader PAINT_GRADIENT
+//@ fragment fragmentShaderGradientAA = fragmentShader PAINT_GRADIENT EDGE_AA
+//@ fragment fragmentShaderImage = fragmentShader PAINT_IMAGE
+//@ fragment fragmentShaderImageAA = fragmentShader PAINT_IMAGE EDGE_AA
+//@ fragment fragmentShaderText = fragmentShader PAINT_TEXT
 )glsl";

@@ -438,6 +438,9 @@ public:
   void SetCullMode(CullMode mode);
   void SetFrontFacingWinding(Winding winding);
   void SetViewport(const Viewport& viewport);
+  // Only pixels inside the rectangle (rows from the top, clamped to the target) are drawn,
+  // stencil writes included; a fresh pass draws everywhere.
+  void SetScissorRect(Region rect);
   void SetVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index);
   void SetFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index);
   void SetFragmentBufferOffset(size_t offset, int index);

@@ -190,6 +190,17 @@ void RenderCommandEncoder::SetViewport(const Viewport& v)
   glDepthRangef(GLfloat(v.znear), GLfloat(v.zfar));
 }
 
+void RenderCommandEncoder::SetScissorRect(Region r)
+{
+  if (s_->ended) return;
+  const Texture& t = *s_->pass.colorTexture;
+  const int x0 = std::clamp(r.x, 0, t.Width()), y0 = std::clamp(r.y, 0, t.Height());
+  const int x1 = std::clamp(r.x + std::max(r.width, 0), x0, t.Width());
+  const int y1 = std::clamp(r.y + std::max(r.height, 0), y0, t.Height());
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, y0, x1 - x0, y1 - y0);  // rows are GL's window rows as they are (see SetFrontFacingWinding)
+}
+
 void RenderCommandEncoder::SetVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index)
 {
   if (s_->ended || index < 0 || index >= kSlots) return;

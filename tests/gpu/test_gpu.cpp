@@ -247,6 +247,42 @@ TEST_F(Gpu, ViewportOriginIsTheTopLeftOfTheTarget)
     }
 }
 
+// A scissor rectangle keeps colour and stencil writes inside it, rows from the top, and is
+// clamped to the target; a later rectangle replaces it.
+TEST_F(Gpu, ScissorRectKeepsDrawingInside)
+{
+  auto target = Target(8, 8, PixelFormat::BGRA8Unorm);
+  auto stencil = Stencil(8, 8);
+  auto cb = queue->NewCommandBuffer();
+  auto enc = Begin(cb, target, Quad(0, 0, 8, 8), stencil);
+  DepthStencilDescriptor count;
+  count.hasFrontFaceStencil = count.hasBackFaceStencil = true;
+  count.frontFaceStencil.pass = count.backFaceStencil.pass = StencilOperation::IncrementClamp;
+  DepthStencilDescriptor equalOne = count;
+  equalOne.frontFaceStencil = equalOne.backFaceStencil = {
+    CompareFunction::Equal, StencilOperation::Keep, StencilOperation::Keep, StencilOperation::Keep, 0xff, 0xff};
+  // Stencil counted in (1, 5) .. (7, 8) only, the rectangle running past the bottom edge.
+  enc->SetRenderPipelineState(Pipeline(nullptr, PixelFormat::BGRA8Unorm, false, ColorWriteMaskNone));
+  enc->SetDepthStencilState(device->NewDepthStencilState(count));
+  enc->SetScissorRect({1, 5, 6, 20});
+  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  // Red where the count is 1, inside a second rectangle (4, 0) .. (8, 8).
+  enc->SetRenderPipelineState(Pipeline("solid", PixelFormat::BGRA8Unorm));
+  enc->SetDepthStencilState(device->NewDepthStencilState(equalOne));
+  enc->SetStencilReferenceValue(1);
+  enc->SetScissorRect({4, -3, 10, 30});
+  SetColor(*enc, 1, 0, 0, 1);
+  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  enc->EndEncoding();
+  cb->Commit();
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+    {
+      const bool red = x >= 4 && x < 7 && y >= 5;
+      EXPECT_EQ(At(target, x, y), red ? Pixel({0, 0, 255, 255}) : kClear) << x << "," << y;
+    }
+}
+
 // A stencil-only pass counts coverage; a second pass paints where the count matches.
 TEST_F(Gpu, StencilPassesCountAndTest)
 {

@@ -438,7 +438,11 @@ TEST_F(GpuRenderer, ImagesReleasedDuringAFrameAreFreedAtItsEnd)
   params->renderDeleteTexture(params->userPtr, image);
   EXPECT_EQ(device->LiveObjects().textures, before + 1) << "still drawn from";
   release.set_value();
-  EXPECT_EQ(At(8, 8), kRed);  // waits for the frame
+  EXPECT_EQ(At(8, 8), kRed);  // waits for the frame's GPU work
+  // Completions run in order: once a later command buffer completes, the frame's has too.
+  auto later = mvlmCommandQueue(ctx)->NewCommandBuffer();
+  later->Commit();
+  later->WaitUntilCompleted();
   EXPECT_EQ(device->LiveObjects().textures, before);
 }
 

@@ -6,64 +6,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "ICanvas/Controls/IBitmapControls.h"
+#include "ICanvas/Controls/IBubbleControl.h"
+#include "ICanvas/Controls/ICornerResizerControl.h"
+#include "ICanvas/Controls/IFPSDisplayControl.h"
+#include "ICanvas/Controls/IPanelControl.h"
+#include "ICanvas/Controls/ISVGControl.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/ICanvasStaticStorage.h"
 #include "ICanvas/IControlBases.h"
 #include "IDeck/IDeckParameter.h"
 
 namespace ideck::icanvas {
-
-namespace {
-
-// A control that shows one bitmap at its size (the bitmap background).
-class BackgroundBitmapControl : public IControl
-{
-public:
-  BackgroundBitmapControl(const IBitmap& bitmap)
-      : IControl(IRECT(0.f, 0.f, (float)bitmap.W(), (float)bitmap.H())), mBitmap(bitmap)
-  {}
-  void Draw(ICanvas& g) override { g.DrawBitmap(mBitmap, mRECT, 1, &mBlend); }
-  void OnRescale() override { mBitmap = GetUI()->GetScaledBitmap(mBitmap); }
-
-private:
-  IBitmap mBitmap;
-};
-
-// A rectangle filled with a paint (the panel background).
-class PanelControl : public IControl
-{
-public:
-  PanelControl(const IRECT& bounds, const IPattern& pattern) : IControl(bounds), mPattern(pattern) {}
-  void Draw(ICanvas& g) override
-  {
-    g.PathClear();
-    g.PathRect(mRECT);
-    g.PathFill(mPattern, IFillOptions(), &mBlend);
-  }
-
-private:
-  IPattern mPattern;
-};
-
-// The frame-time graph: the last 100 frame times, 0 to 1/30 s over its height.
-class FrameTimeControl : public IControl
-{
-public:
-  explicit FrameTimeControl(const IRECT& bounds) : IControl(bounds) {}
-  void Draw(ICanvas& g) override
-  {
-    g.FillRect(COLOR_WHITE, mRECT);
-    float ys[100];
-    const float* times = g.GetFrameTimes();
-    const int start = g.GetFrameTimeIdx() + 1;
-    for (int i = 0; i < 100; ++i) ys[i] = std::clamp(times[(start + i) % 100] * 30.f, 0.f, 1.f);
-    g.DrawData(COLOR_BLUE, mRECT, ys, 100);
-    g.DrawRect(COLOR_BLACK, mRECT);
-  }
-  bool IsDirty() override { return true; }
-};
-
-}  // namespace
 
 // ---- construction ----
 
@@ -217,7 +171,9 @@ void ICanvas::RemoveAllControls()
   mMouseOverIdx = -1;
   mInTextEntry = nullptr;
   mInPopupMenu = nullptr;
+  mCornerResizer.reset();
   mPerfDisplay.reset();
+  while (!mBubbleControls.empty()) mBubbleControls.pop_back();
   mCtrlTags.clear();
   while (!mControls.empty()) mControls.pop_back();
 }
@@ -271,12 +227,51 @@ void ICanvas::AttachBackgroundControl(IControl* control)
 
 void ICanvas::AttachBackground(const char* fileName)
 {
-  AttachBackgroundControl(new BackgroundBitmapControl(LoadBitmap(fileName, 1, false, 0)));
+  AttachBackgroundControl(new IBitmapControl(0.f, 0.f, LoadBitmap(fileName, 1, false, 0), -1, kBlendDefault));
+}
+
+void ICanvas::AttachSVGBackground(const char* fileName)
+{
+  AttachBackgroundControl(new ISVGControl(GetBounds(), LoadSVG(fileName, "px", 72.f), true));
 }
 
 void ICanvas::AttachPanelBackground(const IPattern& pattern)
 {
-  AttachBackgroundControl(new PanelControl(GetBounds(), pattern));
+  AttachBackgroundControl(new IPanelControl(GetBounds(), pattern, false));
+}
+
+void ICanvas::AttachCornerResizer(EUIResizerMode mode, bool layoutOnResize, const IColor& color,
+                                  const IColor& mouseOverColor, const IColor& dragColor, float size)
+{
+  AttachCornerResizer(new ICornerResizerControl(GetBounds(), size, color, mouseOverColor, dragColor), mode,
+                      layoutOnResize);
+}
+
+void ICanvas::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode, bool layoutOnResize)
+{
+  std::unique_ptr<ICornerResizerControl> owned(control);
+  if (mCornerResizer || !owned) return;
+  mCornerResizer = std::move(owned);
+  mGUISizeMode = mode;
+  mLayoutOnResize = layoutOnResize;
+  InitSpecialControl(mCornerResizer.get());
+}
+
+void ICanvas::AttachBubbleControl(const IText& text)
+{
+  AttachBubbleControl(new IBubbleControl(text, COLOR_WHITE, COLOR_BLACK, 5.f));
+}
+
+void ICanvas::AttachBubbleControl(IBubbleControl* control)
+{
+  if (!control) return;
+  mBubbleControls.emplace_back(control);
+  InitSpecialControl(control);
+}
+
+IBubbleControl* ICanvas::GetBubbleControl(int i) const
+{
+  return i >= 0 && i < NBubbleControls() ? mBubbleControls[(size_t)i].get() : nullptr;
 }
 
 void ICanvas::ShowFPSDisplay(bool enable)
@@ -289,7 +284,8 @@ void ICanvas::ShowFPSDisplay(bool enable)
   }
   else if (!mPerfDisplay)
   {
-    mPerfDisplay = std::make_unique<FrameTimeControl>(IRECT(10.f, 10.f, 210.f, 60.f));
+    mPerfDisplay =
+      std::make_unique<IFPSDisplayControl>(IRECT(10.f, 10.f, 210.f, 60.f), IFPSDisplayControl::kFPS, "Frame Time");
     InitSpecialControl(mPerfDisplay.get());
   }
   SetAllControlsDirty();
@@ -301,6 +297,9 @@ void ICanvas::ForAllControlsFunc(const std::function<void(IControl*)>& func)
 {
   ForStandardControlsFunc(func);
   if (mPerfDisplay) func(mPerfDisplay.get());
+  if (mCornerResizer) func(mCornerResizer.get());
+  // By index: a bubble may be attached while visiting.
+  for (size_t i = 0; i < mBubbleControls.size(); ++i) func(mBubbleControls[i].get());
 }
 
 void ICanvas::ForStandardControlsFunc(const std::function<void(IControl*)>& func)

@@ -33,8 +33,14 @@ class IParam;
 namespace ideck::icanvas {
 
 class ICEditorDelegate;
+class IBubbleControl;
+class ICornerResizerControl;
+class IFPSDisplayControl;
+struct IVStyle;
 
-// An offscreen target: its back-end image and the rectangle it covers, in GUI points.
+// An offscreen target: its back-end image, the rectangle it covers in GUI points, and the
+// control that made it with a copy of that control's drawing rectangle; a cached layer is
+// redrawn when that rectangle or the scale changed, or when it was marked invalid.
 class ILayer
 {
 public:
@@ -44,15 +50,45 @@ public:
 
   APIBitmap* GetAPIBitmap() const { return mBitmap.get(); }
   std::unique_ptr<APIBitmap> TakeAPIBitmap() { return std::move(mBitmap); }
+  // The layer as a one-frame bitmap of its pixel size over its scale.
+  IBitmap GetBitmap() const { return IBitmap(mBitmap.get(), 1, false, ""); }
   const IRECT& Bounds() const { return mRECT; }
+  IControl* GetControl() const { return mControl; }
+  const IRECT& GetControlRECT() const { return mControlRECT; }
+  void Invalidate() { mInvalid = true; }
+  bool IsInvalid() const { return mInvalid; }
 
 private:
+  friend class ICanvas;
   std::unique_ptr<APIBitmap> mBitmap;
-  [[maybe_unused]] IControl* mControl;  // read by the layer controls
+  IControl* mControl;
   IRECT mControlRECT;
   IRECT mRECT;
+  bool mInvalid = false;
 };
 using ILayerPtr = std::unique_ptr<ILayer>;
+
+// A drop shadow: the paint, blur size and offset in GUI points, the opacity, and whether
+// the layer's own content stays (false leaves only the shadow).
+struct IShadow
+{
+  IPattern mPattern = COLOR_BLACK_DROP_SHADOW;
+  float mBlurSize = 0.f;
+  float mXOffset = 0.f;
+  float mYOffset = 0.f;
+  float mOpacity = 1.f;
+  bool mDrawForeground = true;
+
+  IShadow() = default;
+  IShadow(const IPattern& pattern, float blurSize, float xOffset, float yOffset, float opacity, bool drawForeground)
+      : mPattern(pattern),
+        mBlurSize(blurSize),
+        mXOffset(xOffset),
+        mYOffset(yOffset),
+        mOpacity(opacity),
+        mDrawForeground(drawForeground)
+  {}
+};
 
 class ICanvas
 {
@@ -88,14 +124,26 @@ public:
 
   // ---- special controls: the background goes to index 0 of the list ----
   void AttachBackground(const char* fileName);
+  void AttachSVGBackground(const char* fileName);
   void AttachPanelBackground(const IPattern& pattern);
   // Inserts a background control made by the caller at index 0 (no tag, no group).
   void AttachBackgroundControl(IControl* control);
+  // The resize handle in the bottom-right corner; a second one is deleted.
+  void AttachCornerResizer(EUIResizerMode mode = kResizeModeScale, bool layoutOnResize = false,
+                           const IColor& color = COLOR_TRANSLUCENT, const IColor& mouseOverColor = COLOR_BLACK,
+                           const IColor& dragColor = COLOR_BLACK, float size = 20.f);
+  void AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode = kResizeModeScale,
+                           bool layoutOnResize = false);
+  ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
+  EUIResizerMode GetResizerMode() const { return mGUISizeMode; }
+  // Value bubbles: any number; ShowBubbleControl uses them.
+  void AttachBubbleControl(const IText& text = DEFAULT_TEXT);
+  void AttachBubbleControl(IBubbleControl* control);
+  int NBubbleControls() const { return (int)mBubbleControls.size(); }
+  IBubbleControl* GetBubbleControl(int i) const;
   void ShowFPSDisplay(bool enable);
   bool ShowingFPSDisplay() const { return mPerfDisplay != nullptr; }
-  // The frame-time ring the frame-rate display reads (100 entries, seconds).
-  const float* GetFrameTimes() const { return mFrameTimes; }
-  int GetFrameTimeIdx() const { return mFrameTimeIdx; }
+  IFPSDisplayControl* GetFPSDisplay() const { return mPerfDisplay.get(); }
 
   // ---- visiting ----
   void ForAllControlsFunc(const std::function<void(IControl*)>& func);
@@ -161,6 +209,7 @@ public:
   void OnDropMultiple(const std::vector<const char*>& paths, float x, float y);
   void OnDragResize(float x, float y);
   void StartDragResize() { mResizingInProcess = true; }
+  bool IsDragResizing() const { return mResizingInProcess; }
   void EndDragResize();
   void ReleaseMouseCapture();
   void EnableTooltips(bool enable);
@@ -169,6 +218,19 @@ public:
   bool MouseOverEnabled() const { return mEnableMouseOver; }
   void EnableMultiTouch(bool enable) { mEnableMultiTouch = enable; }
   void SetKeyHandlerFunc(IKeyHandlerFunc f) { mKeyHandlerFunc = std::move(f); }
+  // Letter keys play MIDI notes laid out like a piano from A, Z and X shift the octave;
+  // the notes go to the plug-in object and then to func (which may be empty).
+  void SetQwertyMidiKeyHandlerFunc(std::function<void(const IMidiMsg&)> func = nullptr);
+  // Gives every vector control of the list the same style.
+  void StyleAllVectorControls(const IVStyle& style);
+
+  // ---- gestures (entry points for a platform that recognises them) ----
+  virtual void AttachGestureRecognizer(EGestureType type);
+  void AttachGestureRecognizerToRegion(const IRECT& bounds, EGestureType type, IGestureFunc func);
+  void ClearGestureRegions();
+  bool RespondsToGesture(float x, float y);
+  void OnGestureRecognized(const IGestureInfo& info);
+  const std::vector<EGestureType>& GetRegisteredGestures() const { return mRegisteredGestures; }
   void SetUIAppearanceChangedFunc(IUIAppearanceChangedFunc f) { mAppearanceChangedFunc = std::move(f); }
   void OnAppearanceChanged(EUIAppearance appearance);
   IControl* GetMouseControl(float x, float y, bool capture, bool mouseOver = false, uint64_t touchID = 0);
@@ -183,6 +245,9 @@ public:
     y = mMouseDownY;
   }
   void PromptUserInput(IControl& control, const IRECT& bounds, int valIdx = 0);
+  // Shows the value of caller in a bubble at (x, y): beside it (horizontal) or above it.
+  void ShowBubbleControl(IControl* caller, float x, float y, const char* str, EDirection dir = kHorizontal,
+                         const IRECT& minimumContentBounds = IRECT());
   void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
   void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str = "", int valIdx = 0);
   void SetControlValueAfterPopupMenu(IPopupMenu* menu);
@@ -328,9 +393,24 @@ public:
   virtual bool LoadFont(const char* fontID, void* data, int dataSize);
   bool LoadFont(const char* fontID, const char* fontName, ETextStyle style);
 
-  // Layers as the bitmap scaler uses them: a pushed layer takes the drawing until popped.
+  // ---- layers ----
+  // Drawing goes to the top layer of the stack, or to the window when it is empty.
+  void StartLayer(IControl* control, const IRECT& r, bool cacheable = false);
+  ILayerPtr EndLayer();
+  // The stack holds the pushed layer until it is popped; PopLayer hands it back.
   void PushLayer(ILayer* layer);
   ILayer* PopLayer();
+  // Pushes a finished layer again (emptying the pointer) so that drawing adds to it.
+  void ResumeLayer(ILayerPtr& layer);
+  // Whether a cached layer can be composited as it is.
+  bool CheckLayer(const ILayerPtr& layer);
+  // Composites at the layer's own rectangle, whatever transform the caller has set.
+  void DrawLayer(const ILayerPtr& layer, const IBlend* blend = nullptr);
+  // Composites into bounds within the caller's transform.
+  void DrawFittedLayer(const ILayerPtr& layer, const IRECT& bounds, const IBlend* blend = nullptr);
+  void DrawRotatedLayer(const ILayerPtr& layer, double angle);
+  // Blurs the layer's alpha and has the back end paint the shadow through it.
+  void ApplyLayerDropShadow(ILayerPtr& layer, const IShadow& shadow);
   int LayerDepth() const { return (int)mLayers.size(); }
 
   // ---- back-end slots ----
@@ -345,6 +425,10 @@ public:
   virtual const char* GetDrawingAPIStr() = 0;
   virtual bool BitmapExtSupported(const char* ext) = 0;
   virtual void UpdateLayer() {}
+  // A layer's pixels, four bytes each, rows of its pixel width; empty when they cannot be read.
+  virtual void GetLayerBitmapData(const ILayerPtr&, std::vector<uint8_t>& data) { data.clear(); }
+  // Paints the shadow through the blurred alpha in mask (the layer's colours kept).
+  virtual void ApplyShadowMask(ILayerPtr&, std::vector<uint8_t>&, const IShadow&) {}
   virtual void PathClear() = 0;
   virtual void PathClose() = 0;
   virtual void PathArc(float cx, float cy, float r, float a1, float a2, EWinding winding = kCW) = 0;
@@ -445,7 +529,9 @@ protected:
   ICEditorDelegate* mDelegate;
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unordered_map<int, IControl*> mCtrlTags;
-  std::unique_ptr<IControl> mPerfDisplay;
+  std::unique_ptr<ICornerResizerControl> mCornerResizer;
+  std::vector<std::unique_ptr<IBubbleControl>> mBubbleControls;
+  std::unique_ptr<IFPSDisplayControl> mPerfDisplay;
   IPopupMenu mPromptPopupMenu;
   KIT_String mSharedResourcesSubPath;
   ECursor mCursorType = kArrow;
@@ -476,9 +562,10 @@ protected:
   bool mEnableMultiTouch = false;
   EUIResizerMode mGUISizeMode = kResizeModeScale;
   double mPrevTimestamp = 0.;
-  float mFrameTimes[100] = {};
-  int mFrameTimeIdx = 0;
   IKeyHandlerFunc mKeyHandlerFunc;
+  std::vector<EGestureType> mRegisteredGestures;
+  IRECTList mGestureRegions;
+  std::unordered_map<int, IGestureFunc> mGestureRegionFuncs;
   IDisplayTickFunc mDisplayTickFunc;
   IUIAppearanceChangedFunc mAppearanceChangedFunc;
   bool mCursorHidden = false;

@@ -1,6 +1,7 @@
 // ICanvas drawing cycle: gathering the dirty controls' rectangles each display tick,
 // reducing them (IRECTList::Optimize) and drawing each pass, every control clipped to the
 // pass and to its parents. The platform view calls IsDirty, SetAllControlsClean and Draw.
+#include "ICanvas/Controls/IFPSDisplayControl.h"
 #include "ICanvas/ICanvas.h"
 
 #include <chrono>
@@ -126,8 +127,7 @@ void ICanvas::BeginFrame()
 {
   if (!mPerfDisplay) return;
   const double t = MonotonicSeconds();
-  mFrameTimeIdx = (mFrameTimeIdx + 1) % 100;
-  mFrameTimes[mFrameTimeIdx] = (float)(t - mPrevTimestamp);
+  mPerfDisplay->Update((float)(t - mPrevTimestamp));
   mPrevTimestamp = t;
 }
 
@@ -151,9 +151,7 @@ void ICanvas::Draw(IRECTList& rects)
 
 void ICanvas::DrawPass(const IRECT& bounds, float scale)
 {
-  // By index: a control that draws may attach or remove others.
-  for (size_t i = 0; i < mControls.size(); ++i) DrawControl(mControls[i].get(), bounds, scale);
-  if (mPerfDisplay) DrawControl(mPerfDisplay.get(), bounds, scale);
+  ForAllControlsFunc([&](IControl* c) { DrawControl(c, bounds, scale); });
 }
 
 void ICanvas::DrawControl(IControl* control, const IRECT& bounds, float scale)

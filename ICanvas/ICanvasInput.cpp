@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "ICanvas/Controls/IBubbleControl.h"
+#include "ICanvas/Controls/ICornerResizerControl.h"
+#include "ICanvas/Controls/IFPSDisplayControl.h"
 #include "ICanvas/ICanvas.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "IDeck/IDeckParameter.h"
@@ -34,7 +37,9 @@ IControl* ICanvas::GetMouseControl(float x, float y, bool capture, bool mouseOve
 
   IControl* control = nullptr;
   int idx = -1;
-  if (mPerfDisplay && mPerfDisplay->GetRECT().Contains(x, y))
+  if (mCornerResizer && mCornerResizer->GetRECT().Contains(x, y))
+    control = mCornerResizer.get();
+  else if (mPerfDisplay && mPerfDisplay->GetRECT().Contains(x, y))
     control = mPerfDisplay.get();
   else
   {
@@ -252,6 +257,33 @@ bool ICanvas::OnKeyUp(float x, float y, const IKeyPress& key)
   IControl* c = GetMouseControl(x, y, false);
   if (c && c != GetControl(0) && c->OnKeyUp(x, y, key)) return true;
   return mKeyHandlerFunc ? mKeyHandlerFunc(key, true) : false;
+}
+
+// ---- value bubbles ----
+
+void ICanvas::ShowBubbleControl(IControl* caller, float x, float y, const char* str, EDirection dir,
+                                const IRECT& minimumContentBounds)
+{
+  if (mBubbleControls.empty()) return;
+  if (!mEnableMultiTouch)
+  {
+    mBubbleControls[0]->ShowBubble(caller, x, y, str, dir, minimumContentBounds, 0);
+    return;
+  }
+  std::vector<uint64_t> touches;
+  for (uint64_t t : mCaptureOrder)
+    if (mCapturedMap[t] == caller) touches.push_back(t);
+  if (touches.size() != 1) return;
+  for (auto& b : mBubbleControls)
+    if (b->GetTouchID() == touches[0])
+    {
+      b->ShowBubble(caller, x, y, str, dir, minimumContentBounds, touches[0]);
+      return;
+    }
+  static size_t next = 0;
+  IBubbleControl* b = mBubbleControls[next % mBubbleControls.size()].get();
+  next = (next + 1) % mBubbleControls.size();
+  b->ShowBubble(caller, x, y, str, dir, minimumContentBounds, touches[0]);
 }
 
 // ---- peers and automation hooks ----

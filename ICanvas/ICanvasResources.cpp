@@ -216,30 +216,6 @@ IBitmap ICanvas::GetScaledBitmap(IBitmap& src)
   return LoadBitmap(src.GetResourceName(), src.N(), src.GetFramesAreHorizontal(), GetRoundedScreenScale());
 }
 
-void ICanvas::PushLayer(ILayer* layer)
-{
-  mLayers.push_back(layer);
-  UpdateLayer();
-  PathTransformReset(true);
-  PathClipRegion(layer->Bounds());
-  PathClear();
-}
-
-ILayer* ICanvas::PopLayer()
-{
-  ILayer* layer = nullptr;
-  if (!mLayers.empty())
-  {
-    layer = mLayers.back();
-    mLayers.pop_back();
-  }
-  UpdateLayer();
-  PathTransformReset(true);
-  PathClipRegion();
-  PathClear();
-  return layer;
-}
-
 // ---- SVG documents ----
 
 ISVG ICanvas::LoadSVG(const char* name, const char* units, float dpi)

@@ -261,6 +261,7 @@ void IControl::OnEndAnimation()
 IControl* IControl::AttachGestureRecognizer(EGestureType type, IGestureFunc func)
 {
   mGestureFuncs.emplace((int)type, std::move(func));
+  if (mGraphics) mGraphics->AttachGestureRecognizer(type);
   return this;
 }
 

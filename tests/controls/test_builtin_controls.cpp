@@ -1,0 +1,248 @@
+// The graphics context's own controls: the panel background, value bubbles, the frame-rate
+// display and the corner resizer, driven headless through the context's entry points.
+#include <chrono>
+
+#include "ICanvas/Controls/IBubbleControl.h"
+#include "ICanvas/Controls/ICornerResizerControl.h"
+#include "ICanvas/Controls/IFPSDisplayControl.h"
+#include "ICanvas/Controls/IPanelControl.h"
+#include "icanvas/canvas_fixture.h"
+
+namespace qmtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Builtin : public CanvasTest
+{
+protected:
+  // Display ticks until done() holds or a generous deadline passes.
+  template <class F>
+  bool TickUntil(F done, const std::function<void()>& each = nullptr)
+  {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    IRECTList rects;
+    while (!done())
+    {
+      if (Clock::now() > deadline) return false;
+      rects.Clear();
+      g->IsDirty(rects);
+      if (each) each();
+    }
+    return true;
+  }
+  static double MsSince(Clock::time_point t)
+  {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  }
+};
+
+TEST_F(Builtin, PanelFillsItsPatternAndFramesOnlyWhenAsked)
+{
+  for (bool frame : {false, true})
+  {
+    IPanelControl panel(IRECT(10, 10, 50, 30), COLOR_BLUE, frame);
+    g->log.clear();
+    panel.Draw(*g);
+    EXPECT_EQ(g->Lines("fill").at(0), "fill (255,0,0,255) rule0");
+    EXPECT_EQ(g->Lines("stroke").size(), frame ? 1u : 0u);
+    if (frame)
+    {
+      EXPECT_EQ(g->Lines("stroke")[0], "stroke (255,240,240,240) w1");
+    }
+  }
+  Add("on top", IRECT(0, 0, 10, 10));
+  g->AttachPanelBackground(COLOR_GRAY);
+  ASSERT_NE(dynamic_cast<IPanelControl*>(g->GetControl(0)), nullptr);
+  EXPECT_EQ(g->GetControl(0)->GetRECT(), g->GetBounds());
+  EXPECT_TRUE(g->GetControl(0)->GetIgnoreMouse());
+}
+
+TEST_F(Builtin, BubbleFlipsAtTheEdgesAndDrawsItsArrowThere)
+{
+  g->AttachBubbleControl();
+  IBubbleControl* b = g->GetBubbleControl(0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->IsHidden());
+  Probe* left = Add("left", IRECT(10, 100, 30, 120));
+  Probe* right = Add("right", IRECT(360, 100, 380, 120));
+  Probe* top = Add("top", IRECT(100, 5, 120, 25));
+  const struct
+  {
+    IControl* caller;
+    float x, y;
+    EDirection dir;
+    int arrow;
+    IRECT bounds;
+  } cases[] = {
+    // "abc" at 14 points measures 21 x 14; with the 50 x 30 minimum, margins 5 and shadow 10.
+    {left, 30, 110, kHorizontal, 3, {30, 85, 110, 135}},
+    {right, 380, 110, kHorizontal, 1, {280, 85, 360, 135}},  // flipped to the caller's left
+    {left, 20, 100, kVertical, 2, {-20, 50, 60, 100}},
+    {top, 110, 5, kVertical, 0, {70, 25, 150, 75}},  // flipped below the caller
+  };
+  for (const auto& c : cases)
+  {
+    g->ShowBubbleControl(c.caller, c.x, c.y, "abc", c.dir, IRECT(0, 0, 50, 30));
+    EXPECT_EQ(b->GetArrowDirection(), c.arrow);
+    EXPECT_EQ(b->GetBubbleBounds(), c.bounds) << Fmt(b->GetBubbleBounds());
+    EXPECT_FALSE(b->IsHidden());
+    EXPECT_STREQ(b->GetStr(), "abc");
+  }
+  // The arrow on the right edge points at r.R + 10 on r's vertical middle.
+  g->ShowBubbleControl(right, 380, 110, "abc", kHorizontal, IRECT(0, 0, 50, 30));
+  g->log.clear();
+  b->Draw(*g);
+  const IRECT r = b->GetBubbleBounds().GetPadded(-10);
+  EXPECT_NE(std::find(g->log.begin(), g->log.end(), "line " + Fmt(r.R + 10) + "," + Fmt(r.MH())), g->log.end());
+  EXPECT_EQ(g->Lines("fill").at(0), "fill (255,255,255,255) rule0 preserve");
+  EXPECT_EQ(g->Lines("stroke").at(0), "stroke (255,0,0,0) w2");
+  EXPECT_EQ(g->Lines("text").at(0), "text 'abc' " + Fmt(r));
+}
+
+TEST_F(Builtin, BubbleFadesInHoldsAndFadesOutNeverPastItsOpacity)
+{
+  g->AttachBubbleControl();
+  IBubbleControl* b = g->GetBubbleControl(0);
+  Probe* caller = Add("caller", IRECT(10, 100, 30, 120));
+  const auto start = Clock::now();
+  g->ShowBubbleControl(caller, 30, 110, "v", kHorizontal);
+  EXPECT_EQ(b->GetState(), IBubbleControl::kFadingIn);
+  float highest = 0.f;
+  bool sawShown = false, sawFadeOut = false;
+  ASSERT_TRUE(TickUntil([&] { return b->IsHidden(); },
+                        [&] {
+                          highest = std::max(highest, b->GetOpacity());
+                          sawShown |= b->GetState() == IBubbleControl::kShown;
+                          sawFadeOut |= b->GetState() == IBubbleControl::kFadingOut;
+                        }));
+  EXPECT_GE(MsSince(start), 200 + 1000 + 200);
+  EXPECT_LE(highest, 0.95f);
+  EXPECT_FLOAT_EQ(highest, 0.95f);
+  EXPECT_TRUE(sawShown && sawFadeOut);
+  EXPECT_EQ(b->GetState(), IBubbleControl::kHidden);
+  EXPECT_EQ(b->GetOpacity(), 0.f);
+}
+
+TEST_F(Builtin, BubbleStaysWhileItsCallerIsPressed)
+{
+  g->AttachBubbleControl();
+  IBubbleControl* b = g->GetBubbleControl(0);
+  Probe* caller = Add("caller", IRECT(10, 100, 30, 120));
+  Down(20, 110);
+  const auto start = Clock::now();
+  g->ShowBubbleControl(caller, 30, 110, "v", kHorizontal);
+  // Well past fade-in and hold, the bubble still shows.
+  ASSERT_TRUE(TickUntil([&] { return MsSince(start) > 1800; }));
+  EXPECT_EQ(b->GetState(), IBubbleControl::kShown);
+  Up(20, 110);
+  ASSERT_TRUE(TickUntil([&] { return b->IsHidden(); }));
+}
+
+TEST_F(Builtin, FrameRateDisplayReadsItsSamplesAndCyclesOnClicks)
+{
+  IFPSDisplayControl fps(IRECT(10, 10, 210, 60));
+  for (int i = 0; i < IFPSDisplayControl::kNumSamples; ++i) fps.Update(1.f / 60.f);
+  std::string upper, lower;
+  fps.GetReadings(upper, lower);
+  EXPECT_EQ(upper, "60.00 FPS");
+  EXPECT_EQ(lower, "16.67 ms");
+  g->log.clear();
+  fps.Draw(*g);
+  // The graph runs level at about 60/80 of the inner height above its bottom (inner: 12..58).
+  int levelPoints = 0;
+  for (const std::string& l : g->Lines("line "))
+    levelPoints += std::abs(std::stof(l.substr(l.find(',') + 1)) - (58.f - 0.75f * 46.f)) < 0.05f;
+  EXPECT_EQ(levelPoints, 100);
+  EXPECT_EQ(g->Lines("text '60.00 FPS'").size(), 1u);
+
+  g->ShowFPSDisplay(true);
+  IFPSDisplayControl* shown = g->GetFPSDisplay();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetRECT(), IRECT(10, 10, 210, 60));
+  EXPECT_TRUE(shown->IsDirty()) << "redrawn every frame";
+  const IFPSDisplayControl::EStyle expected[] = {IFPSDisplayControl::kFrameTime, IFPSDisplayControl::kPercentage,
+                                                 IFPSDisplayControl::kFPS};
+  for (auto style : expected)
+  {
+    Down(50, 30);
+    Up(50, 30);
+    EXPECT_EQ(shown->GetStyleKind(), style);
+  }
+  // Frames feed it one sample each.
+  IRECTList rects;
+  Frame(rects);
+  EXPECT_FALSE(g->Lines("text 'Frame Time'").empty());
+  g->EnableMouseOver(true);
+  g->OnMouseOver(50, 30, IMouseMod());
+  g->ShowFPSDisplay(false);
+  EXPECT_EQ(g->GetMouseOverControl(), nullptr);
+}
+
+TEST_F(Builtin, CornerResizerSitsInTheCornerAndFollowsTheDrawScale)
+{
+  ICornerResizerControl r(IRECT(0, 0, 1768, 1340), 32);
+  EXPECT_EQ(r.GetRECT(), IRECT(1737, 1309, 1767, 1339));
+
+  g->AttachCornerResizer(kResizeModeScale, false, COLOR_TRANSLUCENT, COLOR_BLACK, COLOR_BLACK, 32);
+  ICornerResizerControl* attached = g->GetCornerResizer();
+  ASSERT_NE(attached, nullptr);
+  EXPECT_EQ(attached->GetRECT(), IRECT(368, 268, 400, 300));
+  g->Resize(400, 300, 0.5f);
+  EXPECT_EQ(attached->GetRECT(), IRECT(368, 268, 400, 300)) << "placed on rescale only";
+  g->SetScreenScale(1.f);
+  EXPECT_EQ(attached->GetRECT(), IRECT(336, 236, 400, 300)) << "64 points show as 32 at draw scale 0.5";
+  // A second resizer is refused.
+  g->AttachCornerResizer(new ICornerResizerControl(g->GetBounds(), 10));
+  EXPECT_EQ(g->GetCornerResizer(), attached);
+}
+
+TEST_F(Builtin, CornerResizerCursorColoursDragAndRestore)
+{
+  g->AttachCornerResizer(kResizeModeScale, false, COLOR_TRANSLUCENT, COLOR_RED, COLOR_GREEN, 20);
+  ICornerResizerControl* r = g->GetCornerResizer();
+  g->EnableMouseOver(true);
+  g->SetMouseCursor(kHand);
+  g->OnMouseOver(390, 290, IMouseMod());
+  g->OnMouseOver(391, 291, IMouseMod());
+  EXPECT_EQ(g->GetCursorKind(), kSizeNWSE);
+  auto colour = [&] {
+    g->log.clear();
+    r->Draw(*g);
+    return g->Lines("fill").at(0);
+  };
+  EXPECT_EQ(colour(), "fill (255,255,0,0) rule0");
+  g->OnMouseOver(100, 100, IMouseMod());
+  EXPECT_EQ(g->GetCursorKind(), kHand) << "the cursor saved by the first hover comes back";
+  EXPECT_EQ(colour(), "fill (10,0,0,0) rule0");
+
+  // A drag resizes the window by scale; the double click restores size and scale 1.
+  Down(390, 290);
+  EXPECT_TRUE(g->IsDragResizing());
+  EXPECT_EQ(colour(), "fill (255,0,255,0) rule0");
+  g->OnMouseDrag({At(780, 580, 390, 290)});
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 2.f);
+  Up(780, 580);
+  EXPECT_FALSE(g->IsDragResizing());
+  EXPECT_TRUE(g->OnMouseDblClick(395, 295, IMouseMod(true)));
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.f);
+  EXPECT_EQ(g->Width(), 400);
+}
+
+TEST_F(Builtin, RemovingAllControlsDeletesTheSpecialOnes)
+{
+  g->AttachCornerResizer();
+  g->AttachBubbleControl();
+  g->AttachBubbleControl(new IBubbleControl());
+  g->ShowFPSDisplay(true);
+  int visited = 0;
+  g->ForAllControlsFunc([&](IControl*) { ++visited; });
+  EXPECT_EQ(visited, 4);
+  g->RemoveAllControls();
+  EXPECT_EQ(g->GetCornerResizer(), nullptr);
+  EXPECT_EQ(g->NBubbleControls(), 0);
+  EXPECT_FALSE(g->ShowingFPSDisplay());
+}
+
+}  // namespace
+}  // namespace qmtest

@@ -376,10 +376,21 @@ unsigned long Window::NativeId() const { return m_native ? m_native->XId() : 0; 
 
 // --- events ----------------------------------------------------------------------------------
 
+namespace {
+bool (*gKeyEquivalentHandler)(Window*, const Event&) = nullptr;
+}  // namespace
+
+void Window::SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&)) { gKeyEquivalentHandler = handler; }
+
 void Window::SendEvent(const Event& e)
 {
   Ref<Window> keep(this);
   if (!m_content) return;
+  if (e.type == Event::Type::KeyDown && gKeyEquivalentHandler && gKeyEquivalentHandler(this, e))
+  {
+    DisplayIfNeeded();
+    return;
+  }
   Ref<View> target;
   switch (e.type)
   {

@@ -121,6 +121,9 @@ public:
   // view under the pointer, or to the view that took the button press until its release;
   // keys to the first responder.
   void SendEvent(const Event& event);
+  // Key presses are first offered to this handler (the window layer's menu key
+  // equivalents); when it answers true the key goes no further.
+  static void SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&));
 
 protected:
   ~Window() override;

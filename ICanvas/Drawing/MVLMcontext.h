@@ -7,11 +7,13 @@
 #include "ICanvas/Drawing/Vellum.h"
 #include "ICanvas/Drawing/VellumGpu.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <type_traits>
 #include <vector>
 
 namespace gpu = platform::gpu;
@@ -195,6 +197,46 @@ public:
 
   std::mutex frameMutex;  // guards the frames' commandBuffer against the completion handler
   std::shared_ptr<gpu::Device> device;
+
+  // Property accessors: a getter named as the property and a setter after it. Objects are
+  // held strongly, except buffers, a pointer into cbuffers; scalars and structures are copied.
+#define MVLM_PROPERTY(name, Setter)                                                                                    \
+  const auto& name() const { return _##name; }                                                                         \
+  void Setter(std::remove_cvref_t<decltype(_##name)> value) { _##name = std::move(value); }
+  MVLM_PROPERTY(commandQueue, setCommandQueue)
+  MVLM_PROPERTY(metalLayer, setMetalLayer)
+  MVLM_PROPERTY(renderEncoder, setRenderEncoder)
+  MVLM_PROPERTY(fragSize, setFragSize)
+  MVLM_PROPERTY(indexSize, setIndexSize)
+  MVLM_PROPERTY(flags, setFlags)
+  const uint32_t* viewPortSize() const { return _viewPortSize; }
+  void setViewPortSize(const uint32_t size[2]) { std::copy(size, size + 2, _viewPortSize); }
+  const double* clearColor() const { return _clearColor; }
+  void setClearColor(const double color[4]) { std::copy(color, color + 4, _clearColor); }
+  MVLM_PROPERTY(clearBufferOnFlush, setClearBufferOnFlush)
+  MVLM_PROPERTY(textures, setTextures)
+  MVLM_PROPERTY(textureId, setTextureId)
+  MVLM_PROPERTY(buffers, setBuffers)
+  MVLM_PROPERTY(cbuffers, setCbuffers)
+  MVLM_PROPERTY(maxBuffers, setMaxBuffers)
+  MVLM_PROPERTY(semaphore, setSemaphore)
+  MVLM_PROPERTY(blendFunc, setBlendFunc)
+  MVLM_PROPERTY(defaultStencilState, setDefaultStencilState)
+  MVLM_PROPERTY(fillShapeStencilState, setFillShapeStencilState)
+  MVLM_PROPERTY(fillAntiAliasStencilState, setFillAntiAliasStencilState)
+  MVLM_PROPERTY(fillStencilState, setFillStencilState)
+  MVLM_PROPERTY(strokeShapeStencilState, setStrokeShapeStencilState)
+  MVLM_PROPERTY(strokeAntiAliasStencilState, setStrokeAntiAliasStencilState)
+  MVLM_PROPERTY(strokeClearStencilState, setStrokeClearStencilState)
+  MVLM_PROPERTY(fragmentFunction, setFragmentFunction)
+  MVLM_PROPERTY(vertexFunction, setVertexFunction)
+  MVLM_PROPERTY(piplelinePixelFormat, setPiplelinePixelFormat)
+  MVLM_PROPERTY(pipelineState, setPipelineState)
+  MVLM_PROPERTY(stencilOnlyPipelineState, setStencilOnlyPipelineState)
+  MVLM_PROPERTY(pseudoSampler, setPseudoSampler)
+  MVLM_PROPERTY(pseudoTexture, setPseudoTexture)
+  MVLM_PROPERTY(vertexDescriptor, setVertexDescriptor)
+#undef MVLM_PROPERTY
 };
 
 // The bound framebuffer, shared by every renderer.

@@ -278,6 +278,36 @@ TEST_F(GpuRenderer, AlphaTextureTrianglesTintCoverage)
   EXPECT_EQ(At(12, 8), (Rgba{0, 64, 0, 64}));
 }
 
+// The accessors read and write the renderer's state: objects are held strongly, the current
+// frame's buffers by plain pointer, scalars and arrays copied.
+TEST_F(GpuRenderer, PropertyAccessorsReadAndWriteTheState)
+{
+  auto queue = renderer->commandQueue();
+  ASSERT_TRUE(queue);
+  const long held = queue.use_count();
+  renderer->setCommandQueue(queue);
+  EXPECT_EQ(renderer->commandQueue(), queue);
+  EXPECT_EQ(queue.use_count(), held);
+  EXPECT_EQ(renderer->flags(), VLM_FLAG_ANTIALIAS | VLM_FLAG_TRIPLE_BUFFER);
+  EXPECT_EQ(renderer->maxBuffers(), 3);
+  EXPECT_EQ(renderer->cbuffers().size(), 3u);
+  EXPECT_EQ(renderer->fragSize(), 256);
+  EXPECT_TRUE(renderer->fragmentFunction() && renderer->vertexFunction() && renderer->defaultStencilState());
+
+  const double colour[4] = {0.1, 0.2, 0.3, 0.4};
+  renderer->setClearColor(colour);
+  EXPECT_EQ(renderer->clearColor()[2], 0.3);
+  const uint32_t size[2] = {7, 9};
+  renderer->setViewPortSize(size);
+  EXPECT_EQ(renderer->viewPortSize()[1], 9u);
+  renderer->setTextureId(41);
+  EXPECT_EQ(MakeImage(1, 1, 0, {0, 0, 0, 255}), 42) << "ids go on from the one set";
+  MVLMbuffers_vQuavermill_app* frame = renderer->cbuffers()[1].get();
+  renderer->setBuffers(frame);
+  EXPECT_EQ(renderer->buffers(), frame);
+  renderer->setBuffers(nullptr);
+}
+
 // Each blend over a destination that is opaque blue in its left half and clear in its right.
 TEST_F(GpuRenderer, CompositeOperationsBlendAsTheirFactorsSay)
 {

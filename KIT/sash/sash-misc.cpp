@@ -4,6 +4,7 @@
 
 #include "KIT/KIT_Mutex.h"
 #include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg-tmpl.h"
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-ini.h"
@@ -829,7 +830,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_FillRect),
   SASH_API_MISSING(SASH_FinishDragDrop),
   SASH_API_ENTRY(SASH_FlushWindow),
-  SASH_API_MISSING(SASH_GenerateDialogFromList),
+  SASH_API_ENTRY(SASH_GenerateDialogFromList),
   SASH_API_ENTRY(SASH_GenerateGUID),
   SASH_API_ENTRY(SASH_GenerateMenuFromList),
   SASH_API_ENTRY(SASH_GetBundle),
@@ -867,15 +868,15 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_LoadMenu),
   SASH_API_MISSING(SASH_MacKeyToWindowsKey),
   SASH_API_MISSING(SASH_MacKeyToWindowsKeyEx),
-  SASH_API_MISSING(SASH_MakeButton),
-  SASH_API_MISSING(SASH_MakeCheckBox),
-  SASH_API_MISSING(SASH_MakeCombo),
-  SASH_API_MISSING(SASH_MakeControl),
-  SASH_API_MISSING(SASH_MakeEditField),
-  SASH_API_MISSING(SASH_MakeGroupBox),
-  SASH_API_MISSING(SASH_MakeLabel),
-  SASH_API_MISSING(SASH_MakeListBox),
-  SASH_API_MISSING(SASH_MakeSetCurParms),
+  SASH_API_ENTRY(SASH_MakeButton),
+  SASH_API_ENTRY(SASH_MakeCheckBox),
+  SASH_API_ENTRY(SASH_MakeCombo),
+  SASH_API_ENTRY(SASH_MakeControl),
+  SASH_API_ENTRY(SASH_MakeEditField),
+  SASH_API_ENTRY(SASH_MakeGroupBox),
+  SASH_API_ENTRY(SASH_MakeLabel),
+  SASH_API_ENTRY(SASH_MakeListBox),
+  SASH_API_ENTRY(SASH_MakeSetCurParms),
   SASH_API_ENTRY(SASH_Menu_AddMenuItem),
   SASH_API_ENTRY(SASH_MessageQueue_Clear),
   SASH_API_ENTRY(SASH_MessageQueue_Flush),
@@ -889,7 +890,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_PushClipRegion),
   SASH_API_ENTRY(SASH_QuitAutoRelease),
   SASH_API_ENTRY(SASH_ReadWriteProcessIO),
-  SASH_API_MISSING(SASH_RegisterCustomControlCreator),
+  SASH_API_ENTRY(SASH_RegisterCustomControlCreator),
   SASH_API_MISSING(SASH_Register_Cursor_Resource),
   SASH_API_ENTRY(SASH_SetClassName),
   SASH_API_ENTRY(SASH_SetClipRegion),
@@ -912,7 +913,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_TB_SetRange),
   SASH_API_ENTRY(SASH_TB_SetTic),
   SASH_API_ENTRY(SASH_TerminateProcess),
-  SASH_API_MISSING(SASH_UnregisterCustomControlCreator),
+  SASH_API_ENTRY(SASH_UnregisterCustomControlCreator),
   SASH_API_ENTRY(SASH_osx_is_dark_mode),
   SASH_API_ENTRY(ScreenToClient),
   SASH_API_ENTRY(ScrollWindow),

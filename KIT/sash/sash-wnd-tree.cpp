@@ -506,6 +506,8 @@ char* SASH_CStringToCFString_FilterPrefix(const char* text)
   return SASH_CStringToCFString(filtered.c_str());
 }
 
+void SASH_Internal_ClearPrefixRemovals() { PrefixRemovals().clear(); }
+
 const char* SASH_GetRecentPrefixRemoval(const char* filtered)
 {
   if (!filtered) return nullptr;

@@ -424,6 +424,7 @@ void SASH_SetClassName(HWND h, const char* name);
 // A caption with its '&' markers removed (free() it); the pair is remembered.
 char* SASH_CStringToCFString_FilterPrefix(const char* text);
 const char* SASH_GetRecentPrefixRemoval(const char* filtered);
+void SASH_Internal_ClearPrefixRemovals();
 
 void ShowWindow(HWND h, int cmd);
 void DestroyWindow(HWND h);

@@ -5,11 +5,14 @@
 // Sections: lifetime; window; pointer and cursor; services; fonts.
 #include "ICanvas/Platforms/ICanvasLinux.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
+#include "platform/Menu.h"
 #include "platform/Screen.h"
+#include "platform/TextClipboard.h"
 #include "platform/Window.h"
 
 namespace ideck::icanvas {
@@ -115,11 +118,17 @@ void ICanvasLinux::DoCursorLock(float x, float y, float& prevX, float& prevY)
 
 bool ICanvasLinux::GetTextFromClipboard(KIT_String& str)
 {
-  str.Set("");
-  return false;
+  std::string text;
+  const bool ok = platform::GetClipboardText(&text);
+  str.Set(ok ? text.c_str() : "");
+  return ok;
 }
 
-bool ICanvasLinux::SetTextInClipboard(const char*) { return false; }
+bool ICanvasLinux::SetTextInClipboard(const char* str)
+{
+  platform::SetClipboardText(str ? str : "");
+  return true;
+}
 
 EMsgBoxResult ICanvasLinux::ShowMessageBox(const char* str, const char* caption, EMsgBoxType type)
 {
@@ -146,10 +155,52 @@ bool ICanvasLinux::OpenURL(const char*, const char*, const char*, const char*) {
 
 void ICanvasLinux::CreatePlatformTextEntry(int, const IText&, const IRECT&, int, const char*) {}
 
-IPopupMenu* ICanvasLinux::CreatePlatformPopupMenu(IPopupMenu&, const IRECT&, bool& isAsync)
+namespace {
+// The platform menu of a menu model: the shown texts, separators, checks, disabled items
+// and sub-menus; each item's data is its model item's index.
+platform::Ref<platform::Menu> PlatformMenuOf(const IPopupMenu& menu)
+{
+  auto m = platform::MakeRef<platform::Menu>(menu.GetRootTitle());
+  m->SetAutoEnables(false);
+  for (int i = 0; i < menu.NItems(); ++i)
+  {
+    const IPopupMenu::Item* item = menu.GetItem(i);
+    platform::MenuItem mi;
+    mi.separator = item->GetIsSeparator();
+    mi.title = (item->GetIsTitle() ? "    " : "") + menu.GetItemDisplayText(i);
+    mi.enabled = item->GetEnabled();
+    mi.checked = item->GetChecked();
+    mi.tag = i;
+    if (const IPopupMenu* sub = item->GetSubmenu()) mi.submenu = PlatformMenuOf(*sub);
+    m->Insert(m->Count(), std::move(mi));
+  }
+  return m;
+}
+
+// Finds the model menu of the platform menu chosen from, walking the same sub-menu path.
+IPopupMenu* ModelMenuOf(IPopupMenu& model, platform::Menu* shown, platform::Menu* chosen)
+{
+  if (shown == chosen) return &model;
+  for (int i = 0; i < shown->Count() && i < model.NItems(); ++i)
+    if (platform::Menu* sub = shown->Item(i).submenu.get())
+      if (IPopupMenu* subModel = model.GetItem(i)->GetSubmenu())
+        if (IPopupMenu* found = ModelMenuOf(*subModel, sub, chosen)) return found;
+  return nullptr;
+}
+}  // namespace
+
+IPopupMenu* ICanvasLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds, bool& isAsync)
 {
   isAsync = false;
-  return nullptr;
+  if (!mView) return nullptr;
+  const platform::Ref<platform::Menu> shown = PlatformMenuOf(menu);
+  const float ds = GetDrawScale();
+  const platform::Menu::Choice choice =
+    shown->PopUp(mView.get(), {std::floor(bounds.L * ds), std::ceil(bounds.B * ds)});
+  IPopupMenu* chosen = choice.menu ? ModelMenuOf(menu, shown.get(), choice.menu) : nullptr;
+  if (!chosen || !chosen->GetItem(choice.index)) return nullptr;
+  chosen->SetChosenItemIdx(choice.index);
+  return chosen;
 }
 
 // ---- fonts ----

@@ -71,6 +71,8 @@ void ICanvasView::OnPresent()
   mPixels.resize((size_t)mPixelW * (size_t)mPixelH);
   tex->GetBytes(mPixels.data(), (size_t)mPixelW * 4, {0, 0, mPixelW, mPixelH}, 0);
   SetNeedsDisplay(true);
+  // Shown at once, as a presented drawable is.
+  if (platform::Window* w = GetWindow()) w->DisplayIfNeeded();
 }
 
 void ICanvasView::SetFrame(const platform::Rect& frame)

@@ -7,6 +7,7 @@
 #include "canvas_fixture.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
+#include "platform/Testing.h"
 #include "platform/Window.h"
 
 namespace qmtest {
@@ -180,6 +181,55 @@ TEST_F(LinuxCanvas, OpeningAndClosingAHundredTimesLeavesTheCachesCounted)
   EXPECT_EQ(FontDataCache().Size(), 0);
   EXPECT_EQ(FontDescriptorCache().Size(), 0);
   EXPECT_TRUE(window->ContentView()->Subviews().empty());
+}
+
+// Opens a menu of its own on a click and logs the choice.
+class MenuButton : public IControl
+{
+public:
+  MenuButton(const IRECT& r, std::vector<std::string>& log) : IControl(r), mLog(log)
+  {
+    mMenu.AddItem("Saw");
+    mMenu.AddSeparator();
+    mMenu.AddItem("Square", -1, IPopupMenu::kChecked);
+    auto* sub = new IPopupMenu("More");
+    sub->AddItem("Noise");
+    sub->AddItem("Pulse");
+    mMenu.AddItem("More", sub);
+  }
+  void Draw(ICanvas&) override {}
+  void OnMouseDown(float, float, const IMouseMod&) override { GetUI()->CreatePopupMenu(*this, mMenu, mRECT); }
+  void OnPopupMenuSelection(IPopupMenu* menu, int) override
+  {
+    mLog.push_back(menu ? std::string(menu->GetRootTitle()) + ":" + menu->GetChosenItem()->GetText() : "none");
+  }
+
+private:
+  IPopupMenu mMenu{"Wave"};
+  std::vector<std::string>& mLog;
+};
+
+TEST_F(LinuxCanvas, PopupMenusAnswerWithTheChosenItemOfTheirMenu)
+{
+  // With a display the menu would wait for the user; this test gives the answers itself.
+  if (platform::IsDisplayOpen()) GTEST_SKIP() << "a display is open in this process";
+  ICanvasLinux* g = Open();
+  std::vector<std::string> log;
+  g->AttachControl(new MenuButton(IRECT(40, 5, 90, 15), log));
+  struct Case
+  {
+    int answer;
+    const char* chosen;
+  };
+  for (const Case& c : {Case{2, "Wave:Square"}, Case{0, "Wave:Saw"}, Case{-1, "none"}})
+  {
+    platform::testing::SetMenuAnswer(c.answer);
+    Send(platform::Event::Type::MouseDown, 50, 10);
+    Send(platform::Event::Type::MouseUp, 50, 10);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c.chosen);
+  }
+  platform::testing::ClearAnswers();
 }
 
 TEST(PlatformKeys, BecomeVirtualKeysAndText)

@@ -1,0 +1,200 @@
+// A test editor in a real window under the X server: bitmap controls, text and a path drawn
+// through the GPU into the window, turned and clicked with real input through XTEST, its
+// parameters checked on the plug-in object, and the window compared with golden pictures at
+// scale 1 and 2.
+#include "ICanvas/Controls/IBitmapControls.h"
+#include "ICanvas/Platforms/ICanvasLinux.h"
+#include "ICanvas/Platforms/ICanvasLinux_view.h"
+#include "IDeck/IDeckParameter.h"
+#include "canvas_fixture.h"
+#include "common/golden.h"
+#include "common/x11_window.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+
+#include <sys/resource.h>
+
+namespace qmtest {
+namespace {
+
+const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+
+// Filmstrips drawn at 1x and 2x: a knob of 5 frames whose bar grows with the value, and a
+// switch of 2 frames, grey off and green on.
+void WriteFilmstrips(const std::string& dir)
+{
+  for (int scale : {1, 2})
+  {
+    const std::string suffix = scale == 1 ? ".png" : "@2x.png";
+    const int k = 30 * scale, frames = 5;
+    std::vector<uint32_t> knob((size_t)k * k * frames, 0xFF303840u);
+    for (int f = 0; f < frames; ++f)
+      for (int y = 0; y < k; ++y)
+        for (int x = 0; x < k; ++x)
+        {
+          const int dx = x - k / 2, dy = y - k / 2;
+          const bool ring = dx * dx + dy * dy <= (k / 2 - scale) * (k / 2 - scale);
+          const bool bar =
+            x >= k / 2 - 2 * scale && x < k / 2 + 2 * scale && y >= k / 2 - (f * k / 2) / (frames - 1) && y <= k / 2;
+          knob[(size_t)(f * k + y) * k + x] = bar ? 0xFFF0A020u : ring ? 0xFF5A6470u : 0xFF303840u;
+        }
+    platform::Image::FromPixels(knob.data(), k, k * frames, k * 4)->WritePng(dir + "/knob" + suffix);
+    const int sw = 40 * scale, sh = 20 * scale;
+    std::vector<uint32_t> sw2((size_t)sw * sh * 2);
+    for (int y = 0; y < sh * 2; ++y)
+      for (int x = 0; x < sw; ++x)
+      {
+        const bool on = y >= sh;
+        const bool thumb = on ? x >= sw / 2 : x < sw / 2;
+        sw2[(size_t)y * sw + x] = thumb ? (on ? 0xFF30C050u : 0xFF909090u) : 0xFF404040u;
+      }
+    platform::Image::FromPixels(sw2.data(), sw, sh * 2, sw * 4)->WritePng(dir + "/switch" + suffix);
+  }
+}
+
+class TestEditor : public ICEditorDelegate
+{
+public:
+  explicit TestEditor(const std::string& dir) : ICEditorDelegate(2), mDir(dir)
+  {
+    GetParam(0)->InitDouble("Gain", 0., 0., 1., 0.);
+    GetParam(1)->InitBool("On", false);
+    SetMakeGraphicsFunc([this] { return new ICanvasLinux(*this, 220, 120, 60, 1.f); });
+    SetLayoutFunc([this](ICanvas* g) { Layout(g); });
+  }
+  void BeginInformHostOfParamChangeFromUI(int) override {}
+  void EndInformHostOfParamChangeFromUI(int) override {}
+
+private:
+  void Layout(ICanvas* g)
+  {
+    g->SetScaleConstraints(0.25f, 2.f);
+    g->LoadFont("Roboto-Regular", kRoboto);
+    g->AttachPanelBackground(IColor(255, 236, 232, 224));
+    // Drawn under the controls, which take the mouse.
+    g->AttachControl(new Painter(IRECT(0, 0, 220, 120), [](ICanvas& c, const IRECT&) {
+      c.DrawText(IText(16.f, IColor(255, 40, 40, 60), "Roboto-Regular", kAlignCenter, kVAlignTop), "Quavermill",
+                 IRECT(0, 8, 220, 28));
+      c.FillTriangle(IColor(255, 200, 60, 60), 90, 95, 110, 75, 130, 95);
+      c.DrawLine(IColor(255, 60, 60, 200), 10, 105, 210, 105, nullptr, 2.f);
+    }));
+    g->AttachControl(new IBKnobControl(IRECT(20, 40, 50, 70), g->LoadBitmap((mDir + "/knob.png").c_str(), 5), 0));
+    g->AttachControl(new IBSwitchControl(IRECT(150, 45, 190, 65), g->LoadBitmap((mDir + "/switch.png").c_str(), 2), 1));
+  }
+  std::string mDir;
+};
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    dir = MakeTempFolder("editor-x11");
+    WriteFilmstrips(dir);
+    plug = std::make_unique<TestEditor>(dir);
+  }
+  void TearDown() override
+  {
+    if (plug) plug->CloseWindow();
+    if (window) window->Close();
+    RemoveFolders({dir});
+  }
+  // Opens the editor in a shown window and waits until the server shows its first frame.
+  void Open()
+  {
+    window = platform::MakeRef<platform::Window>(platform::Rect{100, 500, 220, 120}, platform::Window::kTitled);
+    plug->OpenWindow(window->ContentView());
+    window->MakeKeyAndOrderFront();
+    ASSERT_TRUE(window->IsRealised());
+    ASSERT_TRUE(WaitFor([&] { return View()->FramesDrawn() > 0 && window->PresentCount() > 0; }));
+  }
+  ICanvasView* View() { return static_cast<ICanvasLinux*>(plug->GetUI())->GetView(); }
+  std::string Xid() { return std::to_string(window->NativeId()); }
+  // The window as the server shows it, once it has the size and the background pixel.
+  platform::Ref<platform::Image> Shot(int w, int h)
+  {
+    platform::Ref<platform::Image> shot;
+    WaitFor([&] {
+      shot = GrabXWindow(window->NativeId());
+      return shot && shot->PixelWidth() == w && shot->PixelHeight() == h &&
+             (shot->PixelAt(2, 2) & 0xFFFFFF) == 0xECE8E0u;
+    });
+    return shot;
+  }
+
+  std::string dir;
+  std::unique_ptr<TestEditor> plug;
+  platform::Ref<platform::Window> window;
+};
+
+TEST_F(EditorWindow, RealInputTurnsTheKnobAndClicksTheSwitch)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  auto shot = Shot(220, 120);
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(MatchesGolden(*shot, "canvas", "editor_x1", 8, 20));
+
+  // Drag the knob up by 60 points.
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 35 55 mousedown 1"));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(XTest("mousemove_relative --sync -- 0 -10"));
+  ASSERT_TRUE(XTest("mouseup 1"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(0)->Value() > 0.; })) << "the knob did not turn";
+  const double gain = plug->GetParam(0)->Value();
+  EXPECT_GT(gain, 0.1);
+
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 170 55 click 1"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(1)->Value() == 1.; })) << "the switch did not turn on";
+  EXPECT_EQ(plug->GetParam(0)->Value(), gain) << "the click reached only the switch";
+  // The switch shows its on frame.
+  ASSERT_TRUE(WaitFor([&] {
+    shot = GrabXWindow(window->NativeId());
+    return shot && (shot->PixelAt(185, 55) & 0xFFFFFF) == 0x30C050u;
+  }));
+}
+
+TEST_F(EditorWindow, RescaledEditorIsCrispAtTwiceTheSize)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  plug->GetUI()->Resize(220, 120, 2.f);
+  ASSERT_TRUE(XTest("windowsize --sync " + Xid() + " 440 240"));
+  ASSERT_TRUE(WaitFor([&] { return window->Frame().w == 440; }));
+  ASSERT_TRUE(WaitFor([&] { return View()->Frame().w == 440 && View()->FramesDrawn() > 1; }));
+  auto shot = Shot(440, 240);
+  ASSERT_TRUE(shot);
+  // Bitmaps at 2x: the switch's thumb edge is one sharp pixel step.
+  EXPECT_EQ(shot->PixelAt(319, 110) & 0xFFFFFF, 0x909090u);
+  EXPECT_EQ(shot->PixelAt(341, 110) & 0xFFFFFF, 0x404040u);
+  EXPECT_TRUE(MatchesGolden(*shot, "canvas", "editor_x2", 8, 40));
+}
+
+}  // namespace
+}  // namespace qmtest
+
+namespace qmtest {
+namespace {
+
+// The CPU the open editor uses while nothing is dirty, over 10 s of the main loop. A
+// measurement, not a check: run with QM_MEASURE_IDLE=1 to print the figure.
+TEST_F(EditorWindow, IdleCostMeasurement)
+{
+  if (!getenv("QM_MEASURE_IDLE")) GTEST_SKIP() << "a measurement: set QM_MEASURE_IDLE=1";
+  QM_REQUIRE_DISPLAY();
+  Open();
+  const int frames = View()->FramesDrawn();
+  const auto cpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double)u.ru_utime.tv_sec + (double)u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  };
+  const double before = cpu();
+  platform::RunLoop::RunFor(10000);
+  const double used = cpu() - before;
+  printf("idle editor: %.3f s of CPU in 10 s (%.2f %% of one core), %d frames drawn\n", used, used * 10.,
+         View()->FramesDrawn() - frames);
+  EXPECT_EQ(View()->FramesDrawn(), frames);
+}
+
+}  // namespace
+}  // namespace qmtest

@@ -22,6 +22,13 @@ public:
     ScrollWheel,
     KeyDown,
     KeyUp,
+    OtherMouseDown,  // the middle button
+    OtherMouseUp,
+    OtherMouseDragged,
+    RightMouseDragged,
+    Magnify,  // gestures: magnification, rotation (degrees), swipe deltaX/deltaY
+    Swipe,
+    Rotate,
   };
   enum : unsigned
   {
@@ -35,12 +42,19 @@ public:
   Point location;
   unsigned modifiers = 0;
   int clickCount = 1;
-  double deltaX = 0, deltaY = 0;  // wheel: up is positive
+  double deltaX = 0, deltaY = 0;  // wheel: up is positive; moves: pointer motion, y downward
+  double magnification = 0, rotation = 0;
   int keyCode = 0;  // the layer's virtual key code
+  unsigned systemKeyCode = 0;  // the hardware key code (X keycode) of a key event
   std::string characters;
   std::string charactersIgnoringModifiers;
+  double timestamp = 0;  // seconds
 
-  bool IsMouse() const { return type <= Type::RightMouseUp; }
+  bool IsMouse() const
+  {
+    return type <= Type::RightMouseUp || (type >= Type::OtherMouseDown && type <= Type::RightMouseDragged);
+  }
+  bool IsGesture() const { return type >= Type::Magnify && type <= Type::Rotate; }
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The key table: GDK key values to the layer's virtual key codes.
 #include "platform/Keys.h"
 
+#include "platform/Display.h"
+
 #include <gdk/gdk.h>
 
 #include <cctype>
@@ -28,8 +30,33 @@ const KeyRow kKeys[] = {
   {GDK_KEY_KP_Add, 69},       {GDK_KEY_KP_Subtract, 78}, {GDK_KEY_KP_Divide, 75},   {GDK_KEY_KP_Equal, 81},
   {GDK_KEY_minus, 27},        {GDK_KEY_equal, 24},       {GDK_KEY_bracketleft, 33}, {GDK_KEY_bracketright, 30},
   {GDK_KEY_semicolon, 41},    {GDK_KEY_apostrophe, 39},  {GDK_KEY_comma, 43},       {GDK_KEY_period, 47},
-  {GDK_KEY_slash, 44},        {GDK_KEY_backslash, 42},   {GDK_KEY_grave, 50},
+  {GDK_KEY_slash, 44},        {GDK_KEY_backslash, 42},   {GDK_KEY_grave, 50},       {GDK_KEY_F13, 105},
+  {GDK_KEY_F14, 107},         {GDK_KEY_F15, 113},        {GDK_KEY_F16, 106},        {GDK_KEY_Insert, 114},
+  {GDK_KEY_Help, 114},        {GDK_KEY_Num_Lock, 71},    {GDK_KEY_KP_Insert, 114},  {GDK_KEY_KP_Delete, 117},
+  {GDK_KEY_KP_Home, 115},     {GDK_KEY_KP_End, 119},     {GDK_KEY_KP_Page_Up, 116}, {GDK_KEY_KP_Page_Down, 121},
+  {GDK_KEY_KP_Left, 123},     {GDK_KEY_KP_Right, 124},   {GDK_KEY_KP_Down, 125},    {GDK_KEY_KP_Up, 126},
 };
+
+// Dead keys and the accent each types before a space.
+const KeyRow kDeadKeys[] = {
+  {GDK_KEY_dead_grave, '`'},      {GDK_KEY_dead_acute, 0xB4},     {GDK_KEY_dead_circumflex, '^'},
+  {GDK_KEY_dead_tilde, '~'},      {GDK_KEY_dead_diaeresis, 0xA8}, {GDK_KEY_dead_cedilla, 0xB8},
+  {GDK_KEY_dead_abovering, 0xB0}, {GDK_KEY_dead_macron, 0xAF},    {GDK_KEY_dead_caron, 0x2C7},
+};
+
+std::string Utf8(gunichar c)
+{
+  char buf[8] = {};
+  if (c) g_unichar_to_utf8(c, buf);
+  return std::string(buf);
+}
+
+// The character a key value types; the back-tab of Shift+Tab is 25, as the tables expect.
+gunichar CharacterOf(unsigned keyval)
+{
+  if (keyval == GDK_KEY_ISO_Left_Tab) return 25;
+  return gdk_keyval_to_unicode(keyval);
+}
 
 // ANSI key codes of the letters a..z and the digits 0..9.
 const int kLetters[26] = {0, 11, 8, 2, 14, 3, 5, 4, 34, 38, 40, 37, 46, 45, 31, 35, 12, 15, 1, 17, 32, 9, 13, 7, 16, 6};
@@ -52,18 +79,27 @@ Event KeyEventFromGdk(bool down, unsigned keyval, unsigned hardwareKeycode, unsi
   Event e;
   e.type = down ? Event::Type::KeyDown : Event::Type::KeyUp;
   e.keyCode = KeyCodeFromKeyval(keyval, hardwareKeycode);
+  e.systemKeyCode = hardwareKeycode;
   if (state & GDK_SHIFT_MASK) e.modifiers |= Event::kShift;
   if (state & GDK_CONTROL_MASK) e.modifiers |= Event::kCommand;
   if (state & GDK_MOD1_MASK) e.modifiers |= Event::kOption;
   if (state & GDK_SUPER_MASK) e.modifiers |= Event::kControl;
-  auto utf8 = [](gunichar c) {
-    char buf[8] = {};
-    if (c) g_unichar_to_utf8(c, buf);
-    return std::string(buf);
-  };
-  e.characters = utf8(gdk_keyval_to_unicode(keyval));
+  e.characters = Utf8(CharacterOf(keyval));
   e.charactersIgnoringModifiers = e.characters;
   return e;
+}
+
+std::string LayoutCharacter(unsigned hardwareKeycode)
+{
+  GdkDisplay* d = IsDisplayOpen() ? gdk_display_get_default() : nullptr;
+  if (!d) return {};
+  guint keyval = 0;
+  if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(d), hardwareKeycode, (GdkModifierType)0, 0,
+                                           &keyval, nullptr, nullptr, nullptr))
+    return {};
+  for (const KeyRow& r : kDeadKeys)
+    if (r.keyval == keyval) return Utf8((gunichar)r.code);
+  return Utf8(CharacterOf(keyval));
 }
 
 }  // namespace platform

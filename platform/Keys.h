@@ -4,10 +4,16 @@
 
 #include "platform/Event.h"
 
+#include <string>
+
 namespace platform {
 
 // The layer's key code for a GDK key value; unknown keys get 1024 + the hardware keycode.
 int KeyCodeFromKeyval(unsigned keyval, unsigned hardwareKeycode);
 Event KeyEventFromGdk(bool down, unsigned keyval, unsigned hardwareKeycode, unsigned state);
+// The character (UTF-8) that the current keyboard layout gives for a hardware key code
+// without modifiers; a dead key gives its accent as typed before a space. Empty when the
+// key types nothing or there is no display.
+std::string LayoutCharacter(unsigned hardwareKeycode);
 
 }  // namespace platform

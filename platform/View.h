@@ -22,6 +22,7 @@
 namespace platform {
 
 class Event;
+struct DragInfo;
 class Graphics;
 class Window;
 
@@ -96,8 +97,23 @@ public:
   virtual void ScrollWheel(const Event&) {}
   virtual void KeyDown(const Event&) {}
   virtual void KeyUp(const Event&) {}
+  virtual void OtherMouseDown(const Event&) {}
+  virtual void OtherMouseUp(const Event&) {}
+  virtual void OtherMouseDragged(const Event&) {}
+  virtual void RightMouseDragged(const Event&) {}
+  virtual void MagnifyWithEvent(const Event&) {}
+  virtual void SwipeWithEvent(const Event&) {}
+  virtual void RotateWithEvent(const Event&) {}
   virtual bool BecomeFirstResponder() { return true; }
   virtual bool ResignFirstResponder() { return true; }
+  // Files dragged over the view (Drag.h), for views that want drags (else the drag goes to
+  // the nearest ancestor that does): the operation it would take (0 none), and whether it
+  // took the drop.
+  virtual bool WantsDrags() const { return false; }
+  virtual unsigned DraggingEntered(const DragInfo&) { return 0; }
+  virtual unsigned DraggingUpdated(const DragInfo&) { return 0; }
+  virtual void DraggingExited() {}
+  virtual bool PerformDragOperation(const DragInfo&) { return false; }
 
 protected:
   ~View() override;

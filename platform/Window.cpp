@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
+#include "platform/Pointer.h"
 #include "platform/Screen.h"
 #include "platform/WindowNative.h"
 
@@ -385,6 +386,7 @@ void Window::SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&)) { g
 void Window::SendEvent(const Event& e)
 {
   Ref<Window> keep(this);
+  pointer::NoteEvent(e, this);
   if (!m_content) return;
   if (e.type == Event::Type::KeyDown && gKeyEquivalentHandler && gKeyEquivalentHandler(this, e))
   {
@@ -396,18 +398,26 @@ void Window::SendEvent(const Event& e)
   {
     case Event::Type::MouseDown:
     case Event::Type::RightMouseDown:
+    case Event::Type::OtherMouseDown:
       target = m_content->HitTest(e.location);
       m_mouseTarget = target.get();
       if (target && target->AcceptsFirstResponder()) MakeFirstResponder(target.get());
       break;
     case Event::Type::MouseDragged:
+    case Event::Type::RightMouseDragged:
+    case Event::Type::OtherMouseDragged:
     case Event::Type::MouseUp:
     case Event::Type::RightMouseUp:
-      target = m_mouseTarget ? m_mouseTarget : m_content->HitTest(e.location);
-      if (e.type != Event::Type::MouseDragged) m_mouseTarget = nullptr;
+    case Event::Type::OtherMouseUp:
+      target = m_mouseTarget && View::IsLive(m_mouseTarget) ? m_mouseTarget : m_content->HitTest(e.location);
+      if (e.type == Event::Type::MouseUp || e.type == Event::Type::RightMouseUp || e.type == Event::Type::OtherMouseUp)
+        m_mouseTarget = nullptr;
       break;
     case Event::Type::MouseMoved:
-    case Event::Type::ScrollWheel: target = m_content->HitTest(e.location); break;
+    case Event::Type::ScrollWheel:
+    case Event::Type::Magnify:
+    case Event::Type::Swipe:
+    case Event::Type::Rotate: target = m_content->HitTest(e.location); break;
     case Event::Type::KeyDown:
     case Event::Type::KeyUp: target = m_firstResponder ? m_firstResponder : m_content.get(); break;
   }
@@ -423,6 +433,13 @@ void Window::SendEvent(const Event& e)
     case Event::Type::ScrollWheel: target->ScrollWheel(e); break;
     case Event::Type::KeyDown: target->KeyDown(e); break;
     case Event::Type::KeyUp: target->KeyUp(e); break;
+    case Event::Type::OtherMouseDown: target->OtherMouseDown(e); break;
+    case Event::Type::OtherMouseUp: target->OtherMouseUp(e); break;
+    case Event::Type::OtherMouseDragged: target->OtherMouseDragged(e); break;
+    case Event::Type::RightMouseDragged: target->RightMouseDragged(e); break;
+    case Event::Type::Magnify: target->MagnifyWithEvent(e); break;
+    case Event::Type::Swipe: target->SwipeWithEvent(e); break;
+    case Event::Type::Rotate: target->RotateWithEvent(e); break;
   }
   DisplayIfNeeded();
 }

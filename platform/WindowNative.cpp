@@ -4,8 +4,11 @@
 #include "platform/WindowNative.h"
 
 #include "platform/Application.h"
+#include "platform/Cursor.h"
+#include "platform/Drag.h"
 #include "platform/Event.h"
 #include "platform/Keys.h"
+#include "platform/Pointer.h"
 #include "platform/Screen.h"
 
 #include <gdk/gdkx.h>
@@ -66,6 +69,8 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
   return TRUE;
 }
 
+void OnAreaRealize(GtkWidget*, gpointer data) { Cursor::ApplyTo(static_cast<Window::Native*>(data)->owner); }
+
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
@@ -80,22 +85,71 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
   return TRUE;
 }
 
-gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer data)
+// Clicks are counted here, from the settings' double-click time and distance: a press of
+// the same button close enough in time and place to the last one adds one.
+struct ClickCounter
+{
+  guint button = 0;
+  guint32 time = 0;
+  double x = 0, y = 0;
+  int count = 0;
+
+  int Press(GtkWidget* widget, const GdkEventButton* e)
+  {
+    int maxTime = 400, maxDistance = 5;
+    g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &maxTime, "gtk-double-click-distance",
+                 &maxDistance, nullptr);
+    const bool again = count > 0 && e->button == button && e->time - time <= (guint32)maxTime &&
+                       std::abs(e->x_root - x) <= maxDistance && std::abs(e->y_root - y) <= maxDistance;
+    count = again ? count + 1 : 1;
+    button = e->button;
+    time = e->time;
+    x = e->x_root;
+    y = e->y_root;
+    return count;
+  }
+};
+ClickCounter g_clicks;
+
+Event::Type ButtonType(guint button, bool down)
+{
+  if (button == 3) return down ? Event::Type::RightMouseDown : Event::Type::RightMouseUp;
+  if (button == 2) return down ? Event::Type::OtherMouseDown : Event::Type::OtherMouseUp;
+  return down ? Event::Type::MouseDown : Event::Type::MouseUp;
+}
+
+gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer data)
 {
   if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;  // we count clicks ourselves
+  if (e->button > 3) return TRUE;  // the wheel comes as scroll events
   Window* w = static_cast<Window::Native*>(data)->owner;
   const bool down = e->type == GDK_BUTTON_PRESS;
-  const Event::Type type = e->button == 3 ? (down ? Event::Type::RightMouseDown : Event::Type::RightMouseUp)
-                                          : (down ? Event::Type::MouseDown : Event::Type::MouseUp);
-  Application::SendEvent(w, PointerEvent(w, type, e->x, e->y, e->state));
+  if (down) gtk_widget_grab_focus(widget);
+  Event ev = PointerEvent(w, ButtonType(e->button, down), e->x, e->y, e->state);
+  ev.clickCount = down ? g_clicks.Press(widget, e) : g_clicks.count;
+  ev.timestamp = e->time / 1000.0;
+  Application::SendEvent(w, ev);
   return TRUE;
+}
+
+Event::Type MotionType(guint state)
+{
+  if (state & GDK_BUTTON1_MASK) return Event::Type::MouseDragged;
+  if (state & GDK_BUTTON3_MASK) return Event::Type::RightMouseDragged;
+  if (state & GDK_BUTTON2_MASK) return Event::Type::OtherMouseDragged;
+  return Event::Type::MouseMoved;
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
-  const auto type = (e->state & GDK_BUTTON1_MASK) ? Event::Type::MouseDragged : Event::Type::MouseMoved;
-  Application::SendEvent(w, PointerEvent(w, type, e->x, e->y, e->state));
+  double dx, dy;
+  if (!pointer::FilterMotion(e->x_root, e->y_root, &dx, &dy)) return TRUE;
+  Event ev = PointerEvent(w, MotionType(e->state), e->x, e->y, e->state);
+  ev.deltaX = dx;
+  ev.deltaY = dy;
+  ev.timestamp = e->time / 1000.0;
+  Application::SendEvent(w, ev);
   return TRUE;
 }
 
@@ -122,6 +176,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
   Event ev = KeyEventFromGdk(e->type == GDK_KEY_PRESS, e->keyval, e->hardware_keycode, e->state);
+  ev.timestamp = e->time / 1000.0;
   Application::SendEvent(w, ev);
   return TRUE;
 }
@@ -134,6 +189,13 @@ void Window::Native::FromSystem(Window* w, const Rect& f)
 {
   // GTK is told the same size again, so its own request follows the server's.
   w->SetFrame(f, true);
+}
+
+void Window::Native::ShowCursor(Window* w, void* gdkCursor)
+{
+  if (!w->m_native) return;
+  if (GdkWindow* gw = gtk_widget_get_window(W(w->m_native->area)))
+    gdk_window_set_cursor(gw, static_cast<GdkCursor*>(gdkCursor));
 }
 
 void Window::Native::CloseRequested(Window* w) { w->PerformClose(); }
@@ -151,6 +213,8 @@ Window::Native::Native(Window* o) : owner(o)
   gtk_container_add(GTK_CONTAINER(win), da);
   gtk_window_set_decorated(GTK_WINDOW(win), (o->StyleMask() & kTitled) != 0);
   g_signal_connect(da, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(da, "realize", G_CALLBACK(OnAreaRealize), this);
+  AcceptFileDrops(this);
   g_signal_connect(da, "button-press-event", G_CALLBACK(OnButton), this);
   g_signal_connect(da, "button-release-event", G_CALLBACK(OnButton), this);
   g_signal_connect(da, "motion-notify-event", G_CALLBACK(OnMotion), this);

@@ -20,10 +20,16 @@ struct Window::Native
   static void NotePresented(Window* w);
   static void FromSystem(Window* w, const Rect& frame);
   static void CloseRequested(Window* w);
+  // Shows a GdkCursor over the window's drawing area.
+  static void ShowCursor(Window* w, void* gdkCursor);
+  static Native* Of(Window* w) { return w->m_native.get(); }
 
   Window* owner;
   void* window = nullptr;  // GtkWidget*
   void* area = nullptr;  // GtkWidget*
 };
+
+// Makes the drawing area an XDND target for files (Drag.cpp).
+void AcceptFileDrops(Window::Native* n);
 
 }  // namespace platform

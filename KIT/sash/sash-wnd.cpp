@@ -200,7 +200,7 @@ void Sash_vQuavermill_hwnd::OnSashSetText(const char* text)
 
 void Sash_vQuavermill_hwnd::SashSetExtendedStyle(int style)
 {
-  // Registering for file drops needs a display's drag and drop; the flag is what others read.
+  // Drags go to the views that set it (WantsDrags).
   m_supports_ddrop = (style & WS_EX_ACCEPTFILES) ? 1 : 0;
 }
 

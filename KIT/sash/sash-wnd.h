@@ -264,6 +264,35 @@ public:
   // Picks the view's GPU device, starting over with a fresh texture when it changes.
   void SashChooseMetalDevice();
 
+  // Input as messages to the window procedure (sash-input-view.cpp, sash-input-drop.cpp).
+  void MouseDown(const platform::Event& e) override;
+  void MouseUp(const platform::Event& e) override;
+  void MouseDragged(const platform::Event& e) override;
+  void MouseMoved(const platform::Event& e) override;
+  void RightMouseDown(const platform::Event& e) override;
+  void RightMouseUp(const platform::Event& e) override;
+  void RightMouseDragged(const platform::Event& e) override;
+  void OtherMouseDown(const platform::Event& e) override;
+  void OtherMouseUp(const platform::Event& e) override;
+  void OtherMouseDragged(const platform::Event& e) override;
+  void ScrollWheel(const platform::Event& e) override;
+  void KeyDown(const platform::Event& e) override;
+  void KeyUp(const platform::Event& e) override;
+  void MagnifyWithEvent(const platform::Event& e) override;
+  void SwipeWithEvent(const platform::Event& e) override;
+  void RotateWithEvent(const platform::Event& e) override;
+  bool BecomeFirstResponder() override;
+  bool ResignFirstResponder() override;
+  unsigned DraggingEntered(const platform::DragInfo& info) override;
+  unsigned DraggingUpdated(const platform::DragInfo& info) override;
+  void DraggingExited() override;
+  bool PerformDragOperation(const platform::DragInfo& info) override;
+  // A dropped-file list for the drag: returned (the caller frees it) with retGlob, else
+  // sent as WM_DROPFILES and freed, answering non-null. NULL when nothing is dropped.
+  void* SashExtendedDragOp(const platform::DragInfo& info, bool retGlob);
+  bool WantsDrags() const override { return m_supports_ddrop != 0; }
+  int SashIsFakeRightMouse() const { return m_isfakerightmouse; }
+
 protected:
   explicit Sash_vQuavermill_hwnd(const platform::Rect& frame);
   ~Sash_vQuavermill_hwnd() override;
@@ -275,6 +304,9 @@ protected:
 private:
   LRESULT DestructionSequence(WPARAM wParam, LPARAM lParam);
   LRESULT CallWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  void SendKey(UINT msg, const platform::Event& e);
+  void SendGesture(const platform::Event& e, unsigned id, unsigned long long beginArguments,
+                   unsigned long long endArguments, int dx, int dy);
   void RunDialogCreation(const SASH_DialogResourceIndex* res, HWND parent, SASH_DlgProc proc, LPARAM param);
   void SashUpdateMetalGravity();
   void SashPresentMetalTexture(void* deviceCtx);

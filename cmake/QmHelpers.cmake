@@ -54,7 +54,8 @@ function(qm_test_needs)
   set_property(GLOBAL APPEND PROPERTY QM_TEST_TARGETS ${ARGN})
 endfunction()
 
-# Registers every test case of a GoogleTest binary with CTest under a label. Tests run with a
+# Registers every test case of a GoogleTest binary with CTest under a label (and, with a
+# third argument, a resource lock its tests hold while they run). Tests run with a
 # home and settings folders of their own inside the build tree, never the user's. Leak
 # checks pass over the font libraries' process-lifetime caches (tests/lsan-gui.supp).
 function(qm_discover_tests target label)
@@ -72,6 +73,11 @@ function(qm_discover_tests target label)
   set(extra)
   if(label STREQUAL "host")
     set(extra RESOURCE_GROUPS "jack:1")
+  endif()
+  # Tests that inject real input through XTEST share one pointer and keyboard focus on the
+  # test display: a third argument "xinput" makes them take turns.
+  if(ARGC GREATER 2)
+    list(APPEND extra RESOURCE_LOCK ${ARGV2})
   endif()
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${label} ${extra}

@@ -48,6 +48,9 @@ public:
   unsigned systemKeyCode = 0;  // the hardware key code (X keycode) of a key event
   std::string characters;
   std::string charactersIgnoringModifiers;
+  // What the keyboard layout types for the key without modifiers, as the key was pressed (a
+  // dead key: its accent); empty when it types nothing.
+  std::string layoutCharacter;
   double timestamp = 0;  // seconds
 
   bool IsMouse() const

@@ -51,6 +51,13 @@ std::string Utf8(gunichar c)
   return std::string(buf);
 }
 
+std::string DeadKeyAccent(unsigned keyval)
+{
+  for (const KeyRow& r : kDeadKeys)
+    if (r.keyval == keyval) return Utf8((gunichar)r.code);
+  return {};
+}
+
 // The character a key value types; the back-tab of Shift+Tab is 25, as the tables expect.
 gunichar CharacterOf(unsigned keyval)
 {
@@ -86,6 +93,10 @@ Event KeyEventFromGdk(bool down, unsigned keyval, unsigned hardwareKeycode, unsi
   if (state & GDK_SUPER_MASK) e.modifiers |= Event::kControl;
   e.characters = Utf8(CharacterOf(keyval));
   e.charactersIgnoringModifiers = e.characters;
+  // The layout may change right after the key (input tools remap spare keys to type one
+  // symbol): the key's own dead symbol stands in when the layout no longer has it.
+  e.layoutCharacter = LayoutCharacter(hardwareKeycode);
+  if (e.layoutCharacter.empty()) e.layoutCharacter = DeadKeyAccent(keyval);
   return e;
 }
 
@@ -97,9 +108,8 @@ std::string LayoutCharacter(unsigned hardwareKeycode)
   if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(d), hardwareKeycode, (GdkModifierType)0, 0,
                                            &keyval, nullptr, nullptr, nullptr))
     return {};
-  for (const KeyRow& r : kDeadKeys)
-    if (r.keyval == keyval) return Utf8((gunichar)r.code);
-  return Utf8(CharacterOf(keyval));
+  const std::string dead = DeadKeyAccent(keyval);
+  return dead.empty() ? Utf8(CharacterOf(keyval)) : dead;
 }
 
 }  // namespace platform

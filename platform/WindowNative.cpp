@@ -175,6 +175,8 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
 gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
+  // A modifier key alone is no key event (its state comes with the keys it changes).
+  if (e->is_modifier) return TRUE;
   Event ev = KeyEventFromGdk(e->type == GDK_KEY_PRESS, e->keyval, e->hardware_keycode, e->state);
   ev.timestamp = e->time / 1000.0;
   Application::SendEvent(w, ev);

@@ -14,7 +14,7 @@ pkgs=(
   libsvgpp-dev libboost-dev libxml2-dev
   fonts-dejavu-core fonts-roboto-unhinted
   # GUI tests: a virtual display, real input through XTEST, screenshots and image compares.
-  xvfb xauth xdotool x11-apps imagemagick xclip
+  xvfb xauth xdotool x11-apps x11-xserver-utils imagemagick xclip
   # The loaded two-core check of the test command.
   stress-ng
 )

@@ -5,7 +5,6 @@
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
 #include "platform/Event.h"
-#include "platform/Keys.h"
 #include "platform/Pointer.h"
 
 #include <cctype>
@@ -98,7 +97,7 @@ int SASH_MacKeyToWindowsKeyEx(const Event* event, int* flagsOut, int mode)
   {
     const std::string& chars =
       mode == 1 && !event->characters.empty() ? event->characters : event->charactersIgnoringModifiers;
-    const int layout = chars.empty() && mode == 1 ? FirstCharacter(platform::LayoutCharacter(event->systemKeyCode)) : 0;
+    const int layout = chars.empty() && mode == 1 ? FirstCharacter(event->layoutCharacter) : 0;
     if (!chars.empty())
       code = FromCharacter(FirstCharacter(chars), flags);
     else if (layout)

@@ -101,10 +101,16 @@ TEST(SashKeys, ModesAndMissingEvents)
   EXPECT_EQ(flags, 0);
   EXPECT_EQ(SASH_MacKeyToWindowsKeyEx(&e, &flags, 0), 'E');
   EXPECT_EQ(flags, FVIRTKEY);
-  // Nothing typed and no layout to ask (no display): key code + 1024 in either mode.
-  const platform::Event dead = platform::KeyEventFromGdk(true, 0xfe51, 21, 0);
-  EXPECT_EQ(SASH_MacKeyToWindowsKeyEx(&dead, &flags, 1), dead.keyCode + 1024);
-  EXPECT_EQ(flags, FVIRTKEY);
+  // A dead key types nothing: mode 1 takes the layout's accent for it, mode 0 its key code
+  // + 1024.
+  const platform::Event dead = platform::KeyEventFromGdk(true, 0xfe51, 21, kShiftMask);
+  EXPECT_EQ(SASH_MacKeyToWindowsKeyEx(&dead, &flags, 1), 0xB4);
+  EXPECT_EQ(flags, 0);  // a character: no Shift flag
+  EXPECT_EQ(SASH_MacKeyToWindowsKeyEx(&dead, &flags, 0), dead.keyCode + 1024);
+  EXPECT_EQ(flags, FVIRTKEY | FSHIFT);
+  platform::Event silent = dead;
+  silent.layoutCharacter.clear();
+  EXPECT_EQ(SASH_MacKeyToWindowsKeyEx(&silent, &flags, 1), dead.keyCode + 1024);
   // The platform's function-key characters.
   platform::Event fkey;
   fkey.keyCode = 1100;

@@ -32,7 +32,7 @@ unsigned g_presentation = 0;
 
 bool IsInputEvent(const Event& e)
 {
-  return e.IsMouse() || e.type == Event::Type::ScrollWheel || e.type == Event::Type::KeyDown ||
+  return e.IsMouse() || e.IsGesture() || e.type == Event::Type::ScrollWheel || e.type == Event::Type::KeyDown ||
          e.type == Event::Type::KeyUp;
 }
 

@@ -145,6 +145,8 @@ TEST(SashKeys, HeldKeysFollowTheEventsSent)
   EXPECT_EQ(GetAsyncKeyState('A'), 0);
 
   platform::Event press;
+  press.type = platform::Event::Type::MouseUp;  // whatever earlier events left held
+  w->SendEvent(press);
   press.type = platform::Event::Type::RightMouseDown;
   press.location = {5, 5};
   w->SendEvent(press);

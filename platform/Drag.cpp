@@ -242,8 +242,10 @@ void OnDragBegin(GtkWidget*, GdkDragContext* ctx, gpointer)
     auto* s = static_cast<cairo_surface_t*>(g_out->icon->NativeSurface());
     gtk_drag_set_icon_surface(ctx, s);
   }
-  else
+  else if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "text-x-generic"))
     gtk_drag_set_icon_name(ctx, "text-x-generic", 0, 0);
+  else
+    gtk_drag_set_icon_default(ctx);
 }
 
 void OnDragEnd(GtkWidget*, GdkDragContext*, gpointer)

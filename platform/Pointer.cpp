@@ -121,7 +121,12 @@ void SetRelativeMode(bool on)
   if (on == g_relative) return;
   g_relative = on;
   g_haveLast = false;
-  if (on && IsDisplayOpen()) g_anchorRoot = RootLocation();
+  if (on && IsDisplayOpen())
+  {
+    // Motion counts from where the pointer is held.
+    g_anchorRoot = g_lastRoot = RootLocation();
+    g_haveLast = true;
+  }
 }
 
 bool IsRelativeMode() { return g_relative; }

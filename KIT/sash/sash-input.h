@@ -18,11 +18,13 @@ class View;
 // Keys
 
 // Accelerator flags written by the key translation.
-#define FVIRTKEY 0x01
-#define FSHIFT 0x04
-#define FCONTROL 0x08  // the Command role: the Ctrl key on Linux
-#define FALT 0x10
-#define FLWIN 0x20  // the Super key, while right-click emulation is off
+// (FCONTROL is the Command role, the Ctrl key on Linux; FLWIN the Super key, while
+// right-click emulation is off. Spelled as the menu header spells them.)
+#define FVIRTKEY 1
+#define FSHIFT 4
+#define FCONTROL 8
+#define FALT 16
+#define FLWIN 32
 #define SASH_FEXTENDED 0x1000000
 
 #define VK_LBUTTON 0x01

@@ -358,4 +358,32 @@ TEST_F(RealInput, TextAndFilesGoThroughTheXClipboard)
   qmtest::RemoveFolders({dir});
 }
 
+TEST_F(RealInput, HiddenCursorTurnsMovesIntoMotion)
+{
+  ASSERT_TRUE(Pointer(100, 80));
+  POINT start;
+  GetCursorPos(&start);
+  ASSERT_EQ(SASH_ShowCursor(false), -1);
+  rec.log.clear();
+  ASSERT_TRUE(qmtest::XTest("mousemove_relative --sync 15 10"));
+  ASSERT_TRUE(WaitCount(WM_MOUSEMOVE, 1));
+  POINT now;
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, start.x + 15);
+  EXPECT_EQ(now.y, start.y - 10);  // y upward
+  EXPECT_EQ(Seen(WM_MOUSEMOVE).back().l, SASH_MakePointParam(115, 90));
+  // The pointer itself is put back where hiding began.
+  ASSERT_TRUE(qmtest::WaitFor([&] {
+    std::string where;
+    RunAlongside("/usr/bin/xdotool", {"getmouselocation"}, &where);
+    return where.rfind("x:" + std::to_string(kLeft + 100) + " y:" + std::to_string(kTop + 80) + " ", 0) == 0;
+  }));
+  // Shown again, the pointer goes to the virtual position.
+  ASSERT_EQ(SASH_ShowCursor(true), 0);
+  std::string where;
+  ASSERT_EQ(RunAlongside("/usr/bin/xdotool", {"getmouselocation"}, &where), 0);
+  EXPECT_EQ(where.substr(0, where.find(" screen")),
+            "x:" + std::to_string(kLeft + 115) + " y:" + std::to_string(kTop + 90));
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
-// platform::testing: the answers that headless pop-up menus and text fields take. Without a
+// platform::testing: the answers that headless pop-up menus, text fields and the desktop's
+// dialogs (alerts, file, colour and font choosers) take. Without a
 // display a menu or text field cannot wait for the user; it takes the answer a test set
 // here (each answer is used once), or, with none set, the cancel answer. Any thread may set
 // an answer; the main thread takes it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +15,15 @@ namespace testing {
 void SetMenuAnswer(int item);
 // The next headless text field is ended with this text.
 void SetTextAnswer(const std::string& text);
+// The next headless alert answers this (the answer of one of its buttons).
+void SetAlertAnswer(int answer);
+// The next headless file chooser returns these paths (none: cancelled) with this filter
+// selected (-1: the one it started with).
+void SetFileAnswer(const std::vector<std::string>& paths, int filter = -1);
+// The next headless colour chooser ends with this colour (0xRRGGBB; -1 cancels).
+void SetColorAnswer(int rgb);
+// The next headless font chooser ends with this font description ("" cancels).
+void SetFontAnswer(const std::string& description);
 // Forgets answers that were not taken.
 void ClearAnswers();
 }  // namespace testing
@@ -21,5 +32,11 @@ void ClearAnswers();
 int TakeMenuAnswer();
 // The text a headless text field ends with; false (cancelled) when no answer is set.
 bool TakeTextAnswer(std::string& text);
+
+// The dialogs' headless answers; false when the test set none.
+bool TakeAlertAnswer(int* answer);
+bool TakeFileAnswer(std::vector<std::string>* paths, int* filter);
+bool TakeColorAnswer(int* rgb);
+bool TakeFontAnswer(std::string* description);
 
 }  // namespace platform

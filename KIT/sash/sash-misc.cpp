@@ -11,6 +11,7 @@
 #include "KIT/sash/sash-ini.h"
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-menu.h"
+#include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash-wnd.h"
 #include "KIT/sash/sash.h"
@@ -625,10 +626,10 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(AddMenuItem),
   SASH_API_ENTRY(BeginPaint),
   SASH_API_ENTRY(BitBlt),
-  SASH_API_MISSING(BrowseFile_SetTemplate),
-  SASH_API_MISSING(BrowseForDirectory),
-  SASH_API_MISSING(BrowseForFiles),
-  SASH_API_MISSING(BrowseForSaveFile),
+  SASH_API_ENTRY(BrowseFile_SetTemplate),
+  SASH_API_ENTRY(BrowseForDirectory),
+  SASH_API_ENTRY(BrowseForFiles),
+  SASH_API_ENTRY(BrowseForSaveFile),
   SASH_API_ENTRY(CheckDlgButton),
   SASH_API_ENTRY(CheckMenuItem),
   SASH_API_ENTRY(ClientToScreen),
@@ -781,7 +782,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(LoadLibrary),
   SASH_API_ENTRY(LoadLibraryGlobals),
   SASH_API_ENTRY(LoadNamedImage),
-  SASH_API_MISSING(MessageBox),
+  SASH_API_ENTRY(MessageBox),
   SASH_API_ENTRY(MoveToEx),
   SASH_API_ENTRY(MulDiv),
   SASH_API_ENTRY(OpenClipboard),
@@ -809,8 +810,8 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_CB_SetItemData),
   SASH_API_ENTRY(SASH_CFStringToCString),
   SASH_API_ENTRY(SASH_CStringToCFString),
-  SASH_API_MISSING(SASH_ChooseColor),
-  SASH_API_MISSING(SASH_ChooseFont),
+  SASH_API_ENTRY(SASH_ChooseColor),
+  SASH_API_ENTRY(SASH_ChooseFont),
   SASH_API_ENTRY(SASH_CloneGDIObject),
   SASH_API_ENTRY(SASH_CloseWindow),
   SASH_API_ENTRY(SASH_CreateDialog),

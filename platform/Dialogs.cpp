@@ -1,0 +1,196 @@
+// The desktop's modal dialogs on GTK, and their headless answers.
+#include "platform/Dialogs.h"
+
+#include "platform/Application.h"
+#include "platform/Display.h"
+#include "platform/Testing.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <strings.h>
+
+namespace platform {
+
+namespace {
+
+bool Headless() { return !IsDisplayOpen() || !gdk_screen_get_default(); }
+
+GtkWindow* ParentWindow()
+{
+  GtkWindow* active = nullptr;
+  GList* list = gtk_window_list_toplevels();
+  for (GList* l = list; l; l = l->next)
+    if (gtk_window_is_active(GTK_WINDOW(l->data))) active = GTK_WINDOW(l->data);
+  g_list_free(list);
+  return active;
+}
+
+// Case-insensitive filter patterns for an extension ("*.[wW][aA][vV]").
+std::string Pattern(const std::string& ext)
+{
+  std::string p = "*.";
+  for (char c : ext)
+  {
+    const char lo = (char)g_ascii_tolower(c), up = (char)g_ascii_toupper(c);
+    if (lo == up)
+      p += c;
+    else
+      p += std::string("[") + lo + up + "]";
+  }
+  return p;
+}
+
+}  // namespace
+
+int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
+             int cancelAnswer)
+{
+  int answer = 0;
+  if (Headless())
+  {
+    if (TakeAlertAnswer(&answer))
+      for (const AlertButton& b : buttons)
+        if (b.answer == answer) return answer;
+    Application::PrintMessage(text.c_str(), caption.c_str());
+    return cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
+  }
+  GtkWidget* d = gtk_message_dialog_new(ParentWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
+                                        caption.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), caption.c_str());
+  for (size_t i = 0; i < buttons.size(); i++) gtk_dialog_add_button(GTK_DIALOG(d), buttons[i].title.c_str(), (int)i);
+  if (!buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(d), (int)buttons.size() - 1);
+  for (;;)
+  {
+    const int r = gtk_dialog_run(GTK_DIALOG(d));
+    if (r >= 0 && r < (int)buttons.size())
+    {
+      answer = buttons[(size_t)r].answer;
+      break;
+    }
+    if (cancelAnswer)
+    {
+      answer = cancelAnswer;
+      break;
+    }
+  }
+  gtk_widget_destroy(d);
+  return answer;
+}
+
+std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFilter)
+{
+  std::vector<std::string> out;
+  if (selectedFilter) *selectedFilter = req.selectedFilter;
+  if (Headless())
+  {
+    if (!TakeFileAnswer(&out, selectedFilter)) Application::PrintMessage(req.title.c_str(), "file chooser");
+    return out;
+  }
+  const GtkFileChooserAction action = req.kind == FileRequest::Kind::Save     ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : req.kind == FileRequest::Kind::Folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                                              : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* d =
+    gtk_file_chooser_dialog_new(req.title.c_str(), ParentWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                req.kind == FileRequest::Kind::Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+  gtk_file_chooser_set_select_multiple(fc, req.multiple);
+  gtk_file_chooser_set_create_folders(fc, TRUE);
+  if (!req.folder.empty()) gtk_file_chooser_set_current_folder(fc, req.folder.c_str());
+  if (req.kind == FileRequest::Kind::Save) gtk_file_chooser_set_current_name(fc, req.name.c_str());
+  std::vector<GtkFileFilter*> filters;
+  for (const FileFilter& f : req.filters)
+  {
+    GtkFileFilter* gf = gtk_file_filter_new();
+    gtk_file_filter_set_name(gf, f.name.c_str());
+    for (const std::string& e : f.extensions) gtk_file_filter_add_pattern(gf, Pattern(e).c_str());
+    gtk_file_chooser_add_filter(fc, gf);
+    filters.push_back(gf);
+  }
+  if (req.selectedFilter >= 0 && req.selectedFilter < (int)filters.size())
+    gtk_file_chooser_set_filter(fc, filters[(size_t)req.selectedFilter]);
+  if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT)
+  {
+    GSList* names = gtk_file_chooser_get_filenames(fc);
+    for (GSList* l = names; l; l = l->next)
+    {
+      out.push_back(static_cast<char*>(l->data));
+      g_free(l->data);
+    }
+    g_slist_free(names);
+    GtkFileFilter* chosen = gtk_file_chooser_get_filter(fc);
+    for (size_t i = 0; i < filters.size(); i++)
+      if (filters[i] == chosen && selectedFilter) *selectedFilter = (int)i;
+  }
+  gtk_widget_destroy(d);
+  return out;
+}
+
+bool RunColorChooser(int* rgb)
+{
+  if (Headless())
+  {
+    int answer = -1;
+    if (!TakeColorAnswer(&answer) || answer < 0) return false;
+    *rgb = answer & 0xFFFFFF;
+    return true;
+  }
+  GtkWidget* d = gtk_color_chooser_dialog_new("Colour", ParentWindow());
+  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
+  const GdkRGBA start = {((*rgb >> 16) & 0xFF) / 255.0, ((*rgb >> 8) & 0xFF) / 255.0, (*rgb & 0xFF) / 255.0, 1};
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
+  const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+  if (ok)
+  {
+    GdkRGBA c;
+    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &c);
+    auto channel = [](double v) { return std::min(255, std::max(0, (int)(v * 255 + 0.5))); };
+    *rgb = channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+  }
+  gtk_widget_destroy(d);
+  return ok;
+}
+
+namespace {
+
+// Reads a font description ("Family Style Size") into a choice.
+bool FromDescription(const char* text, FontChoice* font)
+{
+  PangoFontDescription* d = pango_font_description_from_string(text);
+  if (!d) return false;
+  const char* family = pango_font_description_get_family(d);
+  font->family = family ? family : "";
+  font->size = pango_font_description_get_size(d) / (double)PANGO_SCALE;
+  font->bold = pango_font_description_get_weight(d) >= PANGO_WEIGHT_BOLD;
+  font->italic = pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
+  pango_font_description_free(d);
+  return !font->family.empty();
+}
+
+}  // namespace
+
+bool RunFontChooser(FontChoice* font)
+{
+  if (Headless())
+  {
+    std::string answer;
+    if (!TakeFontAnswer(&answer) || answer.empty()) return false;
+    return FromDescription(answer.c_str(), font);
+  }
+  GtkWidget* d = gtk_font_chooser_dialog_new("Font", ParentWindow());
+  const std::string start = font->family + (font->bold ? " Bold" : "") + (font->italic ? " Italic" : "") + " " +
+                            std::to_string((int)font->size);
+  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(d), start.c_str());
+  bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+  if (ok)
+  {
+    gchar* f = gtk_font_chooser_get_font(GTK_FONT_CHOOSER(d));
+    ok = f && FromDescription(f, font);
+    g_free(f);
+  }
+  gtk_widget_destroy(d);
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// Modal dialogs of the desktop: alerts (GtkMessageDialog), file and folder choosers
+// (GtkFileChooserDialog), the colour chooser and the font chooser. Each blocks until it is
+// answered. Without a display none blocks: each takes the answer a test set through
+// platform::testing, or else writes its text to standard error and gives the cancel answer.
+//
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct AlertButton
+{
+  std::string title;
+  int answer;  // what RunAlert returns when this button is pressed
+};
+
+// Shows an alert with buttons (left to right; the last is the default). Escape, and
+// closing the alert, answer cancelAnswer; a cancelAnswer of 0 keeps the alert open.
+int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
+             int cancelAnswer);
+
+struct FileFilter
+{
+  std::string name;
+  std::vector<std::string> extensions;  // without dots, matched without regard to case
+};
+
+struct FileRequest
+{
+  enum class Kind
+  {
+    Save,
+    Open,
+    Folder,
+  };
+  Kind kind = Kind::Open;
+  std::string title;
+  std::string folder;  // where the chooser starts (empty: its own choice)
+  std::string name;  // the name shown for saving
+  bool multiple = false;
+  std::vector<FileFilter> filters;  // none: every file
+  int selectedFilter = 0;
+};
+
+// The chosen paths (empty when cancelled) and the filter that was selected.
+std::vector<std::string> RunFileChooser(const FileRequest& request, int* selectedFilter);
+
+// The colour chooser starting at rgb (0xRRGGBB); true with the chosen colour on OK.
+bool RunColorChooser(int* rgb);
+
+struct FontChoice
+{
+  std::string family;
+  double size = 0;
+  bool bold = false;
+  bool italic = false;
+};
+// The font chooser starting at a font; true with the chosen one on OK.
+bool RunFontChooser(FontChoice* font);
+
+}  // namespace platform

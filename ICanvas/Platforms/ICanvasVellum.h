@@ -92,6 +92,13 @@ public:
   void UpdateLayer() override;
   // Fills data with the layer's pixels: RGBA, premultiplied, rows top to bottom.
   void GetLayerBitmapData(ILayer* layer, std::vector<unsigned char>& data);
+  void GetLayerBitmapData(const ILayerPtr& layer, std::vector<uint8_t>& data) override
+  {
+    GetLayerBitmapData(layer.get(), data);
+  }
+  // Paints the shadow's pattern through the blurred mask behind the layer's content
+  // (ICanvasVellumShadow.cpp).
+  void ApplyShadowMask(ILayerPtr& layer, std::vector<uint8_t>& mask, const IShadow& shadow) override;
   // Deletes the framebuffer at once outside a frame, at the end of the frame inside one.
   void DeleteFBO(MVLMframebuffer* fbo);
 

@@ -137,6 +137,52 @@ TEST_F(ControlPixels, LayerIsRedrawnOnlyWhenInvalid)
   EXPECT_EQ(img->PixelAt(80, 40), 0xFFFF0000u);
 }
 
+// A square drawn once into a layer with a drop shadow, then composited on every frame.
+class ShadowedSquare : public IControl
+{
+public:
+  ShadowedSquare(const IRECT& r, const IShadow& shadow) : IControl(r), mShadow(shadow) {}
+  void Draw(ICanvas& g) override
+  {
+    if (!g.CheckLayer(mLayer))
+    {
+      g.StartLayer(this, mRECT);
+      g.FillRect(COLOR_BLACK, IRECT(mRECT.L + 10, mRECT.T + 10, mRECT.L + 30, mRECT.T + 30));
+      mLayer = g.EndLayer();
+      g.ApplyLayerDropShadow(mLayer, mShadow);
+    }
+    g.DrawLayer(mLayer);
+  }
+
+private:
+  IShadow mShadow;
+  ILayerPtr mLayer;
+};
+
+TEST_F(ControlPixels, DropShadowBlursTheLayersAlphaBehindItsContent)
+{
+  Make(100, 50);
+  Paint(IRECT(0, 0, 100, 50), [](ICanvas& c, const IRECT& r) { c.FillRect(COLOR_WHITE, r); });
+  g->AttachControl(new ShadowedSquare(IRECT(0, 0, 50, 50), IShadow(COLOR_BLUE, 3.f, 6, 6, 1.f, true)));
+  g->AttachControl(new ShadowedSquare(IRECT(50, 0, 100, 50), IShadow(COLOR_BLUE, 3.f, 6, 6, 1.f, false)));
+  auto img = Frame();
+  ASSERT_TRUE(img);
+  // With the content: black square, blue shadow below and right of it, fading outwards.
+  EXPECT_EQ(img->PixelAt(20, 20), 0xFF000000u);
+  EXPECT_EQ(img->PixelAt(5, 5), 0xFFFFFFFFu) << "no shadow up and left";
+  const uint32_t near = img->PixelAt(33, 25), farther = img->PixelAt(37, 25), outside = img->PixelAt(45, 25);
+  EXPECT_GT(B(near), R(near) + 100) << "blue shadow just right of the square";
+  EXPECT_GT(R(farther), R(near)) << "lighter further out: the edge is blurred";
+  EXPECT_LT(R(farther), 250);
+  EXPECT_EQ(outside, 0xFFFFFFFFu);
+  // Without the content only the shadow is left, where the square was and moved by 6.
+  const uint32_t centre = img->PixelAt(50 + 26, 26);
+  EXPECT_GT(B(centre), 200);
+  EXPECT_LT(R(centre), 60) << "the square's place shows the shadow, not black";
+  EXPECT_EQ(img->PixelAt(50 + 11, 11), img->PixelAt(50 + 2, 2)) << "nothing of the content is left at its corner";
+  EXPECT_TRUE(MatchesGolden(*img, "controls", "drop_shadow", 3, 8));
+}
+
 // Draws one pressable shape in one state, with a splash when pressed.
 class ShapeCell : public IControl, public IVectorBase
 {

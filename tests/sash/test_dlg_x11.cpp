@@ -4,9 +4,11 @@
 // key hook. Skipped without a display.
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg-tmpl.h"
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
+#include "common/golden.h"
 #include "common/x11_window.h"
 #include "platform/Event.h"
 #include "platform/RunLoop.h"
@@ -113,4 +115,59 @@ TEST(SashModalX11, ModalDialogsBlockOtherWindowsAndTakeTheirKeys)
   ASSERT_TRUE(qmtest::XTest("mousemove --window " + std::to_string(main->NativeId()) + " 10 10 click 1"));
   EXPECT_TRUE(qmtest::WaitFor([&] { return counter->clicks == 1; }));
   main->Close();
+}
+
+namespace {
+
+const SASH_DialogTemplateEntry kSettings[] = {
+  {nullptr, 0, nullptr, 0, 0, 0, 0, 0, 0},
+  {"__SASH_LABEL", 1, "Audio system:", 10, 5, 8, 60, 8, 0},
+  {"__SASH_COMBO", 0, nullptr, 11, 70, 6, 110, 40, 3},
+  {"__SASH_GROUP", 0, "MIDI", 12, 5, 24, 175, 42, 0},
+  {"__SASH_CHECKBOX", 0, "&Learn controllers", 13, 12, 36, 100, 10, 0},
+  {"__SASH_LABEL", 1, "Channel:", 14, 12, 50, 40, 8, 0},
+  {"__SASH_EDIT", 0, nullptr, 15, 56, 48, 30, 12, 0},
+  {"Volume", 16, "msctls_trackbar32", 0, 5, 72, 175, 12, 0},
+  {"__SASH_BUTTON", 1, "OK", 1, 75, 92, 50, 14, 0},
+  {"__SASH_BUTTON", 0, "Cancel", 2, 130, 92, 50, 14, 0},
+};
+
+void BuildSettings(HWND dlg, int)
+{
+  SASH_MakeSetCurParms(1.5f, 1.5f, 0, 0, dlg, false, false);
+  SASH_GenerateDialogFromList(kSettings + 1, (int)(sizeof kSettings / sizeof kSettings[0]) - 1);
+  SASH_MakeSetCurParms(1, 1, 0, 0, nullptr, false, false);
+}
+
+LRESULT SettingsProc(HWND h, UINT msg, WPARAM, LPARAM)
+{
+  if (msg == WM_INITDIALOG)
+  {
+    SASH_CB_AddString(h, 11, "JACK");
+    SASH_CB_SetCurSel(h, 11, 0);
+    SetDlgItemText(h, 15, "1");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(SashModalX11, TemplateDialogLooksRight)
+{
+  QM_REQUIRE_DISPLAY();
+  static SASH_DialogResourceIndex res = {(const char*)8, "Settings", 4 | 0x10, BuildSettings, 280, 160, nullptr};
+  HWND dlg = SASH_CreateDialog(&res, (const char*)8, nullptr, SettingsProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  Window* w = WindowOf(dlg);
+  ASSERT_NE(w, nullptr);
+  platform::Ref<platform::Image> shot;
+  ASSERT_TRUE(qmtest::WaitFor([&] {
+    if (w->PresentCount() == 0) return false;
+    shot = qmtest::GrabXWindow(w->NativeId());
+    return shot && shot->PixelWidth() == 280;
+  }));
+  EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "template_dialog", 8, 60));
+  DestroyWindow(dlg);
 }

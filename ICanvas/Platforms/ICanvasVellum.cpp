@@ -228,7 +228,8 @@ void ICanvasVellum::UpdateLayer()
   vlmEndFrame(mVG);
   if (mLayers.empty())
   {
-    BeginMainFrame();
+    // Outside a frame (reading a layer back) no frame is left begun on the main target.
+    if (mInDraw) BeginMainFrame();
     return;
   }
   const ILayer* top = mLayers.back();

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -26,12 +27,48 @@
 
 namespace ideck::icanvas {
 
+namespace {
+
+uint32_t ReadBigEndian32(const uint8_t* p)
+{
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+}
+
+// A PNG's bytes without its empty image-data chunks, or nothing when it has none (or is not
+// a PNG). An empty chunk adds no data, but stb_image copies it from a null buffer, which is
+// undefined behaviour. Chunks are length (4 bytes), type (4), data, CRC (4); whatever does not
+// parse as a chunk is copied as it is, for the decoder to refuse.
+std::vector<uint8_t> WithoutEmptyImageData(const uint8_t* data, size_t size)
+{
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> out;
+  if (size < sizeof kSignature || memcmp(data, kSignature, sizeof kSignature) != 0) return out;
+  size_t pos = sizeof kSignature, kept = 0;  // bytes before kept are already in out
+  while (size - pos >= 12)
+  {
+    const uint32_t length = ReadBigEndian32(data + pos);
+    if (length > size - pos - 12) break;
+    if (length == 0 && memcmp(data + pos + 4, "IDAT", 4) == 0)
+    {
+      out.insert(out.end(), data + kept, data + pos);
+      kept = pos + 12;
+    }
+    pos += 12 + (size_t)length;
+  }
+  if (kept > 0) out.insert(out.end(), data + kept, data + size);
+  return out;
+}
+
+}  // namespace
+
 bool DecodeImage(const void* data, int size, DecodedImage& out)
 {
   out = DecodedImage();
   if (!data || size <= 0) return false;
   int w = 0, h = 0, channels = 0;
   const auto* bytes = (const stbi_uc*)data;
+  const std::vector<uint8_t> cleaned = WithoutEmptyImageData(bytes, (size_t)size);
+  if (!cleaned.empty()) bytes = cleaned.data(), size = (int)cleaned.size();
   if (!stbi_info_from_memory(bytes, size, &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
       h > kMaxImageSide)
     return false;

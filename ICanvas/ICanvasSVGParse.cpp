@@ -29,6 +29,7 @@
 #endif
 
 #include "ICanvas/ICanvasSVG.h"
+#include "ICanvas/ICanvasSVGArc.h"
 
 namespace ideck::icanvas {
 
@@ -171,6 +172,12 @@ typedef boost::mpl::set<
 
 thread_local const factory::length::unitless<>* sLengths = nullptr;
 
+// Absolute lines and cubics only, but arcs reach the context as arcs: it converts them itself.
+struct PathPolicy : policy::path::minimal
+{
+  static const bool arc_as_cubic_bezier = false;
+};
+
 class ShapeContext : public IgnoredValues
 {
 public:
@@ -222,6 +229,7 @@ public:
   // ---- path events (absolute, lines and cubics only) ----
   void path_move_to(double x, double y, tag::coordinate::absolute)
   {
+    if (mInError) return;
     mPaths.emplace_back();
     AddPoint(x, y);
   }
@@ -240,9 +248,22 @@ public:
     AddPoint(x2, y2);
     AddPoint(x, y);
   }
+  void path_elliptical_arc_to(double rx, double ry, double rotation, bool largeArc, bool sweep, double x, double y,
+                              tag::coordinate::absolute)
+  {
+    if (!StartedPath()) return;
+    const auto [px, py] = mPaths.back().back();
+    SVGPoints arc;
+    if (!AppendArc(px, py, rx, ry, rotation, largeArc, sweep, x, y, arc))
+    {
+      mInError = true;  // drawn up to the command in error, nothing after it
+      return;
+    }
+    for (const auto& [ax, ay] : arc) AddPoint(ax, ay);
+  }
   void path_close_subpath()
   {
-    if (mPaths.empty()) return;
+    if (mPaths.empty() || mInError) return;
     mClosed.resize(mPaths.size(), false);
     mClosed[mPaths.size() - 1] = true;
     // A later segment starts a new sub-path at the closing point.
@@ -336,7 +357,7 @@ private:
 
   bool StartedPath()
   {
-    if (mPaths.empty()) return false;
+    if (mPaths.empty() || mInError) return false;
     if (mReopen)
     {
       const auto last = mPaths.back().front();
@@ -361,7 +382,8 @@ private:
   double mUnitScale;
   bool mRoot = true;
   bool mReopen = false;
-  std::vector<std::vector<std::pair<double, double>>> mPaths;  // local coordinates
+  bool mInError = false;  // a path command was in error: the rest of the path data is ignored
+  std::vector<SVGPoints> mPaths;  // local coordinates
   std::vector<bool> mClosed;
 };
 
@@ -451,6 +473,7 @@ void ShapeContext::FinishShape()
   }
   mPaths.clear();
   mClosed.clear();
+  mInError = false;
   if (!shape.paths.empty()) mImage.shapes.push_back(std::move(shape));
 }
 
@@ -585,7 +608,7 @@ std::unique_ptr<SVGImage> ParseSVG(const char* text, const char* units, float dp
     ShapeContext shapes(*image, gradients, Style(), UnitScale(units, dpi));
     document_traversal<processed_elements<ShapeElements>, processed_attributes<ShapeAttrs>,
                        context_factories<ChildContexts>, length_policy<policy::length::forward_to_method<ShapeContext>>,
-                       viewport_policy<policy::viewport::as_transform>, path_policy<policy::path::minimal>,
+                       viewport_policy<policy::viewport::as_transform>, path_policy<PathPolicy>,
                        basic_shapes_policy<policy::basic_shapes::all_to_path>>::load_document(root, shapes);
   }
   catch (const std::exception&)

@@ -9,10 +9,8 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQM_FUZZ=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
 shopt -s nullglob
 targets=()
-# Held back until mended (run them by hand with QM_FUZZ_ALL=1): fuzz_svg finds a float-to-int
-# overflow in the SVG library's arc conversion on absurd arc parameters, and fuzz_image a
-# null pointer handed to memcpy with length 0 inside stb_image on an empty PNG chunk.
-held_back=" fuzz_svg fuzz_image "
+# Targets held back from the run (named between spaces; run them by hand with QM_FUZZ_ALL=1).
+held_back=" "
 for src in tests/fuzz/fuzz_*.cpp; do
   t=$(basename "$src" .cpp)
   if [ -z "${QM_FUZZ_ALL:-}" ] && [[ "$held_back" == *" $t "* ]]; then

@@ -3,6 +3,7 @@
 // them. Image files are PNGs written by the test into a folder of its own.
 #include <sys/stat.h>
 
+#include "ICanvas/ICanvasImage.h"
 #include "ICanvas/ICanvasStaticStorage.h"
 #include "canvas_fixture.h"
 #include "common/temp_folders.h"
@@ -118,6 +119,38 @@ TEST_F(Resources, DamagedOrUnsupportedImagesFailCleanly)
     EXPECT_FALSE(g->LoadBitmap(c.name, c.data.data(), (int)c.data.size(), 1, false, 1).IsValid()) << c.name;
   }
   EXPECT_EQ(BitmapCache().Size(), 0);
+}
+
+// Empty image-data chunks add nothing to a PNG; the decoder must not trip over them (it once
+// copied from a null buffer for them), wherever they sit.
+TEST(ImageDecoder, EmptyImageDataChunksAreSkipped)
+{
+  const std::string good = Png(3, 2);
+  const std::string emptyIdat("\0\0\0\0IDAT\x35\xAF\x06\x1E", 12);
+  const size_t firstIdat = good.find("IDAT") - 4, iend = good.find("IEND") - 4;
+  DecodedImage expected;
+  ASSERT_TRUE(DecodeImage(good.data(), (int)good.size(), expected));
+  const struct
+  {
+    const char* what;
+    std::string png;
+    bool decodes;
+  } cases[] = {
+    {"before the data", std::string(good).insert(firstIdat, emptyIdat), true},
+    {"after the data", std::string(good).insert(iend, emptyIdat), true},
+    {"two in a row", std::string(good).insert(firstIdat, emptyIdat + emptyIdat), true},
+    {"the only image data", good.substr(0, firstIdat) + emptyIdat + good.substr(iend), false},
+    {"cut inside the chunk", std::string(good).insert(firstIdat, emptyIdat).substr(0, firstIdat + 6), false},
+  };
+  for (const auto& c : cases)
+  {
+    DecodedImage out;
+    EXPECT_EQ(DecodeImage(c.png.data(), (int)c.png.size(), out), c.decodes) << c.what;
+    if (c.decodes)
+    {
+      EXPECT_EQ(out.rgba, expected.rgba) << c.what;
+    }
+  }
 }
 
 TEST_F(Resources, SharedCachesAreCountedByTheirUsersAndEmptiedByTheLast)

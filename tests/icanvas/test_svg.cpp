@@ -167,6 +167,56 @@ TEST(SvgReader, RefusesWhatIsNotAnSvgDocument)
   EXPECT_NE(ParseSVG(R"svg(<svg width="10" height="10"><rect width="4" height="4"/></svg>)svg"), nullptr);
 }
 
+// The points of the first path of a one-path document, or nothing.
+std::vector<float> PathPoints(const std::string& d)
+{
+  const std::string doc =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><path d=")" + d + R"("/></svg>)";
+  std::unique_ptr<SVGImage> image = ParseSVG(doc.c_str());
+  if (!image || image->shapes.empty()) return {};
+  return image->shapes[0].paths.at(0).pts;
+}
+
+TEST(SvgReader, ArcsWithDegenerateOrAbsurdValuesDrawAsTheirPlainEquivalent)
+{
+  const struct
+  {
+    const char* what;
+    const char* arc;
+    const char* same;
+  } cases[] = {
+    {"zero radius is a line", "M10 10 A0 5 0 0 1 40 10", "M10 10 L40 10"},
+    {"equal end points draw nothing", "M10 10 A5 5 0 0 1 10 10 L20 10", "M10 10 L20 10"},
+    {"radii too small grow to reach", "M0 0 A1 1 0 0 0 10 0", "M0 0 A5 5 0 0 0 10 0"},
+    {"denormal radii grow to reach", "M0 0 A1e-320 1e-320 0 1 1 10 0", "M0 0 A5 5 0 0 1 10 0"},
+    {"tiny radii keep their ratio", "M0 0 A1e-300 2e-300 0 0 1 0 10", "M0 0 A2.5 5 0 0 1 0 10"},
+    {"whole turns of rotation", "M0 0 A5 3 7.2e10 0 1 10 0", "M0 0 A5 3 0 0 1 10 0"},
+    {"radius out of all proportion", "M0 0 A1e300 1 0 0 1 10 0", "M0 0 L10 0"},
+    // The relative end point overflows: the path stops before the arc, as at any error.
+    {"an end point past the largest double", "M0 0 L1e308 0 a5 5 0 0 1 1e308 0 L30 0", "M0 0 L1e308 0"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::vector<float> arc = PathPoints(c.arc), same = PathPoints(c.same);
+    EXPECT_FALSE(same.empty()) << c.what;
+    if (arc.size() != same.size())
+    {
+      ADD_FAILURE() << c.what << ": " << arc.size() << " coordinates, not " << same.size();
+      continue;
+    }
+    for (size_t i = 0; i < arc.size(); ++i)
+    {
+      if (arc[i] == same[i]) continue;  // equal infinities too
+      EXPECT_NEAR(arc[i], same[i], 1e-3f) << c.what << " at " << i;
+    }
+  }
+  // End points far apart: an arc of finite points, however large.
+  const std::vector<float> far = PathPoints("M1e30 0 A1 1 0 0 1 -1e30 0");
+  ASSERT_EQ(far.size(), 2u * 7u);
+  for (float v : far) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_FLOAT_EQ(far[far.size() - 2], -1e30f);
+}
+
 TEST(SvgReader, PointsAreWholeCubicsWithinTheirBounds)
 {
   std::unique_ptr<SVGImage> image = ParseSVG(kSvgCases[1].svg);

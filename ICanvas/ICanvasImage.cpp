@@ -34,29 +34,44 @@ uint32_t ReadBigEndian32(const uint8_t* p)
   return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
 }
 
-// A PNG's bytes without its empty image-data chunks, or nothing when it has none (or is not
-// a PNG). An empty chunk adds no data, but stb_image copies it from a null buffer, which is
-// undefined behaviour. Chunks are length (4 bytes), type (4), data, CRC (4); whatever does not
-// parse as a chunk is copied as it is, for the decoder to refuse.
-std::vector<uint8_t> WithoutEmptyImageData(const uint8_t* data, size_t size)
+enum class PngChunks
+{
+  kAsGiven,  // not a PNG, or nothing to mend: the bytes go to the decoder as they are
+  kMended,  // empty image-data chunks left out
+  kDamaged,  // refused before the decoder sees it
+};
+
+// Walks a PNG's chunks (length: 4 bytes, type: 4, data, CRC: 4) and mends or refuses what
+// stb_image mishandles: an empty image-data chunk adds no data, but stb_image copies it from
+// a null buffer (undefined behaviour), so it is left out; an image-data chunk longer than the
+// bytes that are left is a cut file, for which stb_image would first reserve the whole
+// declared length (up to 2 GB). Whatever does not parse as a chunk is left for the decoder
+// to refuse.
+PngChunks CheckPngChunks(const uint8_t* data, size_t size, std::vector<uint8_t>& mended)
 {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> out;
-  if (size < sizeof kSignature || memcmp(data, kSignature, sizeof kSignature) != 0) return out;
-  size_t pos = sizeof kSignature, kept = 0;  // bytes before kept are already in out
+  mended.clear();
+  if (size < sizeof kSignature || memcmp(data, kSignature, sizeof kSignature) != 0) return PngChunks::kAsGiven;
+  size_t pos = sizeof kSignature, kept = 0;  // bytes before kept are already in mended
   while (size - pos >= 12)
   {
     const uint32_t length = ReadBigEndian32(data + pos);
-    if (length > size - pos - 12) break;
-    if (length == 0 && memcmp(data + pos + 4, "IDAT", 4) == 0)
+    const bool imageData = memcmp(data + pos + 4, "IDAT", 4) == 0;
+    if (length > size - pos - 12)
     {
-      out.insert(out.end(), data + kept, data + pos);
+      if (imageData) return PngChunks::kDamaged;
+      break;
+    }
+    if (length == 0 && imageData)
+    {
+      mended.insert(mended.end(), data + kept, data + pos);
       kept = pos + 12;
     }
     pos += 12 + (size_t)length;
   }
-  if (kept > 0) out.insert(out.end(), data + kept, data + size);
-  return out;
+  if (kept == 0) return PngChunks::kAsGiven;
+  mended.insert(mended.end(), data + kept, data + size);
+  return PngChunks::kMended;
 }
 
 }  // namespace
@@ -67,8 +82,13 @@ bool DecodeImage(const void* data, int size, DecodedImage& out)
   if (!data || size <= 0) return false;
   int w = 0, h = 0, channels = 0;
   const auto* bytes = (const stbi_uc*)data;
-  const std::vector<uint8_t> cleaned = WithoutEmptyImageData(bytes, (size_t)size);
-  if (!cleaned.empty()) bytes = cleaned.data(), size = (int)cleaned.size();
+  std::vector<uint8_t> mended;
+  switch (CheckPngChunks(bytes, (size_t)size, mended))
+  {
+    case PngChunks::kAsGiven: break;
+    case PngChunks::kMended: bytes = mended.data(), size = (int)mended.size(); break;
+    case PngChunks::kDamaged: return false;
+  }
   if (!stbi_info_from_memory(bytes, size, &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
       h > kMaxImageSide)
     return false;

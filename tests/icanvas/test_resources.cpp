@@ -6,6 +6,7 @@
 #include "ICanvas/ICanvasImage.h"
 #include "ICanvas/ICanvasStaticStorage.h"
 #include "canvas_fixture.h"
+#include "common/alloc_counter.h"
 #include "common/temp_folders.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -150,6 +151,25 @@ TEST(ImageDecoder, EmptyImageDataChunksAreSkipped)
     {
       EXPECT_EQ(out.rgba, expected.rgba) << c.what;
     }
+  }
+}
+
+// An image-data chunk that claims more bytes than the file has left is a cut file: it is
+// refused before anything is reserved for it (the decoder would reserve the whole claimed
+// length first, up to 2 GB for an 85-byte file).
+TEST(ImageDecoder, ImageDataLongerThanTheFileIsRefusedUpFront)
+{
+  QM_REQUIRE_ALLOCATION_HOOK();
+  const std::string good = Png(3, 2);
+  const size_t firstIdat = good.find("IDAT") - 4;
+  for (uint32_t claimed : {0x7FFFFFF0u, 0x0A000000u, (uint32_t)(good.size() - firstIdat)})
+  {
+    std::string cut = good;
+    for (int i = 0; i < 4; ++i) cut[firstIdat + (size_t)i] = (char)(claimed >> (24 - 8 * i));
+    DecodedImage out;
+    qmtest::AllocationCounter counter;
+    EXPECT_FALSE(DecodeImage(cut.data(), (int)cut.size(), out)) << claimed;
+    EXPECT_EQ(counter.Stop(), 0) << claimed;
   }
 }
 

@@ -67,6 +67,7 @@ void IDeckAPIBase::CreateTimer()
 
 void IDeckAPIBase::OnTimer(Timer&)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the editor timer runs on the main thread");
   // A program change that arrived on another thread is applied here, on the main thread.
   ApplyDeferredPresetChange();
   if (mHasUI)

@@ -212,8 +212,7 @@ private:
   int mCurrent = 0;
 };
 
-IPluginBase::IPluginBase(int nParams, int nPresets)
-  : icanvas::ICEditorDelegate(nParams), mMainThread(std::this_thread::get_id())
+IPluginBase::IPluginBase(int nParams, int nPresets) : icanvas::ICEditorDelegate(nParams)
 {
   for (int i = 0; i < nPresets; ++i)
   {
@@ -522,7 +521,7 @@ int IPluginBase::DoUnserializePresets(const IByteChunk& chunk, int pos)
 bool IPluginBase::RestorePreset(int idx)
 {
   if (idx < 0 || idx >= NPresets()) return false;
-  if (!OnMainThread())
+  if (mThreads.MustPostToMain())
   {
     // Slots are main-thread data: a program change from processing is applied by the
     // next timer tick instead of allocating and touching the slots here.
@@ -534,6 +533,7 @@ bool IPluginBase::RestorePreset(int idx)
 
 void IPluginBase::ApplyDeferredPresetChange()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "program changes are applied by the main thread's timer");
   const int idx = mPendingPreset.exchange(-1);
   if (idx >= 0) DoRestorePreset(idx);
 }

@@ -11,6 +11,7 @@
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckConfig.h"
 #include "IDeck/IDeckParameter.h"
+#include "IDeck/IDeckThreads.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
 
@@ -190,7 +191,10 @@ protected:
   void RevertState(const IByteChunk& backup);
 
   // Whether the caller runs on the thread that made the plug-in (the main thread).
-  bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
+  bool OnMainThread() const { return mThreads.OnMainThread(); }
+
+  // Where work crosses threads (see IDeckThreads.h).
+  ThreadRoutes mThreads;
 
   bool mUnserializing = false;   // set while unserializeTinderholmState runs
   int mCurrentPresetIdx = 0;
@@ -243,7 +247,6 @@ private:
   bool ApplyFXBParams(const IByteChunk& file);
   int DoUnserializePresets(const IByteChunk& chunk, int startPos);
 
-  std::thread::id mMainThread;
   std::atomic<int> mPendingPreset{-1};
 };
 

@@ -128,7 +128,9 @@ public:
 
   // --- Processing ---
   void OnReset() override;
+  // Audio thread.
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
+  // Audio thread (the queued input of the block).
   void ProcessMidiMsg(const ideck::IMidiMsg& msg) override;
   // Handles the queued MIDI whose offset lies within the next frames samples, then moves
   // the rest forward by frames.
@@ -229,14 +231,9 @@ public:
   void addMidiCC(int row, int amount);
   void addGate(double amount);
 
-  // --- Engine state, for the editor and tests ---
+  // --- Engine state ---
+  // The parameters' mirrors and the clock's figures: atomics, any thread.
   int getShownBank() const { return mShownBank; }
-  int getCurrentStep() const { return mCurrentStep; }
-  bool isPlaying() const { return mPlaying; }
-  bool isRecording() const { return mRecording; }
-  bool getBankFollow() const { return mBankFollow; }
-  void setBankFollow(bool on) { mBankFollow = on; }
-  int getTransposeKey() const { return mTransposeKey; }
   int getRunMode() const { return mRunMode; }
   int getDivision() const { return mDivision; }
   int getPivotKey() const { return mPivotKey; }
@@ -245,7 +242,6 @@ public:
   int getControlBTarget() const { return mControlBTarget; }
   double getSwing() const { return mSwingPercent * 0.01; }
   double getTempo() const { return mTempo; }
-  bool getSync() const { return mSync; }
   bool getLoop() const { return mLoop; }
   bool getResetOnPlay() const { return mResetOnPlay; }
   bool getNotePlay() const { return mNotePlay; }
@@ -254,9 +250,18 @@ public:
   double getStepLength() const { return mStepLength; }
   double getStepPeriod(int i) const { return mStepPeriods[i & 1]; }
   double getSamplesPerBeat() const { return mSamplesPerBeat; }
-  double getPanGain(int i) const { return mPanGains[i & 1]; }
-  bool isFirstStepPending() const { return mFirstStepPending; }
-  int getIdleInterval() const { return mIdleInterval; }
+  // Bank follow: the editor's choice, kept in the state. Main thread.
+  bool getBankFollow() const { return mBankFollow; }
+  void setBankFollow(bool on) { mBankFollow = on; }
+  // Processing's own state: the audio thread only (a test that runs processing on its own
+  // thread reads it there). The editor learns the sequencer's state from pollSeqStatus.
+  int getCurrentStep() const { return ProcessingState(mCurrentStep); }
+  bool isPlaying() const { return ProcessingState(mPlaying); }
+  bool isRecording() const { return ProcessingState(mRecording); }
+  int getTransposeKey() const { return ProcessingState(mTransposeKey); }
+  double getPanGain(int i) const { return ProcessingState(mPanGains[i & 1]); }
+  bool isFirstStepPending() const { return ProcessingState(mFirstStepPending); }
+  int getIdleInterval() const { return ProcessingState(mIdleInterval); }
 
   // --- Sequencer across threads ---
   // What the editor learns of the sequencer: processing posts it about 50 times a second
@@ -268,7 +273,8 @@ public:
     uint8_t playing = 0;
     uint8_t recording = 0;
   };
-  // Main thread: takes what processing has posted and returns the latest status.
+  // Main thread: takes what processing has posted and returns the latest status. The editor
+  // learns the sequencer's state from this and the parameters' atomics only.
   const SeqStatus& pollSeqStatus();
   // The start position of a run: the first playable step in the run's direction, with the
   // even and odd indices set from its parity.
@@ -278,6 +284,15 @@ public:
   int getEventOffset() const { return mEventOffset; }
 
 protected:
+  // A field of processing's, read where processing runs.
+  template <class T>
+  static const T& ProcessingState(const T& field)
+  {
+    QM_ASSERT_ROLE(kit::ThreadRole::kAudio,
+                   "processing's state is read on the audio thread: the editor polls pollSeqStatus");
+    return field;
+  }
+
   // The step parameters, one row of 256 per step value.
   ideck::IParam mSteps[kNumRows][kNumSteps];
 
@@ -350,11 +365,10 @@ protected:
     kSeqCmdStepStates,  // the playable flags recomputed
     kSeqCmdCenterPan,   // both pan gains to the centre
   };
-  // True (and the command queued for processing) when the caller is not the audio thread
-  // while processing runs; the work then happens at the start of the next block.
+  // Any thread. True (and the command queued for processing) when processing runs on
+  // another thread than the caller's; the work then happens at the start of the next block.
   bool deferToProcessing(SeqCommand command);
-  // Whether processing runs, on another thread than the caller's.
-  bool offAudioThread() const;
+  // Audio thread: the commands queued since the last block.
   void runSeqCommands();
   // The exact periods from tempo, division, swing and sample rate (processing's side of
   // setClockPeriods); markers already set keep their place.
@@ -386,7 +400,6 @@ protected:
   SeqTime mMarkers[2];        // where the next clocks fire
   int64_t mDueSample = 0;     // first position at or beyond the due marker
   std::atomic<bool> mClockDirty{false};
-  std::atomic<std::thread::id> mAudioThread{};  // none until the first block
   ideck::IRingQueue<int32_t, 64> mSeqCommands;
   ideck::IRingQueue<SeqStatus, 64> mSeqStatusQueue;
   SeqStatus mEditorSeqStatus;  // main thread
@@ -407,8 +420,8 @@ protected:
     kRefreshSynth = 1u << 4,           // synth controls drawn normally or dimmed
     kRefreshParamControls = 1u << 5,   // all of the above but the synth controls
   };
-  // Off the main thread: marks the work for the main thread and returns true. On the main
-  // thread: false, and the caller does the work itself.
+  // Any thread. Off the main thread: marks the work for the main thread and returns true.
+  // On the main thread: false, and the caller does the work itself.
   bool deferEditorRefresh(uint32_t what);
   // The same for showing one parameter's value on its controls.
   bool deferParamToEditor(int index);

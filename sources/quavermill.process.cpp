@@ -126,15 +126,9 @@ void makeIdle(SeqNote& slot)
 // ---------------------------------------------------------------------------------------
 // Threads
 
-bool Quavermill::offAudioThread() const
-{
-  const std::thread::id audio = mAudioThread.load(std::memory_order_acquire);
-  return audio != std::thread::id() && audio != std::this_thread::get_id();
-}
-
 bool Quavermill::deferToProcessing(SeqCommand command)
 {
-  if (!offAudioThread()) return false;
+  if (!mThreads.MustPostToProcessing()) return false;
   // A full queue drops the command, as a full ring drops any message.
   mSeqCommands.Push(command);
   return true;
@@ -142,6 +136,7 @@ bool Quavermill::deferToProcessing(SeqCommand command)
 
 void Quavermill::runSeqCommands()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kAudio, "queued transport commands run at the start of a block");
   int32_t command = 0;
   while (mSeqCommands.Pop(command))
   {
@@ -163,6 +158,7 @@ void Quavermill::runSeqCommands()
 
 const Quavermill::SeqStatus& Quavermill::pollSeqStatus()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the sequencer's status is the editor's: read it on the main thread");
   SeqStatus status;
   while (mSeqStatusQueue.Pop(status)) mEditorSeqStatus = status;
   return mEditorSeqStatus;
@@ -430,7 +426,7 @@ void Quavermill::setClockPeriods()
 
   // The clock itself belongs to processing: another thread only marks it for renewal at
   // the start of the next block.
-  if (offAudioThread())
+  if (mThreads.MustPostToProcessing())
     mClockDirty.store(true, std::memory_order_release);
   else
     applyClockPeriods();
@@ -660,6 +656,8 @@ void Quavermill::update(int frames, int startOffset)
 
 void Quavermill::ProcessBlock(double** inputs, double** outputs, int frames)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kAudio,
+                 "processing runs on the audio thread: post other work with deferToProcessing");
   (void)inputs;
   double* out0 = outputs ? outputs[0] : nullptr;
   double* out1 = outputs ? outputs[1] : nullptr;
@@ -671,7 +669,7 @@ void Quavermill::ProcessBlock(double** inputs, double** outputs, int frames)
   if (mTickLength <= 0) return;
 
   // From now on other threads hand their transport calls and clock changes to processing.
-  mAudioThread.store(std::this_thread::get_id(), std::memory_order_release);
+  mThreads.EnterProcessing();
   mEventOffset = 0;
   if (mClockDirty.exchange(false, std::memory_order_acq_rel)) applyClockPeriods();
   runSeqCommands();

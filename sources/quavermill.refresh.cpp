@@ -8,14 +8,14 @@
 
 bool Quavermill::deferEditorRefresh(uint32_t what)
 {
-  if (OnMainThread()) return false;
+  if (!mThreads.MustPostToMain()) return false;
   mEditorRefresh.fetch_or(what, std::memory_order_acq_rel);
   return true;
 }
 
 bool Quavermill::deferParamToEditor(int index)
 {
-  if (OnMainThread()) return false;
+  if (!mThreads.MustPostToMain()) return false;
   if (index >= 0 && index <= kLastParam)
     mParamsToShow[index / 64].fetch_or(uint64_t(1) << (index % 64), std::memory_order_acq_rel);
   return true;
@@ -23,6 +23,7 @@ bool Quavermill::deferParamToEditor(int index)
 
 void Quavermill::runEditorRefresh()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the editor is refreshed by the main thread's timer");
   if (!OnMainThread()) return;
 
   // Parameters first: a bank shown afterwards rebinds its step columns to current values.

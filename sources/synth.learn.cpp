@@ -44,7 +44,7 @@ void Synth::doMidiUnlearn(bool on)
 
 bool Synth::queueLearnEvent(LearnEvent::Kind kind, int value)
 {
-  if (OnMainThread()) return false;
+  if (!mThreads.MustPostToMain()) return false;
   LearnEvent e;
   e.kind = kind;
   e.value = value;
@@ -143,6 +143,7 @@ int Synth::getControllerTarget(int controller) const
 
 void Synth::drainLearnEvents()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "learn events are applied by the main thread's timer");
   if (!OnMainThread()) return;
   LearnEvent e;
   while (mLearnEvents.Pop(e))

@@ -13,6 +13,7 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
 
@@ -37,17 +38,13 @@ int64_t MonotonicNs()
 }
 
 // A driver object for one API; null when the library cannot make one.
-RtAudio* MakeDriver(RtAudio::Api api)
+std::unique_ptr<RtAudio> MakeDriver(RtAudio::Api api)
 {
   try
   {
-    RtAudio* dac = new RtAudio(api);
+    auto dac = std::make_unique<RtAudio>(api);
     // Asked for an API the library was built without, it silently picks another one.
-    if (dac->getCurrentApi() != api)
-    {
-      delete dac;
-      return nullptr;
-    }
+    if (dac->getCurrentApi() != api) return nullptr;
     return dac;
   }
   catch (RtAudioError& e)
@@ -73,7 +70,7 @@ unsigned DeviceCount(RtAudio* dac)
 // The driver for a settings' driver number; automatic takes the first API whose server
 // answers (one that lists a device), in the order JACK, PulseAudio, ALSA. The device count
 // of the driver chosen that way is kept in count (else -1), so it is not asked twice.
-RtAudio* MakeDriverForType(int type, int& count)
+std::unique_ptr<RtAudio> MakeDriverForType(int type, int& count)
 {
   count = -1;
   switch (type)
@@ -85,14 +82,13 @@ RtAudio* MakeDriverForType(int type, int& count)
   }
   for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE})
   {
-    RtAudio* dac = MakeDriver(api);
-    const unsigned n = dac ? DeviceCount(dac) : 0;
+    std::unique_ptr<RtAudio> dac = MakeDriver(api);
+    const unsigned n = dac ? DeviceCount(dac.get()) : 0;
     if (n > 0)
     {
       count = (int)n;
       return dac;
     }
-    delete dac;
   }
   return MakeDriver(RtAudio::LINUX_ALSA);
 }
@@ -122,7 +118,7 @@ void IDeckAPPHost::ShowErrorMessage(const char* text)
 bool IDeckAPPHost::TryToChangeAudioDriverType()
 {
   CloseAudio();
-  delete mDAC;
+  mDAC.reset();
   mDAC = MakeDriverForType(mState.mAudioDriverType, mKnownDeviceCount);
   return mDAC != nullptr;
 }
@@ -156,7 +152,7 @@ void IDeckAPPHost::ProbeAudioIO()
   if (!mDAC) return;
 
   // Each count opens and closes a client of the sound server: one taken just before is used.
-  const unsigned n = known >= 0 ? (unsigned)known : DeviceCount(mDAC);
+  const unsigned n = known >= 0 ? (unsigned)known : DeviceCount(mDAC.get());
   for (unsigned i = 0; i < n; ++i)
   {
     RtAudio::DeviceInfo info;
@@ -263,6 +259,7 @@ bool IDeckAPPHost::TryToChangeAudio()
 bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice, unsigned int sampleRate,
                              unsigned int bufferFrames)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are opened on the main thread");
   CloseAudio();
   if (!mDAC || !mPlug) return false;
 
@@ -332,10 +329,11 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 
 bool IDeckAPPHost::RestartAudio()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are restarted by the main thread's timer");
   if (IsAudioRunning()) return true;
   TryToChangeAudioDriverType();
   // Nothing to play on yet: stay quiet until a server or device answers.
-  const unsigned count = !mDAC ? 0 : mKnownDeviceCount >= 0 ? (unsigned)mKnownDeviceCount : DeviceCount(mDAC);
+  const unsigned count = !mDAC ? 0 : mKnownDeviceCount >= 0 ? (unsigned)mKnownDeviceCount : DeviceCount(mDAC.get());
   if (count == 0) return false;
   mKnownDeviceCount = (int)count;
   ProbeAudioIO();
@@ -346,7 +344,7 @@ bool IDeckAPPHost::RestartAudio()
     return !midi || (strcmp(name.Get(), "off") && !midi->isPortOpen());
   };
   if (mMidiLost || AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(GetMidiIn(), mState.mMidiInDev) ||
-      portMissing(mMidiOut, mState.mMidiOutDev))
+      portMissing(mMidiOut.get(), mState.mMidiOutDev))
   {
     OpenMidiForAudio();
   }
@@ -426,6 +424,7 @@ bool IDeckAPPHost::IsAudioRunning() const
 
 void IDeckAPPHost::CloseAudio()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are closed on the main thread");
   mStreamStarted = false;
   if (!mDAC) return;
   try
@@ -462,6 +461,7 @@ int IDeckAPPHost::AudioCallback(void* outputBuffer, void* inputBuffer, unsigned 
 {
   (void)streamTime;
   (void)status;
+  const kit::ScopedThreadRole role(kit::ThreadRole::kAudio);
   IDeckAPPHost* host = (IDeckAPPHost*)userData;
   if (host) host->ProcessAudio((double*)outputBuffer, (double*)inputBuffer, frames);
   return 0;
@@ -486,7 +486,7 @@ void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int fram
   const bool fade = mWaitCount == 0 || ending;
   if (fade && nIn > 0) ApplyFades(input, nIn, (int)frames, ending);
 
-  IDeckAPP* plug = mPlug;
+  IDeckAPP* plug = mPlug.get();
   double** ins = nIn > 0 ? mInputPtrs.GetList() : nullptr;
   double** outs = nOut > 0 ? mOutputPtrs.GetList() : nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <RtAudio.h>
 #include <RtMidi.h>
@@ -10,6 +11,7 @@
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiin.h"
 #include "IDeck/IDeckMidi.h"
+#include "KIT/KIT_ThreadRole.h"
 
 namespace ideck {
 
@@ -39,16 +41,11 @@ void DeleteString(void* p)
 
 }  // namespace
 
-IDeckAPPHost::IDeckAPPHost()
-  : IDeckAPPHost(&MakePlug)
-{
-}
-
 IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 {
   InstanceInfo info;
   info.pAppHost = this;
-  mPlug = factory ? factory(info) : nullptr;
+  if (factory) mPlug.reset(factory(info));
 }
 
 IDeckAPPHost::~IDeckAPPHost()
@@ -57,11 +54,9 @@ IDeckAPPHost::~IDeckAPPHost()
   mExiting.store(true, std::memory_order_release);
   CloseAudio();
   CloseMidi();
-  delete mDAC;
-  mDAC = nullptr;
+  mDAC.reset();
   mAudioIDDevNames.Empty(true, DeleteString);
-  delete mPlug;
-  mPlug = nullptr;
+  mPlug.reset();
   mMidiInputDevNames.Empty(true, DeleteString);
   mMidiOutputDevNames.Empty(true, DeleteString);
 }
@@ -102,8 +97,7 @@ void IDeckAPPHost::DeleteMidiOut()
   // cycle of its process callback that began before the port closed may still read it:
   // whole cycles of the input's client (of the same server) let such a cycle end first.
   if (mJackMidiIn) mJackMidiIn->WaitForCycles(2, kMidiOutRetireMs);
-  delete mMidiOut;
-  mMidiOut = nullptr;
+  mMidiOut.reset();
 }
 
 void IDeckAPPHost::DeleteMidiIn()
@@ -131,6 +125,7 @@ void IDeckAPPHost::DeleteMidiIn()
 
 bool IDeckAPPHost::InitMidi()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "MIDI is made anew on the main thread");
   const RtMidi::Api api = ToRtMidiApi(mMidiApi);
 
   CloseMidi();
@@ -149,11 +144,10 @@ bool IDeckAPPHost::InitMidi()
 
   try
   {
-    mMidiOut = new RtMidiOut(api, "RtMidi Output Client");
+    mMidiOut = std::make_unique<RtMidiOut>(api, "RtMidi Output Client");
   }
   catch (RtMidiError& e)
   {
-    mMidiOut = nullptr;
     e.printMessage();
     return false;
   }
@@ -218,7 +212,7 @@ int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
   if (direction == kInput && !strcmp(name, kVirtualInput)) return 1;
   if (direction == kOutput && !strcmp(name, kVirtualOutput)) return 1;
 
-  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut;
+  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut.get();
   if (!midi) return -1;
   try
   {
@@ -235,6 +229,7 @@ int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
 
 bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "MIDI ports are chosen on the main thread");
   int port = GetMIDIPortNumber(direction, name);
   if (port == -1)
   {
@@ -243,7 +238,7 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
     port = 0;
   }
 
-  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut;
+  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut.get();
   if (!midi) return false;
 
   if (direction == kOutput) StopMidiOutput();
@@ -288,14 +283,18 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
 
 void IDeckAPPHost::StopMidiOutput()
 {
-  mMidiOutPortOpen.store(false, std::memory_order_release);
+  // Senders count themselves in before they look at the port (SendToOutput): once the port
+  // reads closed and no sender is counted in, none uses the output object any more, and it
+  // may be closed or replaced. A sender holds it for one message.
+  mMidiOutPortOpen.store(false, std::memory_order_seq_cst);
+  while (mMidiOutUsers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   mMidiOutSender.Stop();
   mMidiOutQueued.store(false, std::memory_order_release);
 }
 
 void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_t size)
 {
-  RtMidiOut* out = ((IDeckAPPHost*)host)->mMidiOut;
+  RtMidiOut* out = ((IDeckAPPHost*)host)->mMidiOut.get();
   if (!out) return;
   try
   {
@@ -310,9 +309,10 @@ void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_
 void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData)
 {
   (void)deltaTime;
+  const kit::ScopedThreadRole role(kit::ThreadRole::kMidiInput);
   IDeckAPPHost* host = (IDeckAPPHost*)userData;
   if (!host || !message || message->empty() || host->IsExiting()) return;
-  IDeckAPP* plug = host->mPlug;
+  IDeckAPP* plug = host->mPlug.get();
   if (!plug) return;
 
   // The bytes may hold more or less than one whole message; each whole one is queued (a
@@ -324,50 +324,39 @@ void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* me
 
 int IDeckAPPHost::ShortMessageSize(unsigned char status)
 {
-  if (status < 0x80) return 0;
-  if (status < 0xF0)
-  {
-    const int kind = status >> 4;
-    return (kind == 0xC || kind == 0xD) ? 2 : 3;
-  }
-  switch (status)
-  {
-    case 0xF0: return 0;  // SysEx start: only whole SysEx messages are sent
-    case 0xF1:            // MIDI time code quarter frame
-    case 0xF3:            // song select
-      return 2;
-    case 0xF2: return 3;  // song position
-    default: return 1;    // tune request, SysEx end, real-time and undefined system bytes
-  }
+  // SysEx start and data bytes are no short message: only whole SysEx messages are sent.
+  const int dataBytes = MidiDataBytes(status);
+  return dataBytes < 0 ? 0 : 1 + dataBytes;
 }
 
 bool IDeckAPPHost::SendMidiOutput(const IMidiMsg& msg)
 {
-  if (!mMidiOut || !mMidiOutPortOpen.load(std::memory_order_acquire)) return false;
   const int size = ShortMessageSize(msg.mStatus);
   if (size == 0) return false;
   const unsigned char bytes[3] = {msg.mStatus, msg.mData1, msg.mData2};
-  if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, (size_t)size);
-  try
-  {
-    mMidiOut->sendMessage(bytes, (size_t)size);
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-    return false;
-  }
-  return true;
+  return SendToOutput(bytes, (size_t)size);
 }
 
 bool IDeckAPPHost::SendSysExOutput(const ISysEx& msg)
 {
-  if (!mMidiOut || !mMidiOutPortOpen.load(std::memory_order_acquire)) return false;
   if (msg.mSize <= 0 || !msg.mData) return false;
-  if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(msg.mData, (size_t)msg.mSize);
+  return SendToOutput(msg.mData, (size_t)msg.mSize);
+}
+
+bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size)
+{
+  // Counted in first, then the port checked: see StopMidiOutput.
+  mMidiOutUsers.fetch_add(1, std::memory_order_seq_cst);
+  struct CountOut
+  {
+    std::atomic<int>& users;
+    ~CountOut() { users.fetch_sub(1, std::memory_order_seq_cst); }
+  } countOut{mMidiOutUsers};
+  if (!mMidiOutPortOpen.load(std::memory_order_seq_cst)) return false;
+  if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, size);
   try
   {
-    mMidiOut->sendMessage(msg.mData, (size_t)msg.mSize);
+    mMidiOut->sendMessage(bytes, size);
   }
   catch (RtMidiError& e)
   {

@@ -87,13 +87,11 @@ public:
     kMidiApiJACK = 1
   };
 
-  // Makes a plug-in for a host: the application's is ideck::MakePlug.
+  // Makes a plug-in for a host: the application's is ideck::MakePlug, handed in by main().
   using PlugFactory = IDeckAPP* (*)(const InstanceInfo& info);
 
-  // Makes the plug-in (ideck::MakePlug) with an InstanceInfo that points at this host.
-  // No device or port is touched.
-  IDeckAPPHost();
-  // The same with another factory, for hosts that run another plug-in.
+  // Makes the plug-in with the factory and an InstanceInfo that points at this host. No
+  // device or port is touched.
   explicit IDeckAPPHost(PlugFactory factory);
   // Marks the host exiting, closes the audio stream (faded), closes and deletes the MIDI
   // objects, deletes the audio driver, and the plug-in last.
@@ -102,15 +100,16 @@ public:
   IDeckAPPHost(const IDeckAPPHost&) = delete;
   IDeckAPPHost& operator=(const IDeckAPPHost&) = delete;
 
-  IDeckAPP* GetPlug() const { return mPlug; }
+  IDeckAPP* GetPlug() const { return mPlug.get(); }
 
   // --- The one host of the application ---
 
-  // Makes a new host and keeps it as the one instance, deleting any earlier one. With
+  // Makes a new host for the factory's plug-in and keeps it as the one instance, deleting
+  // any earlier one. With
   // holdAudioServer, a connection to the JACK server is made on another thread while the
   // plug-in is built, and held through Init and the first stream until
   // ReleaseAudioServerHold (see AudioServerHold): the application's start-up.
-  static IDeckAPPHost* Create(bool holdAudioServer = false);
+  static IDeckAPPHost* Create(PlugFactory factory, bool holdAudioServer = false);
   // Closes the connection Create made for start-up, if any.
   void ReleaseAudioServerHold();
   // The one instance (owned); emptied, and the host deleted, when the application ends.
@@ -153,7 +152,7 @@ public:
   const char* GetAudioApiName() const;
   // Whether the driver in use is JACK.
   bool AudioRunsOnJack() const;
-  RtAudio* GetAudioDriver() const { return mDAC; }
+  RtAudio* GetAudioDriver() const { return mDAC.get(); }
 
   // --- Audio stream ---
 
@@ -242,7 +241,9 @@ public:
   // (without allocating, locking or blocking) and a thread of the host's own, running while
   // the output port is open, sends them in the same order. On JACK the library already
   // hands its messages to its own process callback through a lock-free ring, and they are
-  // sent at once, which keeps them in the period they were made in.
+  // sent at once, which keeps them in the period they were made in. A device change on the
+  // main thread waits until no sender is inside the output object before it closes or
+  // replaces it (StopMidiOutput).
 
   // Sends a short message as 1, 2 or 3 bytes, as many as its status byte calls for. False
   // when nothing was sent or queued: no output port is open, the status byte is not a
@@ -275,7 +276,7 @@ public:
   // The MIDI input object: the library's on the ALSA sequencer, the host's own on JACK
   // (JackMidiIn); null when absent.
   RtMidi* GetMidiIn() const;
-  RtMidiOut* GetMidiOut() const { return mMidiOut; }
+  RtMidiOut* GetMidiOut() const { return mMidiOut.get(); }
 
   // Set when the host is being destroyed: the MIDI callback then drops its input.
   bool IsExiting() const { return mExiting.load(std::memory_order_acquire); }
@@ -294,6 +295,8 @@ protected:
   // Marks the output port closed for senders and ends the sending thread (what it holds is
   // sent first): called before the output port closes or the output object goes.
   void StopMidiOutput();
+  // Any thread: one message to the open output port, or to the sending thread's queue.
+  bool SendToOutput(const unsigned char* bytes, size_t size);
   // The sending thread's sink: one message to the output object, errors printed.
   static void WriteMidiOutput(void* host, const unsigned char* bytes, size_t size);
 
@@ -305,11 +308,15 @@ protected:
   // succeeded.
   void ReportSettingsProblem(const std::string& text);
 
-  IDeckAPP* mPlug = nullptr;  // owned
+  // Owned objects are held in unique_ptr; the destructor ends them in order (streams,
+  // MIDI, driver, plug-in last). An allocation that fails throws and ends the process:
+  // the host does not run on without its objects. Only the KIT lists, whose growth
+  // reports failure by value, drop the item they could not hold.
+  std::unique_ptr<IDeckAPP> mPlug;
   // The MIDI input object, at most one of the two.
   std::unique_ptr<RtMidiIn> mAlsaMidiIn;
   std::unique_ptr<JackMidiIn> mJackMidiIn;
-  RtMidiOut* mMidiOut = nullptr;  // owned, may be absent
+  std::unique_ptr<RtMidiOut> mMidiOut;  // may be absent
   EMidiApi mMidiApi = kMidiApiALSA;
 
   // Whether a port (or virtual port) of the output object is open: nothing is sent
@@ -318,13 +325,16 @@ protected:
   // Whether the open port's messages are queued for the sending thread (set before the
   // port is marked open).
   std::atomic<bool> mMidiOutQueued{false};
+  // Senders inside SendToOutput: the main thread waits for none before it closes or
+  // replaces the output object.
+  std::atomic<int> mMidiOutUsers{0};
   MidiOutputSender mMidiOutSender;
 
   AppState mState;        // current settings
   AppState mTempState;    // copy taken when the Preferences dialog opens
   AppState mActiveState;  // copy taken when a stream was opened
 
-  RtAudio* mDAC = nullptr;  // owned audio driver, may be absent
+  std::unique_ptr<RtAudio> mDAC;  // the audio driver, may be absent
   // The driver's device count when it was just taken (choosing the automatic driver),
   // for the probe that follows; -1 when the probe must count.
   int mKnownDeviceCount = -1;

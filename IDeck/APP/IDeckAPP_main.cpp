@@ -9,6 +9,7 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_host.h"
 #include "IDeck/IDeckPaths.h"
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash.h"
@@ -22,7 +23,7 @@ namespace ideck {
 
 std::unique_ptr<IDeckAPPHost> IDeckAPPHost::sInstance;
 
-IDeckAPPHost* IDeckAPPHost::Create(bool holdAudioServer)
+IDeckAPPHost* IDeckAPPHost::Create(PlugFactory factory, bool holdAudioServer)
 {
   // The earlier host goes first: it holds the devices the new one is about to open.
   sInstance.reset();
@@ -34,7 +35,7 @@ IDeckAPPHost* IDeckAPPHost::Create(bool holdAudioServer)
     const size_t slash = exe.rfind('/');
     hold->Start(((slash == std::string::npos ? exe : exe.substr(slash + 1)) + " probe").c_str());
   }
-  sInstance.reset(new IDeckAPPHost());
+  sInstance = std::make_unique<IDeckAPPHost>(factory);
   sInstance->mServerHold = std::move(hold);
   return sInstance.get();
 }
@@ -53,6 +54,8 @@ constexpr unsigned kStreamWatchMs = 250;
 constexpr unsigned kRestartFirstMs = 1000;
 constexpr unsigned kRestartMaxMs = 5000;
 
+// The plug-in the application runs, as main() names it.
+IDeckAPPHost::PlugFactory gPlugFactory = nullptr;
 RunLoop::TimerId gFirstCallbackTimer = 0;
 RunLoop::TimerId gStreamWatchTimer = 0;
 RunLoop::TimerId gRestartTimer = 0;
@@ -176,8 +179,10 @@ void EndApplication()
   SASH_PostQuitMessage(nullptr);
 }
 
-int RunApplication(int argc, char** argv)
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory)
 {
+  kit::SetThreadRole(kit::ThreadRole::kMain);
+  gPlugFactory = factory;
   AppIsSandboxed();
   // Status lines reach a log or a pipe as they are printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -200,7 +205,7 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
     case 1:
     {
       // Reaching the sound server takes a while: it is begun while the plug-in is built.
-      IDeckAPPHost* host = IDeckAPPHost::Create(true);
+      IDeckAPPHost* host = IDeckAPPHost::Create(ideck::gPlugFactory, true);
       host->Init();
       const bool running = host->TryToChangeAudio();
       host->ReleaseAudioServerHold();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "KIT/KIT_ThreadRole.h"
+
 namespace ideck {
 
 MidiOutputSender::MidiOutputSender()
@@ -85,6 +87,7 @@ int MidiOutputSender::Drain(int limit)
 
 void MidiOutputSender::Run()
 {
+  kit::SetThreadRole(kit::ThreadRole::kMidiSender);
   for (;;)
   {
     timespec until{};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-ini.h"
 #include "platform/Files.h"
 
@@ -205,6 +206,7 @@ bool IDeckAPPHost::InitState()
 
 bool IDeckAPPHost::UpdateINI()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the settings file is written on the main thread");
   const char* file = mINIPath.Get();
   if (!file[0]) return false;
   const AppState& s = mState;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
+#include "KIT/KIT_ThreadRole.h"
 #include "common/jack_server.h"
 #include "test_host_support.h"
 
@@ -464,6 +466,56 @@ TEST_F(HostMidiPortsTest, TheSendingThreadKeepsEveryMessageAndItsOrder)
   EXPECT_TRUE(host->IsMidiOutputQueued());
   EXPECT_TRUE(plug.SendMidiMsg(IMidiMsg(0, 0x90, 60, 100)));
   host.reset();
+}
+
+// Device changes while audio sends: the output port closes, opens, switches between sending
+// at once and through the sending thread, and the whole MIDI object is made anew, each time
+// while the audio thread is in the middle of sending. Nothing it sends may reach a closed or
+// deleted output object (the sanitizer builds catch that); sends while the port is closed
+// fail cleanly.
+TEST_F(HostMidiPortsTest, DeviceChangesWhileAudioSendsNeverTouchAClosedOrDeletedOutput)
+{
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0}, refused{0};
+  auto& plug = host->Plug();
+  // The sender keeps to the server's cycles, as audio does: a burst of messages per cycle
+  // stays well within what the output passes on in one.
+  ideck::JackMidiIn cycles("cycles");
+  std::thread audio([&] {
+    kit::SetThreadRole(kit::ThreadRole::kAudio);
+    const uint8_t sysex[4] = {0xF0, 0x7D, 0x01, 0xF7};
+    for (int i = 0; !stop.load(); ++i)
+    {
+      const bool ok = (i % 8 == 7) ? plug.SendSysEx(ideck::ISysEx(0, sysex, 4))
+                                   : plug.SendMidiMsg(IMidiMsg(0, 0x90, (uint8_t)(i % 128), 100));
+      (ok ? sent : refused).fetch_add(1);
+      if (i % 16 == 15 && !cycles.WaitForCycles(1, 60000)) break;
+    }
+  });
+  // Each change waits until audio has sent through the port that is open, or been refused
+  // by the closed one, so that every change meets a sender at work.
+  const auto waitForSends = [&](std::atomic<long>& count) {
+    const long before = count.load();
+    return waitFor([&] { return count.load() > before + 10; });
+  };
+  for (int round = 0; round < 12; ++round)
+  {
+    host->outputThreadOnJack = round % 2 == 1;
+    ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output")) << round;
+    ASSERT_TRUE(waitForSends(sent)) << round;
+    if (round % 3 == 2)
+    {
+      // A new MIDI object replaces the one in use.
+      ASSERT_TRUE(host->InitMidi()) << round;
+      ASSERT_TRUE(waitForSends(refused)) << round;
+      continue;
+    }
+    ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "off")) << round;
+    ASSERT_TRUE(waitForSends(refused)) << round;
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GT(sent.load(), 0);
 }
 
 }  // namespace

@@ -1,3 +1,8 @@
+// The processing side of the plug-in object: channel configurations, channel buffers and the
+// processing hooks.
+//
+// Sections: IOConfig; NChanDelayLine; construction; default hooks; channel configuration;
+// channels; processing; properties.
 #include "IDeck/IDeckProcessor.h"
 
 #include <cerrno>

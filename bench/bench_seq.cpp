@@ -21,6 +21,7 @@ constexpr double kRate = 48000.0;
 class CountingHost : public ideck::IDeckAPPHost
 {
 public:
+  CountingHost() : ideck::IDeckAPPHost(&ideck::MakePlug) {}
   bool SendMidiOutput(const ideck::IMidiMsg&) override
   {
     ++mMessages;

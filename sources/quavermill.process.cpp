@@ -5,6 +5,9 @@
 // falls on the sample its tempo, division, swing and sample rate give, whatever the block
 // size and however long the run. Transport calls from other threads (the editor) are handed
 // to processing through a queue, and processing tells the editor where it is through another.
+//
+// Sections: threads; playable steps and run modes; transport; step clock; block processing;
+// playing steps; MIDI output and the voice.
 #include <algorithm>
 #include <climits>
 #include <cmath>

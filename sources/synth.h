@@ -176,7 +176,6 @@ public:
   // No startup bank: the "Startup Bank" section is left empty.
   bool unsetStartupFxb();
   bool saveStartupFxb();
-  static bool fileExists(const KIT_String& path);
 
   // --- Version check ---
   // Asks the maker for the latest release and tells the user through the open editor.

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "ICanvas/ICanvas.h"
@@ -50,12 +49,6 @@ bool HasLineBreak(const char* text)
 
 }  // namespace
 
-bool Synth::fileExists(const KIT_String& path)
-{
-  struct stat st;
-  return stat(path.Get(), &st) == 0;
-}
-
 void Synth::prepareSettingsFile()
 {
   const std::string file = mIniPath.Get();
@@ -64,24 +57,19 @@ void Synth::prepareSettingsFile()
   // shows as a file that cannot be created below.
   platform::CreateFolders(platform::ParentFolder(file));
 
-  if (fileExists(mIniPath))
+  if (platform::FileExists(file))
   {
     loadConfig();
     return;
   }
 
   // A new file starts as the template among the application's files, else empty.
+  // Reading reports a missing template; there is no check before it.
   std::string contents;
-  bool fromTemplate = false;
-  if (mPluginPath.GetLength() > 0)
-  {
-    const std::string templatePath = std::string(mPluginPath.Get()) + kTemplateName;
-    if (platform::FileExists(templatePath))
-    {
-      fromTemplate = true;
-      if (!platform::ReadFile(templatePath, contents, kMaxTemplateSize)) contents.clear();
-    }
-  }
+  const bool fromTemplate =
+    mPluginPath.GetLength() > 0 &&
+    platform::ReadFile(std::string(mPluginPath.Get()) + kTemplateName, contents, kMaxTemplateSize);
+  if (!fromTemplate) contents.clear();
   if (!platform::SaveFile(file, contents.data(), contents.size())) return;  // nothing to read
   if (fromTemplate) loadConfig();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_host.h"
 
 class Quavermill;
@@ -116,7 +117,7 @@ private:
 class RenderHost : public ideck::IDeckAPPHost
 {
 public:
-  RenderHost() = default;
+  RenderHost() : ideck::IDeckAPPHost(&ideck::MakePlug) {}
   bool SendMidiOutput(const ideck::IMidiMsg& msg) override;
   bool SendSysExOutput(const ideck::ISysEx& msg) override;
 

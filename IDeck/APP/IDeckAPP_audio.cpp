@@ -13,6 +13,7 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_guard.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
@@ -40,31 +41,16 @@ int64_t MonotonicNs()
 // A driver object for one API; null when the library cannot make one.
 std::unique_ptr<RtAudio> MakeDriver(RtAudio::Api api)
 {
-  try
-  {
-    auto dac = std::make_unique<RtAudio>(api);
-    // Asked for an API the library was built without, it silently picks another one.
-    if (dac->getCurrentApi() != api) return nullptr;
-    return dac;
-  }
-  catch (RtAudioError& e)
-  {
-    e.printMessage();
-    return nullptr;
-  }
+  std::unique_ptr<RtAudio> dac;
+  Guarded<RtAudioError>([&] { dac = std::make_unique<RtAudio>(api); });
+  // Asked for an API the library was built without, it silently picks another one.
+  if (dac && dac->getCurrentApi() != api) dac.reset();
+  return dac;
 }
 
 unsigned DeviceCount(RtAudio* dac)
 {
-  try
-  {
-    return dac->getDeviceCount();
-  }
-  catch (RtAudioError& e)
-  {
-    e.printMessage();
-    return 0;
-  }
+  return Guarded<RtAudioError>([&] { return dac->getDeviceCount(); }, 0u);
 }
 
 // The driver for a settings' driver number; automatic takes the first API whose server
@@ -157,15 +143,7 @@ void IDeckAPPHost::ProbeAudioIO()
   {
     RtAudio::DeviceInfo info;
     info.probed = false;
-    try
-    {
-      info = mDAC->getDeviceInfo(i);
-    }
-    catch (RtAudioError& e)
-    {
-      e.printMessage();
-      info.probed = false;
-    }
+    if (!Guarded<RtAudioError>([&] { info = mDAC->getDeviceInfo(i); })) info.probed = false;
 
     // "Maker: Device" is listed as "Device" (the last separator counts).
     std::string name = info.name;
@@ -300,25 +278,18 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   options.priority = 0;
 
   unsigned int granted = bufferFrames;
-  try
-  {
+  const auto openAndStart = [&] {
     mDAC->openStream(nOut > 0 ? &outParams : nullptr, nIn > 0 ? &inParams : nullptr, RTAUDIO_FLOAT64,
                      sampleRate, &granted, &AudioCallback, this, &options, nullptr);
     // The device may grant another buffer size than the one asked for.
     if (granted != bufferFrames) PrepareStream((double)sampleRate, granted, nIn, nOut);
     mDAC->startStream();
-  }
-  catch (RtAudioError& e)
+  };
+  if (!Guarded<RtAudioError>(openAndStart))
   {
-    e.printMessage();
-    try
-    {
+    Guarded<RtAudioError>([&] {
       if (mDAC->isStreamOpen()) mDAC->closeStream();
-    }
-    catch (RtAudioError& e2)
-    {
-      e2.printMessage();
-    }
+    });
     return false;
   }
 
@@ -411,15 +382,7 @@ void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, i
 bool IDeckAPPHost::IsAudioRunning() const
 {
   if (!mDAC) return false;
-  try
-  {
-    return mDAC->isStreamOpen() && mDAC->isStreamRunning();
-  }
-  catch (RtAudioError& e)
-  {
-    e.printMessage();
-    return false;
-  }
+  return Guarded<RtAudioError>([&] { return mDAC->isStreamOpen() && mDAC->isStreamRunning(); }, false);
 }
 
 void IDeckAPPHost::CloseAudio()
@@ -427,8 +390,7 @@ void IDeckAPPHost::CloseAudio()
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are closed on the main thread");
   mStreamStarted = false;
   if (!mDAC) return;
-  try
-  {
+  Guarded<RtAudioError>([&] {
     if (!mDAC->isStreamOpen()) return;
     if (mDAC->isStreamRunning())
     {
@@ -439,21 +401,10 @@ void IDeckAPPHost::CloseAudio()
       const int limitMs = std::max(kMinEndingWaitMs, (int)(4.0 * bufferMs));
       for (int waited = 0; !mDone.load(std::memory_order_acquire) && waited < limitMs; waited += kEndingPollMs)
         Sleep(kEndingPollMs);
-      try
-      {
-        mDAC->abortStream();
-      }
-      catch (RtAudioError& e)
-      {
-        e.printMessage();
-      }
+      Guarded<RtAudioError>([&] { mDAC->abortStream(); });
     }
     mDAC->closeStream();
-  }
-  catch (RtAudioError& e)
-  {
-    e.printMessage();
-  }
+  });
 }
 
 int IDeckAPPHost::AudioCallback(void* outputBuffer, void* inputBuffer, unsigned int frames, double streamTime,

@@ -8,6 +8,7 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_guard.h"
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiin.h"
 #include "IDeck/IDeckMidi.h"
@@ -68,15 +69,10 @@ RtMidi* IDeckAPPHost::GetMidiIn() const
 
 void IDeckAPPHost::CloseMidi()
 {
-  try
-  {
+  Guarded<RtMidiError>([&] {
     if (mAlsaMidiIn) mAlsaMidiIn->cancelCallback();
     if (mJackMidiIn) mJackMidiIn->cancelCallback();
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
+  });
   DeleteMidiOut();
   DeleteMidiIn();
 }
@@ -85,14 +81,7 @@ void IDeckAPPHost::DeleteMidiOut()
 {
   if (!mMidiOut) return;
   StopMidiOutput();
-  try
-  {
-    mMidiOut->closePort();
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
+  Guarded<RtMidiError>([&] { mMidiOut->closePort(); });
   // The library's JACK output frees its ring buffer before it leaves the server, while a
   // cycle of its process callback that began before the port closed may still read it:
   // whole cycles of the input's client (of the same server) let such a cycle end first.
@@ -102,8 +91,7 @@ void IDeckAPPHost::DeleteMidiOut()
 
 void IDeckAPPHost::DeleteMidiIn()
 {
-  try
-  {
+  Guarded<RtMidiError>([&] {
     if (mAlsaMidiIn)
     {
       mAlsaMidiIn->cancelCallback();
@@ -114,11 +102,7 @@ void IDeckAPPHost::DeleteMidiIn()
       mJackMidiIn->cancelCallback();
       mJackMidiIn->closePort();
     }
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
+  });
   mAlsaMidiIn.reset();
   mJackMidiIn.reset();
 }
@@ -129,32 +113,15 @@ bool IDeckAPPHost::InitMidi()
   const RtMidi::Api api = ToRtMidiApi(mMidiApi);
 
   CloseMidi();
-  try
-  {
+  const auto makeInput = [&] {
     if (mMidiApi == kMidiApiJACK)
       mJackMidiIn = std::make_unique<JackMidiIn>("RtMidi Input Client");
     else
       mAlsaMidiIn = std::make_unique<RtMidiIn>(api, "RtMidi Input Client", 100);
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-    return false;
-  }
-
-  try
-  {
-    mMidiOut = std::make_unique<RtMidiOut>(api, "RtMidi Output Client");
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-    return false;
-  }
-
+  };
+  const auto makeOutput = [&] { mMidiOut = std::make_unique<RtMidiOut>(api, "RtMidi Output Client"); };
   // SysEx and active sensing are received; timing messages are filtered out.
-  try
-  {
+  const auto listen = [&] {
     if (mJackMidiIn)
     {
       mJackMidiIn->setCallback(&MIDICallback, this);
@@ -165,13 +132,8 @@ bool IDeckAPPHost::InitMidi()
       mAlsaMidiIn->setCallback(&MIDICallback, this);
       mAlsaMidiIn->ignoreTypes(false, true, false);
     }
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-    return false;
-  }
-  return true;
+  };
+  return Guarded<RtMidiError>(makeInput) && Guarded<RtMidiError>(makeOutput) && Guarded<RtMidiError>(listen);
 }
 
 bool IDeckAPPHost::ProbeMidiIO()
@@ -179,29 +141,16 @@ bool IDeckAPPHost::ProbeMidiIO()
   RtMidi* in = GetMidiIn();
   if (!in || !mMidiOut) return false;
 
-  AddName(mMidiInputDevNames, kOff);
-  AddName(mMidiInputDevNames, kVirtualInput);
-  try
-  {
-    const unsigned n = in->getPortCount();
-    for (unsigned i = 0; i < n; ++i) AddName(mMidiInputDevNames, in->getPortName(i).c_str());
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
-
-  AddName(mMidiOutputDevNames, kOff);
-  AddName(mMidiOutputDevNames, kVirtualOutput);
-  try
-  {
-    const unsigned n = mMidiOut->getPortCount();
-    for (unsigned i = 0; i < n; ++i) AddName(mMidiOutputDevNames, mMidiOut->getPortName(i).c_str());
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
+  const auto list = [](RtMidi* midi, KIT_PtrList<KIT_String>& names, const char* virtualPort) {
+    AddName(names, kOff);
+    AddName(names, virtualPort);
+    Guarded<RtMidiError>([&] {
+      const unsigned n = midi->getPortCount();
+      for (unsigned i = 0; i < n; ++i) AddName(names, midi->getPortName(i).c_str());
+    });
+  };
+  list(in, mMidiInputDevNames, kVirtualInput);
+  list(mMidiOut.get(), mMidiOutputDevNames, kVirtualOutput);
   return true;
 }
 
@@ -214,17 +163,14 @@ int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
 
   RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut.get();
   if (!midi) return -1;
-  try
-  {
-    const unsigned n = midi->getPortCount();
-    for (unsigned i = 0; i < n; ++i)
-      if (midi->getPortName(i) == name) return (int)i + 2;
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
-  return -1;
+  return Guarded<RtMidiError>(
+    [&] {
+      const unsigned n = midi->getPortCount();
+      for (unsigned i = 0; i < n; ++i)
+        if (midi->getPortName(i) == name) return (int)i + 2;
+      return -1;
+    },
+    -1);
 }
 
 bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
@@ -242,18 +188,10 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
   if (!midi) return false;
 
   if (direction == kOutput) StopMidiOutput();
-  try
-  {
-    midi->closePort();
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
+  Guarded<RtMidiError>([&] { midi->closePort(); });
   if (port == 0) return true;
 
-  try
-  {
+  const auto open = [&] {
     if (port == 1)
     {
       KIT_String portName;
@@ -264,12 +202,8 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
     {
       midi->openPort((unsigned)(port - 2), direction == kInput ? "RtMidi Input" : "RtMidi Output");
     }
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-    return false;
-  }
+  };
+  if (!Guarded<RtMidiError>(open)) return false;
   if (direction == kOutput)
   {
     // The sending thread runs before senders see the port open. Without it (it could not
@@ -295,15 +229,7 @@ void IDeckAPPHost::StopMidiOutput()
 void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_t size)
 {
   RtMidiOut* out = ((IDeckAPPHost*)host)->mMidiOut.get();
-  if (!out) return;
-  try
-  {
-    out->sendMessage(bytes, size);
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-  }
+  if (out) Guarded<RtMidiError>([&] { out->sendMessage(bytes, size); });
 }
 
 void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData)
@@ -354,16 +280,7 @@ bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size)
   } countOut{mMidiOutUsers};
   if (!mMidiOutPortOpen.load(std::memory_order_seq_cst)) return false;
   if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, size);
-  try
-  {
-    mMidiOut->sendMessage(bytes, size);
-  }
-  catch (RtMidiError& e)
-  {
-    e.printMessage();
-    return false;
-  }
-  return true;
+  return Guarded<RtMidiError>([&] { mMidiOut->sendMessage(bytes, size); });
 }
 
 }  // namespace ideck

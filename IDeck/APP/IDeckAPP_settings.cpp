@@ -22,7 +22,7 @@ constexpr int kNameSize = 100;  // names come back with at most 99 characters
 constexpr int kMinBufferSize = 32;
 constexpr int kMaxBufferSize = 8192;
 constexpr int kMaxSampleRate = 768000;
-constexpr unsigned kMaxChannel = 1024;
+constexpr int kMaxChannel = 1024;
 
 void ReadName(const char* section, const char* key, const char* def, KIT_String& into, const char* file)
 {
@@ -31,11 +31,52 @@ void ReadName(const char* section, const char* key, const char* def, KIT_String&
   into.Set(buf);
 }
 
-// An audio channel number (counted from 1) as stored unsigned; def when it cannot be one.
-int ReadChannel(const char* section, const char* key, int def, const char* file)
+using AppState = IDeckAPPHost::AppState;
+
+// One setting as the file keeps it: section and key, the field (a name or a number), the
+// range a number must lie in (else the default is used), whether it is written signed, and
+// for a name the default a missing key reads as, when it is not AppState's.
+struct Setting
 {
-  const unsigned v = (unsigned)GetPrivateProfileInt(section, key, def, file);
-  return (v >= 1 && v <= kMaxChannel) ? (int)v : def;
+  const char* section;
+  const char* key;
+  KIT_String AppState::*name;
+  int AppState::*number;
+  int min, max;
+  bool writtenSigned;
+  const char* missingName = nullptr;
+};
+
+// Every setting, in the order of the file. Read, written and compared from here only; the
+// defaults are AppState's, but for the MIDI names: a missing key reads as a name that
+// matches no port, which start-up then stores as "off".
+const Setting kSettings[] = {
+  {"audio", "driver", nullptr, &AppState::mAudioDriverType, 0, IDeckAPPHost::kNumAudioDrivers - 1, false},
+  {"audio", "indev", &AppState::mAudioInDev, nullptr, 0, 0, false},
+  {"audio", "outdev", &AppState::mAudioOutDev, nullptr, 0, 0, false},
+  {"audio", "in1", nullptr, &AppState::mAudioInChanL, 1, kMaxChannel, false},
+  {"audio", "in2", nullptr, &AppState::mAudioInChanR, 1, kMaxChannel, false},
+  {"audio", "out1", nullptr, &AppState::mAudioOutChanL, 1, kMaxChannel, false},
+  {"audio", "out2", nullptr, &AppState::mAudioOutChanR, 1, kMaxChannel, false},
+  {"audio", "buffer", nullptr, &AppState::mBufferSize, kMinBufferSize, kMaxBufferSize, true},
+  {"audio", "sr", nullptr, &AppState::mAudioSR, 1, kMaxSampleRate, true},
+  {"midi", "indev", &AppState::mMidiInDev, nullptr, 0, 0, false, "no input"},
+  {"midi", "outdev", &AppState::mMidiOutDev, nullptr, 0, 0, false, "no output"},
+  {"midi", "inchan", nullptr, &AppState::mMidiInChan, 0, 16, false},
+  {"midi", "outchan", nullptr, &AppState::mMidiOutChan, 0, 16, false},
+};
+
+bool SameSetting(const Setting& f, const AppState& a, const AppState& b)
+{
+  return f.name ? !strcmp((a.*f.name).Get(), (b.*f.name).Get()) : a.*f.number == b.*f.number;
+}
+
+// Whether every setting of the section (all of them for null) is equal in a and b.
+bool SameSettings(const AppState& a, const AppState& b, const char* section)
+{
+  for (const Setting& f : kSettings)
+    if ((!section || !strcmp(f.section, section)) && !SameSetting(f, a, b)) return false;
+  return true;
 }
 
 // Writes the keys of one file and keeps the reason of the first write that failed.
@@ -51,16 +92,13 @@ public:
     mOk = false;
     mError = errno;
   }
-  void Unsigned(const char* section, const char* key, int value)
+  void Number(const char* section, const char* key, int value, bool writtenSigned)
   {
     char buf[32];
-    snprintf(buf, sizeof(buf), "%u", (unsigned)value);
-    Text(section, key, buf);
-  }
-  void Signed(const char* section, const char* key, int value)
-  {
-    char buf[32];
-    snprintf(buf, sizeof(buf), "%d", value);
+    if (writtenSigned)
+      snprintf(buf, sizeof(buf), "%d", value);
+    else
+      snprintf(buf, sizeof(buf), "%u", (unsigned)value);
     Text(section, key, buf);
   }
 
@@ -88,30 +126,11 @@ bool IsThereButNoFolder(const std::string& path)
 
 }  // namespace
 
-bool IDeckAPPHost::AppState::operator==(const AppState& o) const
-{
-  return mAudioDriverType == o.mAudioDriverType && mBufferSize == o.mBufferSize && mAudioSR == o.mAudioSR &&
-         mMidiInChan == o.mMidiInChan && mMidiOutChan == o.mMidiOutChan &&
-         !strcmp(mAudioInDev.Get(), o.mAudioInDev.Get()) && !strcmp(mAudioOutDev.Get(), o.mAudioOutDev.Get()) &&
-         !strcmp(mMidiInDev.Get(), o.mMidiInDev.Get()) && !strcmp(mMidiOutDev.Get(), o.mMidiOutDev.Get()) &&
-         mAudioInChanL == o.mAudioInChanL && mAudioInChanR == o.mAudioInChanR &&
-         mAudioOutChanL == o.mAudioOutChanL && mAudioOutChanR == o.mAudioOutChanR;
-}
+bool IDeckAPPHost::AppState::operator==(const AppState& o) const { return SameSettings(*this, o, nullptr); }
 
-bool IDeckAPPHost::AudioSettingsInStateAreEqual(AppState& a, AppState& b)
-{
-  return a.mAudioDriverType == b.mAudioDriverType && !strcmp(a.mAudioInDev.Get(), b.mAudioInDev.Get()) &&
-         !strcmp(a.mAudioOutDev.Get(), b.mAudioOutDev.Get()) && a.mAudioSR == b.mAudioSR &&
-         a.mBufferSize == b.mBufferSize && a.mAudioInChanL == b.mAudioInChanL &&
-         a.mAudioInChanR == b.mAudioInChanR && a.mAudioOutChanL == b.mAudioOutChanL &&
-         a.mAudioOutChanR == b.mAudioOutChanR;
-}
+bool IDeckAPPHost::AudioSettingsInStateAreEqual(AppState& a, AppState& b) { return SameSettings(a, b, "audio"); }
 
-bool IDeckAPPHost::MIDISettingsInStateAreEqual(AppState& a, AppState& b)
-{
-  return !strcmp(a.mMidiInDev.Get(), b.mMidiInDev.Get()) && !strcmp(a.mMidiOutDev.Get(), b.mMidiOutDev.Get()) &&
-         a.mMidiInChan == b.mMidiInChan && a.mMidiOutChan == b.mMidiOutChan;
-}
+bool IDeckAPPHost::MIDISettingsInStateAreEqual(AppState& a, AppState& b) { return SameSettings(a, b, "midi"); }
 
 bool IDeckAPPHost::Init()
 {
@@ -176,28 +195,18 @@ bool IDeckAPPHost::InitState()
   }
   else if (exists && platform::FileExists(path))
   {
-    AppState& s = mState;
-    const AppState defaults;
-    s.mAudioDriverType = GetPrivateProfileInt("audio", "driver", 0, file);
-    ReadName("audio", "indev", "Built-in Input", s.mAudioInDev, file);
-    ReadName("audio", "outdev", "Built-in Output", s.mAudioOutDev, file);
-    s.mAudioInChanL = ReadChannel("audio", "in1", defaults.mAudioInChanL, file);
-    s.mAudioInChanR = ReadChannel("audio", "in2", defaults.mAudioInChanR, file);
-    s.mAudioOutChanL = ReadChannel("audio", "out1", defaults.mAudioOutChanL, file);
-    s.mAudioOutChanR = ReadChannel("audio", "out2", defaults.mAudioOutChanR, file);
-    s.mBufferSize = GetPrivateProfileInt("audio", "buffer", 512, file);
-    s.mAudioSR = GetPrivateProfileInt("audio", "sr", 44100, file);
-    ReadName("midi", "indev", "no input", s.mMidiInDev, file);
-    ReadName("midi", "outdev", "no output", s.mMidiOutDev, file);
-    s.mMidiInChan = GetPrivateProfileInt("midi", "inchan", 0, file);
-    s.mMidiOutChan = GetPrivateProfileInt("midi", "outchan", 0, file);
-
     // Values no device could use are replaced by their defaults.
-    if (s.mAudioDriverType < 0 || s.mAudioDriverType >= kNumAudioDrivers) s.mAudioDriverType = kDriverAutomatic;
-    if (s.mBufferSize < kMinBufferSize || s.mBufferSize > kMaxBufferSize) s.mBufferSize = defaults.mBufferSize;
-    if (s.mAudioSR <= 0 || s.mAudioSR > kMaxSampleRate) s.mAudioSR = defaults.mAudioSR;
-    if (s.mMidiInChan < 0 || s.mMidiInChan > 16) s.mMidiInChan = 0;
-    if (s.mMidiOutChan < 0 || s.mMidiOutChan > 16) s.mMidiOutChan = 0;
+    const AppState defaults;
+    for (const Setting& f : kSettings)
+    {
+      if (f.name)
+      {
+        ReadName(f.section, f.key, f.missingName ? f.missingName : (defaults.*f.name).Get(), mState.*f.name, file);
+        continue;
+      }
+      const int v = GetPrivateProfileInt(f.section, f.key, defaults.*f.number, file);
+      mState.*f.number = (v >= f.min && v <= f.max) ? v : defaults.*f.number;
+    }
   }
 
   UpdateINI();
@@ -209,21 +218,14 @@ bool IDeckAPPHost::UpdateINI()
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the settings file is written on the main thread");
   const char* file = mINIPath.Get();
   if (!file[0]) return false;
-  const AppState& s = mState;
   IniWriter w(file);
-  w.Unsigned("audio", "driver", s.mAudioDriverType);
-  w.Text("audio", "indev", s.mAudioInDev.Get());
-  w.Text("audio", "outdev", s.mAudioOutDev.Get());
-  w.Unsigned("audio", "in1", s.mAudioInChanL);
-  w.Unsigned("audio", "in2", s.mAudioInChanR);
-  w.Unsigned("audio", "out1", s.mAudioOutChanL);
-  w.Unsigned("audio", "out2", s.mAudioOutChanR);
-  w.Signed("audio", "buffer", s.mBufferSize);
-  w.Signed("audio", "sr", s.mAudioSR);
-  w.Text("midi", "indev", s.mMidiInDev.Get());
-  w.Text("midi", "outdev", s.mMidiOutDev.Get());
-  w.Unsigned("midi", "inchan", s.mMidiInChan);
-  w.Unsigned("midi", "outchan", s.mMidiOutChan);
+  for (const Setting& f : kSettings)
+  {
+    if (f.name)
+      w.Text(f.section, f.key, (mState.*f.name).Get());
+    else
+      w.Number(f.section, f.key, mState.*f.number, f.writtenSigned);
+  }
   if (w.Ok())
   {
     mSettingsProblemReported = false;

@@ -14,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "IDeck/IDeckMidi.h"
-#include "tools/render_lib.h"
+#include "platform/Files.h"
 #include "test_state_fixture.h"
+#include "tools/render_lib.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ TEST_F(StateTest, BankImagesLoadFromMemoryWithOrWithoutTheVersionHeader)
 TEST_F(StateTest, TheFactoryBankHoldsTheDefaultsInEveryProgram)
 {
   const std::string factory = std::string(plug->getPluginPath()) + "init.fxb";
-  ASSERT_TRUE(Synth::fileExists(KIT_String(factory.c_str()))) << factory;
+  ASSERT_TRUE(platform::FileExists(factory)) << factory;
   for (int i = 0; i < plug->NPresets(); ++i)
   {
     const ideck::IPreset* p = plug->GetPreset(i);

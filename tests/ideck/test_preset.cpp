@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "IDeck/IDeckBase64.h"
 #include "test_preset_plugin.h"
 
 namespace {
@@ -428,18 +429,9 @@ TEST(Presets, MakePresetFromChunkTakesExactlyOneState)
   EXPECT_FALSE(p.GetPreset(1)->mInitialized);
 
   // The same state as Base64 text.
-  static const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  const std::vector<uint8_t> b = Bytes(state);
-  for (size_t i = 0; i < b.size(); i += 3)
-  {
-    const uint32_t v = (uint32_t)b[i] << 16 | (i + 1 < b.size() ? (uint32_t)b[i + 1] << 8 : 0) |
-                       (i + 2 < b.size() ? b[i + 2] : 0);
-    text += kB64[(v >> 18) & 63];
-    text += kB64[(v >> 12) & 63];
-    text += i + 1 < b.size() ? kB64[(v >> 6) & 63] : '=';
-    text += i + 2 < b.size() ? kB64[v & 63] : '=';
-  }
+  KIT_String encoded;
+  ideck::EncodeBase64(state.GetData(), state.Size(), encoded);
+  const std::string text = encoded.Get();
   EXPECT_FALSE(p.MakePresetFromBlob("Wrong size", text.c_str(), state.Size() + 1));
   EXPECT_FALSE(p.MakePresetFromBlob("Bad text", "!!!!", 3));
   EXPECT_TRUE(p.MakePresetFromBlob("Blob", text.c_str(), state.Size()));

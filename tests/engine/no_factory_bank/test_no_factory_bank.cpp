@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/test_state_fixture.h"
+#include "platform/Files.h"
 #include "sources/quavermill.h"
 #include "tools/render_lib.h"
 
@@ -24,7 +25,7 @@ int StepPitch(int step)
 bool FactoryBankIsMissing(const Quavermill& plug)
 {
   const std::string factory = std::string(plug.getPluginPath()) + "init.fxb";
-  return !Synth::fileExists(KIT_String(factory.c_str()));
+  return !platform::FileExists(factory);
 }
 
 class NoFactoryBankTest : public ::testing::Test

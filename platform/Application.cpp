@@ -59,6 +59,7 @@ int Application::Main(int argc, char** argv, ApplicationDelegate* delegate) {
   SignalWatch::Unwatch();
   // Calls posted before the end that have not run yet are dropped with the loop's context.
   g_running = false;
+  g_terminating = false;  // the run is over: a later Main starts afresh
   g_delegate = nullptr;
   return 0;
 }

@@ -54,7 +54,7 @@ public:
   // Whether a display can be opened: an X display is named in DISPLAY.
   static bool DisplayAvailable();
 
-  // Whether Main is running, and whether the end has been agreed.
+  // Whether Main is running, and whether the end has been agreed (until Main returns).
   static bool IsRunning();
   static bool IsTerminating();
 

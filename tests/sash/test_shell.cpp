@@ -3,6 +3,7 @@
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-shell.h"
 #include "platform/Application.h"
+#include "platform/Display.h"
 #include "platform/Event.h"
 #include "platform/RunLoop.h"
 #include "wnd_fixture.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sashtest;
@@ -364,4 +366,58 @@ TEST(SashInputRouting, GestureRecordIsCopiedWhole)
   EXPECT_EQ(memcmp(&in, &out, sizeof in), 0);
   EXPECT_FALSE(SASH_GetGestureInfo(0, &out));
   EXPECT_FALSE(SASH_GetGestureInfo((LPARAM)&in, nullptr));
+}
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644)
+{
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  fputs(text.c_str(), f);
+  fclose(f);
+  chmod(path.c_str(), mode);
+}
+
+}  // namespace
+
+// With a desktop session, a file goes to the application the desktop associates with its
+// type: here a desktop entry of the test's own, made the default for plain text, that
+// writes the path it was given into a marker file.
+TEST(SashShell, FilesOpenWithTheAssociatedApplication)
+{
+  char root[] = "/tmp/qm-desktop-XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string r = root;
+  mkdir((r + "/data").c_str(), 0755);
+  mkdir((r + "/data/applications").c_str(), 0755);
+  mkdir((r + "/config").c_str(), 0755);
+  const std::string marker = r + "/opened", script = r + "/open.sh", doc = r + "/notes.txt";
+  WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > " + marker + ".part && mv " + marker + ".part " + marker + "\n",
+            0755);
+  WriteFile(r + "/data/applications/qm-open.desktop",
+            "[Desktop Entry]\nType=Application\nName=QmOpen\nExec=" + script + " %f\nMimeType=text/plain;\n");
+  WriteFile(r + "/config/mimeapps.list", "[Default Applications]\ntext/plain=qm-open.desktop\n");
+  WriteFile(doc, "hello\n");
+  // GLib reads these once per process: this test runs in a process of its own under ctest.
+  setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
+  setenv("XDG_CURRENT_DESKTOP", "QmTest", 1);
+  if (!getenv("DISPLAY")) setenv("DISPLAY", ":99", 1);
+
+  ASSERT_EQ(ShellExecute(nullptr, "open", doc.c_str(), nullptr, nullptr, 1), 1);
+  // The launched script's exit wakes the loop; a light timer keeps it turning meanwhile.
+  const auto tick = platform::RunLoop::AddTimer(50, [] {});
+  const bool opened = platform::RunUntil([&] { return access(marker.c_str(), F_OK) == 0; }, 20000);
+  platform::RunLoop::RemoveTimer(tick);
+  ASSERT_TRUE(opened);
+  FILE* f = fopen(marker.c_str(), "r");
+  char got[512] = {};
+  ASSERT_NE(f, nullptr);
+  EXPECT_GT(fread(got, 1, sizeof got - 1, f), 0u);
+  fclose(f);
+  EXPECT_EQ(std::string(got), doc);
+  // A missing file is refused before anything starts.
+  EXPECT_EQ(ShellExecute(nullptr, "open", (r + "/missing.txt").c_str(), nullptr, nullptr, 1), 0);
+  EXPECT_EQ(system(("rm -rf " + r).c_str()), 0);
 }

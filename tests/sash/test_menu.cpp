@@ -2,6 +2,7 @@
 // information, binding to a window, pop-ups (headless answers) and key equivalents.
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
+#include "platform/Display.h"
 #include "platform/Event.h"
 #include "platform/Menu.h"
 #include "platform/Testing.h"
@@ -181,6 +182,8 @@ TEST(SashMenu, ResourcesLoadByIdentity)
 
 TEST(SashMenu, PopUpsBoundCommandsAndKeyEquivalents)
 {
+  // Headless answers only: with a display open in this process a pop-up would wait for a user.
+  if (platform::IsDisplayOpen()) GTEST_SKIP() << "a display is open";
   Recorder rec;
   TopLevel top(0, 0, 300, 200);
   HMENU m = CreatePopupMenu(), sub = CreatePopupMenu();

@@ -1,0 +1,157 @@
+// A dialog with one control of every kind in a real window under the X server, driven by
+// real input through XTEST: typing into an edit field with selection, clipboard keys and
+// undo, a choice from a drop-down list's pop-up menu, a slider drag, a tab switch, radio
+// buttons and a check box. The notifications and the resulting state are checked, and the
+// window as the server shows it is compared with a golden picture. Skipped without a
+// display.
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-misc.h"
+#include "common/golden.h"
+#include "common/x11_window.h"
+#include "platform/Window.h"
+#include "wnd_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace sashtest;
+
+namespace {
+
+// What the script types while a pop-up menu holds the keyboard.
+std::string g_popupKeys;
+
+LRESULT DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+  if (msg == WM_TIMER && !g_popupKeys.empty())
+  {
+    // The pop-up runs its own loop; timers still fire in it, and the menu has the grab.
+    const std::string keys = g_popupKeys;
+    g_popupKeys.clear();
+    EXPECT_TRUE(qmtest::XTest("key " + keys));
+    return 0;
+  }
+  return RecordingProc(h, msg, w, l);
+}
+
+template <class T>
+T* Put(platform::View* dlg, T* c, int id, const char* text = nullptr)
+{
+  platform::Ref<platform::View> keep(c);
+  c->SetTag(id);
+  c->SetSashTarget(dlg);
+  if (text) c->SetSashText(text);
+  dlg->AddSubview(c);
+  return c;
+}
+
+TEST(SashControlsX11, EveryControlDrivenByRealInput)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, DialogProc, 0);
+  SetWindowPos(H(dlg), nullptr, 100, 300, 420, 260, 0);
+  HWND win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_NE(w, nullptr);
+  platform::View* d = dlg.get();
+  using Kind = Sash_vQuavermill_button::Kind;
+  auto* group = Put(d, new Sash_vQuavermill_box({10, 6, 190, 96}, 0), 10, "Options");
+  auto* check = Put(d, new Sash_vQuavermill_button({20, 26, 170, 20}, Kind::Check), 11, "Keep voice off");
+  auto* r1 = Put(d, new Sash_vQuavermill_button({20, 50, 170, 20}, Kind::Radio), 12, "MIDI thru");
+  r1->SashSetRadioFlags(3);
+  auto* r2 = Put(d, new Sash_vQuavermill_button({20, 74, 170, 20}, Kind::Radio), 13, "Ignore programs");
+  (void)group;
+  Put(d, new Sash_vQuavermill_textfield({10, 114, 60, 20}), 14, "Name:")->SetEditable(false);
+  static_cast<Sash_vQuavermill_textfield*>(SASH_ViewOf(GetDlgItem(H(dlg), 14)))->SetSelectable(false);
+  static_cast<Sash_vQuavermill_textfield*>(SASH_ViewOf(GetDlgItem(H(dlg), 14)))->SetBordered(false);
+  static_cast<Sash_vQuavermill_textfield*>(SASH_ViewOf(GetDlgItem(H(dlg), 14)))->SetDrawsBackground(false);
+  auto* edit = Put(d, new Sash_vQuavermill_textfield({70, 112, 130, 24}), 15);
+  auto* list = Put(d, new Sash_vQuavermill_pub({10, 146, 190, 26}), 16);
+  for (const char* t : {"44100 Hz", "48000 Hz", "96000 Hz"}) SASH_CB_AddString(H(dlg), 16, t);
+  SASH_CB_SetCurSel(H(dlg), 16, 0);
+  auto* slider = Put(d, new Sash_vQuavermill_slider({10, 184, 190, 24}), 17);
+  SASH_TB_SetRange(H(dlg), 17, 0, 100);
+  auto* progress = Put(d, new Sash_vQuavermill_progind({10, 220, 190, 12}), 18);
+  SendMessage(H(progress), PBM_SETPOS, 60, 0);
+  auto* tabs = Put(d, new Sash_vQuavermill_tabview({214, 6, 196, 120}), 19);
+  tabs->SetNotificationWindow(d);
+  for (const char* t : {"Audio", "MIDI"})
+  {
+    TCITEM item = {TCIF_TEXT, 0, 0, const_cast<char*>(t), 0, 0, 0};
+    TabCtrl_InsertItem(H(tabs), TabCtrl_GetItemCount(H(tabs)), &item);
+  }
+  Put(d, new Sash_vQuavermill_button({310, 222, 100, 28}), 1, "OK")->SetDefaultButton(true);
+  Put(d, new Sash_vQuavermill_box({214, 140, 196, 2}, 16), 20);
+  ShowWindow(H(dlg), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(w->NativeId());
+  auto at = [&](platform::View* v, double x, double y) {
+    const platform::Point p = v->ConvertPointToView({x, y}, d);
+    return " " + std::to_string((int)p.x) + " " + std::to_string((int)p.y);
+  };
+  auto commandsOf = [&](int id, int code) {
+    int n = 0;
+    for (const Msg& m : rec.log) n += m.msg == WM_COMMAND && (int)(m.w & 0xFFFF) == id && (int)(m.w >> 16) == code;
+    return n;
+  };
+
+  // Check box and radio buttons.
+  ASSERT_TRUE(
+    qmtest::XTest("windowfocus --sync " + xid + " mousemove --window " + xid + at(check, 8, 10) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return IsDlgButtonChecked(H(dlg), 11) == 1; }));
+  CheckDlgButton(H(dlg), 12, 1);
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(r2, 8, 10) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return IsDlgButtonChecked(H(dlg), 13) == 1; }));
+  EXPECT_EQ(IsDlgButtonChecked(H(dlg), 12), 0);
+  EXPECT_EQ(commandsOf(11, BN_CLICKED), 1);
+  EXPECT_EQ(commandsOf(13, BN_CLICKED), 1);
+  EXPECT_EQ(commandsOf(12, BN_CLICKED), 0);
+
+  // The edit field: typing, selecting, copying, pasting and undoing.
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(edit, 10, 12) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return commandsOf(15, EN_SETFOCUS) == 1; }));
+  ASSERT_TRUE(qmtest::XTest("type --delay 20 abc"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "abc"; }));
+  ASSERT_TRUE(qmtest::XTest("key --delay 20 shift+Left shift+Left ctrl+c End ctrl+v"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "abcbc"; }));
+  ASSERT_TRUE(qmtest::XTest("key ctrl+z"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "abc"; }));
+  EXPECT_EQ(commandsOf(15, EN_CHANGE), 5);
+
+  // The drop-down list: its pop-up menu takes Down and Return from the keyboard.
+  SetTimer(H(dlg), 1, 30, nullptr);
+  g_popupKeys = "--delay 50 Down Down Return";
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(list, 40, 13) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return commandsOf(16, CBN_SELCHANGE) == 1; }));
+  KillTimer(H(dlg), 1);
+  const int chosen = SASH_CB_GetCurSel(H(dlg), 16);
+  EXPECT_GE(chosen, 0);
+
+  // The slider: a drag to the right end.
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(slider, 10, 12) + " mousedown 1 mousemove --window " +
+                            xid + at(slider, 250, 12) + " mouseup 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return SASH_TB_GetPos(H(dlg), 17) == 100; }));
+  EXPECT_GE(rec.Count(H(dlg), WM_HSCROLL), 1);
+
+  // The tabs: a click on the second tab.
+  const platform::Rect tab = tabs->TabRect(1);
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(tabs, tab.x + tab.w / 2, tab.y + 10) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return TabCtrl_GetCurSel(H(tabs)) == 1; }));
+  EXPECT_EQ(rec.Count(H(dlg), WM_NOTIFY), 1);
+
+  // What the server shows. The focus leaves the field so that no caret blinks in.
+  w->MakeFirstResponder(nullptr);
+  w->Display();
+  w->FlushWindow();
+  const int presents = w->PresentCount();
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > presents; }));
+  platform::Ref<platform::Image> shot;
+  ASSERT_TRUE(qmtest::WaitFor([&] {
+    shot = qmtest::GrabXWindow(w->NativeId());
+    return shot && shot->PixelWidth() == 420;
+  }));
+  EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "controls_dialog", 16, 400));
+  DestroyWindow(win);
+}
+
+}  // namespace

@@ -30,6 +30,8 @@ cleanup() {
   rm -rf "$log" "$tmp"
 }
 trap cleanup EXIT
+# A stopped run ends as a failed one, so that its last line does not read as a pass.
+trap 'exit 1' INT TERM HUP
 
 # Starts a 1920x1080 virtual X display and sets DISPLAY. Xvfb picks a free display number
 # itself and writes it once it accepts clients, so nothing races another Xvfb on the machine.

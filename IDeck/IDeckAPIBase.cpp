@@ -15,18 +15,29 @@ struct HostEntry
 
 // Tested in this order: "wavelab elements" before "wavelab", "standalone" and "www" last.
 const HostEntry kHosts[] = {
-  {"reaper", 1},       {"protools", 2},    {"cubase", 3},        {"nuendo", 4},
-  {"cakewalk", 5},     {"vegas", 6},       {"fruity", 7},        {"samplitude", 8},
-  {"live", 9},         {"tracktion", 10},  {"ntracks", 11},      {"melodyne", 12},
-  {"vstmanlib", 13},   {"aulab", 14},      {"forte", 15},        {"chainer", 16},
-  {"audition", 17},    {"orion", 18},      {"bias", 19},         {"sawstudio", 20},
-  {"logic", 21},       {"garageband", 22}, {"digital", 23},      {"audiomulch", 25},
-  {"presonus", 26},    {"vst3plugintesthost", 27},               {"ardour", 28},
-  {"renoise", 29},     {"openmpt", 30},    {"wavelab elements", 32},
-  {"wavelab", 31},     {"twistedwave", 33}, {"bitwig studio", 34}, {"reason", 36},
-  {"gwvst", 37},       {"waveform", 38},   {"audacity", 39},     {"acoustica", 40},
-  {"plugindoctor", 41}, {"izotope rx", 42}, {"savihost", 43},    {"blue cat's vst host", 44},
-  {"mixbus", 45},      {"standalone", 24}, {"www", 35},
+  {"reaper", 1},         {"protools", 2},
+  {"cubase", 3},         {"nuendo", 4},
+  {"cakewalk", 5},       {"vegas", 6},
+  {"fruity", 7},         {"samplitude", 8},
+  {"live", 9},           {"tracktion", 10},
+  {"ntracks", 11},       {"melodyne", 12},
+  {"vstmanlib", 13},     {"aulab", 14},
+  {"forte", 15},         {"chainer", 16},
+  {"audition", 17},      {"orion", 18},
+  {"bias", 19},          {"sawstudio", 20},
+  {"logic", 21},         {"garageband", 22},
+  {"digital", 23},       {"audiomulch", 25},
+  {"presonus", 26},      {"vst3plugintesthost", 27},
+  {"ardour", 28},        {"renoise", 29},
+  {"openmpt", 30},       {"wavelab elements", 32},
+  {"wavelab", 31},       {"twistedwave", 33},
+  {"bitwig studio", 34}, {"reason", 36},
+  {"gwvst", 37},         {"waveform", 38},
+  {"audacity", 39},      {"acoustica", 40},
+  {"plugindoctor", 41},  {"izotope rx", 42},
+  {"savihost", 43},      {"blue cat's vst host", 44},
+  {"mixbus", 45},        {"standalone", 24},
+  {"www", 35},
 };
 
 }  // namespace
@@ -126,40 +137,25 @@ void IDeckAPIBase::DirtyParametersFromUI()
   for (int i = 0; i < n; ++i) InformHostOfParamChange(i, GetParam(i)->GetNormalized());
 }
 
-void IDeckAPIBase::BeginInformHostOfParamChangeFromUI(int paramIdx)
-{
-  BeginInformHostOfParamChange(paramIdx);
-}
+void IDeckAPIBase::BeginInformHostOfParamChangeFromUI(int paramIdx) { BeginInformHostOfParamChange(paramIdx); }
 
-void IDeckAPIBase::EndInformHostOfParamChangeFromUI(int paramIdx)
-{
-  EndInformHostOfParamChange(paramIdx);
-}
+void IDeckAPIBase::EndInformHostOfParamChangeFromUI(int paramIdx) { EndInformHostOfParamChange(paramIdx); }
 
 bool IDeckAPIBase::EditorResizeFromUI(int width, int height, bool needsPlatformResize)
 {
   return needsPlatformResize ? EditorResize(width, height) : true;
 }
 
-void IDeckAPIBase::SendMidiMsgFromUI(const IMidiMsg& msg)
-{
-  DeferMidiMsg(msg);
-}
+void IDeckAPIBase::SendMidiMsgFromUI(const IMidiMsg& msg) { DeferMidiMsg(msg); }
 
-void IDeckAPIBase::SendSysexMsgFromUI(const ISysEx& msg)
-{
-  DeferSysexMsg(msg);
-}
+void IDeckAPIBase::SendSysexMsgFromUI(const ISysEx& msg) { DeferSysexMsg(msg); }
 
 void IDeckAPIBase::SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data)
 {
   OnMessage(msgTag, ctrlTag, dataSize, data);
 }
 
-void IDeckAPIBase::DeferMidiMsg(const IMidiMsg& msg)
-{
-  mMidiMsgsFromEditor.Push(msg);
-}
+void IDeckAPIBase::DeferMidiMsg(const IMidiMsg& msg) { mMidiMsgsFromEditor.Push(msg); }
 
 void IDeckAPIBase::DeferSysexMsg(const ISysEx& msg)
 {
@@ -172,15 +168,9 @@ bool IDeckAPIBase::CompareState(const uint8_t* data, int startPos) const
   return ideck::CompareState(mParams, data, startPos);
 }
 
-bool IDeckAPIBase::OnHostRequestingAboutBox()
-{
-  return false;
-}
+bool IDeckAPIBase::OnHostRequestingAboutBox() { return false; }
 
-bool IDeckAPIBase::OnHostRequestingProductHelp()
-{
-  return false;
-}
+bool IDeckAPIBase::OnHostRequestingProductHelp() { return false; }
 
 void IDeckAPIBase::OnHostIdentified() {}
 
@@ -190,10 +180,7 @@ void IDeckAPIBase::OnHostRequestingImportantParameters(int count, KIT_TypedBuf<i
   for (int i = 0; i < count; ++i) results.Add(i);
 }
 
-bool IDeckAPIBase::OnHostRequestingSupportedViewConfiguration(int width, int height)
-{
-  return height == -width;
-}
+bool IDeckAPIBase::OnHostRequestingSupportedViewConfiguration(int width, int height) { return height == -width; }
 
 void IDeckAPIBase::OnHostSelectedViewConfiguration(int, int) {}
 
@@ -203,31 +190,19 @@ bool IDeckAPIBase::GetMidiNoteText(int, char* text) const
   return false;
 }
 
-void* IDeckAPIBase::GetAAXViewInterface()
-{
-  return mAAXViewInterface;
-}
+void* IDeckAPIBase::GetAAXViewInterface() { return mAAXViewInterface; }
 
 void IDeckAPIBase::OnIdle() {}
 
-void IDeckAPIBase::GetTrackColor(int& r, int& g, int& b)
-{
-  r = g = b = 0;
-}
+void IDeckAPIBase::GetTrackColor(int& r, int& g, int& b) { r = g = b = 0; }
 
 void IDeckAPIBase::GetTrackName(KIT_String&) {}
 
-int IDeckAPIBase::GetTrackIndex()
-{
-  return 0;
-}
+int IDeckAPIBase::GetTrackIndex() { return 0; }
 
 void IDeckAPIBase::GetTrackNamespace(KIT_String&) {}
 
-int IDeckAPIBase::GetTrackNamespaceIndex()
-{
-  return 0;
-}
+int IDeckAPIBase::GetTrackNamespaceIndex() { return 0; }
 
 void IDeckAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
 {
@@ -238,10 +213,7 @@ void IDeckAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool no
 
 void IDeckAPIBase::HostSpecificInit() {}
 
-bool IDeckAPIBase::EditorResize(int, int)
-{
-  return false;
-}
+bool IDeckAPIBase::EditorResize(int, int) { return false; }
 
 void IDeckAPIBase::BeginInformHostOfParamChange(int) {}
 

@@ -42,10 +42,7 @@ int AppendPieces(KIT_TypedBuf<uint8_t>& bytes, const void* a, int na, const void
 
 }  // namespace
 
-int IByteChunk::PutBytes(const void* pSrc, int n)
-{
-  return AppendPieces(mBytes, pSrc, n, nullptr, 0);
-}
+int IByteChunk::PutBytes(const void* pSrc, int n) { return AppendPieces(mBytes, pSrc, n, nullptr, 0); }
 
 int IByteChunk::GetBytes(void* pDst, int n, int pos) const
 {

@@ -31,21 +31,21 @@ enum EPlugType : int
 // (string literals of the instrument).
 struct Config
 {
-  int nParams = 0;                       // parameter count
-  int nPresets = 0;                      // preset (program) count
-  const char* channelIOStr = "";         // channel-I/O string, e.g. "0-2"
+  int nParams = 0;  // parameter count
+  int nPresets = 0;  // preset (program) count
+  const char* channelIOStr = "";  // channel-I/O string, e.g. "0-2"
   const char* pluginName = "";
   const char* productName = "";
   const char* makerName = "";
-  int32_t version = 0;                   // major << 16 | minor << 8 | patch
-  int32_t uniqueId = 0;                  // four-character code
-  int32_t makerId = 0;                   // four-character code
-  int latency = 0;                       // samples
+  int32_t version = 0;  // major << 16 | minor << 8 | patch
+  int32_t uniqueId = 0;  // four-character code
+  int32_t makerId = 0;  // four-character code
+  int latency = 0;  // samples
   bool midiIn = false;
   bool midiOut = false;
   bool mpe = false;
-  bool stateChunks = false;              // programs and banks saved as state chunks
-  int plugType = kPlugTypeEffect;        // EPlugType
+  bool stateChunks = false;  // programs and banks saved as state chunks
+  int plugType = kPlugTypeEffect;  // EPlugType
   bool hasUI = false;
   int editorWidth = 0;
   int editorHeight = 0;
@@ -54,15 +54,15 @@ struct Config
   int minHeight = 0;
   int maxHeight = 0;
   bool hostResize = false;
-  const char* bundleId = "";             // reverse-domain identifier of the application
-  const char* appGroupId = "";           // reverse-domain identifier of its app group
+  const char* bundleId = "";  // reverse-domain identifier of the application
+  const char* appGroupId = "";  // reverse-domain identifier of its app group
 };
 
 // A four-character code as a big-endian int32 ('thQm' style).
 constexpr int32_t FourCC(const char (&c)[5])
 {
-  return (int32_t)(((uint32_t)(uint8_t)c[0] << 24) | ((uint32_t)(uint8_t)c[1] << 16) |
-                   ((uint32_t)(uint8_t)c[2] << 8) | (uint32_t)(uint8_t)c[3]);
+  return (int32_t)(((uint32_t)(uint8_t)c[0] << 24) | ((uint32_t)(uint8_t)c[1] << 16) | ((uint32_t)(uint8_t)c[2] << 8) |
+                   (uint32_t)(uint8_t)c[3]);
 }
 
 }  // namespace ideck

@@ -25,10 +25,7 @@ IEditorDelegate::IEditorDelegate(int nParams)
   }
 }
 
-IEditorDelegate::~IEditorDelegate()
-{
-  mParams.Empty(true);
-}
+IEditorDelegate::~IEditorDelegate() { mParams.Empty(true); }
 
 void* IEditorDelegate::OpenWindow(void*)
 {
@@ -36,10 +33,7 @@ void* IEditorDelegate::OpenWindow(void*)
   return nullptr;
 }
 
-void IEditorDelegate::CloseWindow()
-{
-  OnUIClose();
-}
+void IEditorDelegate::CloseWindow() { OnUIClose(); }
 
 void IEditorDelegate::OnParentWindowResize(int, int) {}
 
@@ -51,10 +45,7 @@ void IEditorDelegate::OnUIOpen()
 
 void IEditorDelegate::OnUIClose() {}
 
-void IEditorDelegate::OnParamChange(int paramIdx, EParamSource, int)
-{
-  OnParamChange(paramIdx);
-}
+void IEditorDelegate::OnParamChange(int paramIdx, EParamSource, int) { OnParamChange(paramIdx); }
 
 void IEditorDelegate::OnParamChange(int) {}
 
@@ -74,25 +65,13 @@ void IEditorDelegate::OnMidiMsgUI(const IMidiMsg&) {}
 
 void IEditorDelegate::OnSysexMsgUI(const ISysEx&) {}
 
-bool IEditorDelegate::OnMessage(int, int, int, const void*)
-{
-  return false;
-}
+bool IEditorDelegate::OnMessage(int, int, int, const void*) { return false; }
 
-void IEditorDelegate::OnRestoreState()
-{
-  IEditorDelegate::OnUIOpen();
-}
+void IEditorDelegate::OnRestoreState() { IEditorDelegate::OnUIOpen(); }
 
-bool IEditorDelegate::OnKeyDown(const IKeyPress&)
-{
-  return false;
-}
+bool IEditorDelegate::OnKeyDown(const IKeyPress&) { return false; }
 
-bool IEditorDelegate::OnKeyUp(const IKeyPress&)
-{
-  return false;
-}
+bool IEditorDelegate::OnKeyUp(const IKeyPress&) { return false; }
 
 void IEditorDelegate::SendControlValueFromDelegate(int, double) {}
 
@@ -106,15 +85,9 @@ void IEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, con
   OnMessage(msgTag, -1, dataSize, data);
 }
 
-void IEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
-{
-  OnMidiMsgUI(msg);
-}
+void IEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg) { OnMidiMsgUI(msg); }
 
-void IEditorDelegate::SendSysexMsgFromDelegate(const ISysEx& msg)
-{
-  OnSysexMsgUI(msg);
-}
+void IEditorDelegate::SendSysexMsgFromDelegate(const ISysEx& msg) { OnSysexMsgUI(msg); }
 
 void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double, bool)
 {
@@ -129,10 +102,7 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
   OnParamChangeUI(paramIdx, kUI);
 }
 
-bool IEditorDelegate::EditorResizeFromUI(int, int, bool)
-{
-  return false;
-}
+bool IEditorDelegate::EditorResizeFromUI(int, int, bool) { return false; }
 
 void IEditorDelegate::SendMidiMsgFromUI(const IMidiMsg&) {}
 
@@ -152,15 +122,9 @@ bool IEditorDelegate::ConstrainEditorResize(int& width, int& height) const
   return false;
 }
 
-bool IEditorDelegate::SerializeEditorState(IByteChunk&) const
-{
-  return true;
-}
+bool IEditorDelegate::SerializeEditorState(IByteChunk&) const { return true; }
 
-int IEditorDelegate::UnserializeEditorState(const IByteChunk&, int startPos)
-{
-  return startPos;
-}
+int IEditorDelegate::UnserializeEditorState(const IByteChunk&, int startPos) { return startPos; }
 
 void IEditorDelegate::SetScreenScale(float) {}
 

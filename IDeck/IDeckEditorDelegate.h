@@ -17,22 +17,22 @@ struct ISysEx;
 // Who caused a parameter change; passed with every change.
 enum EParamSource : int
 {
-  kReset = 0,         // the host's start-up reset
-  kHost = 1,          // automation from a host
+  kReset = 0,  // the host's start-up reset
+  kHost = 1,  // automation from a host
   kPresetRecall = 2,  // a program or state was applied
-  kUI = 3,            // the editor
-  kDelegate = 4,      // a value sent to the editor from the plug-in side
+  kUI = 3,  // the editor
+  kDelegate = 4,  // a value sent to the editor from the plug-in side
   kUnknown = 5
 };
 
 // A key event as the editor's view reports it.
 struct IKeyPress
 {
-  int32_t VK = 0;         // virtual-key code of the window layer
-  char utf8[5] = {};      // the typed character, NUL-terminated
-  bool S = false;         // shift
-  bool C = false;         // command (Control on Linux)
-  bool A = false;         // option (Alt on Linux)
+  int32_t VK = 0;  // virtual-key code of the window layer
+  char utf8[5] = {};  // the typed character, NUL-terminated
+  bool S = false;  // shift
+  bool C = false;  // command (Control on Linux)
+  bool A = false;  // option (Alt on Linux)
 
   IKeyPress() = default;
   // Copies at most four bytes of text and always terminates.

@@ -33,7 +33,8 @@ struct IMidiMsg
 
   constexpr IMidiMsg() = default;
   constexpr IMidiMsg(int offset, uint8_t status, uint8_t data1, uint8_t data2)
-    : mOffset(offset), mStatus(status), mData1(data1), mData2(data2) {}
+      : mOffset(offset), mStatus(status), mData1(data1), mData2(data2)
+  {}
 
   // The status kind (EStatusMsg).
   constexpr EStatusMsg StatusMsg() const
@@ -76,18 +77,15 @@ struct IMidiMsg
   // Builders; channel is taken modulo 16, data values are masked to 7 bits.
   static constexpr IMidiMsg NoteOn(int note, int velocity, int channel = 0, int offset = 0)
   {
-    return IMidiMsg(offset, (uint8_t)(0x90 | (channel & 0x0F)), (uint8_t)(note & 0x7F),
-                    (uint8_t)(velocity & 0x7F));
+    return IMidiMsg(offset, (uint8_t)(0x90 | (channel & 0x0F)), (uint8_t)(note & 0x7F), (uint8_t)(velocity & 0x7F));
   }
   static constexpr IMidiMsg NoteOff(int note, int velocity = 0, int channel = 0, int offset = 0)
   {
-    return IMidiMsg(offset, (uint8_t)(0x80 | (channel & 0x0F)), (uint8_t)(note & 0x7F),
-                    (uint8_t)(velocity & 0x7F));
+    return IMidiMsg(offset, (uint8_t)(0x80 | (channel & 0x0F)), (uint8_t)(note & 0x7F), (uint8_t)(velocity & 0x7F));
   }
   static constexpr IMidiMsg ControlChange(int idx, int value, int channel = 0, int offset = 0)
   {
-    return IMidiMsg(offset, (uint8_t)(0xB0 | (channel & 0x0F)), (uint8_t)(idx & 0x7F),
-                    (uint8_t)(value & 0x7F));
+    return IMidiMsg(offset, (uint8_t)(0xB0 | (channel & 0x0F)), (uint8_t)(idx & 0x7F), (uint8_t)(value & 0x7F));
   }
   static constexpr IMidiMsg ProgramChange(int program, int channel = 0, int offset = 0)
   {
@@ -159,7 +157,7 @@ public:
   // Room for size messages; the buffer grows by grow messages when full (0: never grows,
   // further messages are dropped). A failed allocation leaves a queue of capacity 0.
   explicit IMidiQueueBase(int size = 512, int grow = 512)
-    : mBuf(nullptr), mSize(0), mGrow(grow > 0 ? grow : 0), mFront(0), mBack(0)
+      : mBuf(nullptr), mSize(0), mGrow(grow > 0 ? grow : 0), mFront(0), mBack(0)
   {
     if (size > 0 && (size_t)size <= kMaxCount)
     {
@@ -255,8 +253,7 @@ private:
   void Compact()
   {
     if (mFront == 0) return;
-    if (mBack > mFront)
-      memmove((void*)mBuf, (const void*)(mBuf + mFront), (size_t)(mBack - mFront) * sizeof(T));
+    if (mBack > mFront) memmove((void*)mBuf, (const void*)(mBuf + mFront), (size_t)(mBack - mFront) * sizeof(T));
     mBack -= mFront;
     mFront = 0;
   }
@@ -272,23 +269,23 @@ private:
     return true;
   }
 
-  T* mBuf;     // storage, mSize messages
-  int mSize;   // capacity in messages
-  int mGrow;   // grow step in messages; 0: never grow
+  T* mBuf;  // storage, mSize messages
+  int mSize;  // capacity in messages
+  int mGrow;  // grow step in messages; 0: never grow
   int mFront;  // first live message
-  int mBack;   // one past the last live message
+  int mBack;  // one past the last live message
 };
 
 // The host's transport. The standalone host keeps the start values for the whole run.
 struct ITransportInfo
 {
-  double mTempo = 120.0;         // beats per minute
-  double mSamplePos = -1.0;      // sample position; negative when unknown
-  double mBeatPos = -1.0;        // position in beats; negative when unknown
-  double mLastBarStart = -1.0;   // in beats
-  double mCycleStart = -1.0;     // in beats
-  double mCycleEnd = -1.0;       // in beats
-  int mNumerator = 4;            // time signature
+  double mTempo = 120.0;  // beats per minute
+  double mSamplePos = -1.0;  // sample position; negative when unknown
+  double mBeatPos = -1.0;  // position in beats; negative when unknown
+  double mLastBarStart = -1.0;  // in beats
+  double mCycleStart = -1.0;  // in beats
+  double mCycleEnd = -1.0;  // in beats
+  int mNumerator = 4;  // time signature
   int mDenominator = 4;
   bool mTransportIsRunning = false;
   bool mLoopEnabled = false;

@@ -106,8 +106,8 @@ IParam::IParam() : mShape(new ShapeLinear) {}
 IParam::~IParam() { delete mShape; }
 
 void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                        const char* label, int flags, const char* group, const Shape& shape,
-                        EParamUnit unit, DisplayFunc displayFunc)
+                        const char* label, int flags, const char* group, const Shape& shape, EParamUnit unit,
+                        DisplayFunc displayFunc)
 {
   if (mType == kTypeNone) mType = kTypeDouble;
 
@@ -122,9 +122,12 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
   const double maxGiven = std::isfinite(maxVal) ? maxVal : mMin;
   mMax = std::max(maxGiven, mMin + mStep);
   if (!std::isfinite(mMax)) mMax = DBL_MAX;
-  if (std::isnan(defaultVal)) mDefault = mMin;
-  else if (std::isinf(defaultVal)) mDefault = defaultVal > 0 ? mMax : mMin;
-  else mDefault = defaultVal;
+  if (std::isnan(defaultVal))
+    mDefault = mMin;
+  else if (std::isinf(defaultVal))
+    mDefault = defaultVal > 0 ? mMax : mMin;
+  else
+    mDefault = defaultVal;
   mUnit = unit;
   mFlags = flags;
 
@@ -181,8 +184,8 @@ void IParam::InitEnum(const char* name, int defaultVal, std::initializer_list<co
   for (const char* text : texts) SetDisplayText(i++, text);
 }
 
-void IParam::InitEnum(const char* name, int defaultVal, int nEnums, const char* label, int flags,
-                      const char* group, const char* firstText, ...)
+void IParam::InitEnum(const char* name, int defaultVal, int nEnums, const char* label, int flags, const char* group,
+                      const char* firstText, ...)
 {
   if (mType == kTypeNone) mType = kTypeEnum;
   InitDouble(name, defaultVal, 0.0, nEnums - 1.0, 1.0, label, flags | kFlagStepped, group);
@@ -194,14 +197,14 @@ void IParam::InitEnum(const char* name, int defaultVal, int nEnums, const char* 
   va_end(args);
 }
 
-void IParam::InitFrequency(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                           int flags, const char* group)
+void IParam::InitFrequency(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags,
+                           const char* group)
 {
   InitDouble(name, defaultVal, minVal, maxVal, step, "Hz", flags, group, ShapeExp(), kUnitFrequency);
 }
 
-void IParam::InitSeconds(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                         int flags, const char* group)
+void IParam::InitSeconds(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags,
+                         const char* group)
 {
   InitDouble(name, defaultVal, minVal, maxVal, step, "Seconds", flags, group, ShapeLinear(), kUnitSeconds);
 }
@@ -212,8 +215,8 @@ void IParam::InitMilliseconds(const char* name, double defaultVal, double minVal
   InitDouble(name, defaultVal, minVal, maxVal, 1.0, "ms", flags, group, ShapeLinear(), kUnitMilliseconds);
 }
 
-void IParam::InitGain(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                      int flags, const char* group)
+void IParam::InitGain(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags,
+                      const char* group)
 {
   InitDouble(name, defaultVal, minVal, maxVal, step, "dB", flags, group, ShapeLinear(), kUnitDB);
 }
@@ -233,8 +236,7 @@ void IParam::InitAngleDegrees(const char* name, double defaultVal, double minVal
 void IParam::InitPitch(const char* name, int defaultVal, int loNote, int hiNote, int flags, const char* group,
                        bool middleCisC4)
 {
-  static const char* const kNoteNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ",
-                                             "F#", "G ", "G#", "A ", "A#", "B "};
+  static const char* const kNoteNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ", "F#", "G ", "G#", "A ", "A#", "B "};
   if (mType == kTypeNone) mType = kTypeEnum;
   InitDouble(name, defaultVal, 0.0, (double)hiNote - loNote, 1.0, "", flags | kFlagStepped, group);
   for (long long i = 0; i <= (long long)hiNote - loNote; ++i)
@@ -269,8 +271,8 @@ void IParam::Init(const IParam& other, const char* searchStr, const char* replac
   char label[kMaxNameLen];
   CopyText(label, other.mLabel);
 
-  InitDouble(name, other.mDefault, other.mMin, other.mMax, other.mStep, label, other.mFlags, group,
-             *other.mShape, other.mUnit, other.mDisplayFunction);
+  InitDouble(name, other.mDefault, other.mMin, other.mMax, other.mStep, label, other.mFlags, group, *other.mShape,
+             other.mUnit, other.mDisplayFunction);
 
   // By index, with the count taken first: other may be this parameter.
   const int n = other.NDisplayTexts();
@@ -429,8 +431,7 @@ void IParam::GetJSON(KIT_String& json, int idx) const
   json.AppendFormatted(8192, "{");
   json.AppendFormatted(8192, "\"id\":%i, ", idx);
   json.AppendFormatted(8192, "\"name\":\"%s\", ", mName);
-  if (mType >= kTypeBool && mType <= kTypeDouble)
-    json.AppendFormatted(8192, "\"type\":\"%s\", ", kTypeNames[mType]);
+  if (mType >= kTypeBool && mType <= kTypeDouble) json.AppendFormatted(8192, "\"type\":\"%s\", ", kTypeNames[mType]);
   json.AppendFormatted(8192, "\"min\":%f, ", mMin);
   json.AppendFormatted(8192, "\"max\":%f, ", mMax);
   json.AppendFormatted(8192, "\"default\":%f, ", mDefault);

@@ -46,9 +46,9 @@ public:
   enum EFlags : int
   {
     kFlagsNone = 0,
-    kFlagStepped = 0x2,        // values are rounded to multiples of the step
+    kFlagStepped = 0x2,  // values are rounded to multiples of the step
     kFlagNegateDisplay = 0x4,  // the shown number is the negated value
-    kFlagSignDisplay = 0x8     // non-zero numbers are shown with a sign
+    kFlagSignDisplay = 0x8  // non-zero numbers are shown with a sign
   };
 
   static constexpr int kMaxNameLen = 32;  // bytes of name, label, group and display texts
@@ -129,41 +129,39 @@ public:
   // non-finite max becomes min, a non-finite step 0 (no rounding) and a negative step counts
   // by its size; a NaN default becomes min, an infinite one max or min.
   void InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                  const char* label = "", int flags = 0, const char* group = "",
-                  const Shape& shape = ShapeLinear(), EParamUnit unit = kUnitCustom,
-                  DisplayFunc displayFunc = nullptr);
+                  const char* label = "", int flags = 0, const char* group = "", const Shape& shape = ShapeLinear(),
+                  EParamUnit unit = kUnitCustom, DisplayFunc displayFunc = nullptr);
   // 0 .. 1, stepped, with the display texts (0, offText) and (1, onText).
-  void InitBool(const char* name, bool defaultVal, const char* label = "", int flags = 0,
-                const char* group = "", const char* offText = "off", const char* onText = "on");
+  void InitBool(const char* name, bool defaultVal, const char* label = "", int flags = 0, const char* group = "",
+                const char* offText = "off", const char* onText = "on");
   // minVal .. maxVal, stepped by 1.
-  void InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label = "",
-               int flags = 0, const char* group = "");
+  void InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label = "", int flags = 0,
+               const char* group = "");
   // 0 .. n - 1, stepped, with display text i for value i.
-  void InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts,
-                int flags = 0, const char* group = "");
+  void InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts, int flags = 0,
+                const char* group = "");
   // 0 .. nEnums - 1, stepped; when firstText is not null, it and the next nEnums - 1 text
   // arguments become the display texts of 0 .. nEnums - 1.
   void InitEnum(const char* name, int defaultVal, int nEnums, const char* label = "", int flags = 0,
                 const char* group = "", const char* firstText = nullptr, ...);
-  void InitFrequency(const char* name, double defaultVal, double minVal, double maxVal,
-                     double step, int flags = 0, const char* group = "");
-  void InitSeconds(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                   int flags = 0, const char* group = "");
-  void InitMilliseconds(const char* name, double defaultVal, double minVal, double maxVal,
-                        int flags = 0, const char* group = "");
-  void InitGain(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                int flags = 0, const char* group = "");
-  void InitPercentage(const char* name, double defaultVal, double minVal, double maxVal,
-                      int flags = 0, const char* group = "");
-  void InitAngleDegrees(const char* name, double defaultVal, double minVal, double maxVal,
-                        int flags = 0, const char* group = "");
+  void InitFrequency(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags = 0,
+                     const char* group = "");
+  void InitSeconds(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags = 0,
+                   const char* group = "");
+  void InitMilliseconds(const char* name, double defaultVal, double minVal, double maxVal, int flags = 0,
+                        const char* group = "");
+  void InitGain(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags = 0,
+                const char* group = "");
+  void InitPercentage(const char* name, double defaultVal, double minVal, double maxVal, int flags = 0,
+                      const char* group = "");
+  void InitAngleDegrees(const char* name, double defaultVal, double minVal, double maxVal, int flags = 0,
+                        const char* group = "");
   // Notes loNote .. hiNote as 0 .. hiNote - loNote, each with its note name and octave.
-  void InitPitch(const char* name, int defaultVal, int loNote, int hiNote, int flags = 0,
-                 const char* group = "", bool middleCisC4 = false);
+  void InitPitch(const char* name, int defaultVal, int loNote, int hiNote, int flags = 0, const char* group = "",
+                 bool middleCisC4 = false);
   // A copy of other: the name with the first searchStr replaced by replaceStr, the group
   // replaced by newGroup when that is not empty, and other's display texts appended.
-  void Init(const IParam& other, const char* searchStr = "", const char* replaceStr = "",
-            const char* newGroup = "");
+  void Init(const IParam& other, const char* searchStr = "", const char* replaceStr = "", const char* newGroup = "");
 
   // Plain value (atomic load); as bool (>= 0.5); as int (truncated, saturated to int's range).
   double Value() const { return mValue.load(); }
@@ -216,7 +214,11 @@ public:
   // Decimals shown, clamped to 0 .. 6.
   void SetDisplayPrecision(int precision);
   void PrintDetails() const {}
-  void GetBounds(double& lo, double& hi) const { lo = mMin; hi = mMax; }
+  void GetBounds(double& lo, double& hi) const
+  {
+    lo = mMin;
+    hi = mMax;
+  }
   // Appends a JSON description of the parameter with the id idx.
   void GetJSON(KIT_String& json, int idx) const;
 

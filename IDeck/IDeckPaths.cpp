@@ -14,7 +14,8 @@ bool IsAppBundle(const char* bundleID) { return bundleID && strcmp(bundleID, kAp
 
 // The extension of a name: the text after the last '.' of its last component; the whole
 // name when that component has no '.'.
-std::string Extension(const std::string& name) {
+std::string Extension(const std::string& name)
+{
   size_t slash = name.rfind('/');
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
@@ -22,20 +23,23 @@ std::string Extension(const std::string& name) {
 }
 
 // The name without its extension (folder part kept); the name itself when it has none.
-std::string WithoutExtension(const std::string& name) {
+std::string WithoutExtension(const std::string& name)
+{
   size_t slash = name.rfind('/');
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
   return name.substr(0, dot);
 }
 
-std::string LastComponent(const std::string& name) {
+std::string LastComponent(const std::string& name)
+{
   size_t slash = name.rfind('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 // Joins two path parts with exactly one '/' between them.
-std::string Join(const std::string& a, const std::string& b) {
+std::string Join(const std::string& a, const std::string& b)
+{
   if (a.empty()) return b;
   if (b.empty()) return a;
   std::string left = a;
@@ -47,16 +51,19 @@ std::string Join(const std::string& a, const std::string& b) {
 
 // The bundle's file for base + "." + searchExt. Linux file names are case-sensitive, so
 // when that spelling does not exist the name's own spelling of the extension is tried.
-bool FindWithExtension(const std::string& base, const char* searchExt, const std::string& ownExt,
-                       std::string& found) {
+bool FindWithExtension(const std::string& base, const char* searchExt, const std::string& ownExt, std::string& found)
+{
   std::string candidate = base + "." + searchExt;
-  if (platform::FileExists(candidate)) {
+  if (platform::FileExists(candidate))
+  {
     found = candidate;
     return true;
   }
-  if (ownExt != searchExt) {
+  if (ownExt != searchExt)
+  {
     candidate = base + "." + ownExt;
-    if (platform::FileExists(candidate)) {
+    if (platform::FileExists(candidate))
+    {
       found = candidate;
       return true;
     }
@@ -70,20 +77,22 @@ std::string BundleResourceFolder() { return platform::ResourceFolder() + "/"; }
 
 }  // namespace
 
-bool LocateResource(const char* name, const char* type, KIT_String& result, const char* bundleID,
-                    void* /*instance*/, const char* sharedResourcesSubPath) {
+bool LocateResource(const char* name, const char* type, KIT_String& result, const char* bundleID, void* /*instance*/,
+                    const char* sharedResourcesSubPath)
+{
   if (!name || !name[0]) return false;
   if (GetResourcePathFromBundle(name, type, result, bundleID)) return true;
   if (GetResourcePathFromSharedLocation(name, type, result, sharedResourcesSubPath)) return true;
-  if (platform::FileExists(name)) {
+  if (platform::FileExists(name))
+  {
     result.Set(name);
     return true;
   }
   return false;
 }
 
-bool GetResourcePathFromBundle(const char* name, const char* searchExt, KIT_String& result,
-                               const char* bundleID) {
+bool GetResourcePathFromBundle(const char* name, const char* searchExt, KIT_String& result, const char* bundleID)
+{
   result.Set("");
   if (!name || !searchExt || !IsAppBundle(bundleID)) return false;
   std::string n = name;
@@ -96,7 +105,8 @@ bool GetResourcePathFromBundle(const char* name, const char* searchExt, KIT_Stri
 }
 
 bool GetResourcePathFromSharedLocation(const char* name, const char* searchExt, KIT_String& result,
-                                       const char* sharedResourcesSubPath) {
+                                       const char* sharedResourcesSubPath)
+{
   result.Set("");
   if (!name || !searchExt || !sharedResourcesSubPath) return false;
   std::string n = name;
@@ -110,19 +120,22 @@ bool GetResourcePathFromSharedLocation(const char* name, const char* searchExt, 
   return true;
 }
 
-void PluginPath(KIT_String& path, const char* bundleID) {
+void PluginPath(KIT_String& path, const char* bundleID)
+{
   if (!IsAppBundle(bundleID)) return;
   path.Set((platform::ResourceFolder() + "/").c_str());
 }
 
 bool AppIsSandboxed() { return platform::HomeFolder().find("Library/Containers/") != std::string::npos; }
 
-void HostPath(KIT_String& path, const char* bundleID) {
+void HostPath(KIT_String& path, const char* bundleID)
+{
   if (!IsAppBundle(bundleID)) return;
   path.Set(platform::ExecutablePath().c_str());
 }
 
-void BundleResourcePath(KIT_String& path, const char* bundleID) {
+void BundleResourcePath(KIT_String& path, const char* bundleID)
+{
   path.Set(IsAppBundle(bundleID) ? platform::ResourceFolder().c_str() : "");
 }
 
@@ -130,23 +143,28 @@ void DesktopPath(KIT_String& path) { path.Set(platform::DesktopFolder().c_str())
 
 void UserHomePath(KIT_String& path) { path.Set(platform::HomeFolder().c_str()); }
 
-void VST3PresetsPath(KIT_String& path, const char* makerName, const char* pluginName, bool isSystem) {
+void VST3PresetsPath(KIT_String& path, const char* makerName, const char* pluginName, bool isSystem)
+{
   std::string base = isSystem ? platform::SystemDataFolder() : platform::DataFolder();
   path.SetFormatted(1024, "%s/Audio/Presets/%s/%s/", base.c_str(), makerName ? makerName : "",
                     pluginName ? pluginName : "");
 }
 
-void INIPath(KIT_String& path, const char* pluginName) {
+void INIPath(KIT_String& path, const char* pluginName)
+{
   path.Set(platform::ConfigFolder().c_str());
   path.AppendFormatted(1024, "/%s", pluginName ? pluginName : "");
 }
 
-void AppSupportPath(KIT_String& path, bool isSystem) {
+void AppSupportPath(KIT_String& path, bool isSystem)
+{
   path.Set((isSystem ? platform::SystemConfigFolder() : platform::ConfigFolder()).c_str());
 }
 
-void AppGroupContainerPath(KIT_String& path, const char* appGroupID) {
-  if (!appGroupID || !appGroupID[0]) {
+void AppGroupContainerPath(KIT_String& path, const char* appGroupID)
+{
+  if (!appGroupID || !appGroupID[0])
+  {
     path.Set("");
     return;
   }

@@ -16,13 +16,12 @@ inline constexpr const char* kAppBundleID = "com.tinderholmravir.quavermill";
 // Finds a resource file: in the bundle's resources, else in the shared maker folder under
 // sharedResourcesSubPath, else name itself when it is an existing file. result receives
 // the path ("" when nothing is found). instance is not used.
-bool LocateResource(const char* name, const char* type, KIT_String& result, const char* bundleID,
-                    void* instance, const char* sharedResourcesSubPath);
+bool LocateResource(const char* name, const char* type, KIT_String& result, const char* bundleID, void* instance,
+                    const char* sharedResourcesSubPath);
 
 // The file <resources>/<name without extension>.<searchExt> of the bundle with bundleID.
 // name's extension must equal searchExt (without regard to case).
-bool GetResourcePathFromBundle(const char* name, const char* searchExt, KIT_String& result,
-                               const char* bundleID);
+bool GetResourcePathFromBundle(const char* name, const char* searchExt, KIT_String& result, const char* bundleID);
 
 // The file <maker folder>/<sharedResourcesSubPath>/Resources/<last component of name
 // without extension>.<searchExt>; fails at once for a null sub-path.

@@ -183,10 +183,7 @@ IPluginBase::IPluginBase(int nParams, int nPresets) : icanvas::ICEditorDelegate(
   }
 }
 
-IPluginBase::~IPluginBase()
-{
-  mPresets.Empty(true);
-}
+IPluginBase::~IPluginBase() { mPresets.Empty(true); }
 
 // ---- description
 
@@ -218,17 +215,14 @@ const char* IPluginBase::GetAPIStr() const
   return (mAPI >= 0 && mAPI < n) ? kAPINames[mAPI] : "";
 }
 
-const char* IPluginBase::GetArchStr() const
-{
-  return "x86-64";
-}
+const char* IPluginBase::GetArchStr() const { return "x86-64"; }
 
 void IPluginBase::GetBuildInfoStr(KIT_String& str, const char* date, const char* time) const
 {
   KIT_String version;
   GetPluginVersionStr(version);
-  str.SetFormatted(256, "%s %s (%s), built on %s at %.5s ", version.Get(), GetAPIStr(), GetArchStr(),
-                   date ? date : "", time ? time : "");
+  str.SetFormatted(256, "%s %s (%s), built on %s at %.5s ", version.Get(), GetAPIStr(), GetArchStr(), date ? date : "",
+                   time ? time : "");
 }
 
 // ---- parameter helpers
@@ -300,10 +294,7 @@ void IPluginBase::ForParamInGroup(const char* group, const std::function<void(in
     if (strcmp(GetParam(i)->GetGroup(), group) == 0) func(i, *GetParam(i));
 }
 
-void IPluginBase::DefaultParamValues()
-{
-  DefaultParamValues(0, NParams() - 1);
-}
+void IPluginBase::DefaultParamValues() { DefaultParamValues(0, NParams() - 1); }
 
 void IPluginBase::DefaultParamValues(int first, int last)
 {
@@ -315,10 +306,7 @@ void IPluginBase::DefaultParamValues(const char* group)
   ForParamInGroup(group, [](int, IParam& p) { p.SetToDefault(); });
 }
 
-void IPluginBase::RandomiseParamValues()
-{
-  RandomiseParamValues(0, NParams() - 1);
-}
+void IPluginBase::RandomiseParamValues() { RandomiseParamValues(0, NParams() - 1); }
 
 void IPluginBase::RandomiseParamValues(int first, int last)
 {
@@ -337,10 +325,7 @@ void IPluginBase::PrintParamValues()
 
 // ---- state
 
-bool IPluginBase::SerializeParams(IByteChunk& chunk) const
-{
-  return ideck::SerializeParams(mParams, chunk);
-}
+bool IPluginBase::SerializeParams(IByteChunk& chunk) const { return ideck::SerializeParams(mParams, chunk); }
 
 int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
@@ -351,15 +336,9 @@ int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 
 void IPluginBase::InformHostOfParameterDetailsChange() {}
 
-bool IPluginBase::SerializeState(IByteChunk& chunk) const
-{
-  return SerializeParams(chunk);
-}
+bool IPluginBase::SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
 
-int IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos)
-{
-  return UnserializeParams(chunk, startPos);
-}
+int IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
 
 int IPluginBase::unserializeTinderholmState(const IByteChunk& chunk, int startPos)
 {
@@ -369,15 +348,9 @@ int IPluginBase::unserializeTinderholmState(const IByteChunk& chunk, int startPo
   return pos;
 }
 
-bool IPluginBase::SerializeVST3CtrlrState(IByteChunk&) const
-{
-  return true;
-}
+bool IPluginBase::SerializeVST3CtrlrState(IByteChunk&) const { return true; }
 
-int IPluginBase::UnserializeVST3CtrlrState(const IByteChunk&, int startPos)
-{
-  return startPos;
-}
+int IPluginBase::UnserializeVST3CtrlrState(const IByteChunk&, int startPos) { return startPos; }
 
 void IPluginBase::InformHostOfPresetChange() {}
 
@@ -643,8 +616,10 @@ void IPluginBase::PruneUninitializedPresets()
     if (mPresets.Get(i)->mInitialized) continue;
     mPresets.Delete(i, true);
     // The current index follows its slot; when the slot itself goes, the first one is current.
-    if (mCurrentPresetIdx == i) mCurrentPresetIdx = 0;
-    else if (mCurrentPresetIdx > i) --mCurrentPresetIdx;
+    if (mCurrentPresetIdx == i)
+      mCurrentPresetIdx = 0;
+    else if (mCurrentPresetIdx > i)
+      --mCurrentPresetIdx;
   }
 }
 

@@ -83,10 +83,10 @@ public:
   // ---- parameter helpers
   // InitDouble on parameters first .. last, each named by nameFormat applied to a counter
   // that starts at countStart.
-  void InitParamRange(int first, int last, int countStart, const char* nameFormat, double defaultVal,
-                      double minVal, double maxVal, double step, const char* label = "", int flags = 0,
-                      const char* group = "", const IParam::Shape& shape = IParam::ShapeLinear(),
-                      IParam::EParamUnit unit = IParam::kUnitCustom, IParam::DisplayFunc displayFunc = nullptr);
+  void InitParamRange(int first, int last, int countStart, const char* nameFormat, double defaultVal, double minVal,
+                      double maxVal, double step, const char* label = "", int flags = 0, const char* group = "",
+                      const IParam::Shape& shape = IParam::ShapeLinear(), IParam::EParamUnit unit = IParam::kUnitCustom,
+                      IParam::DisplayFunc displayFunc = nullptr);
   // Parameter startParam + (i - cloneStart) becomes a copy of parameter i and takes its value.
   void CloneParamRange(int cloneStart, int cloneEnd, int startParam, const char* searchStr = "",
                        const char* replaceStr = "", const char* newGroup = "");
@@ -196,7 +196,7 @@ protected:
   // Where work crosses threads (see IDeckThreads.h).
   ThreadRoutes mThreads;
 
-  bool mUnserializing = false;   // set while unserializeTinderholmState runs
+  bool mUnserializing = false;  // set while unserializeTinderholmState runs
   int mCurrentPresetIdx = 0;
   bool mStateChunks = false;
   KIT_String mPluginName;
@@ -231,8 +231,7 @@ private:
   // The seven fields that open a program or bank file and each program record of a bank:
   // the file magic, the byte size (0 where none is written), the format's magic and version,
   // the plug-in's id and version, and the number of parameters or programs.
-  void PutFXHeader(IByteChunk& out, int32_t byteSize, int32_t formatMagic, int32_t formatVersion,
-                   int32_t count) const;
+  void PutFXHeader(IByteChunk& out, int32_t byteSize, int32_t formatMagic, int32_t formatVersion, int32_t count) const;
   // A file image from memory into a chunk: false when its size is out of bounds.
   static bool CopyFileImage(const void* data, int size, IByteChunk& file);
   // Loads a file image held once in file; the chunk forms cut it behind their payload.

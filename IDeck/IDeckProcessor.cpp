@@ -168,11 +168,11 @@ template class NChanDelayLine<double>;
 // IDeckProcessor: construction
 
 IDeckProcessor::IDeckProcessor(const Config& config, EAPI /*api*/)
-  : mPlugType(config.plugType),
-    mDoesMIDIIn(config.midiIn),
-    mDoesMIDIOut(config.midiOut),
-    mDoesMPE(config.mpe),
-    mLatency(config.latency)
+    : mPlugType(config.plugType),
+      mDoesMIDIIn(config.midiIn),
+      mDoesMIDIOut(config.midiOut),
+      mDoesMPE(config.mpe),
+      mLatency(config.latency)
 {
   int totalIn = 0, totalOut = 0, busesIn = 0, busesOut = 0;
   ParseChannelIOStr(config.channelIOStr, mIOConfigs, totalIn, totalOut, busesIn, busesOut);

@@ -17,7 +17,7 @@ namespace ideck {
 struct IOBus
 {
   int mDirection = kInput;  // ERoute
-  int mNChans = 0;          // kWildcardChans for a bus written as "*"
+  int mNChans = 0;  // kWildcardChans for a bus written as "*"
 };
 
 // One configuration of the channel-I/O string: its input and output buses.
@@ -51,8 +51,8 @@ template <class TIn = float, class TOut = double>
 struct IChannelData
 {
   bool mConnected = false;
-  TOut** mData = nullptr;     // the slot
-  TIn* mIncoming = nullptr;   // host buffer of the float members
+  TOut** mData = nullptr;  // the slot
+  TIn* mIncoming = nullptr;  // host buffer of the float members
   KIT_TypedBuf<TOut> mScratchBuf;
   KIT_String mLabel;
 };
@@ -63,7 +63,8 @@ template <class T>
 class NChanDelayLine
 {
 public:
-  NChanDelayLine(int nInChans, int nOutChans) : mNIn(nInChans > 0 ? nInChans : 0), mNOut(nOutChans > 0 ? nOutChans : 0) {}
+  NChanDelayLine(int nInChans, int nOutChans) : mNIn(nInChans > 0 ? nInChans : 0), mNOut(nOutChans > 0 ? nOutChans : 0)
+  {}
 
   // Sizes the line to samples per input channel, zeroed, position reset. False when the
   // storage could not be allocated (the line then passes audio through undelayed).
@@ -120,8 +121,8 @@ public:
   // Parses a channel-I/O string such as "0-2" or "1-1 2-2" or "2.2-2" into configs;
   // the four totals become the maxima over all configurations. Returns the number of
   // configurations added.
-  static int ParseChannelIOStr(const char* str, KIT_PtrList<IOConfig>& configs, int& totalNInChans,
-                               int& totalNOutChans, int& totalNInBuses, int& totalNOutBuses);
+  static int ParseChannelIOStr(const char* str, KIT_PtrList<IOConfig>& configs, int& totalNInChans, int& totalNOutChans,
+                               int& totalNInBuses, int& totalNOutBuses);
 
   int NIOConfigs() const { return mIOConfigs.GetSize(); }
   const IOConfig* GetIOConfig(int idx) const { return mIOConfigs.Get(idx); }
@@ -237,8 +238,8 @@ private:
   int mBlockSize = 0;
   int mTailSize = 0;
   KIT_PtrList<IOConfig> mIOConfigs;
-  KIT_TypedBuf<double*> mChannelPtrs[2];                         // [kInput], [kOutput]
-  KIT_PtrList<IChannelData<float, double> > mChannels[2];        // [kInput], [kOutput]
+  KIT_TypedBuf<double*> mChannelPtrs[2];  // [kInput], [kOutput]
+  KIT_PtrList<IChannelData<float, double>> mChannels[2];  // [kInput], [kOutput]
   NChanDelayLine<double>* mLatencyDelay = nullptr;
 };
 

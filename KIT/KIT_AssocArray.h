@@ -24,8 +24,7 @@ public:
   explicit KIT_AssocArrayImpl(int (*keycmp)(KEY* k1, KEY* k2), KEY (*keydup)(KEY) = nullptr,
                               void (*keydispose)(KEY) = nullptr, void (*valdispose)(VAL) = nullptr, int granul = 4096)
       : m_data(granul), m_keycmp(keycmp), m_keydup(keydup), m_keydispose(keydispose), m_valdispose(valdispose)
-  {
-  }
+  {}
   // Disposes every pair and frees the storage.
   ~KIT_AssocArrayImpl() { DeleteAll(true); }
 
@@ -247,8 +246,7 @@ public:
   explicit KIT_AssocArray(int (*keycmp)(KEY* k1, KEY* k2), KEY (*keydup)(KEY) = nullptr,
                           void (*keydispose)(KEY) = nullptr, void (*valdispose)(VAL) = nullptr, int granul = 4096)
       : KIT_AssocArrayImpl<KEY, VAL>(keycmp, keydup, keydispose, valdispose, granul)
-  {
-  }
+  {}
 
   // The value stored under key, or notfound (NULL) when the key is missing.
   VAL Get(KEY key, VAL notfound = 0) const
@@ -272,8 +270,7 @@ class KIT_StringKeyedArray : public KIT_AssocArray<const char*, VAL>
 public:
   explicit KIT_StringKeyedArray(bool caseSensitive = true, void (*valdispose)(VAL) = nullptr, int granul = 4096)
       : KIT_AssocArray<const char*, VAL>(caseSensitive ? cmpstr : cmpistr, dupstr, freestr, valdispose, granul)
-  {
-  }
+  {}
 
   static const char* dupstr(const char* s) { return strdup(s); }
   static int cmpstr(const char** s1, const char** s2) { return strcmp(*s1, *s2); }
@@ -289,9 +286,8 @@ class KIT_PtrKeyedArray : public KIT_AssocArray<intptr_t, VAL>
 {
 public:
   explicit KIT_PtrKeyedArray(void (*valdispose)(VAL) = nullptr)
-    : KIT_AssocArray<intptr_t, VAL>(keycmp_ptr, nullptr, nullptr, valdispose)
-  {
-  }
+      : KIT_AssocArray<intptr_t, VAL>(keycmp_ptr, nullptr, nullptr, valdispose)
+  {}
 
   // Signed comparison of the two integers: -1, 0 or 1.
   static int keycmp_ptr(intptr_t* a, intptr_t* b) { return *a < *b ? -1 : (*a > *b ? 1 : 0); }

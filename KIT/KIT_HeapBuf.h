@@ -38,9 +38,9 @@ public:
   int GetGranul() const { return m_granul; }
 
 private:
-  void* m_buf;   // storage (null when nothing is allocated)
-  int m_alloc;   // bytes allocated
-  int m_size;    // bytes in use, 0 .. m_alloc
+  void* m_buf;  // storage (null when nothing is allocated)
+  int m_alloc;  // bytes allocated
+  int m_size;  // bytes in use, 0 .. m_alloc
   int m_granul;  // growth granularity in bytes
 };
 

@@ -73,8 +73,10 @@ public:
     if (wantDelete)
     {
       T* p = list[index];
-      if (delfunc) delfunc((void*)p);
-      else if (p) delete p;
+      if (delfunc)
+        delfunc((void*)p);
+      else if (p)
+        delete p;
       list = GetList();  // a destructor cannot shrink the storage, but stay safe
     }
     if (index < n - 1)
@@ -96,8 +98,10 @@ public:
         m_hb.Resize(i * (int)sizeof(T*), false);
         if (p)
         {
-          if (delfunc) delfunc((void*)p);
-          else delete p;
+          if (delfunc)
+            delfunc((void*)p);
+          else
+            delete p;
         }
         if (i > GetSize()) i = GetSize();  // a destructor removed elements itself
       }

@@ -28,10 +28,10 @@
 namespace versioncheck {
 
 // Results of run().
-constexpr int kAnalysed = 0;      // the reply was analysed and the transfer ended normally
-constexpr int kNoReply = -1;      // nothing usable came back (no connection, no data, HTTP error)
+constexpr int kAnalysed = 0;  // the reply was analysed and the transfer ended normally
+constexpr int kNoReply = -1;  // nothing usable came back (no connection, no data, HTTP error)
 constexpr int kInvalidCall = -3;  // the reply was a web page ('<') instead of a number
-constexpr int kReadError = -5;    // analysed as for kAnalysed, but the transfer ended in an error
+constexpr int kReadError = -5;  // analysed as for kAnalysed, but the transfer ended in an error
 
 // Message box types and answers of the graphics context.
 constexpr int kBoxOK = 0;
@@ -43,8 +43,7 @@ constexpr int kAnswerNo = 7;
 // The maker's addresses.
 inline constexpr const char* kMakerDomain = "tinderholmravir.com";
 inline constexpr const char* kMakerWebAddress = "https://www.tinderholmravir.com";
-inline constexpr const char* kEndpointURL =
-    "https://www.tinderholmravir.com/ravir/version/?file=quavermill";
+inline constexpr const char* kEndpointURL = "https://www.tinderholmravir.com/ravir/version/?file=quavermill";
 inline constexpr const char* kDownloadURL = "http://www.tinderholmravir.com/ravir/vst.html";
 
 // Our own release, and the first published number that counts as newer.
@@ -56,7 +55,8 @@ constexpr int kFirstNewerNumber = QM_VERSION_MAJOR * 1000 + QM_VERSION_MINOR * 1
 constexpr size_t kMaxReplyBytes = 64 * 1024;
 
 // How the check talks to the user.
-struct UserInterface {
+struct UserInterface
+{
   // A modal box with the given text, caption and type (kBoxOK, kBoxYesNo); returns the
   // answer. Left empty, nothing is shown and every question is answered No.
   std::function<int(const char* text, const char* caption, int type)> showMessageBox;
@@ -65,7 +65,8 @@ struct UserInterface {
 };
 
 template <class Canvas>
-UserInterface userInterfaceOf(Canvas& ui) {
+UserInterface userInterfaceOf(Canvas& ui)
+{
   UserInterface result;
   result.showMessageBox = [&ui](const char* text, const char* caption, int type) {
     return static_cast<int>(ui.ShowMessageBox(text, caption, type, {}));
@@ -75,9 +76,10 @@ UserInterface userInterfaceOf(Canvas& ui) {
 }
 
 // What the request brought back.
-struct Reply {
-  long status = 0;         // HTTP status; 0 when no response arrived
-  std::string body;        // the body, at most kMaxReplyBytes
+struct Reply
+{
+  long status = 0;  // HTTP status; 0 when no response arrived
+  std::string body;  // the body, at most kMaxReplyBytes
   bool completed = false;  // the transfer ended normally
 };
 

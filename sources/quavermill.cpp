@@ -22,8 +22,13 @@ constexpr int kTagRunMode0 = 2183;
 }  // namespace
 
 const double Quavermill::ppqScaler[kNumDivisions] = {
-  16.0, 12.0, 8.0, 6.0, 4.0, 3.0, 2.0, 1.5, 1.3333333333333333, 1.0,
-  0.75, 0.6666666666666666, 0.5, 0.375, 0.3333333333333333, 0.25, 0.1875, 0.16666666666666666, 0.125, 0.0625,
+  16.0,  12.0,   8.0,
+  6.0,   4.0,    3.0,
+  2.0,   1.5,    1.3333333333333333,
+  1.0,   0.75,   0.6666666666666666,
+  0.5,   0.375,  0.3333333333333333,
+  0.25,  0.1875, 0.16666666666666666,
+  0.125, 0.0625,
 };
 
 namespace ideck {
@@ -68,8 +73,7 @@ ideck::Config Quavermill::MakeConfig()
   return c;
 }
 
-Quavermill::Quavermill(const ideck::InstanceInfo& info)
-  : Synth(info, MakeConfig())
+Quavermill::Quavermill(const ideck::InstanceInfo& info) : Synth(info, MakeConfig())
 {
   mStateVersion = kStateVersion;
   mTickLength = 0;
@@ -199,10 +203,7 @@ void Quavermill::OnReset()
   mPanGains[0] = mPanGains[1] = kCenterPan;
 }
 
-bool Quavermill::voiceEnabled() const
-{
-  return !mSynthAlwaysDisabled && GetParam(kSynthOnOff)->Value() >= 0.5;
-}
+bool Quavermill::voiceEnabled() const { return !mSynthAlwaysDisabled && GetParam(kSynthOnOff)->Value() >= 0.5; }
 
 // The state chunk and the program operations are in quavermill.state.cpp.
 

@@ -14,9 +14,9 @@
 // note-on of note 0 with velocity 0.
 struct SeqNote
 {
-  int note = 0;          // MIDI note 0 .. 127
+  int note = 0;  // MIDI note 0 .. 127
   int samplesLeft = -1;  // samples until the note-off; -1 (or 0) when idle
-  int velocity = 0;      // 0 .. 127
+  int velocity = 0;  // 0 .. 127
   int startOffset = -1;  // sample offset of the pending note-on; -1 once sent
 };
 
@@ -92,7 +92,7 @@ public:
   static constexpr int kNumBanks = 16;
   static constexpr int kStepsPerBank = 16;
   static constexpr int kNumSteps = kNumBanks * kStepsPerBank;  // 256
-  static constexpr int kFirstStepParam = kNumParams;          // 46
+  static constexpr int kFirstStepParam = kNumParams;  // 46
   static constexpr int kNumStepParams = kNumRows * kNumSteps;  // 2048
   static constexpr int kLastParam = kFirstStepParam + kNumStepParams - 1;  // 2093
   static_assert(kLastParam == kLastParamIndex, "the synth base knows the last parameter index");
@@ -268,7 +268,7 @@ public:
   // through a queue towards the main thread.
   struct SeqStatus
   {
-    int32_t step = 0;       // the playing step (current step)
+    int32_t step = 0;  // the playing step (current step)
     int32_t shownBank = 0;
     uint8_t playing = 0;
     uint8_t recording = 0;
@@ -358,12 +358,12 @@ protected:
     kSeqCmdStart = 0,
     kSeqCmdReset,
     kSeqCmdStop,
-    kSeqCmdAllNotesOff,    // without the controller message
+    kSeqCmdAllNotesOff,  // without the controller message
     kSeqCmdAllNotesOffCC,  // with it
     kSeqCmdStartRecord,
     kSeqCmdStopRecord,
     kSeqCmdStepStates,  // the playable flags recomputed
-    kSeqCmdCenterPan,   // both pan gains to the centre
+    kSeqCmdCenterPan,  // both pan gains to the centre
   };
   // Any thread. True (and the command queued for processing) when processing runs on
   // another thread than the caller's; the work then happens at the start of the next block.
@@ -397,8 +397,8 @@ protected:
   SeqTime mPeriodTimes[2];
   long double mPeriodLengths[2] = {0, 0};  // the two periods in samples, for gate lengths
   int64_t mClockSamples = 0;  // clock position
-  SeqTime mMarkers[2];        // where the next clocks fire
-  int64_t mDueSample = 0;     // first position at or beyond the due marker
+  SeqTime mMarkers[2];  // where the next clocks fire
+  int64_t mDueSample = 0;  // first position at or beyond the due marker
   std::atomic<bool> mClockDirty{false};
   ideck::IRingQueue<int32_t, 64> mSeqCommands;
   ideck::IRingQueue<SeqStatus, 64> mSeqStatusQueue;
@@ -413,12 +413,12 @@ protected:
   // --- Editor work handed from processing to the main thread ---
   enum EditorRefresh : uint32_t
   {
-    kRefreshBank = 1u << 0,            // bank buttons and step columns
-    kRefreshStepGraphics = 1u << 1,    // step columns
-    kRefreshRunMode = 1u << 2,         // run-mode buttons
-    kRefreshTransposeMode = 1u << 3,   // the control that follows Note->Transpose
-    kRefreshSynth = 1u << 4,           // synth controls drawn normally or dimmed
-    kRefreshParamControls = 1u << 5,   // all of the above but the synth controls
+    kRefreshBank = 1u << 0,  // bank buttons and step columns
+    kRefreshStepGraphics = 1u << 1,  // step columns
+    kRefreshRunMode = 1u << 2,  // run-mode buttons
+    kRefreshTransposeMode = 1u << 3,  // the control that follows Note->Transpose
+    kRefreshSynth = 1u << 4,  // synth controls drawn normally or dimmed
+    kRefreshParamControls = 1u << 5,  // all of the above but the synth controls
   };
   // Any thread. Off the main thread: marks the work for the main thread and returns true.
   // On the main thread: false, and the caller does the work itself.

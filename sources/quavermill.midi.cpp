@@ -79,7 +79,7 @@ void Quavermill::handleMidiEvents(int frames)
   bool noteOnSeen = false;
   bool noteOffSeen = false;
   bool lastWasNoteOff = false;  // the piece's last note message released a key
-  int noteOnVelocity = 0;       // velocity of the piece's last note-on
+  int noteOnVelocity = 0;  // velocity of the piece's last note-on
 
   while (mMidiQueue.ToDo() > 0)
   {

@@ -21,10 +21,7 @@ void setDisplayTextForDB(double value, KIT_String& text)
 }
 
 // Master tune is in 1/128 semitone; shown in cents.
-void setDisplayTextForTune(double value, KIT_String& text)
-{
-  text.SetFormatted(kDisplayLen, "%.0f", value * 0.78125);
-}
+void setDisplayTextForTune(double value, KIT_String& text) { text.SetFormatted(kDisplayLen, "%.0f", value * 0.78125); }
 
 void setDisplayTextForFrequency(double value, KIT_String& text)
 {
@@ -42,10 +39,9 @@ void setDisplayTextForGate(double value, KIT_String& text)
 }
 
 const char* const kSynthParamNames[16] = {
-  "S: On/Off",       "S: Volume",     "S: Master Tune",   "S: Portamento",
-  "S: Porta. Legato", "S: Octave",    "S: Waveform",      "S: Cutoff",
-  "S: Resonance",    "S: Filter Env.", "S: Filter Track", "S: Filter Velo.",
-  "S: Env. Trigger", "S: Env. Decay", "S: Amp Mode",      "S: Amp Velocity",
+  "S: On/Off",       "S: Volume",     "S: Master Tune", "S: Portamento",   "S: Porta. Legato", "S: Octave",
+  "S: Waveform",     "S: Cutoff",     "S: Resonance",   "S: Filter Env.",  "S: Filter Track",  "S: Filter Velo.",
+  "S: Env. Trigger", "S: Env. Decay", "S: Amp Mode",    "S: Amp Velocity",
 };
 
 // The name of a MIDI controller 0 .. 119.
@@ -56,16 +52,36 @@ void controllerName(int c, KIT_String& name)
     int number;
     const char* name;
   } kNamed[] = {
-    {0, "Bank Select"},        {1, "Modulation Wheel"},   {2, "Breath Controller"},
-    {4, "Foot Controller"},    {5, "Portamento Time"},    {6, "Data Entry MSB"},
-    {7, "Channel Volume"},     {8, "Balance"},            {10, "Pan"},
-    {11, "Expression Ctrl."},  {12, "Effect Control 1"},  {13, "Effect Control 2"},
-    {64, "Sustain On/Off"},    {65, "Portam. On/Off"},    {66, "Sostenuto On/Off"},
-    {67, "Soft Pedal On/Off"}, {68, "Legato Footsw."},    {69, "Hold 2"},
-    {84, "Portamento Ctrl."},  {88, "HiRes Velo Prefix"}, {91, "Effects 1 Depth "},
-    {92, "Effects 2 Depth"},   {93, "Effects 3 Depth "},  {94, "Effects 4 Depth"},
-    {95, "Effects 5 Depth"},   {96, "Data Increment"},    {97, "Data Decrement"},
-    {98, "NRPN - LSB"},        {99, "NRPN - MSB"},        {100, "RPN - LSB"},
+    {0, "Bank Select"},
+    {1, "Modulation Wheel"},
+    {2, "Breath Controller"},
+    {4, "Foot Controller"},
+    {5, "Portamento Time"},
+    {6, "Data Entry MSB"},
+    {7, "Channel Volume"},
+    {8, "Balance"},
+    {10, "Pan"},
+    {11, "Expression Ctrl."},
+    {12, "Effect Control 1"},
+    {13, "Effect Control 2"},
+    {64, "Sustain On/Off"},
+    {65, "Portam. On/Off"},
+    {66, "Sostenuto On/Off"},
+    {67, "Soft Pedal On/Off"},
+    {68, "Legato Footsw."},
+    {69, "Hold 2"},
+    {84, "Portamento Ctrl."},
+    {88, "HiRes Velo Prefix"},
+    {91, "Effects 1 Depth "},
+    {92, "Effects 2 Depth"},
+    {93, "Effects 3 Depth "},
+    {94, "Effects 4 Depth"},
+    {95, "Effects 5 Depth"},
+    {96, "Data Increment"},
+    {97, "Data Decrement"},
+    {98, "NRPN - LSB"},
+    {99, "NRPN - MSB"},
+    {100, "RPN - LSB"},
     {101, "RPN - MSB"},
   };
   for (const auto& n : kNamed)
@@ -120,21 +136,22 @@ void Quavermill::initParameters()
   const IParam::ShapeLinear linear;
 
   GetParam(kSynthOnOff)->InitEnum(kSynthParamNames[0], 0, {"Off", "On"});
-  GetParam(kSynthVolume)->InitDouble(kSynthParamNames[1], 1.0, 0.0, 2.0, 0.01, "", 0, "", linear,
-                                     IParam::kUnitCustom, setDisplayTextForDB);
+  GetParam(kSynthVolume)
+    ->InitDouble(kSynthParamNames[1], 1.0, 0.0, 2.0, 0.01, "", 0, "", linear, IParam::kUnitCustom, setDisplayTextForDB);
   // InitInt makes it an integer parameter; it takes no display function, so InitDouble
   // adds one over the same range and step.
   GetParam(kSynthMasterTune)->InitInt(kSynthParamNames[2], 0, -127, 128);
-  GetParam(kSynthMasterTune)->InitDouble(kSynthParamNames[2], 0, -127, 128, 1, "", IParam::kFlagStepped, "",
-                                         linear, IParam::kUnitCustom, setDisplayTextForTune);
-  GetParam(kSynthPortamento)->InitDouble(kSynthParamNames[3], 0.0, 0.0, 5.0, 0.001, "", 0, "",
-                                         IParam::ShapePowCurve(4.0));
+  GetParam(kSynthMasterTune)
+    ->InitDouble(kSynthParamNames[2], 0, -127, 128, 1, "", IParam::kFlagStepped, "", linear, IParam::kUnitCustom,
+                 setDisplayTextForTune);
+  GetParam(kSynthPortamento)
+    ->InitDouble(kSynthParamNames[3], 0.0, 0.0, 5.0, 0.001, "", 0, "", IParam::ShapePowCurve(4.0));
   GetParam(kSynthPortaLegato)->InitEnum(kSynthParamNames[4], 0, {"On", "Legato"});
   GetParam(kSynthOctave)->InitEnum(kSynthParamNames[5], 1, {"16'", "8'", "4'"});
   GetParam(kSynthWaveform)->InitEnum(kSynthParamNames[6], 0, {"Saw", "Square", "Noise"});
-  GetParam(kSynthCutoff)->InitDouble(kSynthParamNames[7], 1.0, 0.0, 1.0, 0.001, "", 0, "",
-                                     IParam::ShapePowCurve(0.5), IParam::kUnitCustom,
-                                     setDisplayTextForFrequency);
+  GetParam(kSynthCutoff)
+    ->InitDouble(kSynthParamNames[7], 1.0, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapePowCurve(0.5), IParam::kUnitCustom,
+                 setDisplayTextForFrequency);
   GetParam(kSynthResonance)->InitDouble(kSynthParamNames[8], 0.0, 0.0, 1.0, 0.01);
   GetParam(kSynthFilterEnv)->InitDouble(kSynthParamNames[9], 0.0, -1.0, 1.0, 0.01);
   GetParam(kSynthFilterTrack)->InitDouble(kSynthParamNames[10], 0.0, -1.0, 1.0, 0.01);
@@ -154,9 +171,8 @@ void Quavermill::initParameters()
   GetParam(kTempo)->InitInt("Tempo", 120, 1, 960);
   GetParam(kSync)->InitEnum("Sync", 0, {"Off", "On"});
   GetParam(kDivision)->InitEnum("Division", 15,
-                                {"4/1", "2/1.", "2/1", "1/1.", "1/1", "1/2.", "1/2", "1/4.", "1/2T", "1/4",
-                                 "1/8.", "1/4T", "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32",
-                                 "1/64"});
+                                {"4/1",  "2/1.", "2/1", "1/1.",  "1/1",  "1/2.", "1/2",   "1/4.",  "1/2T", "1/4",
+                                 "1/8.", "1/4T", "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/64"});
   GetParam(kSwing)->InitDouble("Swing", 50.0, 25.0, 75.0, 1.0, "%");
   GetParam(kResetOnPlay)->InitEnum("Reset on Play", 1, {"Off", "On"});
   GetParam(kLoop)->InitEnum("Loop", 1, {"Off", "On"});

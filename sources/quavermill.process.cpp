@@ -108,15 +108,9 @@ int clampDivision(int division)
   return division < 0 ? 0 : division >= Quavermill::kNumDivisions ? Quavermill::kNumDivisions - 1 : division;
 }
 
-bool isPending(const SeqNote& slot)
-{
-  return slot.startOffset >= 0;
-}
+bool isPending(const SeqNote& slot) { return slot.startOffset >= 0; }
 
-bool isSounding(const SeqNote& slot)
-{
-  return slot.startOffset < 0 && slot.samplesLeft > 0;
-}
+bool isSounding(const SeqNote& slot) { return slot.startOffset < 0 && slot.samplesLeft > 0; }
 
 void makeIdle(SeqNote& slot)
 {
@@ -195,10 +189,7 @@ void Quavermill::calculateStepStates()
   mPlayableCount = count;
 }
 
-bool Quavermill::sanityCheck()
-{
-  return mPlayableCount > 0;
-}
+bool Quavermill::sanityCheck() { return mPlayableCount > 0; }
 
 int Quavermill::nextStepCandidate(int from)
 {
@@ -290,10 +281,7 @@ int Quavermill::calculateNextStep(int from)
   return from;
 }
 
-void Quavermill::calculateNextStep()
-{
-  mCurrentStep = calculateNextStep(mCurrentStep);
-}
+void Quavermill::calculateNextStep() { mCurrentStep = calculateNextStep(mCurrentStep); }
 
 void Quavermill::setEvenStep(int e)
 {
@@ -301,10 +289,7 @@ void Quavermill::setEvenStep(int e)
   updateDue();
 }
 
-bool Quavermill::canPlayNoteDirectly() const
-{
-  return !mNotePlay && !mNoteStop && !mPlaying && !mRecording;
-}
+bool Quavermill::canPlayNoteDirectly() const { return !mNotePlay && !mNoteStop && !mPlaying && !mRecording; }
 
 void Quavermill::setStartPosition()
 {
@@ -540,8 +525,7 @@ void Quavermill::checkAndClock(int offset)
   }
 
   SeqTime other;
-  do
-  {
+  do {
     other = addTimes(due, mPeriodTimes[e], mClockDen);
     // Mostly one pair is enough; after a jump of the position, as many as it takes.
     const SeqTime next = addTimes(due, mPairTime, mClockDen);
@@ -895,15 +879,9 @@ void Quavermill::sendMidi(const IMidiMsg& msg)
   SendMidiMsg(msg);
 }
 
-void Quavermill::playSynthNote(int note, int velocity)
-{
-  mVoice.setNoteOn(note, velocity / 127.0);
-}
+void Quavermill::playSynthNote(int note, int velocity) { mVoice.setNoteOn(note, velocity / 127.0); }
 
-void Quavermill::stopSynthNote()
-{
-  mVoice.setNoteOff();
-}
+void Quavermill::stopSynthNote() { mVoice.setNoteOff(); }
 
 void Quavermill::allNotesOff(bool sendControllerMessage)
 {

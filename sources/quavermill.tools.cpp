@@ -15,11 +15,11 @@ bool InPattern(int pattern, int m)
 {
   switch (pattern)
   {
-    case 0: return true;            // all steps
-    case 1: return m % 2 == 0;      // odd steps, counted from 1
-    case 2: return m % 2 == 1;      // even steps
-    case 3: return m < 8;           // steps 1 - 8
-    case 4: return m >= 8;          // steps 9 - 16
+    case 0: return true;  // all steps
+    case 1: return m % 2 == 0;  // odd steps, counted from 1
+    case 2: return m % 2 == 1;  // even steps
+    case 3: return m < 8;  // steps 1 - 8
+    case 4: return m >= 8;  // steps 9 - 16
     default: return false;
   }
 }

@@ -43,8 +43,7 @@ void HeldKeys::Clear()
 // Construction
 
 Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
-  : ideck::IDeckAPP(info, config)
-  , mMidiQueue(kMidiQueueSize, kMidiQueueSize)
+    : ideck::IDeckAPP(info, config), mMidiQueue(kMidiQueueSize, kMidiQueueSize)
 {
   for (std::atomic<int>& target : mControllerMap) target = -1;
 
@@ -73,10 +72,7 @@ Synth::~Synth()
 
 void Synth::createGraphics() {}
 
-void Synth::resizeUI(GUI::GUISize size)
-{
-  (void)size;
-}
+void Synth::resizeUI(GUI::GUISize size) { (void)size; }
 
 void Synth::ProcessBlock(double** inputs, double** outputs, int frames)
 {
@@ -175,10 +171,7 @@ void Synth::OnPresetsModified()
   sendAllParamsToEditor();
 }
 
-void Synth::OnIdle()
-{
-  drainLearnEvents();
-}
+void Synth::OnIdle() { drainLearnEvents(); }
 
 void Synth::resizeUI(float scale)
 {
@@ -190,20 +183,11 @@ void Synth::resizeUI(float scale)
 // ---------------------------------------------------------------------------------------
 // Tuning
 
-double Synth::convert2Hz(int pitch)
-{
-  return Voice::convert2Hz(pitch);
-}
+double Synth::convert2Hz(int pitch) { return Voice::convert2Hz(pitch); }
 
-int Synth::getFrequency(int note)
-{
-  return Voice::tunedPitch(mMTSClient, note);
-}
+int Synth::getFrequency(int note) { return Voice::tunedPitch(mMTSClient, note); }
 
-bool Synth::hasMTSMaster()
-{
-  return MTS_HasMaster(mMTSClient);
-}
+bool Synth::hasMTSMaster() { return MTS_HasMaster(mMTSClient); }
 
 const char* Synth::getTuningName()
 {
@@ -222,17 +206,8 @@ bool Synth::noteShouldBeSkipped(int note)
 // ---------------------------------------------------------------------------------------
 // Held keys
 
-void Synth::addPressedKey(int key, int velocity)
-{
-  mHeldKeys.Add(key, velocity);
-}
+void Synth::addPressedKey(int key, int velocity) { mHeldKeys.Add(key, velocity); }
 
-void Synth::removePressedKey(int key)
-{
-  mHeldKeys.Remove(key);
-}
+void Synth::removePressedKey(int key) { mHeldKeys.Remove(key); }
 
-void Synth::clearKeyBuffer()
-{
-  mHeldKeys.Clear();
-}
+void Synth::clearKeyBuffer() { mHeldKeys.Clear(); }

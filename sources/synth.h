@@ -54,8 +54,8 @@ class Synth : public ideck::IDeckAPP, public VoiceHost
 {
 public:
   static constexpr int kNumControllers = 120;  // learnable MIDI controllers 0 .. 119
-  static constexpr int kStateVersion = 1201;   // written into every state chunk
-  static constexpr int kMidiQueueSize = 512;   // messages, and the queue's grow step
+  static constexpr int kStateVersion = 1201;  // written into every state chunk
+  static constexpr int kMidiQueueSize = 512;  // messages, and the queue's grow step
   // The highest parameter index of the instrument (46 framework parameters, 2,048 step
   // parameters).
   static constexpr int kLastParamIndex = 2093;
@@ -220,7 +220,7 @@ protected:
     enum Kind : int32_t
     {
       kController = 0,  // value: a controller
-      kTarget,          // value: a target
+      kTarget,  // value: a target
     };
     int32_t kind = kController;
     int32_t value = 0;
@@ -240,13 +240,13 @@ protected:
   std::atomic<bool> mIgnoreProgramChange{false};
   std::atomic<bool> mSynthAlwaysDisabled{false};
   int mTickCounter = 0;  // samples until the next control tick
-  int mTickLength = 0;   // samples per control tick; 0 until the first reset
-  KIT_String mPluginPath;   // the application's files, ending in "/"
+  int mTickLength = 0;  // samples per control tick; 0 until the first reset
+  KIT_String mPluginPath;  // the application's files, ending in "/"
   KIT_String mHomePath;
-  KIT_String mIniPath;      // the instrument's settings file
+  KIT_String mIniPath;  // the instrument's settings file
   bool mLearnSaveReported = false;  // main thread
   KIT_String mProgramPath;  // folder last used for program and bank files
-  KIT_String mStartupFxb;   // bank loaded at start; empty for none
+  KIT_String mStartupFxb;  // bank loaded at start; empty for none
   // Written on the main thread only, read by processing.
   std::atomic<int> mControllerMap[kNumControllers];
   float mEditorScale = 0.5f;

@@ -42,10 +42,7 @@ constexpr size_t kMaxTemplateSize = 1 << 20;
 // Editor scales that can be shown: the size menu offers 0.25 to 2.
 constexpr double kMaxEditorScale = 4.0;
 
-bool HasLineBreak(const char* text)
-{
-  return strpbrk(text, "\r\n") != nullptr;
-}
+bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
 
 }  // namespace
 

@@ -16,24 +16,26 @@
 struct MTSClient;
 
 // What the voice asks of the synth that owns it.
-class VoiceHost {
- public:
+class VoiceHost
+{
+public:
   // Pitch of a MIDI note in 1/128 semitone, retuned when a tuning source is present.
   virtual int getFrequency(int note) = 0;
 
- protected:
+protected:
   ~VoiceHost() = default;
 };
 
-class Voice {
- public:
+class Voice
+{
+public:
   static constexpr int kMaxPitch = 17280;
   static constexpr int kPitches = kMaxPitch + 1;
   static constexpr int kTableSize = 4096;
   static constexpr int kBands = 22;
-  static constexpr double kAttackTarget = 1.1111111111111112;    // 10/9
+  static constexpr double kAttackTarget = 1.1111111111111112;  // 10/9
   static constexpr double kReleaseTarget = -0.1111111111111111;  // -1/9
-  static constexpr double kAttackScale = 199.52623149688787;     // 10^2.3
+  static constexpr double kAttackScale = 199.52623149688787;  // 10^2.3
   static constexpr double kLn10 = 2.302585092994046;
 
   // Note frequencies in Hz: entry n is MIDI note n (440 at 69).
@@ -111,8 +113,9 @@ class Voice {
   double radiansFor(int pitch) const;
   double resonanceScalerFor(int pitch) const;
 
- private:
-  struct Envelope {
+private:
+  struct Envelope
+  {
     double target = 0;
     double previous = 0;
     double rate = 0;

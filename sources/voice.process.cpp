@@ -5,7 +5,8 @@
 
 #include "sources/voice.h"
 
-double Voice::clamp(double x) {
+double Voice::clamp(double x)
+{
   const double h = 0.2 * x;
   if (h < -3.0) return -5.0;
   if (h > 3.0) return 5.0;
@@ -14,14 +15,16 @@ double Voice::clamp(double x) {
   return (h2 + 27.0) * 5.0 * h / (9.0 * h2 + 27.0);
 }
 
-void Voice::retrigger() {
+void Voice::retrigger()
+{
   mEnv1.target = kAttackTarget;
   mEnv2.target = kAttackTarget;
   mEnv1.rate = mAttackRate;
   mEnv2.rate = mAttackRate;
 }
 
-void Voice::resetFilter() {
+void Voice::resetFilter()
+{
   mLastCutoffPitch = -1;
   mG = mJ = mG4 = mK = 0.0;
   mU = 1.0;
@@ -32,7 +35,8 @@ void Voice::resetFilter() {
   mS4 = -1.0;
 }
 
-void Voice::computeFilter(int cutoffPitch) {
+void Voice::computeFilter(int cutoffPitch)
+{
   mLastCutoffPitch = cutoffPitch;
   const int i = std::clamp(cutoffPitch, 0, kMaxPitch);
   const double w = radiansFor(i);
@@ -46,8 +50,10 @@ void Voice::computeFilter(int cutoffPitch) {
   mU = 1.0 / (mK * mG4 + 1.0);
 }
 
-double Voice::oscillator(bool noise) {
-  if (noise) {
+double Voice::oscillator(bool noise)
+{
+  if (noise)
+  {
     mRandSeed *= 16807u;
     return static_cast<int32_t>(mRandSeed) * 4.6566129e-10;
   }
@@ -56,10 +62,12 @@ double Voice::oscillator(bool noise) {
   return x;
 }
 
-double Voice::process() {
+double Voice::process()
+{
   constexpr auto relaxed = std::memory_order_relaxed;
   const bool noise = mNoise.load(relaxed);
-  if (!mActive || (!noise && !mWave)) {
+  if (!mActive || (!noise && !mWave))
+  {
     mActive = false;
     return 0.0;
   }
@@ -67,11 +75,14 @@ double Voice::process() {
   // Envelope 1: attack towards 10/9; past 1 it turns into the decay towards -1/9.
   mEnv1.previous = mEnv1.value;
   mEnv1.value += (mEnv1.target - mEnv1.value) * mEnv1.rate;
-  if (mEnv1.value > 1.0) {
+  if (mEnv1.value > 1.0)
+  {
     mEnv1.rate = std::pow(10.0, 2.3 - 4.5 * mDecay.load(relaxed)) * kLn10 / mSampleRate;
     mEnv1.target = kReleaseTarget;
     mEnv1.value = 1.0;
-  } else if (mEnv1.value < 0.0) {
+  }
+  else if (mEnv1.value < 0.0)
+  {
     mEnv1.value = 0.0;
   }
   // Envelope 2: the gate, towards 10/9 while held and -1/9 after the release.
@@ -82,10 +93,9 @@ double Voice::process() {
   double x = oscillator(noise);
 
   // Cutoff pitch: base, key tracking around note 48, envelope and velocity.
-  const int c = static_cast<int>(mCutoff.load(relaxed) +
-                                 std::round((mTotalPitch - 6144) * mFilterKeyTrack.load(relaxed)) +
-                                 mEnv1.value * mFilterEnvAmount.load(relaxed) +
-                                 mFilterVelocityAmount.load(relaxed) * mVelocity);
+  const int c =
+    static_cast<int>(mCutoff.load(relaxed) + std::round((mTotalPitch - 6144) * mFilterKeyTrack.load(relaxed)) +
+                     mEnv1.value * mFilterEnvAmount.load(relaxed) + mFilterVelocityAmount.load(relaxed) * mVelocity);
   if (mFilterDirty.load(relaxed) && mFilterDirty.exchange(false, std::memory_order_acq_rel)) mLastCutoffPitch = -1;
   if (c != mLastCutoffPitch) computeFilter(c);
 
@@ -120,17 +130,20 @@ double Voice::process() {
   const double A = mAmpModeGate.load(relaxed) ? mEnv2.value : mEnv1.value;
   if (!(A > 0.0)) mActive = false;
   const double out = mVolume.load(relaxed) * mVelocityGain * A * (y * mN);
-  if (!std::isfinite(out)) {
+  if (!std::isfinite(out))
+  {
     resetFilter();
     return 0.0;
   }
   return out;
 }
 
-void Voice::render(double* out0, double* out1, int frames, double gain0, double gain1) {
+void Voice::render(double* out0, double* out1, int frames, double gain0, double gain1)
+{
   if (!std::isfinite(gain0)) gain0 = 0.0;
   if (!std::isfinite(gain1)) gain1 = 0.0;
-  for (int i = 0; i < frames; i++) {
+  for (int i = 0; i < frames; i++)
+  {
     const double x = process();
     if (out0) out0[i] = x * gain0;
     if (out1) out1[i] = x * gain1;

@@ -5,9 +5,7 @@
 namespace ideck {
 
 IDeckAPP::IDeckAPP(const InstanceInfo& info, const Config& config)
-  : IDeckAPIBase(config, kAPIApp)
-  , IDeckProcessor(config, kAPIApp)
-  , mAppHost(info.pAppHost)
+    : IDeckAPIBase(config, kAPIApp), IDeckProcessor(config, kAPIApp), mAppHost(info.pAppHost)
 {
   SetChannelConnections(kInput, 0, NChannels(kInput), true);
   SetChannelConnections(kOutput, 0, NChannels(kOutput), true);
@@ -69,10 +67,7 @@ bool IDeckAPP::SendSysEx(const ISysEx& msg)
   return mAppHost->SendSysExOutput(msg);
 }
 
-void IDeckAPP::SendSysexMsgFromUI(const ISysEx& msg)
-{
-  SendSysEx(msg);
-}
+void IDeckAPP::SendSysexMsgFromUI(const ISysEx& msg) { SendSysEx(msg); }
 
 bool IDeckAPP::EditorResize(int width, int height)
 {

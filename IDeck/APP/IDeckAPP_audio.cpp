@@ -26,10 +26,7 @@ namespace {
 constexpr int kEndingPollMs = 10;
 constexpr int kMinEndingWaitMs = 200;
 
-void DeleteString(void* p)
-{
-  delete (KIT_String*)p;
-}
+void DeleteString(void* p) { delete (KIT_String*)p; }
 
 int64_t MonotonicNs()
 {
@@ -88,8 +85,7 @@ void ApplyFades(double* buffer, int channels, int frames, bool fadeOut)
   for (int c = 0; c < channels; ++c)
   {
     double* ch = buffer + (size_t)frames * (size_t)c;
-    for (int i = 0; i < frames; ++i)
-      ch[i] *= fadeOut ? (double)(frames - 1 - i) / n : (double)i / n;
+    for (int i = 0; i < frames; ++i) ch[i] *= fadeOut ? (double)(frames - 1 - i) / n : (double)i / n;
   }
 }
 
@@ -119,10 +115,7 @@ const char* IDeckAPPHost::GetAudioApiName() const
   return sNames[api].c_str();
 }
 
-bool IDeckAPPHost::AudioRunsOnJack() const
-{
-  return mDAC && mDAC->getCurrentApi() == RtAudio::UNIX_JACK;
-}
+bool IDeckAPPHost::AudioRunsOnJack() const { return mDAC && mDAC->getCurrentApi() == RtAudio::UNIX_JACK; }
 
 void IDeckAPPHost::ProbeAudioIO()
 {
@@ -195,11 +188,11 @@ bool IDeckAPPHost::TryToChangeAudio()
   int input = GetAudioDeviceIdx(mState.mAudioInDev.Get());
   int output = GetAudioDeviceIdx(mState.mAudioOutDev.Get());
   // A device the driver lists but could not probe is not usable either.
-  if (input >= 0 && std::find(mInputDevIndices.begin(), mInputDevIndices.end(), (uint32_t)input) ==
-                      mInputDevIndices.end())
+  if (input >= 0 &&
+      std::find(mInputDevIndices.begin(), mInputDevIndices.end(), (uint32_t)input) == mInputDevIndices.end())
     input = -1;
-  if (output >= 0 && std::find(mOutputDevIndices.begin(), mOutputDevIndices.end(), (uint32_t)output) ==
-                       mOutputDevIndices.end())
+  if (output >= 0 &&
+      std::find(mOutputDevIndices.begin(), mOutputDevIndices.end(), (uint32_t)output) == mOutputDevIndices.end())
     output = -1;
 
   bool reset = false;
@@ -279,8 +272,8 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 
   unsigned int granted = bufferFrames;
   const auto openAndStart = [&] {
-    mDAC->openStream(nOut > 0 ? &outParams : nullptr, nIn > 0 ? &inParams : nullptr, RTAUDIO_FLOAT64,
-                     sampleRate, &granted, &AudioCallback, this, &options, nullptr);
+    mDAC->openStream(nOut > 0 ? &outParams : nullptr, nIn > 0 ? &inParams : nullptr, RTAUDIO_FLOAT64, sampleRate,
+                     &granted, &AudioCallback, this, &options, nullptr);
     // The device may grant another buffer size than the one asked for.
     if (granted != bufferFrames) PrepareStream((double)sampleRate, granted, nIn, nOut);
     mDAC->startStream();
@@ -348,8 +341,7 @@ void IDeckAPPHost::OpenMidiForAudio()
   SelectMIDIDevice(kOutput, midiOut.Get());
 }
 
-void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, int inputChannels,
-                                 int outputChannels)
+void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, int inputChannels, int outputChannels)
 {
   mBufferSize = bufferFrames;
   mSubBlockPos = 0;

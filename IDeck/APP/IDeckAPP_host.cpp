@@ -35,10 +35,7 @@ void AddName(KIT_PtrList<KIT_String>& list, const char* name)
   if (!list.Add(s)) delete s;
 }
 
-void DeleteString(void* p)
-{
-  delete (KIT_String*)p;
-}
+void DeleteString(void* p) { delete (KIT_String*)p; }
 
 }  // namespace
 

@@ -54,7 +54,7 @@ public:
     int mAudioDriverType = 0;
     int mAudioSR = 44100;
     int mBufferSize = 512;
-    int mMidiInChan = 0;   // 0 = all
+    int mMidiInChan = 0;  // 0 = all
     int mMidiOutChan = 0;  // 0 = all
     int mAudioInChanL = 1;
     int mAudioInChanR = 2;
@@ -330,8 +330,8 @@ protected:
   std::atomic<int> mMidiOutUsers{0};
   MidiOutputSender mMidiOutSender;
 
-  AppState mState;        // current settings
-  AppState mTempState;    // copy taken when the Preferences dialog opens
+  AppState mState;  // current settings
+  AppState mTempState;  // copy taken when the Preferences dialog opens
   AppState mActiveState;  // copy taken when a stream was opened
 
   std::unique_ptr<RtAudio> mDAC;  // the audio driver, may be absent
@@ -343,7 +343,7 @@ protected:
   int mDefaultOutputDevice = -1;
   KIT_String mINIPath;
   bool mSettingsProblemReported = false;
-  std::vector<uint32_t> mInputDevIndices;   // devices with input channels
+  std::vector<uint32_t> mInputDevIndices;  // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
   KIT_PtrList<KIT_String> mAudioIDDevNames;  // owned strings, one per device
   // Per device, as probed: the sample rates it offers and its preferred one.
@@ -367,12 +367,12 @@ protected:
   int mStreamInChannels = 0;
   int mStreamOutChannels = 0;
   bool mStaged = false;
-  std::vector<double> mStageIn;   // kSubBlockSize frames per input channel
+  std::vector<double> mStageIn;  // kSubBlockSize frames per input channel
   std::vector<double> mStageOut;  // kSubBlockSize frames per output channel
   KIT_PtrList<double> mInputPtrs;
   KIT_PtrList<double> mOutputPtrs;
 
-  KIT_PtrList<KIT_String> mMidiInputDevNames;   // owned strings
+  KIT_PtrList<KIT_String> mMidiInputDevNames;  // owned strings
   KIT_PtrList<KIT_String> mMidiOutputDevNames;  // owned strings
 
   std::atomic<bool> mExiting{false};

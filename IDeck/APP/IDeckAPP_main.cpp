@@ -40,10 +40,7 @@ IDeckAPPHost* IDeckAPPHost::Create(PlugFactory factory, bool holdAudioServer)
   return sInstance.get();
 }
 
-void IDeckAPPHost::ReleaseAudioServerHold()
-{
-  mServerHold.reset();
-}
+void IDeckAPPHost::ReleaseAudioServerHold() { mServerHold.reset(); }
 
 namespace {
 

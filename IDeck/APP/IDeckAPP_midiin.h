@@ -56,7 +56,7 @@ int SplitMidiInput(const uint8_t* bytes, size_t size, OnShort&& onShort, OnSysEx
   if (!bytes) return 0;
   int delivered = 0;
   uint8_t running = 0;  // running status: the last channel status byte, 0 for none
-  uint8_t status = 0;   // status of the message being collected, 0 for none
+  uint8_t status = 0;  // status of the message being collected, 0 for none
   uint8_t data[2] = {0, 0};
   int have = 0;
   int need = 0;

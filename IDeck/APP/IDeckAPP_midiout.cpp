@@ -10,10 +10,7 @@
 
 namespace ideck {
 
-MidiOutputSender::MidiOutputSender()
-{
-  mSemaphoreMade = sem_init(&mWake, 0, 0) == 0;
-}
+MidiOutputSender::MidiOutputSender() { mSemaphoreMade = sem_init(&mWake, 0, 0) == 0; }
 
 MidiOutputSender::~MidiOutputSender()
 {
@@ -28,11 +25,9 @@ bool MidiOutputSender::Start(Sink sink, void* user)
   // With no thread running this thread is the ring's consumer: what an earlier run left
   // (queued as it stopped) was meant for a port that is gone.
   while (mRing.Pop(mOut))
-  {
-  }
+  {}
   while (sem_trywait(&mWake) == 0)
-  {
-  }
+  {}
 
   mSink = sink;
   mUser = user;
@@ -99,12 +94,10 @@ void MidiOutputSender::Run()
       until.tv_nsec -= 1000000000L;
     }
     while (sem_timedwait(&mWake, &until) != 0 && errno == EINTR)
-    {
-    }
+    {}
     // One wake serves every post made so far: the ring is emptied below.
     while (sem_trywait(&mWake) == 0)
-    {
-    }
+    {}
     if (mStop.load(std::memory_order_acquire))
     {
       // What was queued before the stop goes out; a producer that keeps queueing cannot
@@ -114,8 +107,7 @@ void MidiOutputSender::Run()
     }
     // Until the ring is empty, a ring's worth at a time so that a stop is seen.
     while (Drain(kCapacity) == kCapacity && !mStop.load(std::memory_order_acquire))
-    {
-    }
+    {}
   }
 }
 

@@ -13,10 +13,7 @@ void SilentJackMessage(const char*) {}
 
 }  // namespace
 
-AudioServerHold::~AudioServerHold()
-{
-  Release();
-}
+AudioServerHold::~AudioServerHold() { Release(); }
 
 void AudioServerHold::Start(const char* clientName)
 {

@@ -112,10 +112,7 @@ private:
 };
 
 // The reason of a failed file operation as the user reads it.
-std::string Reason(int error)
-{
-  return error ? strerror(error) : "it could not be written";
-}
+std::string Reason(int error) { return error ? strerror(error) : "it could not be written"; }
 
 // Whether path names something that is there but is not a folder.
 bool IsThereButNoFolder(const std::string& path)

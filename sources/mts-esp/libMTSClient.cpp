@@ -19,8 +19,8 @@ typedef bool (*mts_bool_char)(char);
 typedef const char* (*mts_pcc)();
 
 const char* const kLibraryPaths[] = {
-    "/Library/Application Support/MTS-ESP/libMTS.dylib",
-    "/usr/local/lib/libMTS.so",
+  "/Library/Application Support/MTS-ESP/libMTS.dylib",
+  "/usr/local/lib/libMTS.so",
 };
 
 double equalTempered(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
@@ -28,7 +28,8 @@ double equalTempered(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0
 bool channelValid(char channel) { return static_cast<unsigned char>(channel) < 16; }
 
 // The process-wide view of the outside library.
-struct mtsclientglobal {
+struct mtsclientglobal
+{
   mts_void RegisterClient = nullptr;
   mts_void DeregisterClient = nullptr;
   mts_bool HasMaster = nullptr;
@@ -43,7 +44,8 @@ struct mtsclientglobal {
   const double* multi_channel_esp_retuning[16] = {};
   void* handle = nullptr;
 
-  mtsclientglobal() {
+  mtsclientglobal()
+  {
     for (int i = 0; i < 128; i++) iet[i] = 1.0 / equalTempered(i);
     load_lib(nullptr);
   }
@@ -53,7 +55,8 @@ struct mtsclientglobal {
 
   virtual bool isOnline() const { return esp_retuning && HasMaster && HasMaster(); }
 
-  void unload() {
+  void unload()
+  {
     RegisterClient = DeregisterClient = nullptr;
     HasMaster = nullptr;
     ShouldFilterNote = ShouldFilterNoteMultiChannel = nullptr;
@@ -68,16 +71,22 @@ struct mtsclientglobal {
   }
 
   template <typename F>
-  F symbol(const char* name) {
+  F symbol(const char* name)
+  {
     return reinterpret_cast<F>(dlsym(handle, name));
   }
 
   // path NULL: the standard places; "": none.
-  virtual bool load_lib(const char* path) {
-    if (path) {
+  virtual bool load_lib(const char* path)
+  {
+    if (path)
+    {
       if (*path) handle = dlopen(path, RTLD_NOW);
-    } else {
-      for (const char* p : kLibraryPaths) {
+    }
+    else
+    {
+      for (const char* p : kLibraryPaths)
+      {
         handle = dlopen(p, RTLD_NOW);
         if (handle) break;
       }
@@ -93,14 +102,16 @@ struct mtsclientglobal {
     UseMultiChannelTuning = symbol<mts_bool_char>("MTS_UseMultiChannelTuning");
     GetScaleName = symbol<mts_pcc>("MTS_GetScaleName");
     if (GetTuningTable) esp_retuning = GetTuningTable();
-    if (GetMultiChannelTuningTable) {
+    if (GetMultiChannelTuningTable)
+    {
       for (int i = 0; i < 16; i++) multi_channel_esp_retuning[i] = GetMultiChannelTuningTable(static_cast<char>(i));
     }
     return true;
   }
 };
 
-mtsclientglobal& global() {
+mtsclientglobal& global()
+{
   static mtsclientglobal g;
   return g;
 }
@@ -109,10 +120,13 @@ mtsclientglobal& global() {
 [[maybe_unused]] const mtsclientglobal& g_loadedAtStart = global();
 
 // Equal-tempered frequencies for the client-less frequency-to-note search.
-const double* freqToNoteET_table() {
-  struct Table {
+const double* freqToNoteET_table()
+{
+  struct Table
+  {
     double freqs[128];
-    Table() {
+    Table()
+    {
       for (int i = 0; i < 128; i++) freqs[i] = equalTempered(i);
     }
   };
@@ -121,16 +135,19 @@ const double* freqToNoteET_table() {
 }
 
 // Between two notes the geometric mean of their frequencies decides.
-char nearerOf(double freq, int lower, double lowerFreq, int upper, double upperFreq) {
+char nearerOf(double freq, int lower, double lowerFreq, int upper, double upperFreq)
+{
   return static_cast<char>(freq < std::sqrt(lowerFreq * upperFreq) ? lower : upper);
 }
 
-char freqToNoteET(double freq) {
+char freqToNoteET(double freq)
+{
   const double* freqs = freqToNoteET_table();
   if (!(freq > freqs[0])) return 0;  // NaN too
   if (freq >= freqs[127]) return 127;
   int lo = 0, hi = 127;  // freqs[lo] < freq < freqs[hi]
-  while (hi - lo > 1) {
+  while (hi - lo > 1)
+  {
     int mid = (lo + hi) / 2;
     if (freqs[mid] == freq) return static_cast<char>(mid);
     if (freqs[mid] < freq)
@@ -142,7 +159,8 @@ char freqToNoteET(double freq) {
 }
 
 // Bytes of a MIDI Tuning Standard message as they arrive: state, format and counters.
-enum ParseState {
+enum ParseState
+{
   kOutside = 0,
   kAfterF0 = 1,
   kHeader = 2,
@@ -158,7 +176,8 @@ enum ParseState {
 
 }  // namespace
 
-struct MTSClient {
+struct MTSClient
+{
   double retuning[128];
   char tuningName[17];
   bool supportsMultiChannelNoteFiltering = false;
@@ -166,29 +185,34 @@ struct MTSClient {
   bool hasReceivedFrequencyQuery = false;  // a frequency, ratio or semitone query came
   bool hasReceivedLocalTuning = false;
 
-  MTSClient() {
+  MTSClient()
+  {
     for (int i = 0; i < 128; i++) retuning[i] = equalTempered(i);
     std::memset(tuningName, 0, sizeof tuningName);
     std::strcpy(tuningName, "12-TET");
   }
 
   // The table that frequency, ratio and semitone queries read while a master is present.
-  const double* masterTable(char channel) const {
+  const double* masterTable(char channel) const
+  {
     const mtsclientglobal& g = global();
     if (supportsMultiChannelNoteFiltering && g.UseMultiChannelTuning && supportsMultiChannelTuning &&
-        g.UseMultiChannelTuning(channel)) {
+        g.UseMultiChannelTuning(channel))
+    {
       const double* t = g.multi_channel_esp_retuning[channel & 15];
       if (t) return t;
     }
     return g.esp_retuning;
   }
 
-  void noteFrequencyQuery(char channel) {
+  void noteFrequencyQuery(char channel)
+  {
     hasReceivedFrequencyQuery = true;
     supportsMultiChannelTuning = channelValid(channel);
   }
 
-  bool shouldFilterNote(char note, char channel) {
+  bool shouldFilterNote(char note, char channel)
+  {
     supportsMultiChannelNoteFiltering = channelValid(channel);
     if (!hasReceivedFrequencyQuery) supportsMultiChannelTuning = channelValid(channel);
     const mtsclientglobal& g = global();
@@ -201,13 +225,15 @@ struct MTSClient {
     return ask(static_cast<char>(note & 0x7F), channel);
   }
 
-  double noteToFrequency(char note, char channel) {
+  double noteToFrequency(char note, char channel)
+  {
     noteFrequencyQuery(channel);
     if (global().isOnline()) return masterTable(channel)[note & 0x7F];
     return retuning[note & 0x7F];
   }
 
-  double retuningAsRatio(char note, char channel) {
+  double retuningAsRatio(char note, char channel)
+  {
     noteFrequencyQuery(channel);
     const mtsclientglobal& g = global();
     if (g.isOnline()) return masterTable(channel)[note & 0x7F] * g.iet[note & 0x7F];
@@ -215,7 +241,8 @@ struct MTSClient {
     return retuning[note & 0x7F] * g.iet[note & 0x7F];
   }
 
-  char freqToNote(double freq, char channel) {
+  char freqToNote(double freq, char channel)
+  {
     if (std::isnan(freq)) return 0;
     const mtsclientglobal& g = global();
     const bool online = g.isOnline();
@@ -224,13 +251,17 @@ struct MTSClient {
     // The nearest note below has the highest frequency under freq, the nearest above the lowest
     // over it; of notes at the same frequency the first counts.
     int below = -1, above = -1;
-    for (int n = 0; n < 128; n++) {
+    for (int n = 0; n < 128; n++)
+    {
       if (filter && g.ShouldFilterNote(static_cast<char>(n), channel)) continue;
       const double f = table[n];
       if (f == freq) return static_cast<char>(n);
-      if (f < freq) {
+      if (f < freq)
+      {
         if (below < 0 || f > table[below]) below = n;
-      } else if (f > freq) {
+      }
+      else if (f > freq)
+      {
         if (above < 0 || f < table[above]) above = n;
       }
     }
@@ -240,12 +271,14 @@ struct MTSClient {
     return nearerOf(freq, below, table[below], above, table[above]);
   }
 
-  void setPitch(int note, double semitones) {
+  void setPitch(int note, double semitones)
+  {
     retuning[note & 0x7F] = 440.0 * std::pow(2.0, (semitones - 69.0) / 12.0);
   }
 
   // Applies a change to every note of a pitch class.
-  void setPitchClass(int pitchClass, double offset) {
+  void setPitchClass(int pitchClass, double offset)
+  {
     for (int k = pitchClass; k < 128; k += 12) setPitch(k, k + offset);
   }
 
@@ -255,7 +288,8 @@ struct MTSClient {
 // The state machine keeps one message's progress; every 0xF0 starts a new message, and the
 // running index, byte counter and accumulated value start again with each message's data, so
 // several messages in one buffer are each read from their own first note.
-void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
+void MTSClient::parseMIDIData(const unsigned char* buffer, int len)
+{
   hasReceivedLocalTuning = true;
   if (!buffer || len <= 0) return;
   int state = kOutside;
@@ -265,28 +299,34 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
   int index = 0;
   int changes = 0;
   int key = 0;
-  for (int i = 0; i < len; i++) {
+  for (int i = 0; i < len; i++)
+  {
     const unsigned char b = buffer[i];
-    if (b == 0xF7) {
+    if (b == 0xF7)
+    {
       state = kOutside;
       continue;
     }
-    if (b == 0xF0) {
+    if (b == 0xF0)
+    {
       state = kAfterF0;
       continue;
     }
-    switch (state) {
-      case kOutside:
-        break;
+    switch (state)
+    {
+      case kOutside: break;
       case kAfterF0:
         // Only universal messages (real time or not) carry tunings; others are skipped whole.
         state = (b == 0x7E || b == 0x7F) ? kHeader : kOutside;
         counter = 0;
         break;
       case kHeader:
-        if (counter == 1 || counter == 3) {
+        if (counter == 1 || counter == 3)
+        {
           if (b == 0x08) state = kSubId;
-        } else if (counter >= 4) {
+        }
+        else if (counter >= 4)
+        {
           state = kOutside;
         }
         counter++;
@@ -296,7 +336,8 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
         value = 0;
         index = 0;
         changes = 0;
-        switch (b) {
+        switch (b)
+        {
           case 0x00: format = 0, state = kProgram; break;
           case 0x01: format = 1, state = kProgram; break;
           case 0x02: format = 2, state = kProgram; break;
@@ -310,26 +351,29 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
           default: state = kOutside; break;
         }
         break;
-      case kBank:
-        state = kProgram;
-        break;
+      case kBank: state = kProgram; break;
       case kProgram:
-        if (format == 2) {
+        if (format == 2)
+        {
           state = kCount;
-        } else {
+        }
+        else
+        {
           tuningName[0] = 0;
           state = kName;
         }
         break;
       case kChannelMask:
-        if (++counter >= 3) {
+        if (++counter >= 3)
+        {
           state = kData;
           counter = 0;
         }
         break;
       case kName:
         tuningName[counter] = static_cast<char>(b);
-        if (++counter >= 16) {
+        if (++counter >= 16)
+        {
           tuningName[16] = 0;
           counter = 0;
           state = kData;
@@ -342,13 +386,13 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
         state = changes > 0 ? kData : kOutside;
         break;
       case kData:
-        switch (format) {
-          case 0:
-            state = kOutside;
-            break;
+        switch (format)
+        {
+          case 0: state = kOutside; break;
           case 1:  // semitone, fraction high, fraction low per note
             value = value * 128 + (b & 0x7F);
-            if (++counter == 3) {
+            if (++counter == 3)
+            {
               if (index <= 127 && value != 0x1FFFFF) setPitch(index, (value >> 14) + (value & 0x3FFF) / 16383.0);
               index++;
               if (index > 127) state = kChecksum;
@@ -357,13 +401,17 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
             }
             break;
           case 2:  // key, semitone, fraction high, fraction low per change
-            if (counter == 0) {
+            if (counter == 0)
+            {
               key = b & 0x7F;
               value = 0;
-            } else {
+            }
+            else
+            {
               value = value * 128 + (b & 0x7F);
             }
-            if (++counter == 4) {
+            if (++counter == 4)
+            {
               if (value != 0x1FFFFF) setPitch(key, (value >> 14) + (value & 0x3FFF) / 16383.0);
               if (++index >= changes) state = kOutside;
               counter = 0;
@@ -376,9 +424,11 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
             if (++counter >= 12) state = format == 3 ? kChecksum : kOutside;
             break;
           case 4:
-          case 6: {  // two bytes per pitch class: 14 bits from -1 to +1 semitone
+          case 6:
+          {  // two bytes per pitch class: 14 bits from -1 to +1 semitone
             value = value * 128 + (b & 0x7F);
-            if (++counter == 2) {
+            if (++counter == 2)
+            {
               const int v = value & 0x3FFF;
               const double offset = v > 8192 ? (v - 8192) / 8191.0 : (v - 8192) / 8192.0;
               setPitchClass(index, offset);
@@ -388,30 +438,26 @@ void MTSClient::parseMIDIData(const unsigned char* buffer, int len) {
             }
             break;
           }
-          default:
-            state = kOutside;
-            break;
+          default: state = kOutside; break;
         }
         break;
-      case kChecksum:
-        state = kOutside;
-        break;
-      default:
-        state = kOutside;
-        break;
+      case kChecksum: state = kOutside; break;
+      default: state = kOutside; break;
     }
   }
 }
 
 extern "C" {
 
-MTSClient* MTS_RegisterClient() {
+MTSClient* MTS_RegisterClient()
+{
   MTSClient* client = new (std::nothrow) MTSClient;
   if (client && global().RegisterClient) global().RegisterClient();
   return client;
 }
 
-void MTS_DeregisterClient(MTSClient* client) {
+void MTS_DeregisterClient(MTSClient* client)
+{
   if (!client) return;
   if (global().DeregisterClient) global().DeregisterClient();
   delete client;
@@ -419,21 +465,25 @@ void MTS_DeregisterClient(MTSClient* client) {
 
 bool MTS_HasMaster(MTSClient* client) { return client && global().isOnline(); }
 
-bool MTS_ShouldFilterNote(MTSClient* client, char midinote, char midichannel) {
+bool MTS_ShouldFilterNote(MTSClient* client, char midinote, char midichannel)
+{
   return client && client->shouldFilterNote(midinote, midichannel);
 }
 
-double MTS_NoteToFrequency(MTSClient* client, char midinote, char midichannel) {
+double MTS_NoteToFrequency(MTSClient* client, char midinote, char midichannel)
+{
   if (!client) return 1.0 / global().iet[midinote & 0x7F];
   return client->noteToFrequency(midinote, midichannel);
 }
 
-double MTS_RetuningAsRatio(MTSClient* client, char midinote, char midichannel) {
+double MTS_RetuningAsRatio(MTSClient* client, char midinote, char midichannel)
+{
   if (!client) return 1.0;
   return client->retuningAsRatio(midinote, midichannel);
 }
 
-double MTS_RetuningInSemitones(MTSClient* client, char midinote, char midichannel) {
+double MTS_RetuningInSemitones(MTSClient* client, char midinote, char midichannel)
+{
   if (!client) return 0.0;
   const double ratio = client->retuningAsRatio(midinote, midichannel);
   // A master's table may hold anything; a ratio that has no logarithm is no retuning.
@@ -441,30 +491,36 @@ double MTS_RetuningInSemitones(MTSClient* client, char midinote, char midichanne
   return 17.312340490667562 * std::log(ratio);
 }
 
-char MTS_FrequencyToNote(MTSClient* client, double freq, char midichannel) {
+char MTS_FrequencyToNote(MTSClient* client, double freq, char midichannel)
+{
   if (!client) return freqToNoteET(freq);
   return client->freqToNote(freq, midichannel);
 }
 
-const char* MTS_GetScaleName(MTSClient* client) {
+const char* MTS_GetScaleName(MTSClient* client)
+{
   if (!client) return "";
   const mtsclientglobal& g = global();
-  if (g.isOnline() && g.GetScaleName) {
+  if (g.isOnline() && g.GetScaleName)
+  {
     const char* name = g.GetScaleName();
     return name ? name : "";
   }
   return client->tuningName;
 }
 
-void MTS_ParseMIDIDataU(MTSClient* client, const unsigned char* buffer, int len) {
+void MTS_ParseMIDIDataU(MTSClient* client, const unsigned char* buffer, int len)
+{
   if (client) client->parseMIDIData(buffer, len);
 }
 
-void MTS_ParseMIDIData(MTSClient* client, const unsigned char* buffer, int len) {
+void MTS_ParseMIDIData(MTSClient* client, const unsigned char* buffer, int len)
+{
   MTS_ParseMIDIDataU(client, buffer, len);
 }
 
-bool MTS_LoadLibraryFrom(const char* path) {
+bool MTS_LoadLibraryFrom(const char* path)
+{
   mtsclientglobal& g = global();
   g.unload();
   return g.load_lib(path);

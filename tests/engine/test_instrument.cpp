@@ -184,16 +184,37 @@ TEST_F(InstrumentTest, DisplayTexts)
     const char* text;
   };
   const Case cases[] = {
-    {1, 0.0, "-oo"},     {1, 1.0, "0.0"},       {1, 2.0, "6.0"},      {2, 128, "100"},
-    {2, -127, "-99"},    {7, 1.0, "19912"},     {7, 0.0, "8"},        {814, 1.0, "---"},
-    {814, 0.5, "0.50"},  {814, 0.99, "0.99"},   {44, 136, "off"},     {44, 26, "010    Pan"},
-    {44, 0, "S: On/Off"}, {45, 15, "S: Amp Velocity"}, {45, 17, "001    Modulation Wheel"},
-    {44, 16 + 91, "091    Effects 1 Depth "}, {44, 16 + 20, "020    Undefined (20)"},
-    {44, 16 + 32, "032    LSB for Ctrl. 0"}, {44, 16 + 63, "063    LSB for Ctrl. 31"},
-    {44, 16 + 70, "070    Sound Ctrl. 1"}, {44, 16 + 83, "083    GP Controller 8"},
-    {44, 16 + 19, "019    GP Controller 4"}, {44, 16 + 119, "119    Undefined (119)"},
-    {34, 15, "1/16"},    {34, 0, "4/1"},        {34, 19, "1/64"},     {38, 4, "Random"},
-    {5, 0, "16'"},       {1582, 1, "on"},       {1838, 0, "off"},     {46, -12, "-12"},
+    {1, 0.0, "-oo"},
+    {1, 1.0, "0.0"},
+    {1, 2.0, "6.0"},
+    {2, 128, "100"},
+    {2, -127, "-99"},
+    {7, 1.0, "19912"},
+    {7, 0.0, "8"},
+    {814, 1.0, "---"},
+    {814, 0.5, "0.50"},
+    {814, 0.99, "0.99"},
+    {44, 136, "off"},
+    {44, 26, "010    Pan"},
+    {44, 0, "S: On/Off"},
+    {45, 15, "S: Amp Velocity"},
+    {45, 17, "001    Modulation Wheel"},
+    {44, 16 + 91, "091    Effects 1 Depth "},
+    {44, 16 + 20, "020    Undefined (20)"},
+    {44, 16 + 32, "032    LSB for Ctrl. 0"},
+    {44, 16 + 63, "063    LSB for Ctrl. 31"},
+    {44, 16 + 70, "070    Sound Ctrl. 1"},
+    {44, 16 + 83, "083    GP Controller 8"},
+    {44, 16 + 19, "019    GP Controller 4"},
+    {44, 16 + 119, "119    Undefined (119)"},
+    {34, 15, "1/16"},
+    {34, 0, "4/1"},
+    {34, 19, "1/64"},
+    {38, 4, "Random"},
+    {5, 0, "16'"},
+    {1582, 1, "on"},
+    {1838, 0, "off"},
+    {46, -12, "-12"},
   };
   for (const Case& c : cases)
   {
@@ -330,7 +351,8 @@ TEST_F(InstrumentTest, StateChunkHoldsVersionParametersStepsAndBankFollow)
   qmrender::Session other;
   other.Prepare(kRate, kBlock);
   EXPECT_EQ(other.Plug().UnserializeState(chunk, 0), 16757);
-  for (int i = 0; i <= 2093; ++i) ASSERT_EQ(other.Plug().getParameter(i)->Value(), plug().getParameter(i)->Value()) << i;
+  for (int i = 0; i <= 2093; ++i)
+    ASSERT_EQ(other.Plug().getParameter(i)->Value(), plug().getParameter(i)->Value()) << i;
   EXPECT_TRUE(other.Plug().getBankFollow());
   // The parameters were announced to the engine.
   EXPECT_DOUBLE_EQ(other.Plug().getTempo(), 97.0);
@@ -393,7 +415,8 @@ TEST_F(InstrumentTest, ProgramFilesCarryTheSteps)
   qmrender::Session other;
   other.Prepare(kRate, kBlock);
   ASSERT_TRUE(other.LoadProgram(path));
-  for (int i = 0; i <= 2093; ++i) ASSERT_EQ(other.Plug().getParameter(i)->Value(), plug().getParameter(i)->Value()) << i;
+  for (int i = 0; i <= 2093; ++i)
+    ASSERT_EQ(other.Plug().getParameter(i)->Value(), plug().getParameter(i)->Value()) << i;
   std::remove(path.c_str());
 }
 
@@ -467,8 +490,8 @@ TEST_F(InstrumentTest, ControllersBeyondTheFirstTickAreDelayedHalfATickExceptSus
   plug().ProcessMidiMsg(IMidiMsg(100, 0xE0, 0, 64));
   plug().ProcessMidiMsg(IMidiMsg(100, 0x90, 60, 64));
   plug().ProcessMidiMsg(IMidiMsg(0, 0xA0, 60, 64));  // polyphonic pressure: ignored
-  plug().ProcessMidiMsg(IMidiMsg(0, 0xF8, 0, 0));    // system: ignored
-  plug().ProcessMidiMsg(IMidiMsg(0, 0x40, 0, 0));    // no status: ignored
+  plug().ProcessMidiMsg(IMidiMsg(0, 0xF8, 0, 0));  // system: ignored
+  plug().ProcessMidiMsg(IMidiMsg(0, 0x40, 0, 0));  // no status: ignored
 
   const auto& q = plug().getMidiQueue();
   ASSERT_EQ(q.ToDo(), 5);

@@ -68,10 +68,10 @@ TEST_F(MidiInputTest, KeysPressedAndReleasedWithinOneBlockEndAsTheyShould)
   {
     const char* name;
     std::vector<Bytes> before;  // handled in an earlier block
-    std::vector<Bytes> block;   // arriving together
+    std::vector<Bytes> block;  // arriving together
     bool notePlay, noteStop;
-    bool gate;        // the voice still sounds
-    int note;         // the voice's last note, when it sounds
+    bool gate;  // the voice still sounds
+    int note;  // the voice's last note, when it sounds
     double velocity;  // its velocity, when it sounds
     bool playing;
   };
@@ -79,14 +79,42 @@ TEST_F(MidiInputTest, KeysPressedAndReleasedWithinOneBlockEndAsTheyShould)
     {"tap", {}, {{0x90, 60, 100}, {0x80, 60, 0}}, false, false, false, 0, 0, false},
     {"tap ended by a note-on of velocity 0", {}, {{0x90, 60, 100}, {0x90, 60, 0}}, false, false, false, 0, 0, false},
     {"tap on another channel", {}, {{0x95, 60, 100}, {0x85, 60, 64}}, false, false, false, 0, 0, false},
-    {"release then press", {{0x90, 60, 90}}, {{0x80, 60, 0}, {0x90, 62, 70}}, false, false, true, 62, 70 / 127.0, false},
+    {"release then press",
+     {{0x90, 60, 90}},
+     {{0x80, 60, 0}, {0x90, 62, 70}},
+     false,
+     false,
+     true,
+     62,
+     70 / 127.0,
+     false},
     {"legato: the new key keeps its own velocity",
      {{0x90, 60, 90}},
      {{0x90, 62, 110}, {0x80, 60, 30}},
-     false, false, true, 62, 110 / 127.0, false},
-    {"two taps", {}, {{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 64, 100}, {0x80, 64, 0}}, false, false, false, 0, 0, false},
-    {"a tap with Note->Play and Note->Stop starts and stops", {}, {{0x90, 60, 100}, {0x80, 60, 0}}, true, true,
-     false, 0, 0, false},
+     false,
+     false,
+     true,
+     62,
+     110 / 127.0,
+     false},
+    {"two taps",
+     {},
+     {{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 64, 100}, {0x80, 64, 0}},
+     false,
+     false,
+     false,
+     0,
+     0,
+     false},
+    {"a tap with Note->Play and Note->Stop starts and stops",
+     {},
+     {{0x90, 60, 100}, {0x80, 60, 0}},
+     true,
+     true,
+     false,
+     0,
+     0,
+     false},
     {"a key held with Note->Play and Note->Stop runs", {}, {{0x90, 60, 100}}, true, true, true, 60, -1, true},
   };
   for (const Case& c : cases)
@@ -235,10 +263,8 @@ TEST_F(MidiInputTest, PassThroughOnlyWhileNotesPlayTheVoiceDirectly)
     bool passes;
   };
   const Case cases[] = {
-    {"idle", 0, 0, false, false, true},
-    {"Note->Play", 1, 0, false, false, false},
-    {"Note->Stop", 0, 1, false, false, false},
-    {"playing", 0, 0, true, false, false},
+    {"idle", 0, 0, false, false, true},        {"Note->Play", 1, 0, false, false, false},
+    {"Note->Stop", 0, 1, false, false, false}, {"playing", 0, 0, true, false, false},
     {"recording", 0, 0, false, true, false},
   };
   for (const Case& c : cases)
@@ -557,7 +583,8 @@ TEST_F(MidiInputTest, AFloodOfInputIsDroppedAtTheRingsAndNothingElseBreaks)
   std::thread input([&] {
     for (int b = 0; b < kBlocks && inStep; ++b)
     {
-      for (int i = batchStart(b); i < batchStart(b + 1); ++i) ideck::IDeckAPPHost::MIDICallback(0.0, &messages[(size_t)i], host);
+      for (int i = batchStart(b); i < batchStart(b + 1); ++i)
+        ideck::IDeckAPPHost::MIDICallback(0.0, &messages[(size_t)i], host);
       pushed = b + 1;
       if (!spinUntil([&] { return processed.load() > b; })) return;
     }

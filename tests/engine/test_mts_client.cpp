@@ -17,9 +17,11 @@ using Bytes = std::vector<unsigned char>;
 double et(double pitch) { return 440.0 * std::pow(2.0, (pitch - 69.0) / 12.0); }
 
 // A client with no outside library behind it.
-class MtsNoLibrary : public ::testing::Test {
- protected:
-  void SetUp() override {
+class MtsNoLibrary : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
     MTS_LoadLibraryFrom("");
     client = MTS_RegisterClient();
     ASSERT_NE(client, nullptr);
@@ -33,22 +35,29 @@ class MtsNoLibrary : public ::testing::Test {
 };
 
 // SysEx builders. Header: F0, universal (7E) or real time (7F), device 7F, tuning (08), sub-ID.
-Bytes header(unsigned char subId, bool realTime = false) { return {0xF0, static_cast<unsigned char>(realTime ? 0x7F : 0x7E), 0x7F, 0x08, subId}; }
+Bytes header(unsigned char subId, bool realTime = false)
+{
+  return {0xF0, static_cast<unsigned char>(realTime ? 0x7F : 0x7E), 0x7F, 0x08, subId};
+}
 
-void appendName(Bytes& b, const std::string& name) {
+void appendName(Bytes& b, const std::string& name)
+{
   for (size_t i = 0; i < 16; i++) b.push_back(i < name.size() ? name[i] : ' ');
 }
 
-struct NoteTuning {
+struct NoteTuning
+{
   int semitone, fraction;  // fraction of 14 bits
 };
 
-Bytes singleNoteChange(const std::vector<std::pair<int, NoteTuning>>& changes, bool withBank = false) {
+Bytes singleNoteChange(const std::vector<std::pair<int, NoteTuning>>& changes, bool withBank = false)
+{
   Bytes b = header(withBank ? 0x07 : 0x02, true);
   if (withBank) b.push_back(0);
   b.push_back(0);  // program
   b.push_back(static_cast<unsigned char>(changes.size()));
-  for (const auto& [key, t] : changes) {
+  for (const auto& [key, t] : changes)
+  {
     b.push_back(static_cast<unsigned char>(key));
     b.push_back(static_cast<unsigned char>(t.semitone));
     b.push_back(static_cast<unsigned char>(t.fraction >> 7));
@@ -60,12 +69,14 @@ Bytes singleNoteChange(const std::vector<std::pair<int, NoteTuning>>& changes, b
 
 // Bulk dump: every note n gets pitch(n) = {semitone, fraction}; {127, 0x3FFF} means no change.
 template <typename F>
-Bytes bulkDump(const std::string& name, F pitch, bool withBank = false) {
+Bytes bulkDump(const std::string& name, F pitch, bool withBank = false)
+{
   Bytes b = header(withBank ? 0x04 : 0x01);
   if (withBank) b.push_back(0);
   b.push_back(5);  // program
   appendName(b, name);
-  for (int n = 0; n < 128; n++) {
+  for (int n = 0; n < 128; n++)
+  {
     const NoteTuning t = pitch(n);
     b.push_back(static_cast<unsigned char>(t.semitone));
     b.push_back(static_cast<unsigned char>(t.fraction >> 7));
@@ -77,7 +88,8 @@ Bytes bulkDump(const std::string& name, F pitch, bool withBank = false) {
 }
 
 // Scale/octave tuning, 1-byte form (real time, sub-ID 8): one cents byte per pitch class.
-Bytes scaleOctave1(const std::vector<int>& cents) {
+Bytes scaleOctave1(const std::vector<int>& cents)
+{
   Bytes b = header(0x08, true);
   b.insert(b.end(), {0x03, 0x7F, 0x7F});  // channel mask
   for (int c : cents) b.push_back(static_cast<unsigned char>(c + 64));
@@ -86,15 +98,20 @@ Bytes scaleOctave1(const std::vector<int>& cents) {
 }
 
 // Scale/octave tuning, 2-byte form (sub-ID 9 real time, 6 as a dump): 14-bit offsets.
-Bytes scaleOctave2(const std::vector<int>& values, bool dump = false) {
+Bytes scaleOctave2(const std::vector<int>& values, bool dump = false)
+{
   Bytes b = header(dump ? 0x06 : 0x09, !dump);
-  if (dump) {
+  if (dump)
+  {
     b.insert(b.end(), {0x00, 0x01});  // bank, program
     appendName(b, "two byte");
-  } else {
+  }
+  else
+  {
     b.insert(b.end(), {0x03, 0x7F, 0x7F});
   }
-  for (int v : values) {
+  for (int v : values)
+  {
     b.push_back(static_cast<unsigned char>(v >> 7));
     b.push_back(static_cast<unsigned char>(v & 0x7F));
   }
@@ -103,13 +120,15 @@ Bytes scaleOctave2(const std::vector<int>& values, bool dump = false) {
   return b;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes concat(std::initializer_list<Bytes> parts)
+{
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-TEST_F(MtsNoLibrary, AnswersInEqualTemperament) {
+TEST_F(MtsNoLibrary, AnswersInEqualTemperament)
+{
   EXPECT_FALSE(MTS_HasMaster(client));
   EXPECT_DOUBLE_EQ(freq(69), 440.0);
   EXPECT_DOUBLE_EQ(freq(81), 880.0);
@@ -122,7 +141,8 @@ TEST_F(MtsNoLibrary, AnswersInEqualTemperament) {
   EXPECT_DOUBLE_EQ(MTS_RetuningInSemitones(client, 60, -1), 0.0);
 }
 
-TEST_F(MtsNoLibrary, NullClientAnswersItsFallBacks) {
+TEST_F(MtsNoLibrary, NullClientAnswersItsFallBacks)
+{
   EXPECT_FALSE(MTS_HasMaster(nullptr));
   EXPECT_FALSE(MTS_ShouldFilterNote(nullptr, 60, 0));
   EXPECT_DOUBLE_EQ(MTS_RetuningAsRatio(nullptr, 60, 0), 1.0);
@@ -133,38 +153,45 @@ TEST_F(MtsNoLibrary, NullClientAnswersItsFallBacks) {
   MTS_DeregisterClient(nullptr);
 }
 
-TEST_F(MtsNoLibrary, NotesAboveSevenBitsAreMasked) {
+TEST_F(MtsNoLibrary, NotesAboveSevenBitsAreMasked)
+{
   EXPECT_DOUBLE_EQ(MTS_NoteToFrequency(client, static_cast<char>(0x80 | 69), -1), 440.0);
   EXPECT_DOUBLE_EQ(MTS_NoteToFrequency(nullptr, static_cast<char>(0x80 | 81), -1), 880.0);
 }
 
-struct FreqToNoteCase {
+struct FreqToNoteCase
+{
   double hz;
   int note;
 };
 
-class MtsFrequencyToNote : public MtsNoLibrary, public ::testing::WithParamInterface<FreqToNoteCase> {};
+class MtsFrequencyToNote : public MtsNoLibrary, public ::testing::WithParamInterface<FreqToNoteCase>
+{};
 
-TEST_P(MtsFrequencyToNote, NearestNoteByGeometricMean) {
+TEST_P(MtsFrequencyToNote, NearestNoteByGeometricMean)
+{
   const FreqToNoteCase c = GetParam();
   EXPECT_EQ(MTS_FrequencyToNote(nullptr, c.hz, -1), c.note) << "without a client";
   EXPECT_EQ(MTS_FrequencyToNote(client, c.hz, -1), c.note) << "with a client";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MtsFrequencyToNote,
-    ::testing::Values(FreqToNoteCase{440.0, 69}, FreqToNoteCase{880.0, 81}, FreqToNoteCase{et(69.49), 69},
-                      FreqToNoteCase{et(69.51), 70}, FreqToNoteCase{et(59.6), 60}, FreqToNoteCase{1.0, 0},
-                      FreqToNoteCase{et(0), 0}, FreqToNoteCase{20000.0, 127}, FreqToNoteCase{et(127), 127},
-                      FreqToNoteCase{et(126.6), 127}, FreqToNoteCase{-5.0, 0}, FreqToNoteCase{NAN, 0},
-                      FreqToNoteCase{INFINITY, 127}));
+INSTANTIATE_TEST_SUITE_P(Cases, MtsFrequencyToNote,
+                         ::testing::Values(FreqToNoteCase{440.0, 69}, FreqToNoteCase{880.0, 81},
+                                           FreqToNoteCase{et(69.49), 69}, FreqToNoteCase{et(69.51), 70},
+                                           FreqToNoteCase{et(59.6), 60}, FreqToNoteCase{1.0, 0},
+                                           FreqToNoteCase{et(0), 0}, FreqToNoteCase{20000.0, 127},
+                                           FreqToNoteCase{et(127), 127}, FreqToNoteCase{et(126.6), 127},
+                                           FreqToNoteCase{-5.0, 0}, FreqToNoteCase{NAN, 0},
+                                           FreqToNoteCase{INFINITY, 127}));
 
-TEST_F(MtsNoLibrary, FrequencyToNoteFollowsTheLocalTuning) {
+TEST_F(MtsNoLibrary, FrequencyToNoteFollowsTheLocalTuning)
+{
   parse(singleNoteChange({{60, {62, 0}}}));  // note 60 sounds as 62
   EXPECT_EQ(MTS_FrequencyToNote(client, et(62), -1), 60);
 }
 
-TEST_F(MtsNoLibrary, SingleNoteChangeSetsOneKey) {
+TEST_F(MtsNoLibrary, SingleNoteChangeSetsOneKey)
+{
   parse(singleNoteChange({{60, {60, 0x2000}}}));
   EXPECT_DOUBLE_EQ(freq(60), et(60 + 8192.0 / 16383.0));
   EXPECT_DOUBLE_EQ(freq(61), et(61));
@@ -174,14 +201,16 @@ TEST_F(MtsNoLibrary, SingleNoteChangeSetsOneKey) {
   EXPECT_DOUBLE_EQ(MTS_RetuningAsRatio(client, 61, -1), 1.0);
 }
 
-TEST_F(MtsNoLibrary, SingleNoteChangeWithBankAndSeveralKeys) {
+TEST_F(MtsNoLibrary, SingleNoteChangeWithBankAndSeveralKeys)
+{
   parse(singleNoteChange({{10, {20, 0}}, {11, {21, 0x3FFF}}, {12, {0x7F, 0x3FFF}}}, true));
   EXPECT_DOUBLE_EQ(freq(10), et(20));
   EXPECT_DOUBLE_EQ(freq(11), et(22));
   EXPECT_DOUBLE_EQ(freq(12), et(12)) << "7F 7F 7F changes nothing";
 }
 
-TEST_F(MtsNoLibrary, ScaleOctaveOneByteForm) {
+TEST_F(MtsNoLibrary, ScaleOctaveOneByteForm)
+{
   parse(scaleOctave1(std::vector<int>(12, 0)));
   for (int n = 0; n < 128; n++) EXPECT_DOUBLE_EQ(freq(n), et(n)) << n;
 
@@ -189,18 +218,20 @@ TEST_F(MtsNoLibrary, ScaleOctaveOneByteForm) {
   cents[0] = 63;  // byte 0x7F
   cents[4] = -64;
   parse(scaleOctave1(cents));
-  for (int n = 0; n < 128; n++) {
+  for (int n = 0; n < 128; n++)
+  {
     const double expected = n % 12 == 0 ? n + 0.63 : n % 12 == 4 ? n - 0.64 : n;
     EXPECT_NEAR(freq(n), et(expected), 1e-9 * et(expected)) << n;
   }
 }
 
-TEST_F(MtsNoLibrary, ScaleOctaveTwoByteFormCoversPlusMinusOneSemitone) {
+TEST_F(MtsNoLibrary, ScaleOctaveTwoByteFormCoversPlusMinusOneSemitone)
+{
   std::vector<int> values(12, 8192);
-  values[0] = 0;      // -1 semitone
+  values[0] = 0;  // -1 semitone
   values[1] = 16383;  // +1 semitone
   values[2] = 12288;  // +4096/8191
-  values[3] = 4096;   // -0.5
+  values[3] = 4096;  // -0.5
   parse(scaleOctave2(values));
   EXPECT_NEAR(freq(60), et(59), 1e-9);
   EXPECT_NEAR(freq(61), et(62), 1e-9);
@@ -211,19 +242,22 @@ TEST_F(MtsNoLibrary, ScaleOctaveTwoByteFormCoversPlusMinusOneSemitone) {
   EXPECT_NEAR(freq(121), et(122), 1e-9);
 }
 
-TEST_F(MtsNoLibrary, BulkDumpSetsEveryNoteAndTheName) {
+TEST_F(MtsNoLibrary, BulkDumpSetsEveryNoteAndTheName)
+{
   parse(bulkDump("Quarter sharp", [](int n) {
     if (n == 70) return NoteTuning{0x7F, 0x3FFF};  // no change
     return NoteTuning{n, 0x2000};
   }));
   EXPECT_STREQ(MTS_GetScaleName(client), "Quarter sharp   ");
-  for (int n = 0; n < 128; n++) {
+  for (int n = 0; n < 128; n++)
+  {
     const double expected = n == 70 ? n : n + 8192.0 / 16383.0;
     EXPECT_DOUBLE_EQ(freq(n), et(expected)) << n;
   }
 }
 
-TEST_F(MtsNoLibrary, BulkDumpRequestClearsTheFirstNameCharacterOnly) {
+TEST_F(MtsNoLibrary, BulkDumpRequestClearsTheFirstNameCharacterOnly)
+{
   parse(concat({header(0x00), {0x00, 0xF7}}));
   EXPECT_STREQ(MTS_GetScaleName(client), "");
   // The rest of the name is still there behind the cleared first byte.
@@ -232,24 +266,36 @@ TEST_F(MtsNoLibrary, BulkDumpRequestClearsTheFirstNameCharacterOnly) {
 }
 
 // Several messages in one buffer: each one's data starts at its own first note or pitch class.
-TEST_F(MtsNoLibrary, TwoBulkDumpsInOneBuffer) {
-  parse(concat({bulkDump("first", [](int n) { return NoteTuning{n, 0x1000}; }),
-                bulkDump("second", [](int n) { return NoteTuning{n < 127 ? n + 1 : n, 0}; }, true)}));
+TEST_F(MtsNoLibrary, TwoBulkDumpsInOneBuffer)
+{
+  parse(concat({bulkDump("first",
+                         [](int n) {
+                           return NoteTuning{n, 0x1000};
+                         }),
+                bulkDump(
+                  "second",
+                  [](int n) {
+                    return NoteTuning{n < 127 ? n + 1 : n, 0};
+                  },
+                  true)}));
   EXPECT_STREQ(MTS_GetScaleName(client), "second          ");
   for (int n = 0; n < 127; n++) EXPECT_DOUBLE_EQ(freq(n), et(n + 1)) << n;
 }
 
-TEST_F(MtsNoLibrary, TwoScaleOctaveMessagesInOneBuffer) {
+TEST_F(MtsNoLibrary, TwoScaleOctaveMessagesInOneBuffer)
+{
   std::vector<int> up(12, 8192 + 4096), down(12, 8192);
   down[5] = 0;
   parse(concat({scaleOctave2(up), scaleOctave2(down, true)}));
-  for (int n = 0; n < 128; n++) {
+  for (int n = 0; n < 128; n++)
+  {
     const double expected = n % 12 == 5 ? n - 1 : n;
     EXPECT_NEAR(freq(n), et(expected), 1e-9 * et(expected)) << n;
   }
 }
 
-TEST_F(MtsNoLibrary, TwoSingleNoteChangesInOneBuffer) {
+TEST_F(MtsNoLibrary, TwoSingleNoteChangesInOneBuffer)
+{
   parse(concat({singleNoteChange({{60, {61, 0}}, {62, {63, 0}}}), singleNoteChange({{64, {65, 0}}, {66, {67, 0}}})}));
   EXPECT_DOUBLE_EQ(freq(60), et(61));
   EXPECT_DOUBLE_EQ(freq(62), et(63));
@@ -257,7 +303,8 @@ TEST_F(MtsNoLibrary, TwoSingleNoteChangesInOneBuffer) {
   EXPECT_DOUBLE_EQ(freq(66), et(67));
 }
 
-TEST_F(MtsNoLibrary, MessagesAcrossCallsAndAfterATruncatedOne) {
+TEST_F(MtsNoLibrary, MessagesAcrossCallsAndAfterATruncatedOne)
+{
   // A message cut short without F7, then a whole one: the new F0 starts afresh.
   const Bytes full = scaleOctave1(std::vector<int>(12, 50));
   const Bytes cut(full.begin(), full.end() - 6);
@@ -273,7 +320,8 @@ TEST_F(MtsNoLibrary, MessagesAcrossCallsAndAfterATruncatedOne) {
   EXPECT_DOUBLE_EQ(freq(70), et(70));
 }
 
-TEST_F(MtsNoLibrary, OtherSysExIsIgnored) {
+TEST_F(MtsNoLibrary, OtherSysExIsIgnored)
+{
   // A maker's message whose data holds 7E 00 08 02 must not be read as a tuning change.
   parse({0xF0, 0x43, 0x10, 0x7E, 0x00, 0x08, 0x02, 0x00, 0x01, 60, 70, 0, 0, 0xF7});
   // Universal messages other than tunings: a device inquiry.
@@ -284,16 +332,23 @@ TEST_F(MtsNoLibrary, OtherSysExIsIgnored) {
   EXPECT_STREQ(MTS_GetScaleName(client), "12-TET");
 }
 
-TEST_F(MtsNoLibrary, MalformedDataNeverBreaksTheTable) {
+TEST_F(MtsNoLibrary, MalformedDataNeverBreaksTheTable)
+{
   parse({});
   MTS_ParseMIDIDataU(client, nullptr, 10);
   const Bytes one = singleNoteChange({{60, {61, 0}}});
   MTS_ParseMIDIDataU(client, one.data(), -3);
   // Each prefix of every kind of message, then random bytes with many F0s and F7s in them.
   const std::vector<Bytes> messages = {
-      singleNoteChange({{60, {61, 0}}}),           bulkDump("x", [](int n) { return NoteTuning{n, 1}; }),
-      scaleOctave1(std::vector<int>(12, 10)),       scaleOctave2(std::vector<int>(12, 9000)),
-      scaleOctave2(std::vector<int>(12, 100), true), concat({header(0x02, true), {0x00, 0x00, 0xF7}}),
+    singleNoteChange({{60, {61, 0}}}),
+    bulkDump("x",
+             [](int n) {
+               return NoteTuning{n, 1};
+             }),
+    scaleOctave1(std::vector<int>(12, 10)),
+    scaleOctave2(std::vector<int>(12, 9000)),
+    scaleOctave2(std::vector<int>(12, 100), true),
+    concat({header(0x02, true), {0x00, 0x00, 0xF7}}),
   };
   for (const Bytes& m : messages)
     for (size_t len = 0; len <= m.size(); len++) MTS_ParseMIDIDataU(client, m.data(), static_cast<int>(len));
@@ -302,17 +357,20 @@ TEST_F(MtsNoLibrary, MalformedDataNeverBreaksTheTable) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<unsigned char>(seed >> 24);
   };
-  for (int round = 0; round < 2000; round++) {
+  for (int round = 0; round < 2000; round++)
+  {
     Bytes b = header(static_cast<unsigned char>(round % 11), round % 2);
     const int len = 1 + round % 500;
-    for (int i = 0; i < len; i++) {
+    for (int i = 0; i < len; i++)
+    {
       unsigned char c = next();
       if (c > 0xF8) c = 0xF0;  // more message starts than chance would give
       b.push_back(c);
     }
     MTS_ParseMIDIDataU(client, b.data(), static_cast<int>(b.size()));
   }
-  for (int n = 0; n < 128; n++) {
+  for (int n = 0; n < 128; n++)
+  {
     const double f = freq(n);
     EXPECT_TRUE(std::isfinite(f) && f > 0.0) << n;
   }
@@ -321,18 +379,22 @@ TEST_F(MtsNoLibrary, MalformedDataNeverBreaksTheTable) {
 }
 
 // The stand-in library plays the master.
-class MtsWithLibrary : public ::testing::Test {
- protected:
-  void SetUp() override {
+class MtsWithLibrary : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
     ASSERT_TRUE(fake.load());
     client = MTS_RegisterClient();
     ASSERT_NE(client, nullptr);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     MTS_DeregisterClient(client);
     fake.unload();
   }
-  double freq(int note, int channel = -1) {
+  double freq(int note, int channel = -1)
+  {
     return MTS_NoteToFrequency(client, static_cast<char>(note), static_cast<char>(channel));
   }
 
@@ -340,7 +402,8 @@ class MtsWithLibrary : public ::testing::Test {
   MTSClient* client = nullptr;
 };
 
-TEST_F(MtsWithLibrary, ClientsRegisterWithTheLibrary) {
+TEST_F(MtsWithLibrary, ClientsRegisterWithTheLibrary)
+{
   EXPECT_EQ(fake.clientCount(), 1);
   MTSClient* second = MTS_RegisterClient();
   EXPECT_EQ(fake.clientCount(), 2);
@@ -348,7 +411,8 @@ TEST_F(MtsWithLibrary, ClientsRegisterWithTheLibrary) {
   EXPECT_EQ(fake.clientCount(), 1);
 }
 
-TEST_F(MtsWithLibrary, WithoutAMasterTheClientKeepsItsOwnTuning) {
+TEST_F(MtsWithLibrary, WithoutAMasterTheClientKeepsItsOwnTuning)
+{
   fake.table()[69] = 300.0;
   EXPECT_FALSE(MTS_HasMaster(client));
   EXPECT_DOUBLE_EQ(freq(69), 440.0);
@@ -357,7 +421,8 @@ TEST_F(MtsWithLibrary, WithoutAMasterTheClientKeepsItsOwnTuning) {
   EXPECT_FALSE(MTS_ShouldFilterNote(client, 60, -1));
 }
 
-TEST_F(MtsWithLibrary, AMasterRetunesAndNamesTheScale) {
+TEST_F(MtsWithLibrary, AMasterRetunesAndNamesTheScale)
+{
   fake.setMaster(true);
   EXPECT_TRUE(MTS_HasMaster(client));
   EXPECT_STREQ(MTS_GetScaleName(client), "Fake Scale");
@@ -375,7 +440,8 @@ TEST_F(MtsWithLibrary, AMasterRetunesAndNamesTheScale) {
   EXPECT_DOUBLE_EQ(freq(69), et(70));
 }
 
-TEST_F(MtsWithLibrary, MasterTableThatIsNotUsableGivesNoSemitones) {
+TEST_F(MtsWithLibrary, MasterTableThatIsNotUsableGivesNoSemitones)
+{
   fake.setMaster(true);
   fake.table()[10] = 0.0;
   fake.table()[11] = NAN;
@@ -383,7 +449,8 @@ TEST_F(MtsWithLibrary, MasterTableThatIsNotUsableGivesNoSemitones) {
   EXPECT_DOUBLE_EQ(MTS_RetuningInSemitones(client, 11, -1), 0.0);
 }
 
-TEST_F(MtsWithLibrary, FilteredNotesComeFromTheMaster) {
+TEST_F(MtsWithLibrary, FilteredNotesComeFromTheMaster)
+{
   fake.setMaster(true);
   fake.setFilter(61, true, false);
   EXPECT_TRUE(MTS_ShouldFilterNote(client, 61, -1));
@@ -391,7 +458,8 @@ TEST_F(MtsWithLibrary, FilteredNotesComeFromTheMaster) {
   EXPECT_TRUE(MTS_ShouldFilterNote(client, static_cast<char>(0x80 | 61), -1));
 }
 
-TEST_F(MtsWithLibrary, FrequencyToNoteSkipsFilteredNotes) {
+TEST_F(MtsWithLibrary, FrequencyToNoteSkipsFilteredNotes)
+{
   fake.setMaster(true);
   EXPECT_EQ(MTS_FrequencyToNote(client, 440.0, -1), 69);
   fake.setFilter(69, true, false);
@@ -401,9 +469,11 @@ TEST_F(MtsWithLibrary, FrequencyToNoteSkipsFilteredNotes) {
   EXPECT_EQ(MTS_FrequencyToNote(client, 444.0, -1), 80);
 }
 
-TEST_F(MtsWithLibrary, ChannelMinusOneNeverSelectsAChannelTable) {
+TEST_F(MtsWithLibrary, ChannelMinusOneNeverSelectsAChannelTable)
+{
   fake.setMaster(true);
-  for (int c = 0; c < 16; c++) {
+  for (int c = 0; c < 16; c++)
+  {
     fake.setMultiChannel(c, true);
     fake.channelTable(c)[60] = 100.0 + c;
   }
@@ -412,7 +482,8 @@ TEST_F(MtsWithLibrary, ChannelMinusOneNeverSelectsAChannelTable) {
   EXPECT_DOUBLE_EQ(MTS_RetuningAsRatio(client, 60, -1), 1.0);
 }
 
-TEST_F(MtsWithLibrary, ChannelTablesNeedAChannelAwareClient) {
+TEST_F(MtsWithLibrary, ChannelTablesNeedAChannelAwareClient)
+{
   fake.setMaster(true);
   fake.setMultiChannel(3, true);
   fake.channelTable(3)[60] = 250.0;
@@ -425,7 +496,8 @@ TEST_F(MtsWithLibrary, ChannelTablesNeedAChannelAwareClient) {
   EXPECT_DOUBLE_EQ(freq(60, -1), et(60));
 }
 
-TEST_F(MtsWithLibrary, ReloadingWithoutTheLibraryFallsBack) {
+TEST_F(MtsWithLibrary, ReloadingWithoutTheLibraryFallsBack)
+{
   fake.setMaster(true);
   fake.table()[69] = 450.0;
   MTS_DeregisterClient(client);

@@ -28,10 +28,7 @@ std::string tempPath(const std::string& name)
   return ::testing::TempDir() + "render_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-void writeFile(const std::string& path, const std::string& text)
-{
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string readFile(const std::string& path)
 {
@@ -47,10 +44,7 @@ uint32_t u32(const std::string& s, size_t at)
          (uint32_t)(uint8_t)s[at + 3] << 24;
 }
 
-uint16_t u16(const std::string& s, size_t at)
-{
-  return (uint16_t)((uint8_t)s[at] | (uint8_t)s[at + 1] << 8);
-}
+uint16_t u16(const std::string& s, size_t at) { return (uint16_t)((uint8_t)s[at] | (uint8_t)s[at + 1] << 8); }
 
 // A program file with the voice switched on.
 std::string makeVoiceProgram()
@@ -96,10 +90,22 @@ TEST(RenderArgsTest, DefaultsAndEveryOption)
 TEST(RenderArgsTest, BadArgumentsAreRefused)
 {
   const std::vector<std::vector<std::string>> cases = {
-    {"--rate", "abc"},     {"--rate", "0"},        {"--rate", "44100.5"}, {"--rate", "999999"},
-    {"--block", "0"},      {"--block", "8193"},    {"--block", "64x"},    {"--seconds", "0"},
-    {"--seconds", "-1"},   {"--seconds", "nan"},   {"--seconds", "inf"},  {"--seconds", "90000"},
-    {"--wav"},             {"--bogus"},            {"out.wav"},           {"--midi", ""},
+    {"--rate", "abc"},
+    {"--rate", "0"},
+    {"--rate", "44100.5"},
+    {"--rate", "999999"},
+    {"--block", "0"},
+    {"--block", "8193"},
+    {"--block", "64x"},
+    {"--seconds", "0"},
+    {"--seconds", "-1"},
+    {"--seconds", "nan"},
+    {"--seconds", "inf"},
+    {"--seconds", "90000"},
+    {"--wav"},
+    {"--bogus"},
+    {"out.wav"},
+    {"--midi", ""},
     {"--program", "a.fxp", "--bank", "b.fxb"},
   };
   for (const auto& args : cases)
@@ -118,8 +124,8 @@ TEST(RenderMidiTextTest, ReadsPositionsAndBytesSortedByPosition)
 {
   std::vector<MidiEvent> events;
   std::string error;
-  ASSERT_TRUE(qmrender::ParseMidiText("# notes\n\n20 90 3c 64\n 10\t80 3C 0\r\n10 c0 5\n0 f0 7e 7f 09 01 f7", events,
-                                      error))
+  ASSERT_TRUE(
+    qmrender::ParseMidiText("# notes\n\n20 90 3c 64\n 10\t80 3C 0\r\n10 c0 5\n0 f0 7e 7f 09 01 f7", events, error))
     << error;
   const std::vector<MidiEvent> want = {
     {0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}, {10, {0x80, 0x3C, 0x00}}, {10, {0xC0, 0x05}}, {20, {0x90, 0x3C, 0x64}}};
@@ -342,9 +348,8 @@ TEST_F(RenderRunTest, TheToolWritesItsFilesAndReportsBadInputWithExitCode2)
   const std::string out = tempPath("tool_out.txt");
   writeFile(in, "0 90 3c 64\n2000 b0 7b 00\n");
   std::string err;
-  ASSERT_EQ(runTool("--program " + *sProgram + " --seconds 0.1 --midi-in " + in + " --wav " + wav + " --midi " + out,
-                    err),
-            0)
+  ASSERT_EQ(
+    runTool("--program " + *sProgram + " --seconds 0.1 --midi-in " + in + " --wav " + wav + " --midi " + out, err), 0)
     << err;
   EXPECT_EQ(readFile(wav).size(), 58u + 4800u * 8u);
   EXPECT_EQ(readFile(out).substr(0, 14), "2048 80 00 00\n");

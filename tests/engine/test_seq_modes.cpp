@@ -62,7 +62,7 @@ struct ModeCase
   int mode;
   bool loop;
   std::vector<int> steps;  // the steps the first clocks play
-  int endClock;            // the clock that ends the run (all notes off), -1 when it loops
+  int endClock;  // the clock that ends the run (all notes off), -1 when it loops
 };
 
 const std::vector<ModeCase>& modeCases()
@@ -82,11 +82,19 @@ const std::vector<ModeCase>& modeCases()
     {"chain forward once", {0, 2}, kForward, false, seq({{0, 15}, {32, 47}}), 33},
     {"chain reverse loop", {0, 2}, kReverse, true, seq({{47, 32}, {15, 0}, {47, 40}}), -1},
     {"chain reverse once", {0, 2}, kReverse, false, seq({{47, 32}, {15, 0}}), 33},
-    {"chain forward/reverse loop", {0, 2}, kForwardReverse, true,
-     seq({{0, 15}, {32, 47}, {47, 32}, {15, 0}, {0, 15}, {32, 35}}), -1},
+    {"chain forward/reverse loop",
+     {0, 2},
+     kForwardReverse,
+     true,
+     seq({{0, 15}, {32, 47}, {47, 32}, {15, 0}, {0, 15}, {32, 35}}),
+     -1},
     {"chain forward/reverse once", {0, 2}, kForwardReverse, false, seq({{0, 15}, {32, 47}, {47, 32}, {15, 0}}), 65},
-    {"chain reverse/forward loop", {0, 2}, kReverseForward, true,
-     seq({{47, 32}, {15, 0}, {0, 15}, {32, 47}, {47, 32}, {15, 12}}), -1},
+    {"chain reverse/forward loop",
+     {0, 2},
+     kReverseForward,
+     true,
+     seq({{47, 32}, {15, 0}, {0, 15}, {32, 47}, {47, 32}, {15, 12}}),
+     -1},
     {"chain reverse/forward once", {0, 2}, kReverseForward, false, seq({{47, 32}, {15, 0}, {0, 15}, {32, 47}}), 65},
     // The last bank: the turn and the wrap at step 255.
     {"bank 16 forward/reverse loop", {15}, kForwardReverse, true, seq({{240, 255}, {255, 240}, {240, 255}}), -1},
@@ -114,7 +122,8 @@ TEST(SeqModeTest, EachRunModePlaysItsOrderAndEndsWhereItShould)
 
     // Each played step on its clock: the first clocks play, one after another.
     const std::vector<MidiEvent> ons = only(rig.output(), isNoteOn);
-    for (size_t j = 0; j < std::min(ons.size(), c.steps.size()); ++j) ASSERT_EQ(ons[j].pos, kGrid.fire((int64_t)j)) << j;
+    for (size_t j = 0; j < std::min(ons.size(), c.steps.size()); ++j)
+      ASSERT_EQ(ons[j].pos, kGrid.fire((int64_t)j)) << j;
 
     if (c.endClock >= 0)
     {

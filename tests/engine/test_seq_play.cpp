@@ -42,10 +42,7 @@ std::vector<MidiEvent> notesAfterStart(const std::vector<MidiEvent>& log)
   return out;
 }
 
-MidiEvent ev(int64_t pos, uint8_t status, uint8_t d1, uint8_t d2)
-{
-  return MidiEvent{pos, {status, d1, d2}};
-}
+MidiEvent ev(int64_t pos, uint8_t status, uint8_t d1, uint8_t d2) { return MidiEvent{pos, {status, d1, d2}}; }
 
 // Only the steps 0 .. n - 1 of the shown bank play.
 void onlyFirstSteps(SeqRig& rig, int n)
@@ -58,7 +55,8 @@ void expectBurst(const std::vector<MidiEvent>& log, size_t at, int64_t pos, int 
 {
   ASSERT_GE(log.size(), at + 129);
   EXPECT_EQ(log[at], ev(pos, (uint8_t)(0xB0 | channel), 123, 0));
-  for (int note = 0; note < 128; ++note) ASSERT_EQ(log[at + 1 + (size_t)note], ev(pos, (uint8_t)(0x80 | channel), (uint8_t)note, 0));
+  for (int note = 0; note < 128; ++note)
+    ASSERT_EQ(log[at + 1 + (size_t)note], ev(pos, (uint8_t)(0x80 | channel), (uint8_t)note, 0));
 }
 
 std::vector<MidiEvent> before(const std::vector<MidiEvent>& log, int64_t pos)
@@ -83,9 +81,9 @@ TEST(SeqPlayTest, TheNoteOfAStep)
     int note;
   };
   const Case cases[] = {
-    {0, 0, 60, false, 0, 60},     {12, 4, 60, false, 0, 120}, {-12, -4, 10, false, 0, 0},  // clamped at 0
-    {1, 0, 127, false, 0, 127},   {12, 4, 127, false, 0, 127}, {-3, 1, 48, false, 0, 57},
-    {2, -1, 60, true, 64, 54},    {0, 0, 60, true, 30, 30},
+    {0, 0, 60, false, 0, 60},   {12, 4, 60, false, 0, 120},  {-12, -4, 10, false, 0, 0},  // clamped at 0
+    {1, 0, 127, false, 0, 127}, {12, 4, 127, false, 0, 127}, {-3, 1, 48, false, 0, 57},
+    {2, -1, 60, true, 64, 54},  {0, 0, 60, true, 30, 30},
   };
   for (const Case& c : cases)
   {
@@ -128,17 +126,25 @@ TEST(SeqPlayTest, GatesTiesAndOverlaps)
     std::vector<MidiEvent> want;  // notes of the first two cycles' worth, run without looping
   };
   const Case cases[] = {
-    {"half gates", {{0, 0.5}, {2, 0.25}}, {ev(0, 0x90, 60, 100), ev(3000, 0x80, 60, 0), ev(5999, 0x90, 62, 100), ev(7499, 0x80, 62, 0)}},
+    {"half gates",
+     {{0, 0.5}, {2, 0.25}},
+     {ev(0, 0x90, 60, 100), ev(3000, 0x80, 60, 0), ev(5999, 0x90, 62, 100), ev(7499, 0x80, 62, 0)}},
     // A gate of 0.3 of 6,000 samples is 1,800 samples, not the 1,799 of the double below 0.3.
     {"gate 0.3", {{0, 0.3}}, {ev(0, 0x90, 60, 100), ev(1800, 0x80, 60, 0)}},
     // Two tied steps of one note: one note, ending 1.1 periods after the second step.
     {"tie into the same note", {{0, 1.0}, {0, 1.0}}, {ev(0, 0x90, 60, 100), ev(5999 + 6600, 0x80, 60, 0)}},
     // A tie into another note: the second note starts before the first one ends.
-    {"tie into another note", {{0, 1.0}, {5, 0.5}}, {ev(0, 0x90, 60, 100), ev(5999, 0x90, 65, 100), ev(6600, 0x80, 60, 0), ev(8999, 0x80, 65, 0)}},
+    {"tie into another note",
+     {{0, 1.0}, {5, 0.5}},
+     {ev(0, 0x90, 60, 100), ev(5999, 0x90, 65, 100), ev(6600, 0x80, 60, 0), ev(8999, 0x80, 65, 0)}},
     // A tie that a shorter step of the same note prolongs only to its own length.
-    {"tie then a short step of the same note", {{0, 1.0}, {0, 0.1}}, {ev(0, 0x90, 60, 100), ev(5999 + 600, 0x80, 60, 0)}},
+    {"tie then a short step of the same note",
+     {{0, 1.0}, {0, 0.1}},
+     {ev(0, 0x90, 60, 100), ev(5999 + 600, 0x80, 60, 0)}},
     // A gate of 0 still plays the note, for one sample, so that nothing is left hanging.
-    {"gate 0", {{0, 0.0}, {7, 0.5}}, {ev(0, 0x90, 60, 100), ev(1, 0x80, 60, 0), ev(5999, 0x90, 67, 100), ev(8999, 0x80, 67, 0)}},
+    {"gate 0",
+     {{0, 0.0}, {7, 0.5}},
+     {ev(0, 0x90, 60, 100), ev(1, 0x80, 60, 0), ev(5999, 0x90, 67, 100), ev(8999, 0x80, 67, 0)}},
   };
   for (const Case& c : cases)
   {
@@ -176,12 +182,15 @@ TEST(SeqPlayTest, AStepOfVelocity0IsARestThatStillSendsItsControllers)
   rig.plug().seqStart();
   rig.renderTo(kGrid.fire(3));
   const std::vector<MidiEvent> log = before(rig.output(), kGrid.fire(3));
-  EXPECT_EQ(notesAfterStart(log),
-            (std::vector<MidiEvent>{ev(0, 0x90, 60, 100), ev(6600, 0x80, 60, 0), ev(11999, 0x90, 64, 100), ev(14999, 0x80, 64, 0)}));
+  EXPECT_EQ(notesAfterStart(log), (std::vector<MidiEvent>{ev(0, 0x90, 60, 100), ev(6600, 0x80, 60, 0),
+                                                          ev(11999, 0x90, 64, 100), ev(14999, 0x80, 64, 0)}));
   EXPECT_EQ(SeqRig::playedStepsOf(log), (std::vector<int>{0, 1, 2}));
   for (const MidiEvent& e : rig.output())
   {
-    if (isNoteOn(e)) { EXPECT_GT(e.bytes[2], 0); }
+    if (isNoteOn(e))
+    {
+      EXPECT_GT(e.bytes[2], 0);
+    }
   }
 }
 
@@ -205,9 +214,9 @@ TEST(SeqPlayTest, ControlAAndBAsControllersOnTheStepsSample)
   ASSERT_GE(got.size(), 1u);
   EXPECT_EQ(got[0], ev(0, 0xBF, 123, 0));
   const std::vector<MidiEvent> rest(got.begin() + 1, got.end());
-  EXPECT_EQ(rest, (std::vector<MidiEvent>{ev(0, 0xBF, 74, 100), ev(0, 0xBF, 0, 127), ev(0, 0x9F, 60, 100), ev(3000, 0x8F, 60, 0),
-                                          ev(5999, 0xBF, 74, 0), ev(5999, 0xBF, 0, 1), ev(5999, 0x9F, 60, 100),
-                                          ev(8999, 0x8F, 60, 0)}));
+  EXPECT_EQ(rest, (std::vector<MidiEvent>{ev(0, 0xBF, 74, 100), ev(0, 0xBF, 0, 127), ev(0, 0x9F, 60, 100),
+                                          ev(3000, 0x8F, 60, 0), ev(5999, 0xBF, 74, 0), ev(5999, 0xBF, 0, 1),
+                                          ev(5999, 0x9F, 60, 100), ev(8999, 0x8F, 60, 0)}));
 }
 
 TEST(SeqPlayTest, AMutedStepSendsNothingAndOffSendsNoController)
@@ -320,7 +329,10 @@ TEST(SeqPlayTest, ControlAAsASynthParameterDrivesTheVoiceWithoutAMessage)
   // Only the start's burst and the notes go out.
   for (const MidiEvent& e : rig.output())
   {
-    if ((e.bytes[0] & 0xF0) == 0xB0) { EXPECT_EQ(e.bytes[1], 123); }
+    if ((e.bytes[0] & 0xF0) == 0xB0)
+    {
+      EXPECT_EQ(e.bytes[1], 123);
+    }
   }
 }
 

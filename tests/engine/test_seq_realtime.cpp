@@ -21,7 +21,7 @@ TEST(SeqRealTimeTest, ProcessingTheDensestClockAllocatesNothing)
   rig.set(Quavermill::kSynthOnOff, 1);
   rig.set(Quavermill::kTempo, 960);
   rig.set(Quavermill::kDivision, 19);
-  rig.set(Quavermill::kControlA, 16 + 10);                 // pan
+  rig.set(Quavermill::kControlA, 16 + 10);  // pan
   rig.set(Quavermill::kControlB, Quavermill::kSynthCutoff);  // a synth parameter
   for (int b = 0; b < 4; ++b) rig.set(Quavermill::kBank1 + b, 1);
   for (int s = 0; s < 64; ++s)

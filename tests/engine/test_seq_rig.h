@@ -87,20 +87,15 @@ struct Grid
   }
 };
 
-inline bool isNoteOn(const MidiEvent& e)
-{
-  return e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90;
-}
-inline bool isNoteOff(const MidiEvent& e)
-{
-  return e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x80;
-}
+inline bool isNoteOn(const MidiEvent& e) { return e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90; }
+inline bool isNoteOff(const MidiEvent& e) { return e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x80; }
 inline bool isCC(const MidiEvent& e, int controller)
 {
   return e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0xB0 && e.bytes[1] == controller;
 }
 
-inline std::vector<MidiEvent> only(const std::vector<MidiEvent>& events, const std::function<bool(const MidiEvent&)>& keep)
+inline std::vector<MidiEvent> only(const std::vector<MidiEvent>& events,
+                                   const std::function<bool(const MidiEvent&)>& keep)
 {
   std::vector<MidiEvent> out;
   for (const MidiEvent& e : events)
@@ -120,8 +115,7 @@ inline std::vector<int64_t> positions(const std::vector<MidiEvent>& events)
 class SeqRig
 {
 public:
-  explicit SeqRig(double rate = 48000.0, int block = 64)
-    : mBlock(block)
+  explicit SeqRig(double rate = 48000.0, int block = 64) : mBlock(block)
   {
     mSession.Prepare(rate, block);
     mLeft.assign((size_t)block, 0.0);
@@ -176,7 +170,8 @@ public:
   {
     std::vector<int> steps;
     for (size_t i = 0; i + 1 < events.size(); ++i)
-      if (isCC(events[i], 20) && isCC(events[i + 1], 21)) steps.push_back(events[i].bytes[2] + 128 * events[i + 1].bytes[2]);
+      if (isCC(events[i], 20) && isCC(events[i + 1], 21))
+        steps.push_back(events[i].bytes[2] + 128 * events[i + 1].bytes[2]);
     return steps;
   }
 

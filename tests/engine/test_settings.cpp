@@ -33,7 +33,7 @@ private:
 };
 
 [[maybe_unused]] ::testing::Environment* const kPrivateSettings =
-    ::testing::AddGlobalTestEnvironment(new PrivateSettingsEnvironment);
+  ::testing::AddGlobalTestEnvironment(new PrivateSettingsEnvironment);
 
 std::string Get(const std::string& file, const char* section, const char* key, const char* def = "<missing>")
 {
@@ -106,12 +106,12 @@ TEST_F(SettingsTest, AMissingFileIsCreatedEmptyAndEverythingKeepsItsDefault)
 
 TEST_F(SettingsTest, EveryKeyIsRead)
 {
-  const auto plug = startWith(
-      "[Startup Bank]\nFile=/banks/live set.fxb\n"
-      "[Editor]\nScale=0.7071\n"
-      "[Global]\nPath to Program Files=/music/programs\n"
-      "[MIDI Global]\nMIDI Thru=true\nIgnore Program Change=TRUE\nSynth is always disabled=True\n"
-      "[MIDI Control]\nCC0=7\nCC1=2180\nCC74=-2103\nCC119=2093\n");
+  const auto plug =
+    startWith("[Startup Bank]\nFile=/banks/live set.fxb\n"
+              "[Editor]\nScale=0.7071\n"
+              "[Global]\nPath to Program Files=/music/programs\n"
+              "[MIDI Global]\nMIDI Thru=true\nIgnore Program Change=TRUE\nSynth is always disabled=True\n"
+              "[MIDI Control]\nCC0=7\nCC1=2180\nCC74=-2103\nCC119=2093\n");
   // The startup bank does not exist: the factory bank loads and the path is dropped.
   EXPECT_STREQ(plug->getStartupFxb(), "");
   EXPECT_FLOAT_EQ(plug->getEditorScale(), 0.7071f);
@@ -129,13 +129,12 @@ TEST_F(SettingsTest, EveryKeyIsRead)
 struct OptionCase
 {
   const char* value;  // nullptr: no key
-  bool before;        // the option's value before reading
+  bool before;  // the option's value before reading
   bool want;
 };
 
 class OptionValues : public SettingsTest, public ::testing::WithParamInterface<OptionCase>
-{
-};
+{};
 
 TEST_P(OptionValues, OnlyTrueInAnyCaseSwitchesOn)
 {
@@ -153,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, OptionValues,
                          ::testing::Values(OptionCase{"true", false, true}, OptionCase{"TRUE", false, true},
                                            OptionCase{"True", false, true}, OptionCase{"yes", true, false},
                                            OptionCase{"1", true, false}, OptionCase{"false", true, false},
-                                           OptionCase{"", true, true},     // an empty value keeps it
+                                           OptionCase{"", true, true},  // an empty value keeps it
                                            OptionCase{"", false, false}, OptionCase{nullptr, true, true},
                                            OptionCase{"truex", true, false}));
 
@@ -164,8 +163,7 @@ struct ControllerCase
 };
 
 class ControllerValues : public SettingsTest, public ::testing::WithParamInterface<ControllerCase>
-{
-};
+{};
 
 TEST_P(ControllerValues, ANumberNamingATargetBinds)
 {
@@ -176,17 +174,16 @@ TEST_P(ControllerValues, ANumberNamingATargetBinds)
   EXPECT_EQ(plug->getControllerTarget(7), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ControllerValues,
-                         ::testing::Values(ControllerCase{"0", 0}, ControllerCase{"abc", -1}, ControllerCase{nullptr, -1},
-                                           ControllerCase{"00", 0}, ControllerCase{"12abc", 12},
-                                           ControllerCase{" 45 ", 45}, ControllerCase{"-1", -1},
-                                           ControllerCase{"2093", 2093}, ControllerCase{"2187", 2187},
-                                           ControllerCase{"-2115", -2115}, ControllerCase{"-2100", -2100},
-                                           // Numbers that name no target unbind.
-                                           ControllerCase{"2094", -1}, ControllerCase{"2179", -1},
-                                           ControllerCase{"2188", -1}, ControllerCase{"-2", -1},
-                                           ControllerCase{"-2116", -1}, ControllerCase{"99999999999999999999", -1},
-                                           ControllerCase{"-99999999999999999999", -1}));
+INSTANTIATE_TEST_SUITE_P(
+  Texts, ControllerValues,
+  ::testing::Values(ControllerCase{"0", 0}, ControllerCase{"abc", -1}, ControllerCase{nullptr, -1},
+                    ControllerCase{"00", 0}, ControllerCase{"12abc", 12}, ControllerCase{" 45 ", 45},
+                    ControllerCase{"-1", -1}, ControllerCase{"2093", 2093}, ControllerCase{"2187", 2187},
+                    ControllerCase{"-2115", -2115}, ControllerCase{"-2100", -2100},
+                    // Numbers that name no target unbind.
+                    ControllerCase{"2094", -1}, ControllerCase{"2179", -1}, ControllerCase{"2188", -1},
+                    ControllerCase{"-2", -1}, ControllerCase{"-2116", -1}, ControllerCase{"99999999999999999999", -1},
+                    ControllerCase{"-99999999999999999999", -1}));
 
 struct ScaleCase
 {
@@ -195,8 +192,7 @@ struct ScaleCase
 };
 
 class ScaleValues : public SettingsTest, public ::testing::WithParamInterface<ScaleCase>
-{
-};
+{};
 
 TEST_P(ScaleValues, OnlyAScaleTheEditorCanBeDrawnAtIsTaken)
 {
@@ -432,12 +428,18 @@ TEST_F(SettingsTest, EverythingSurvivesARestartOfTheInstrument)
   // On disk, not only in the ini layer's cache.
   const std::string text = ReadFile(home.SettingsFile());
   const std::vector<std::string> lines = {
-    "[MIDI Control]\n", "CC74=7\n", "CC20=-2104\n", "[MIDI Global]\n", "MIDI Thru=true\n",
-    "Ignore Program Change=true\n", "Synth is always disabled=true\n", "Scale=1.000000\n",
-    "Path to Program Files=" + programs + "\n", "File=" + bank + "\n",
+    "[MIDI Control]\n",
+    "CC74=7\n",
+    "CC20=-2104\n",
+    "[MIDI Global]\n",
+    "MIDI Thru=true\n",
+    "Ignore Program Change=true\n",
+    "Synth is always disabled=true\n",
+    "Scale=1.000000\n",
+    "Path to Program Files=" + programs + "\n",
+    "File=" + bank + "\n",
   };
-  for (const std::string& line : lines)
-    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   EXPECT_EQ(text.find("CC21="), std::string::npos);
 
   const auto plug = MakeInstrument();

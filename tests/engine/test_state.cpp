@@ -30,10 +30,7 @@ constexpr int kStepsStart = 4 + 46 * 8;
 constexpr int kFollowPos = kChunkSize - 1;
 
 // Offsets of values inside a chunk.
-int ParamPos(int index)
-{
-  return 4 + 8 * index;
-}
+int ParamPos(int index) { return 4 + 8 * index; }
 
 class StateTest : public ::testing::Test
 {
@@ -166,7 +163,9 @@ TEST_F(StateTest, ChunksMadeByHandFromTheLayoutLoad)
   {
     const char* file;
     int want;
-  } cases[] = {{"default.state", kChunkSize}, {"pattern.state", kChunkSize}, {"old.state", kChunkSize - 1},
+  } cases[] = {{"default.state", kChunkSize},
+               {"pattern.state", kChunkSize},
+               {"old.state", kChunkSize - 1},
                {"truncated.state", -1}};
   for (const auto& c : cases)
   {

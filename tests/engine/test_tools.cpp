@@ -75,8 +75,7 @@ struct TransposeCase
 };
 
 class TransposePitch : public ToolsTest, public ::testing::WithParamInterface<TransposeCase>
-{
-};
+{};
 
 TEST_P(TransposePitch, FoldsIntoTheRowAndCarriesOctaves)
 {
@@ -100,15 +99,14 @@ TEST_P(TransposePitch, FoldsIntoTheRowAndCarriesOctaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TransposePitch,
-                         ::testing::Values(TransposeCase{10, 0, 5, 3, 1},     // over the top: one octave up
-                                           TransposeCase{10, 4, 5, 3, 4},     // octave at its limit
-                                           TransposeCase{0, 0, -24, -12, -1}, // folds once, -12 is in range
-                                           TransposeCase{12, 0, 0, 12, 0},    // nothing to do
-                                           TransposeCase{12, 0, 1, 1, 1},
-                                           TransposeCase{-12, 0, -1, -1, -1},
-                                           TransposeCase{5, -4, -20, -3, -4}, // octave clamped at -4
+                         ::testing::Values(TransposeCase{10, 0, 5, 3, 1},  // over the top: one octave up
+                                           TransposeCase{10, 4, 5, 3, 4},  // octave at its limit
+                                           TransposeCase{0, 0, -24, -12, -1},  // folds once, -12 is in range
+                                           TransposeCase{12, 0, 0, 12, 0},  // nothing to do
+                                           TransposeCase{12, 0, 1, 1, 1}, TransposeCase{-12, 0, -1, -1, -1},
+                                           TransposeCase{5, -4, -20, -3, -4},  // octave clamped at -4
                                            TransposeCase{-7, 2, 3, -4, 2},
-                                           TransposeCase{3, 0, 48, 3, 4}));   // four octaves up
+                                           TransposeCase{3, 0, 48, 3, 4}));  // four octaves up
 
 struct AddCase
 {
@@ -116,8 +114,7 @@ struct AddCase
 };
 
 class TransposeOctave : public ToolsTest, public ::testing::WithParamInterface<AddCase>
-{
-};
+{};
 
 TEST_P(TransposeOctave, AddsAndClamps)
 {
@@ -146,8 +143,7 @@ TEST_F(ToolsTest, TransposeOnlyChangesTheShownBank)
 // Velocity, controllers and gates
 
 class AddVelocity : public ToolsTest, public ::testing::WithParamInterface<AddCase>
-{
-};
+{};
 
 TEST_P(AddVelocity, AddsAndClamps)
 {
@@ -170,8 +166,7 @@ struct MidiCCCase
 };
 
 class AddMidiCC : public ToolsTest, public ::testing::WithParamInterface<MidiCCCase>
-{
-};
+{};
 
 TEST_P(AddMidiCC, ChangesOnlyItsRow)
 {
@@ -204,8 +199,7 @@ TEST_F(ToolsTest, AddMidiCCIgnoresRowsThatAreNoControllerRow)
 }
 
 class AddGate : public ToolsTest, public ::testing::WithParamInterface<AddCase>
-{
-};
+{};
 
 TEST_P(AddGate, AddsWithoutRoundingAndClampsToTheTie)
 {
@@ -229,8 +223,7 @@ struct SetCase
 };
 
 class SetToValue : public ToolsTest, public ::testing::WithParamInterface<SetCase>
-{
-};
+{};
 
 TEST_P(SetToValue, SetsEveryStepOfTheRowAsItsParameterTakesIt)
 {
@@ -241,14 +234,11 @@ TEST_P(SetToValue, SetsEveryStepOfTheRowAsItsParameterTakesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SetToValue,
-                         ::testing::Values(SetCase{814, 1.0, 1.0},     // every gate a tie
-                                           SetCase{814, 0.10, 0.10},   // gates are not rounded
-                                           SetCase{814, 0.99, 0.99},
-                                           SetCase{558, 127, 127},
-                                           SetCase{558, 130.6, 127},   // rounded, then clamped
-                                           SetCase{1070, 63.6, 64},
-                                           SetCase{1326, 0, 0},
-                                           SetCase{46, 20, 12}));
+                         ::testing::Values(SetCase{814, 1.0, 1.0},  // every gate a tie
+                                           SetCase{814, 0.10, 0.10},  // gates are not rounded
+                                           SetCase{814, 0.99, 0.99}, SetCase{558, 127, 127},
+                                           SetCase{558, 130.6, 127},  // rounded, then clamped
+                                           SetCase{1070, 63.6, 64}, SetCase{1326, 0, 0}, SetCase{46, 20, 12}));
 
 TEST_F(ToolsTest, SetToDefaultRestoresEachRowsDefault)
 {
@@ -280,7 +270,10 @@ TEST_F(ToolsTest, RandomizeStaysInTheRowsRangeAndOnItsSteps)
         const double v = p->Value();
         EXPECT_GE(v, p->GetMin());
         EXPECT_LE(v, p->GetMax());
-        if (r != Row::kRowGate) { EXPECT_EQ(v, std::round(v)) << "row " << r; }
+        if (r != Row::kRowGate)
+        {
+          EXPECT_EQ(v, std::round(v)) << "row " << r;
+        }
         seen.insert(v);
       }
     }
@@ -308,7 +301,7 @@ struct PatternCase
 };
 
 constexpr uint16_t kAll = 0xFFFF;
-constexpr uint16_t kOdd = 0x5555;   // steps 1, 3, ..., 15 (bit m is step m + 1)
+constexpr uint16_t kOdd = 0x5555;  // steps 1, 3, ..., 15 (bit m is step m + 1)
 constexpr uint16_t kEven = 0xAAAA;  // steps 2, 4, ..., 16
 constexpr uint16_t kFirstHalf = 0x00FF;
 constexpr uint16_t kSecondHalf = 0xFF00;
@@ -326,10 +319,7 @@ uint16_t Apply(Op op, uint16_t mask, uint16_t start)
   return start;
 }
 
-Op Opposite(Op op)
-{
-  return op == Op::kClear ? Op::kSet : op == Op::kSet ? Op::kClear : op;
-}
+Op Opposite(Op op) { return op == Op::kClear ? Op::kSet : op == Op::kSet ? Op::kClear : op; }
 
 class Patterns : public ToolsTest, public ::testing::WithParamInterface<PatternCase>
 {

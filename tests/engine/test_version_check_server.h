@@ -26,26 +26,33 @@ namespace vctest {
 using Clock = std::chrono::steady_clock;
 
 inline std::string HttpResponse(int status, const std::string& reason, const std::string& body,
-                                const std::string& extraHeaders = "") {
-  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/plain\r\n" +
-         extraHeaders + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+                                const std::string& extraHeaders = "")
+{
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/plain\r\n" + extraHeaders +
+         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 inline std::string Ok(const std::string& body) { return HttpResponse(200, "OK", body); }
 
 // Keeps loopback requests away from any proxy set in the environment.
-inline void BypassProxies() {
+inline void BypassProxies()
+{
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);
 }
 
-class LoopbackServer {
- public:
-  enum class After { Close, Hold };
+class LoopbackServer
+{
+public:
+  enum class After
+  {
+    Close,
+    Hold
+  };
 
   explicit LoopbackServer(std::string response, After after = After::Close)
-      : m_response(std::move(response)), m_after(after) {
+      : m_response(std::move(response)), m_after(after)
+  {
     BypassProxies();
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -53,15 +60,17 @@ class LoopbackServer {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(m_fd, 8) != 0 || getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_fd, 8) != 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    {
       return;
     }
     m_port = ntohs(addr.sin_port);
     m_thread = std::thread([this] { Serve(); });
   }
 
-  ~LoopbackServer() {
+  ~LoopbackServer()
+  {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
     if (m_fd >= 0) close(m_fd);
@@ -74,19 +83,22 @@ class LoopbackServer {
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
   // The request heads received so far, in order.
-  std::vector<std::string> requests() const {
+  std::vector<std::string> requests() const
+  {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
   }
 
- private:
+private:
   static constexpr auto kLifetime = std::chrono::seconds(30);
   static constexpr int kPollMs = 20;
 
   bool Expired() const { return m_stop || Clock::now() - m_started > kLifetime; }
 
-  void Serve() {
-    while (!Expired()) {
+  void Serve()
+  {
+    while (!Expired())
+    {
       pollfd p{m_fd, POLLIN, 0};
       if (poll(&p, 1, kPollMs) <= 0) continue;
       const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -96,10 +108,12 @@ class LoopbackServer {
     }
   }
 
-  void Handle(int client) {
+  void Handle(int client)
+  {
     std::string head;
     char buf[1024];
-    while (!Expired() && head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
+    while (!Expired() && head.find("\r\n\r\n") == std::string::npos && head.size() < 16384)
+    {
       pollfd p{client, POLLIN, 0};
       if (poll(&p, 1, kPollMs) <= 0) continue;
       const ssize_t n = recv(client, buf, sizeof buf, 0);
@@ -111,16 +125,19 @@ class LoopbackServer {
       m_requests.push_back(head);
     }
     size_t sent = 0;
-    while (!Expired() && sent < m_response.size()) {
+    while (!Expired() && sent < m_response.size())
+    {
       pollfd p{client, POLLOUT, 0};
       if (poll(&p, 1, kPollMs) <= 0) continue;
       const ssize_t n = send(client, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return;  // the client went away (it may refuse an oversized body)
       sent += static_cast<size_t>(n);
     }
-    if (m_after == After::Hold) {
+    if (m_after == After::Hold)
+    {
       // Say nothing more until the client closes or the server stops.
-      while (!Expired()) {
+      while (!Expired())
+      {
         pollfd p{client, POLLIN, 0};
         if (poll(&p, 1, kPollMs) > 0 && recv(client, buf, sizeof buf, 0) <= 0) return;
       }
@@ -140,9 +157,11 @@ class LoopbackServer {
 
 // A port on 127.0.0.1 that refuses connections: bound, never listening, kept while it lives
 // so no one else takes it.
-class RefusingPort {
- public:
-  RefusingPort() {
+class RefusingPort
+{
+public:
+  RefusingPort()
+  {
     BypassProxies();
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -153,7 +172,8 @@ class RefusingPort {
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
       m_port = ntohs(addr.sin_port);
   }
-  ~RefusingPort() {
+  ~RefusingPort()
+  {
     if (m_fd >= 0) close(m_fd);
   }
   RefusingPort(const RefusingPort&) = delete;
@@ -162,7 +182,7 @@ class RefusingPort {
   bool ok() const { return m_port != 0; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
- private:
+private:
   int m_fd = -1;
   int m_port = 0;
 };

@@ -15,24 +15,28 @@ using vctest::LoopbackServer;
 using vctest::Ok;
 
 // Time-outs that a loopback server on a busy machine stays well within.
-platform::HttpOptions Quick() {
+platform::HttpOptions Quick()
+{
   platform::HttpOptions o;
   o.connectTimeoutMs = 2000;
   o.totalTimeoutMs = 30000;
   return o;
 }
 
-TEST(HttpGet, ReturnsStatusAndBodyOfAnyResponse) {
-  struct {
+TEST(HttpGet, ReturnsStatusAndBodyOfAnyResponse)
+{
+  struct
+  {
     std::string response;
     long status;
     std::string body;
   } const cases[] = {
-      {Ok("1203\n"), 200, "1203\n"},
-      {HttpResponse(404, "Not Found", "missing"), 404, "missing"},
-      {HttpResponse(302, "Found", "elsewhere", "Location: /other\r\n"), 302, "elsewhere"},
+    {Ok("1203\n"), 200, "1203\n"},
+    {HttpResponse(404, "Not Found", "missing"), 404, "missing"},
+    {HttpResponse(302, "Found", "elsewhere", "Location: /other\r\n"), 302, "elsewhere"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     SCOPED_TRACE(c.status);
     LoopbackServer server(c.response);
     ASSERT_TRUE(server.ok());
@@ -48,13 +52,16 @@ TEST(HttpGet, ReturnsStatusAndBodyOfAnyResponse) {
   }
 }
 
-TEST(HttpGet, BodyIsCappedAndAnOversizedOneAborts) {
-  struct {
+TEST(HttpGet, BodyIsCappedAndAnOversizedOneAborts)
+{
+  struct
+  {
     size_t cap;
     size_t size;
     bool completed;
   } const cases[] = {{1000, 999, true}, {1000, 1000, true}, {1000, 1001, false}, {64 * 1024, 300 * 1024, false}};
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     SCOPED_TRACE(testing::Message() << c.size << " bytes under a cap of " << c.cap);
     LoopbackServer server(Ok(std::string(c.size, '7')));
     ASSERT_TRUE(server.ok());
@@ -68,7 +75,8 @@ TEST(HttpGet, BodyIsCappedAndAnOversizedOneAborts) {
   }
 }
 
-TEST(HttpGet, ServerThatNeverAnswersIsCutByTheTotalTimeOut) {
+TEST(HttpGet, ServerThatNeverAnswersIsCutByTheTotalTimeOut)
+{
   LoopbackServer server("", After::Hold);
   ASSERT_TRUE(server.ok());
   platform::HttpOptions options = Quick();
@@ -80,7 +88,8 @@ TEST(HttpGet, ServerThatNeverAnswersIsCutByTheTotalTimeOut) {
   EXPECT_FALSE(reply.error.empty());
 }
 
-TEST(HttpGet, StalledBodyKeepsWhatArrived) {
+TEST(HttpGet, StalledBodyKeepsWhatArrived)
+{
   LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n1300", After::Hold);
   ASSERT_TRUE(server.ok());
   platform::HttpOptions options = Quick();
@@ -92,16 +101,18 @@ TEST(HttpGet, StalledBodyKeepsWhatArrived) {
   EXPECT_EQ(reply.body, "1300");
 }
 
-TEST(HttpGet, FailsWithoutAServerOrWithAnUnusableAddress) {
+TEST(HttpGet, FailsWithoutAServerOrWithAnUnusableAddress)
+{
   vctest::RefusingPort port;
   ASSERT_TRUE(port.ok());
   const std::string urls[] = {
-      port.origin() + "/",        // refused
-      "",                         // nothing to ask
-      "file:///etc/hostname",     // only http and https are spoken
-      "ftp://127.0.0.1:1/x",
+    port.origin() + "/",  // refused
+    "",  // nothing to ask
+    "file:///etc/hostname",  // only http and https are spoken
+    "ftp://127.0.0.1:1/x",
   };
-  for (const std::string& url : urls) {
+  for (const std::string& url : urls)
+  {
     SCOPED_TRACE(url);
     const platform::HttpReply reply = platform::HttpGet(url, Quick());
     EXPECT_FALSE(reply.completed);

@@ -16,25 +16,30 @@ constexpr double kLn10 = 2.302585092994046;
 double attackRate(double rate) { return kLn10 * std::pow(10.0, 2.3) / rate; }
 double decayRate(double decay, double rate) { return std::pow(10.0, 2.3 - 4.5 * decay) * kLn10 / rate; }
 // Samples an envelope of the given rate takes from `from` to reach `to`, heading for `target`.
-double samplesBetween(double from, double to, double target, double rate) {
+double samplesBetween(double from, double to, double target, double rate)
+{
   return std::log((to - target) / (from - target)) / std::log(1.0 - rate);
 }
 
 // Index of the last sample that is not exactly zero, or -1.
-int lastSound(const std::vector<double>& x) {
+int lastSound(const std::vector<double>& x)
+{
   for (int i = static_cast<int>(x.size()) - 1; i >= 0; i--)
     if (x[i] != 0.0) return i;
   return -1;
 }
 
-TEST(VoiceEnvelope, RatesMatchTheirTimeConstants) {
-  struct Case {
+TEST(VoiceEnvelope, RatesMatchTheirTimeConstants)
+{
+  struct Case
+  {
     double decay;
     double rate;  // per sample at 44.1 kHz
   };
   // The rates at 44,100 Hz: attack 0.0104 (decay 0 decays at the attack rate), decay 0.5 5.86e-5,
   // decay 1 3.29e-7.
-  for (Case c : {Case{0.0, 0.0104}, Case{0.5, 5.86e-5}, Case{1.0, 3.29e-7}}) {
+  for (Case c : {Case{0.0, 0.0104}, Case{0.5, 5.86e-5}, Case{1.0, 3.29e-7}})
+  {
     Rig rig(44100);
     rig.param(14, 0.0);  // Env
     rig.param(13, c.decay);
@@ -55,10 +60,12 @@ TEST(VoiceEnvelope, RatesMatchTheirTimeConstants) {
   }
 }
 
-class VoiceEnvelopeTimes : public ::testing::TestWithParam<std::tuple<double, double>> {};
+class VoiceEnvelopeTimes : public ::testing::TestWithParam<std::tuple<double, double>>
+{};
 
 // In "Env" mode the voice rises to full level and then falls silent after the decay, key held.
-TEST_P(VoiceEnvelopeTimes, AttackThenDecayToSilence) {
+TEST_P(VoiceEnvelopeTimes, AttackThenDecayToSilence)
+{
   const auto [rate, decay] = GetParam();
   const double attack = samplesBetween(0.0, 1.0, 10.0 / 9, attackRate(rate));
   const double fall = samplesBetween(1.0, 0.0, -1.0 / 9, decayRate(decay, rate));
@@ -85,7 +92,8 @@ TEST_P(VoiceEnvelopeTimes, AttackThenDecayToSilence) {
 INSTANTIATE_TEST_SUITE_P(RatesAndDecays, VoiceEnvelopeTimes,
                          ::testing::Combine(::testing::Values(44100.0, 48000.0), ::testing::Values(0.0, 0.25, 0.5)));
 
-TEST(VoiceEnvelope, HalfLevelAfterTheAttackTimeConstant) {
+TEST(VoiceEnvelope, HalfLevelAfterTheAttackTimeConstant)
+{
   // 96 samples at 44.1 kHz is one time constant: 1 - 1/e of the way to 10/9.
   Rig rig(44100);
   rig.param(14, 0.0);
@@ -95,8 +103,10 @@ TEST(VoiceEnvelope, HalfLevelAfterTheAttackTimeConstant) {
   EXPECT_NEAR(rig.voice->envelope1(), 10.0 / 9 * (1 - std::exp(-1.0)), 0.01);
 }
 
-TEST(VoiceEnvelope, GateModeHoldsTenNinthsWhateverTheDecay) {
-  for (double decay : {0.0, 0.5}) {
+TEST(VoiceEnvelope, GateModeHoldsTenNinthsWhateverTheDecay)
+{
+  for (double decay : {0.0, 0.5})
+  {
     Rig env(44100), gate(44100);
     env.param(14, 0.0);
     env.param(13, 1.0);  // stays near full level for seconds
@@ -108,7 +118,8 @@ TEST(VoiceEnvelope, GateModeHoldsTenNinthsWhateverTheDecay) {
     const auto g = gate.render(44100);
     // Over the last tenth of a second the gate level is 10/9 of the envelope's full level.
     double pe = 0, pg = 0;
-    for (size_t i = 39690; i < 44100; i++) {
+    for (size_t i = 39690; i < 44100; i++)
+    {
       pe = std::max(pe, std::fabs(e[i]));
       pg = std::max(pg, std::fabs(g[i]));
     }
@@ -117,8 +128,10 @@ TEST(VoiceEnvelope, GateModeHoldsTenNinthsWhateverTheDecay) {
   }
 }
 
-TEST(VoiceEnvelope, GateReleaseFallsSilentAtTheAttackRate) {
-  for (double rate : {44100.0, 48000.0}) {
+TEST(VoiceEnvelope, GateReleaseFallsSilentAtTheAttackRate)
+{
+  for (double rate : {44100.0, 48000.0})
+  {
     Rig rig(rate);
     rig.noteOn(60);
     rig.skip(static_cast<int>(rate / 2));
@@ -132,7 +145,8 @@ TEST(VoiceEnvelope, GateReleaseFallsSilentAtTheAttackRate) {
   }
 }
 
-TEST(VoiceEnvelope, SingleTriggerKeepsTheEnvelopeOnLegatoNotes) {
+TEST(VoiceEnvelope, SingleTriggerKeepsTheEnvelopeOnLegatoNotes)
+{
   Rig rig(44100);
   rig.param(14, 0.0);
   rig.noteOn(60);
@@ -148,7 +162,8 @@ TEST(VoiceEnvelope, SingleTriggerKeepsTheEnvelopeOnLegatoNotes) {
   EXPECT_NEAR(rig.voice->envelope1(), 1.0, 0.02);
 }
 
-TEST(VoiceEnvelope, MultipleTriggerRestartsTheAttackOnEveryNote) {
+TEST(VoiceEnvelope, MultipleTriggerRestartsTheAttackOnEveryNote)
+{
   Rig rig(44100);
   rig.param(14, 0.0);
   rig.param(12, 1.0);
@@ -163,7 +178,8 @@ TEST(VoiceEnvelope, MultipleTriggerRestartsTheAttackOnEveryNote) {
   EXPECT_GT(*std::max_element(x.begin() + 300, x.end()), *std::max_element(x.begin(), x.begin() + 50));
 }
 
-TEST(VoiceNotes, RepeatedNoteNeedsAsManyNoteOffs) {
+TEST(VoiceNotes, RepeatedNoteNeedsAsManyNoteOffs)
+{
   Rig rig;
   rig.noteOn(60);
   rig.noteOn(60);
@@ -175,7 +191,8 @@ TEST(VoiceNotes, RepeatedNoteNeedsAsManyNoteOffs) {
   EXPECT_EQ(rig.voice->noteCount(), 0);
 }
 
-TEST(VoiceNotes, NoteOffAfterADifferentNoteReleases) {
+TEST(VoiceNotes, NoteOffAfterADifferentNoteReleases)
+{
   Rig rig;
   rig.noteOn(60);
   rig.noteOn(62);
@@ -188,13 +205,16 @@ TEST(VoiceNotes, NoteOffAfterADifferentNoteReleases) {
   EXPECT_EQ(rig.voice->noteCount(), 0);
 }
 
-struct VelocityCase {
+struct VelocityCase
+{
   double ampVelocity, velocity, gain;
 };
 
-class VoiceVelocity : public ::testing::TestWithParam<VelocityCase> {};
+class VoiceVelocity : public ::testing::TestWithParam<VelocityCase>
+{};
 
-TEST_P(VoiceVelocity, ScalesTheLevel) {
+TEST_P(VoiceVelocity, ScalesTheLevel)
+{
   const VelocityCase c = GetParam();
   Rig full, scaled;
   full.param(15, 0.0);

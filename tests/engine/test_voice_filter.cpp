@@ -16,7 +16,8 @@ constexpr double kRate = 48000;
 // The cutoff parameter value that puts the cutoff at a pitch (1/128 semitone).
 double cutoffAt(int pitch) { return (pitch + 0.5) / Voice::kMaxPitch; }
 
-struct FilterSetup {
+struct FilterSetup
+{
   int note = 36;
   double cutoff = 1.0;
   double resonance = 0.0;
@@ -27,7 +28,8 @@ struct FilterSetup {
 };
 
 // Amplitude of harmonic h of the note's saw, rendered for a second after the attack.
-double harmonic(const FilterSetup& s, int h) {
+double harmonic(const FilterSetup& s, int h)
+{
   Rig rig(kRate);
   rig.param(7, s.cutoff);
   rig.param(8, s.resonance);
@@ -41,11 +43,13 @@ double harmonic(const FilterSetup& s, int h) {
   return voicetest::amplitudeAt(x, h * Voice::convert2Hz(s.note * 128), kRate);
 }
 
-class VoiceFilterCutoff : public ::testing::TestWithParam<std::tuple<int, double, double>> {};
+class VoiceFilterCutoff : public ::testing::TestWithParam<std::tuple<int, double, double>>
+{};
 
 // Harmonic 16 of note 36 (1046.5 Hz, pitch 84 * 128) against cutoffs around it: four one-pole
 // stages give -12 dB at the cutoff and about -24 dB per octave above it.
-TEST_P(VoiceFilterCutoff, AttenuatesTheHarmonicAsFourPoles) {
+TEST_P(VoiceFilterCutoff, AttenuatesTheHarmonicAsFourPoles)
+{
   const auto [semitones, expectedDb, toleranceDb] = GetParam();
   FilterSetup open;
   const double reference = harmonic(open, 16);
@@ -59,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(CutoffAroundTheHarmonic, VoiceFilterCutoff,
                                            std::make_tuple(0, -12.04, 0.5), std::make_tuple(-12, -27.96, 1.0),
                                            std::make_tuple(-24, -49.2, 3.0)));
 
-TEST(VoiceFilter, ResonanceRaisesTheCutoffAndLowersThePassband) {
+TEST(VoiceFilter, ResonanceRaisesTheCutoffAndLowersThePassband)
+{
   FilterSetup plain;
   plain.cutoff = cutoffAt(84 * 128);
   FilterSetup resonant = plain;
@@ -68,11 +73,14 @@ TEST(VoiceFilter, ResonanceRaisesTheCutoffAndLowersThePassband) {
   EXPECT_GT(voicetest::dB(harmonic(resonant, 16) / harmonic(plain, 16)), 18.0);
 }
 
-TEST(VoiceFilter, GainCompensationFollowsTheResonance) {
-  struct Case {
+TEST(VoiceFilter, GainCompensationFollowsTheResonance)
+{
+  struct Case
+  {
     double resonance, compensation;
   };
-  for (Case c : {Case{0.0, 1.0}, Case{0.25, 1.75}, Case{0.5, 2.0}, Case{0.9, 1.36}, Case{1.0, 1.0}}) {
+  for (Case c : {Case{0.0, 1.0}, Case{0.25, 1.75}, Case{0.5, 2.0}, Case{0.9, 1.36}, Case{1.0, 1.0}})
+  {
     Rig rig(kRate);
     rig.param(8, c.resonance);
     rig.noteOn(60);
@@ -85,7 +93,8 @@ TEST(VoiceFilter, GainCompensationFollowsTheResonance) {
   FilterSetup base;
   base.cutoff = cutoffAt(cutoffPitch);
   const double level0 = harmonic(base, 1);
-  for (double r : {0.25, 0.5, 0.9}) {
+  for (double r : {0.25, 0.5, 0.9})
+  {
     FilterSetup s = base;
     s.resonance = r;
     const double k = 4.005 * r;  // the resonance scaler above 2 kHz
@@ -94,9 +103,12 @@ TEST(VoiceFilter, GainCompensationFollowsTheResonance) {
   }
 }
 
-TEST(VoiceFilter, FullResonanceOscillatesButStaysBounded) {
-  for (double cutoff : {0.3, 0.6, 0.95}) {
-    for (double waveform : {0.0, 2.0}) {
+TEST(VoiceFilter, FullResonanceOscillatesButStaysBounded)
+{
+  for (double cutoff : {0.3, 0.6, 0.95})
+  {
+    for (double waveform : {0.0, 2.0})
+    {
       Rig rig(kRate);
       rig.param(6, waveform);
       rig.param(7, cutoff);
@@ -104,7 +116,8 @@ TEST(VoiceFilter, FullResonanceOscillatesButStaysBounded) {
       rig.noteOn(40);
       const auto x = rig.render(96000);
       double peak = 0;
-      for (double v : x) {
+      for (double v : x)
+      {
         ASSERT_TRUE(std::isfinite(v));
         peak = std::max(peak, std::fabs(v));
       }
@@ -114,7 +127,8 @@ TEST(VoiceFilter, FullResonanceOscillatesButStaysBounded) {
   }
 }
 
-TEST(VoiceFilter, KeyTrackingMovesTheCutoffWithTheNote) {
+TEST(VoiceFilter, KeyTrackingMovesTheCutoffWithTheNote)
+{
   // Cutoff at harmonic 4 of note 48 (pitch 72 * 128); the same harmonic of note 60 lies an
   // octave higher. With full tracking the cutoff follows, so the harmonic keeps its level.
   auto ratio = [](int note, double track) {
@@ -130,7 +144,8 @@ TEST(VoiceFilter, KeyTrackingMovesTheCutoffWithTheNote) {
   EXPECT_NEAR(ratio(48, -1.0), ratio(48, 1.0), 0.01) << "note 48 is the pivot";
 }
 
-TEST(VoiceFilter, EnvelopeAndVelocityRaiseTheCutoff) {
+TEST(VoiceFilter, EnvelopeAndVelocityRaiseTheCutoff)
+{
   // An octave (1536) of modulation sounds like an octave more of cutoff.
   const double octave = 1536.0 / 12289.0;
   const int base = 72 * 128 - 1536;  // an octave below harmonic 4 of note 48

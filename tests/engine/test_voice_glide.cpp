@@ -12,7 +12,8 @@ namespace {
 
 constexpr double kRate = 48000;
 
-TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime) {
+TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime)
+{
   Rig rig(kRate);
   rig.param(3, 0.1);  // 100 ms: 100 control ticks
   rig.noteOn(48);
@@ -29,7 +30,7 @@ TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime) {
 
   auto hz = [&](double fromMs, double toMs) {
     return voicetest::zeroCrossingFrequency(
-        voicetest::slice(x, static_cast<size_t>(fromMs * 48), static_cast<size_t>((toMs - fromMs) * 48)), kRate);
+      voicetest::slice(x, static_cast<size_t>(fromMs * 48), static_cast<size_t>((toMs - fromMs) * 48)), kRate);
   };
   // Halfway through, the pitch is halfway in semitones: note 54.
   EXPECT_NEAR(hz(35, 65), Voice::convert2Hz(54 * 128), Voice::convert2Hz(54 * 128) * 0.03);
@@ -37,7 +38,8 @@ TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime) {
   EXPECT_NEAR(hz(110, 200), Voice::convert2Hz(60 * 128), 0.1);
 }
 
-TEST(VoiceGlide, GlidesDownAsWell) {
+TEST(VoiceGlide, GlidesDownAsWell)
+{
   Rig rig(kRate);
   rig.param(3, 0.05);
   rig.noteOn(72);  // glides up from the voice's first pitch, note 48
@@ -49,16 +51,19 @@ TEST(VoiceGlide, GlidesDownAsWell) {
   EXPECT_EQ(rig.voice->getTotalPitch(), 60 * 128);
 }
 
-struct JumpCase {
+struct JumpCase
+{
   double portamento;
   bool legato;
   bool overlap;  // the second note starts while the first is held
   bool glides;
 };
 
-class VoiceGlideOrJump : public ::testing::TestWithParam<JumpCase> {};
+class VoiceGlideOrJump : public ::testing::TestWithParam<JumpCase>
+{};
 
-TEST_P(VoiceGlideOrJump, SecondNote) {
+TEST_P(VoiceGlideOrJump, SecondNote)
+{
   const JumpCase c = GetParam();
   Rig rig(kRate);
   rig.param(3, c.portamento);
@@ -67,10 +72,13 @@ TEST_P(VoiceGlideOrJump, SecondNote) {
   rig.skip(4800);
   if (!c.overlap) rig.noteOff();
   rig.noteOn(60);
-  if (c.glides) {
+  if (c.glides)
+  {
     EXPECT_GT(rig.voice->glideTicksLeft(), 0);
     EXPECT_LT(rig.voice->getTotalPitch(), 60 * 128);
-  } else {
+  }
+  else
+  {
     EXPECT_EQ(rig.voice->glideTicksLeft(), 0);
     EXPECT_EQ(rig.voice->getTotalPitch(), 60 * 128);
     rig.skip(480);
@@ -79,15 +87,16 @@ TEST_P(VoiceGlideOrJump, SecondNote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VoiceGlideOrJump,
-                         ::testing::Values(JumpCase{0.1, false, false, true},    // glide on every note
-                                           JumpCase{0.1, false, true, true},     //
-                                           JumpCase{0.1, true, true, true},      // legato: overlapping notes glide
-                                           JumpCase{0.1, true, false, false},    // detached notes jump
-                                           JumpCase{0.0, false, true, false},    // no portamento
+                         ::testing::Values(JumpCase{0.1, false, false, true},  // glide on every note
+                                           JumpCase{0.1, false, true, true},  //
+                                           JumpCase{0.1, true, true, true},  // legato: overlapping notes glide
+                                           JumpCase{0.1, true, false, false},  // detached notes jump
+                                           JumpCase{0.0, false, true, false},  // no portamento
                                            JumpCase{0.0004, false, true, false}  // shorter than a tick
                                            ));
 
-TEST(VoiceGlide, LegatoLineKeepsOneEnvelopeAndGlides) {
+TEST(VoiceGlide, LegatoLineKeepsOneEnvelopeAndGlides)
+{
   Rig rig(kRate);
   rig.param(3, 0.05);
   rig.param(4, 1.0);
@@ -103,7 +112,8 @@ TEST(VoiceGlide, LegatoLineKeepsOneEnvelopeAndGlides) {
   EXPECT_FALSE(rig.voice->isGateOn());
 }
 
-TEST(VoiceGlide, PitchChangesOnlyOnControlTicks) {
+TEST(VoiceGlide, PitchChangesOnlyOnControlTicks)
+{
   Rig rig(kRate);
   rig.param(3, 0.1);
   rig.noteOn(48);

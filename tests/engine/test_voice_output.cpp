@@ -13,13 +13,16 @@ using voicetest::Rig;
 
 namespace {
 
-struct PanCase {
+struct PanCase
+{
   double position, left, right;
 };
 
-class VoicePanLaw : public ::testing::TestWithParam<PanCase> {};
+class VoicePanLaw : public ::testing::TestWithParam<PanCase>
+{};
 
-TEST_P(VoicePanLaw, Gains) {
+TEST_P(VoicePanLaw, Gains)
+{
   const PanCase c = GetParam();
   double l = -1, r = -1;
   Voice::panGains(c.position, l, r);
@@ -31,17 +34,21 @@ INSTANTIATE_TEST_SUITE_P(Positions, VoicePanLaw,
                          ::testing::Values(PanCase{0.0, 1.0, 0.0}, PanCase{1.0, 0.0, 1.0},
                                            PanCase{0.5, 0.7071067811865476, 0.7071067811865476},
                                            PanCase{0.25, std::sqrt(0.75), 0.5}, PanCase{-3.0, 1.0, 0.0},
-                                           PanCase{7.0, 0.0, 1.0}, PanCase{NAN, 0.7071067811865476, 0.7071067811865476}));
+                                           PanCase{7.0, 0.0, 1.0},
+                                           PanCase{NAN, 0.7071067811865476, 0.7071067811865476}));
 
-TEST(VoicePanLaw, KeepsThePowerConstant) {
-  for (int i = 0; i <= 127; i++) {
+TEST(VoicePanLaw, KeepsThePowerConstant)
+{
+  for (int i = 0; i <= 127; i++)
+  {
     double l, r;
     Voice::panGains(i / 127.0, l, r);
     EXPECT_NEAR(l * l + r * r, 1.0, 1e-12) << i;
   }
 }
 
-TEST(VoiceRender, WritesBothChannelsThroughTheirGains) {
+TEST(VoiceRender, WritesBothChannelsThroughTheirGains)
+{
   Rig mono, stereo;
   mono.noteOn(57);
   stereo.noteOn(57);
@@ -53,7 +60,8 @@ TEST(VoiceRender, WritesBothChannelsThroughTheirGains) {
   std::vector<double> x(2000);
   for (double& v : x) v = mono.voice->process();
   double power = 0, panned = 0;
-  for (int i = 0; i < 2000; i++) {
+  for (int i = 0; i < 2000; i++)
+  {
     ASSERT_DOUBLE_EQ(left[i], x[i] * l);
     ASSERT_DOUBLE_EQ(right[i], x[i] * r);
     power += x[i] * x[i];
@@ -65,12 +73,14 @@ TEST(VoiceRender, WritesBothChannelsThroughTheirGains) {
   for (int i = 0; i < 100; i++) EXPECT_EQ(right[i], 0.0);
 }
 
-TEST(VoiceVolume, ScalesTheOutputLinearly) {
+TEST(VoiceVolume, ScalesTheOutputLinearly)
+{
   Rig reference;
   reference.noteOn(57);
   const double level = voicetest::rms(reference.render(9600));
   ASSERT_GT(level, 0.1);
-  for (double volume : {0.0, 0.25, 0.5, 2.0}) {
+  for (double volume : {0.0, 0.25, 0.5, 2.0})
+  {
     Rig rig;
     rig.param(1, volume);
     rig.noteOn(57);
@@ -83,7 +93,8 @@ TEST(VoiceVolume, ScalesTheOutputLinearly) {
   EXPECT_NEAR(voicetest::rms(loud.render(9600)), 2.0 * level, 1e-9);
 }
 
-TEST(VoiceRobustness, ValuesThatAreNotNumbersAreIgnored) {
+TEST(VoiceRobustness, ValuesThatAreNotNumbersAreIgnored)
+{
   Rig plain, poked;
   for (int index = -1; index <= 17; index++)
     for (double bad : {NAN, INFINITY, -INFINITY}) poked.param(index, bad);
@@ -99,23 +110,28 @@ TEST(VoiceRobustness, ValuesThatAreNotNumbersAreIgnored) {
   for (double v : poked.render(4800)) ASSERT_TRUE(std::isfinite(v));
 }
 
-TEST(VoiceRobustness, AnyParametersGiveFiniteBoundedOutput) {
+TEST(VoiceRobustness, AnyParametersGiveFiniteBoundedOutput)
+{
   uint32_t seed = 99;
   auto uniform = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) / 16777216.0;
   };
   const double extremes[] = {-1e9, -1.0, 0.0, 0.5, 1.0, 1e9};
-  for (int round = 0; round < 60; round++) {
+  for (int round = 0; round < 60; round++)
+  {
     Rig rig(round % 3 == 0 ? 8000.0 : round % 3 == 1 ? 44100.0 : 192000.0);
-    for (int index = 1; index <= 15; index++) {
+    for (int index = 1; index <= 15; index++)
+    {
       const double u = uniform();
       rig.param(index, u < 0.3 ? extremes[static_cast<int>(u * 20) % 6] : uniform() * 3 - 1);
     }
     rig.noteOn(static_cast<int>(uniform() * 128), uniform());
-    for (int part = 0; part < 4; part++) {
+    for (int part = 0; part < 4; part++)
+    {
       const auto x = rig.render(1000);
-      for (double v : x) {
+      for (double v : x)
+      {
         ASSERT_TRUE(std::isfinite(v)) << "round " << round;
         ASSERT_LT(std::fabs(v), 25.0) << "round " << round;
       }
@@ -125,17 +141,20 @@ TEST(VoiceRobustness, AnyParametersGiveFiniteBoundedOutput) {
   }
 }
 
-TEST(VoiceRobustness, ParametersMayChangeFromAnotherThreadWhileRendering) {
+TEST(VoiceRobustness, ParametersMayChangeFromAnotherThreadWhileRendering)
+{
   // The editor sets synth parameters on the main thread while the audio thread renders.
   Rig rig;
   std::atomic<bool> done{false};
   std::thread editor([&] {
-    for (int i = 0; !done.load(); i++) {
+    for (int i = 0; !done.load(); i++)
+    {
       rig.param(1 + i % 15, (i * 7919 % 1000) / 500.0 - 0.5);
       if (i % 64 == 0) std::this_thread::yield();
     }
   });
-  for (int n = 0; n < 40; n++) {
+  for (int n = 0; n < 40; n++)
+  {
     rig.noteOn(36 + n % 40, 0.8);
     for (double v : rig.render(1200)) ASSERT_TRUE(std::isfinite(v));
     rig.noteOff();
@@ -144,7 +163,8 @@ TEST(VoiceRobustness, ParametersMayChangeFromAnotherThreadWhileRendering) {
   editor.join();
 }
 
-TEST(VoiceRobustness, SilenceAfterTheReleaseStaysExactlyZero) {
+TEST(VoiceRobustness, SilenceAfterTheReleaseStaysExactlyZero)
+{
   // Once released the voice stops; no tail of tiny numbers is left running.
   Rig rig;
   rig.param(8, 0.8);

@@ -14,8 +14,10 @@ using voicetest::Rig;
 
 namespace {
 
-TEST(VoiceNoteTables, FollowEqualTemperamentAtTheirRounding) {
-  for (int n = 0; n < 136; n++) {
+TEST(VoiceNoteTables, FollowEqualTemperamentAtTheirRounding)
+{
+  for (int n = 0; n < 136; n++)
+  {
     const double exact = 440.0 * std::pow(2.0, (n - 69) / 12.0);
     const double step = (n >= 124 && n <= 127) ? 0.005 : 0.0005;
     EXPECT_NEAR(Voice::MIDI2Hz[n], exact, step + 1e-9) << n;
@@ -27,30 +29,36 @@ TEST(VoiceNoteTables, FollowEqualTemperamentAtTheirRounding) {
   EXPECT_EQ(Voice::AntiMIDI2Hz[135], 0.0033570162);
 }
 
-struct HzCase {
+struct HzCase
+{
   int pitch;
   double hz;
 };
 
-class VoiceConvert2Hz : public ::testing::TestWithParam<HzCase> {};
+class VoiceConvert2Hz : public ::testing::TestWithParam<HzCase>
+{};
 
-TEST_P(VoiceConvert2Hz, InterpolatesTheTables) {
+TEST_P(VoiceConvert2Hz, InterpolatesTheTables)
+{
   EXPECT_NEAR(Voice::convert2Hz(GetParam().pitch), GetParam().hz, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pitches, VoiceConvert2Hz,
-    ::testing::Values(HzCase{0, 8.176}, HzCase{8832, 440.0}, HzCase{64, 8.419}, HzCase{1, 8.176 + 0.486 / 128},
-                      HzCase{17279, 18794.545 + 127 * (19912.127 - 18794.545) / 128}, HzCase{17280, 19912.127},
-                      HzCase{1000000, 19912.127}, HzCase{-128, 7.7171163805},
-                      HzCase{-64, 8.176 + 64 * (7.7171163805 - 8.176) / 128}, HzCase{-17280, 0.0033570162},
-                      HzCase{-1000000, 0.0033570162}));
+INSTANTIATE_TEST_SUITE_P(Pitches, VoiceConvert2Hz,
+                         ::testing::Values(HzCase{0, 8.176}, HzCase{8832, 440.0}, HzCase{64, 8.419},
+                                           HzCase{1, 8.176 + 0.486 / 128},
+                                           HzCase{17279, 18794.545 + 127 * (19912.127 - 18794.545) / 128},
+                                           HzCase{17280, 19912.127}, HzCase{1000000, 19912.127},
+                                           HzCase{-128, 7.7171163805},
+                                           HzCase{-64, 8.176 + 64 * (7.7171163805 - 8.176) / 128},
+                                           HzCase{-17280, 0.0033570162}, HzCase{-1000000, 0.0033570162}));
 
-TEST(VoiceConvert2Hz, RisesOverTheWholeRange) {
+TEST(VoiceConvert2Hz, RisesOverTheWholeRange)
+{
   for (int p = -17280; p < 17280; p++) ASSERT_LT(Voice::convert2Hz(p), Voice::convert2Hz(p + 1)) << p;
 }
 
-TEST(VoiceWaveTables, BandsHoldTheirHarmonicCounts) {
+TEST(VoiceWaveTables, BandsHoldTheirHarmonicCounts)
+{
   const int expected[Voice::kBands] = {2048, 1448, 1024, 724, 512, 362, 256, 181, 128, 91, 64,
                                        45,   32,   23,   16,  11,  8,   6,   4,   3,   2,  1};
   for (int t = 0; t < Voice::kBands; t++) EXPECT_EQ(Voice::harmonicsInBand(t), expected[t]) << t;
@@ -58,21 +66,30 @@ TEST(VoiceWaveTables, BandsHoldTheirHarmonicCounts) {
 
 // Spectrum of one table period: the saw of band t has exactly its harmonics, falling as 1/k
 // under a gentle taper, and the square only the odd ones.
-TEST(VoiceWaveTables, TablesAreBandLimited) {
+TEST(VoiceWaveTables, TablesAreBandLimited)
+{
   constexpr int n = Voice::kTableSize;
-  for (int t : {5, 12, 17, 21}) {
+  for (int t : {5, 12, 17, 21})
+  {
     const int h = Voice::harmonicsInBand(t);
-    for (bool square : {false, true}) {
+    for (bool square : {false, true})
+    {
       const double* table = square ? Voice::squareTable(t) : Voice::sawTable(t);
-      for (int k = 1; k <= std::min(h + 8, n / 2 - 1); k++) {
+      for (int k = 1; k <= std::min(h + 8, n / 2 - 1); k++)
+      {
         std::complex<double> acc = 0.0;
         for (int i = 0; i < n; i++) acc += table[i] * std::polar(1.0, -2.0 * voicetest::kPi * k * i / n);
         const double amp = 2.0 * std::abs(acc) / n;
-        if (k > h || (square && k % 2 == 0)) {
+        if (k > h || (square && k % 2 == 0))
+        {
           EXPECT_LT(amp, 1e-9) << "band " << t << " harmonic " << k << (square ? " square" : " saw");
-        } else if (k == 1) {
+        }
+        else if (k == 1)
+        {
           EXPECT_NEAR(amp, 0.5, 1e-9);
-        } else {
+        }
+        else
+        {
           EXPECT_LE(amp, 0.5 / k + 1e-9);
           EXPECT_GE(amp, 0.54 * 0.5 / k - 1e-9);
         }
@@ -81,14 +98,17 @@ TEST(VoiceWaveTables, TablesAreBandLimited) {
   }
 }
 
-struct BandCase {
+struct BandCase
+{
   uint32_t tableStepsPerSample;
   int band;
 };
 
-class VoiceBandChoice : public ::testing::TestWithParam<BandCase> {};
+class VoiceBandChoice : public ::testing::TestWithParam<BandCase>
+{};
 
-TEST_P(VoiceBandChoice, FollowsTheTableStep) {
+TEST_P(VoiceBandChoice, FollowsTheTableStep)
+{
   const BandCase c = GetParam();
   EXPECT_EQ(Voice::bandForIncrement(c.tableStepsPerSample << 16), c.band);
   EXPECT_EQ(Voice::bandForIncrement((c.tableStepsPerSample << 16) | 0xFFFF), c.band);
@@ -99,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, VoiceBandChoice,
                                            BandCase{4, 5}, BandCase{16, 9}, BandCase{1024, 21}, BandCase{1448, 21},
                                            BandCase{4095, 21}));
 
-TEST(VoiceFrequencyTables, FollowTheSampleRate) {
+TEST(VoiceFrequencyTables, FollowTheSampleRate)
+{
   auto v = std::make_unique<Voice>();
   v->setSampleRate(48000.0);
   EXPECT_EQ(v->phaseIncrementFor(8832), static_cast<uint32_t>(440.0 * 268435456.0 / 48000.0));
@@ -114,10 +135,12 @@ TEST(VoiceFrequencyTables, FollowTheSampleRate) {
   EXPECT_EQ(v->phaseIncrementFor(8832), static_cast<uint32_t>(440.0 * 268435456.0 / 96000.0));
 }
 
-TEST(VoiceFrequencyTables, BadRatesAreIgnored) {
+TEST(VoiceFrequencyTables, BadRatesAreIgnored)
+{
   auto v = std::make_unique<Voice>();
   v->setSampleRate(48000.0);
-  for (double bad : {0.0, -44100.0, double(NAN), double(INFINITY)}) {
+  for (double bad : {0.0, -44100.0, double(NAN), double(INFINITY)})
+  {
     v->setSampleRate(bad);
     EXPECT_EQ(v->getSampleRate(), 48000.0);
   }
@@ -126,7 +149,8 @@ TEST(VoiceFrequencyTables, BadRatesAreIgnored) {
   EXPECT_LT(v->phaseIncrementFor(17280), 1u << 28);
 }
 
-TEST(VoiceFrequencyTables, EachVoiceKeepsItsOwnRate) {
+TEST(VoiceFrequencyTables, EachVoiceKeepsItsOwnRate)
+{
   Rig a(48000), b(96000);
   a.noteOn(69);
   b.noteOn(69);
@@ -136,14 +160,17 @@ TEST(VoiceFrequencyTables, EachVoiceKeepsItsOwnRate) {
   EXPECT_NEAR(voicetest::zeroCrossingFrequency(b.render(96000), 96000), 440.0, 0.1);
 }
 
-struct TotalPitchCase {
+struct TotalPitchCase
+{
   double octave, tune;
   int note, total;
 };
 
-class VoiceTotalPitch : public ::testing::TestWithParam<TotalPitchCase> {};
+class VoiceTotalPitch : public ::testing::TestWithParam<TotalPitchCase>
+{};
 
-TEST_P(VoiceTotalPitch, AddsOctaveAndMasterTune) {
+TEST_P(VoiceTotalPitch, AddsOctaveAndMasterTune)
+{
   const TotalPitchCase c = GetParam();
   Rig rig;
   rig.param(5, c.octave);
@@ -159,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceTotalPitch,
                                            TotalPitchCase{0, -127, 0, -1663}, TotalPitchCase{1, 200, 60, 7808},
                                            TotalPitchCase{1.4, 0.4, 60, 7680}));
 
-TEST(VoicePitch, ExtremePitchesUseTheTableEnds) {
+TEST(VoicePitch, ExtremePitchesUseTheTableEnds)
+{
   Rig rig;
   rig.param(5, 2);
   rig.param(2, 128);
@@ -172,7 +200,8 @@ TEST(VoicePitch, ExtremePitchesUseTheTableEnds) {
   for (double v : rig.render(4800)) ASSERT_TRUE(std::isfinite(v));
 }
 
-TEST(VoicePitch, OctaveAndTuneSurviveASampleRateChange) {
+TEST(VoicePitch, OctaveAndTuneSurviveASampleRateChange)
+{
   Rig rig(44100);
   rig.param(5, 0.0);
   rig.param(2, 128.0);
@@ -181,7 +210,8 @@ TEST(VoicePitch, OctaveAndTuneSurviveASampleRateChange) {
   EXPECT_EQ(rig.voice->getTotalPitch(), 60 * 128 - 1536 + 128);
 }
 
-TEST(VoiceTuning, WithoutAMasterNotesAreEqualTempered) {
+TEST(VoiceTuning, WithoutAMasterNotesAreEqualTempered)
+{
   EXPECT_EQ(Voice::tunedPitch(nullptr, 60), 7680);
   MTS_LoadLibraryFrom("");
   MTSClient* client = MTS_RegisterClient();
@@ -191,14 +221,17 @@ TEST(VoiceTuning, WithoutAMasterNotesAreEqualTempered) {
   MTS_DeregisterClient(client);
 }
 
-class VoiceTuningWithMaster : public ::testing::Test {
- protected:
-  void SetUp() override {
+class VoiceTuningWithMaster : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
     ASSERT_TRUE(fake.load());
     fake.setMaster(true);
     client = MTS_RegisterClient();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     MTS_DeregisterClient(client);
     fake.unload();
   }
@@ -206,8 +239,10 @@ class VoiceTuningWithMaster : public ::testing::Test {
   MTSClient* client = nullptr;
 };
 
-TEST_F(VoiceTuningWithMaster, HalvingSearchFindsThePitchOfTheMastersFrequency) {
-  for (int note : {1, 30, 60, 69, 100, 127}) {
+TEST_F(VoiceTuningWithMaster, HalvingSearchFindsThePitchOfTheMastersFrequency)
+{
+  for (int note : {1, 30, 60, 69, 100, 127})
+  {
     const double target = fake.table()[note];
     const int p = Voice::tunedPitch(client, note);
     // Within a few steps of 1/128 semitone of the master's frequency.
@@ -219,7 +254,8 @@ TEST_F(VoiceTuningWithMaster, HalvingSearchFindsThePitchOfTheMastersFrequency) {
   EXPECT_NEAR(std::log2(Voice::convert2Hz(p) / 300.0) * 12 * 128, 0.0, 4.0);
 }
 
-TEST_F(VoiceTuningWithMaster, ResultStaysWithinTheSearchRange) {
+TEST_F(VoiceTuningWithMaster, ResultStaysWithinTheSearchRange)
+{
   fake.table()[10] = 1.0;
   fake.table()[11] = 40000.0;
   EXPECT_EQ(Voice::tunedPitch(client, 10), 4);
@@ -231,11 +267,13 @@ TEST_F(VoiceTuningWithMaster, ResultStaysWithinTheSearchRange) {
 }
 
 // A synth that retunes every note a quarter tone up.
-struct QuarterToneHost : VoiceHost {
+struct QuarterToneHost : VoiceHost
+{
   int getFrequency(int note) override { return note * 128 + 64; }
 };
 
-TEST(VoiceTuning, TheHostGivesTheNotePitch) {
+TEST(VoiceTuning, TheHostGivesTheNotePitch)
+{
   QuarterToneHost host;
   Rig rig;
   rig.voice->setHost(&host);

@@ -182,10 +182,7 @@ void* operator new(size_t n)
   return p;
 }
 
-void* operator new[](size_t n)
-{
-  return operator new(n);
-}
+void* operator new[](size_t n) { return operator new(n); }
 
 void* operator new(size_t n, const std::nothrow_t&) noexcept
 {
@@ -193,10 +190,7 @@ void* operator new(size_t n, const std::nothrow_t&) noexcept
   return std::malloc(n ? n : 1);
 }
 
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept
-{
-  return operator new(n, t);
-}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 
 void* operator new(size_t n, std::align_val_t a)
 {
@@ -206,10 +200,7 @@ void* operator new(size_t n, std::align_val_t a)
   return p;
 }
 
-void* operator new[](size_t n, std::align_val_t a)
-{
-  return operator new(n, a);
-}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
 
 void operator delete(void* p) noexcept
 {
@@ -217,40 +208,19 @@ void operator delete(void* p) noexcept
   std::free(p);
 }
 
-void operator delete[](void* p) noexcept
-{
-  operator delete(p);
-}
+void operator delete[](void* p) noexcept { operator delete(p); }
 
-void operator delete(void* p, size_t) noexcept
-{
-  operator delete(p);
-}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
-void operator delete[](void* p, size_t) noexcept
-{
-  operator delete(p);
-}
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
-void operator delete(void* p, std::align_val_t) noexcept
-{
-  operator delete(p);
-}
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
 
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-  operator delete(p);
-}
+void operator delete[](void* p, std::align_val_t) noexcept { operator delete(p); }
 
-void operator delete(void* p, size_t, std::align_val_t) noexcept
-{
-  operator delete(p);
-}
+void operator delete(void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
 
-void operator delete[](void* p, size_t, std::align_val_t) noexcept
-{
-  operator delete(p);
-}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -337,8 +307,10 @@ TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMi
   {
     int index;
     double value;
-  } settings[] = {{Quavermill::kSynthOnOff, 1},   {Quavermill::kSynthPortamento, 0.05},
-                  {Quavermill::kSynthFilterEnv, 0.5}, {Quavermill::kSynthResonance, 0.7},
+  } settings[] = {{Quavermill::kSynthOnOff, 1},
+                  {Quavermill::kSynthPortamento, 0.05},
+                  {Quavermill::kSynthFilterEnv, 0.5},
+                  {Quavermill::kSynthResonance, 0.7},
                   {Quavermill::kSynthAmpMode, 0}};
   for (const auto& s : settings)
   {
@@ -353,9 +325,10 @@ TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMi
 
   // Every message is made before the counted run.
   const std::vector<std::vector<uint8_t>> messages = {
-    {0x90, 60, 100}, {0xB0, 7, 30}, {0x90, 67, 80}, {0xE0, 0, 70}, {0x80, 60, 0}, {0xB0, 7, 120},
-    {0xD0, 40},      {0x90, 67, 0}, {0xF0, 0x7D, 1, 2, 3, 0xF7},  {0xC0, 3},     {0xFE},
-    {0xB0, 123, 0},
+    {0x90, 60, 100}, {0xB0, 7, 30}, {0x90, 67, 80},
+    {0xE0, 0, 70},   {0x80, 60, 0}, {0xB0, 7, 120},
+    {0xD0, 40},      {0x90, 67, 0}, {0xF0, 0x7D, 1, 2, 3, 0xF7},
+    {0xC0, 3},       {0xFE},        {0xB0, 123, 0},
   };
 
   std::vector<double> left(kBlock), right(kBlock);
@@ -453,8 +426,8 @@ TEST(RealTimeSafetyTest, SubBlocksStaySafeWithMidiInputDrivingEveryFeature)
   }
 
   std::vector<std::vector<unsigned char>> script = {
-    {0x90, 60, 100}, {0xB0, 25, 30}, {0x93, 64, 90}, {0x80, 60, 0},  {0x83, 64, 0},  {0xB0, 24, 127},
-    {0xB0, 23, 127}, {0xB0, 26, 99}, {0xB0, 27, 127}, {0xB0, 22, 127},
+    {0x90, 60, 100}, {0xB0, 25, 30},  {0x93, 64, 90}, {0x80, 60, 0},   {0x83, 64, 0},
+    {0xB0, 24, 127}, {0xB0, 23, 127}, {0xB0, 26, 99}, {0xB0, 27, 127}, {0xB0, 22, 127},
   };
   for (int i = 0; i < 16; ++i)
   {
@@ -462,11 +435,28 @@ TEST(RealTimeSafetyTest, SubBlocksStaySafeWithMidiInputDrivingEveryFeature)
     script.push_back({0x80, (unsigned char)(48 + i), 0});
   }
   const std::vector<std::vector<unsigned char>> rest = {
-    {0xB0, 20, 127}, {0x90, 67, 100}, {0xE0, 0, 70},   {0x80, 67, 0},   {0xD0, 30},
-    {0xB0, 21, 127}, {0xB0, 20, 0},   {0xB0, 28, 127}, {0xB0, 29, 127}, {0x90, 65, 100},
-    {0x90, 69, 100}, {0x80, 65, 0},   {0x80, 69, 0},   {0xB0, 28, 0},   {0xB0, 29, 0},
-    {0xC0, 3},       {0xF0, 0x7D, 1, 2, 0xF7},         {0xFE},          {0x90, 60, 100, 62, 100, 0xF8},
-    {0xB0, 123, 0},  {0xB0, 27, 0},   {0xB0, 22, 0},
+    {0xB0, 20, 127},
+    {0x90, 67, 100},
+    {0xE0, 0, 70},
+    {0x80, 67, 0},
+    {0xD0, 30},
+    {0xB0, 21, 127},
+    {0xB0, 20, 0},
+    {0xB0, 28, 127},
+    {0xB0, 29, 127},
+    {0x90, 65, 100},
+    {0x90, 69, 100},
+    {0x80, 65, 0},
+    {0x80, 69, 0},
+    {0xB0, 28, 0},
+    {0xB0, 29, 0},
+    {0xC0, 3},
+    {0xF0, 0x7D, 1, 2, 0xF7},
+    {0xFE},
+    {0x90, 60, 100, 62, 100, 0xF8},
+    {0xB0, 123, 0},
+    {0xB0, 27, 0},
+    {0xB0, 22, 0},
   };
   script.insert(script.end(), rest.begin(), rest.end());
 

@@ -193,8 +193,7 @@ TEST_F(AudioCallbackTest, FirstBufferFadesInAndLaterOnesDoNot)
   DeviceBuffer first(2, 64), second(2, 64);
   Call(host, first);
   for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < 64; ++i)
-      ASSERT_DOUBLE_EQ(first.at(c, i), (1000.0 * c + i + 1) * i / 64.0) << c << "," << i;
+    for (int i = 0; i < 64; ++i) ASSERT_DOUBLE_EQ(first.at(c, i), (1000.0 * c + i + 1) * i / 64.0) << c << "," << i;
   EXPECT_EQ(first.at(0, 0), 0.0);
   Call(host, second);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(second.at(0, i), (double)(64 + i + 1));

@@ -45,18 +45,12 @@ public:
     return c;
   }
 
-  explicit RecordingPlug(const ideck::InstanceInfo& info)
-    : ideck::IDeckAPP(info, MakeConfig(gSetup))
-  {
-  }
+  explicit RecordingPlug(const ideck::InstanceInfo& info) : ideck::IDeckAPP(info, MakeConfig(gSetup)) {}
 
   static ideck::IDeckAPP* Make(const ideck::InstanceInfo& info) { return new RecordingPlug(info); }
 
   void ProcessMidiMsg(const ideck::IMidiMsg& msg) override { processed.push_back(msg); }
-  void ProcessSysEx(const ideck::ISysEx& msg) override
-  {
-    sysex.emplace_back(msg.mData, msg.mData + msg.mSize);
-  }
+  void ProcessSysEx(const ideck::ISysEx& msg) override { sysex.emplace_back(msg.mData, msg.mData + msg.mSize); }
   void OnMidiMsgUI(const ideck::IMidiMsg& msg) override { echoed.push_back(msg); }
   void OnSysexMsgUI(const ideck::ISysEx& msg) override { echoedSysex.push_back(msg.mSize); }
   void ProcessBlock(double** inputs, double** outputs, int frames) override
@@ -88,11 +82,7 @@ public:
 class RecordingHost : public ideck::IDeckAPPHost
 {
 public:
-  explicit RecordingHost(bool captureOutput)
-    : ideck::IDeckAPPHost(&RecordingPlug::Make)
-    , mCapture(captureOutput)
-  {
-  }
+  explicit RecordingHost(bool captureOutput) : ideck::IDeckAPPHost(&RecordingPlug::Make), mCapture(captureOutput) {}
 
   RecordingPlug& Plug() { return *static_cast<RecordingPlug*>(GetPlug()); }
 

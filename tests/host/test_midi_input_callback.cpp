@@ -63,7 +63,10 @@ std::vector<Case> cases()
     {"two messages in one go", {0x90, 60, 100, 0x80, 60, 0}, {{0x90, 60, 100}, {0x80, 60, 0}}, {}},
     {"running status", {0x90, 60, 100, 62, 90, 64, 0}, {{0x90, 60, 100}, {0x90, 62, 90}, {0x90, 64, 0}}, {}},
     {"running status of one-byte messages", {0xC0, 5, 6}, {{0xC0, 5, 0}, {0xC0, 6, 0}}, {}},
-    {"real-time bytes inside a message", {0x90, 0xF8, 60, 0xFE, 100}, {{0xF8, 0, 0}, {0xFE, 0, 0}, {0x90, 60, 100}}, {}},
+    {"real-time bytes inside a message",
+     {0x90, 0xF8, 60, 0xFE, 100},
+     {{0xF8, 0, 0}, {0xFE, 0, 0}, {0x90, 60, 100}},
+     {}},
     {"real-time bytes keep running status",
      {0xB1, 1, 10, 0xF8, 1, 20},
      {{0xB1, 1, 10}, {0xF8, 0, 0}, {0xB1, 1, 20}},
@@ -120,13 +123,18 @@ TEST(MidiInputCallbackTest, SplittingCountsWhatItDelivers)
   const Bytes in = {0x90, 60, 100, 0xF8, 62, 100, 0xF0, 1, 0xF7, 0x33, 0xF7};
   std::vector<Bytes> got;
   const int n = ideck::SplitMidiInput(
-    in.data(), in.size(), [&](const ideck::IMidiMsg& m) { got.push_back({m.mStatus, m.mData1, m.mData2}); },
+    in.data(), in.size(),
+    [&](const ideck::IMidiMsg& m) {
+      got.push_back({m.mStatus, m.mData1, m.mData2});
+    },
     [&](const ideck::SysExData& d) { got.push_back(Bytes(d.mData, d.mData + d.mSize)); });
   EXPECT_EQ(n, 4);
   const std::vector<Bytes> want = {{0x90, 60, 100}, {0xF8, 0, 0}, {0x90, 62, 100}, {0xF0, 1, 0xF7}};
   EXPECT_EQ(got, want);
 
-  EXPECT_EQ(ideck::SplitMidiInput(nullptr, 5, [](const ideck::IMidiMsg&) {}, [](const ideck::SysExData&) {}), 0);
+  EXPECT_EQ(ideck::SplitMidiInput(
+              nullptr, 5, [](const ideck::IMidiMsg&) {}, [](const ideck::SysExData&) {}),
+            0);
 }
 
 TEST(MidiInputCallbackTest, DataByteCountsFollowTheStatus)
@@ -135,9 +143,8 @@ TEST(MidiInputCallbackTest, DataByteCountsFollowTheStatus)
   {
     uint8_t status;
     int count;
-  } table[] = {{0x00, -1}, {0x7F, -1}, {0x80, 2}, {0x9F, 2}, {0xAF, 2}, {0xB0, 2}, {0xC5, 1}, {0xD0, 1},
-               {0xE0, 2},  {0xF0, -1}, {0xF1, 1}, {0xF2, 2}, {0xF3, 1}, {0xF4, 0}, {0xF6, 0}, {0xF7, 0},
-               {0xF8, 0},  {0xFF, 0}};
+  } table[] = {{0x00, -1}, {0x7F, -1}, {0x80, 2}, {0x9F, 2}, {0xAF, 2}, {0xB0, 2}, {0xC5, 1}, {0xD0, 1}, {0xE0, 2},
+               {0xF0, -1}, {0xF1, 1},  {0xF2, 2}, {0xF3, 1}, {0xF4, 0}, {0xF6, 0}, {0xF7, 0}, {0xF8, 0}, {0xFF, 0}};
   for (const auto& t : table) EXPECT_EQ(ideck::MidiDataBytes(t.status), t.count) << (int)t.status;
 }
 

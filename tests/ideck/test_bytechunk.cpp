@@ -31,7 +31,7 @@ TEST(IByteChunk, PutLaysValuesOutLittleEndianWithoutPadding)
   EXPECT_EQ(c.Put(&u), 9);
   EXPECT_EQ(c.Put(&d), 17);
   const std::vector<uint8_t> want = {0x04, 0x03, 0x02, 0x01, 0x01, 0xD0, 0xC0, 0xB0, 0xA0,
-                                     0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+                                     0,    0,    0,    0,    0,    0,    0xF0, 0x3F};
   EXPECT_EQ(Bytes(c), want);
 
   int32_t i2 = 0;
@@ -166,13 +166,13 @@ TEST(IByteChunk, StringLengthsThatDoNotFitAreRefused)
     int bytesBehind;
   };
   const Case cases[] = {
-      {"runs past the end", 10, 6},
-      {"one byte short", 7, 6},
-      {"negative", -1, 6},
-      {"negative, pointing back", -8, 6},
-      {"most negative", INT32_MIN, 6},
-      {"huge", INT32_MAX, 6},
-      {"huge minus header", INT32_MAX - 4, 6},
+    {"runs past the end", 10, 6},
+    {"one byte short", 7, 6},
+    {"negative", -1, 6},
+    {"negative, pointing back", -8, 6},
+    {"most negative", INT32_MIN, 6},
+    {"huge", INT32_MAX, 6},
+    {"huge minus header", INT32_MAX - 4, 6},
   };
   for (const Case& c : cases)
   {

@@ -104,8 +104,12 @@ TEST_F(ParamState, StoredValuesAreRoundedClampedAndMended)
 {
   Make(6);
   params.Get(3)->InitInt("p", 77, 1, 100);
-  const double stored[] = {3.6, 1e9, -5, std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  const double stored[] = {3.6,
+                           1e9,
+                           -5,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
   IByteChunk c;
   c.PutBytes(stored, sizeof(stored));
   EXPECT_EQ(ideck::UnserializeParams(params, c, 0), c.Size());
@@ -144,9 +148,13 @@ TEST_F(ParamState, CompareStateToleratesSinglePrecisionNoise)
     double second;
     bool same;
   };
-  const Case cases[] = {{0.1, true}, {0.1000001, true}, {0.1001, false}, {-0.1, false},
+  const Case cases[] = {{0.1, true},
+                        {0.1000001, true},
+                        {0.1001, false},
+                        {-0.1, false},
                         {std::numeric_limits<double>::quiet_NaN(), false},
-                        {std::numeric_limits<double>::infinity(), false}, {1e300, false}};
+                        {std::numeric_limits<double>::infinity(), false},
+                        {1e300, false}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.second);

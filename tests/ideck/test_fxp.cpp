@@ -211,8 +211,7 @@ TEST(FXPRoundTrip, BothForms)
     ASSERT_TRUE(b.LoadPresetFromFXP(dir.File("p.fxp").c_str()));
     EXPECT_EQ(b.GetCurrentPresetIdx(), 3);
     EXPECT_STREQ(b.GetPresetName(3), "Saved one");
-    for (int i = 0; i < 4; ++i)
-      EXPECT_NEAR(b.GetParam(i)->Value(), a.GetParam(i)->Value(), 1e-6) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(b.GetParam(i)->Value(), a.GetParam(i)->Value(), 1e-6) << i;
     if (chunks)
     {
       // Only the state form carries what is not a parameter.
@@ -343,8 +342,8 @@ protected:
   void ExpectRefused(const std::vector<uint8_t>& f, bool bank, const std::string& what)
   {
     SCOPED_TRACE(what);
-    const bool ok = bank ? dst.LoadBankFromFXBData(f.data(), (int)f.size())
-                         : dst.LoadPresetFromFXPData(f.data(), (int)f.size());
+    const bool ok =
+      bank ? dst.LoadBankFromFXBData(f.data(), (int)f.size()) : dst.LoadPresetFromFXPData(f.data(), (int)f.size());
     EXPECT_FALSE(ok);
     EXPECT_EQ(dst.Snapshot(), before);
     EXPECT_EQ(dst.presetChanges, 0);

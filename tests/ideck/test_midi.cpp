@@ -27,14 +27,21 @@ struct StatusCase
 TEST(MidiMsg, StatusKindAndChannelFromStatusByte)
 {
   const StatusCase cases[] = {
-      {0x80, IMidiMsg::kNoteOff, 0},          {0x8F, IMidiMsg::kNoteOff, 15},
-      {0x93, IMidiMsg::kNoteOn, 3},           {0xA5, IMidiMsg::kPolyAftertouch, 5},
-      {0xB0, IMidiMsg::kControlChange, 0},    {0xC7, IMidiMsg::kProgramChange, 7},
-      {0xD9, IMidiMsg::kChannelAftertouch, 9}, {0xEA, IMidiMsg::kPitchWheel, 10},
-      // Data bytes and system messages have no status kind.
-      {0x00, IMidiMsg::kNone, 0},             {0x7F, IMidiMsg::kNone, 15},
-      {0xF0, IMidiMsg::kNone, 0},             {0xF8, IMidiMsg::kNone, 8},
-      {0xFE, IMidiMsg::kNone, 14},            {0xFF, IMidiMsg::kNone, 15},
+    {0x80, IMidiMsg::kNoteOff, 0},
+    {0x8F, IMidiMsg::kNoteOff, 15},
+    {0x93, IMidiMsg::kNoteOn, 3},
+    {0xA5, IMidiMsg::kPolyAftertouch, 5},
+    {0xB0, IMidiMsg::kControlChange, 0},
+    {0xC7, IMidiMsg::kProgramChange, 7},
+    {0xD9, IMidiMsg::kChannelAftertouch, 9},
+    {0xEA, IMidiMsg::kPitchWheel, 10},
+    // Data bytes and system messages have no status kind.
+    {0x00, IMidiMsg::kNone, 0},
+    {0x7F, IMidiMsg::kNone, 15},
+    {0xF0, IMidiMsg::kNone, 0},
+    {0xF8, IMidiMsg::kNone, 8},
+    {0xFE, IMidiMsg::kNone, 14},
+    {0xFF, IMidiMsg::kNone, 15},
   };
   for (const StatusCase& c : cases)
   {
@@ -155,9 +162,9 @@ TEST(SysExData, FitsUpTo512BytesAndZeroesTheRest)
 IMidiMsg Tagged(int offset, int tag) { return IMidiMsg(offset, 0x90, (uint8_t)tag, 100); }
 
 // Drains the queue; returns (offset, tag) pairs in order.
-std::vector<std::pair<int, int> > Drain(IMidiQueueBase<IMidiMsg>& q)
+std::vector<std::pair<int, int>> Drain(IMidiQueueBase<IMidiMsg>& q)
 {
-  std::vector<std::pair<int, int> > out;
+  std::vector<std::pair<int, int>> out;
   while (q.ToDo())
   {
     out.emplace_back(q.Peek().mOffset, q.Peek().mData1);
@@ -173,7 +180,7 @@ TEST(MidiQueue, SortsByOffsetKeepingArrivalOrderOfEqualOffsets)
   q.Add(Tagged(3, 2));
   q.Add(Tagged(3, 3));
   q.Add(Tagged(9, 4));
-  const std::vector<std::pair<int, int> > want = {{3, 2}, {3, 3}, {5, 1}, {9, 4}};
+  const std::vector<std::pair<int, int>> want = {{3, 2}, {3, 3}, {5, 1}, {9, 4}};
   EXPECT_EQ(Drain(q), want);
 }
 
@@ -184,7 +191,7 @@ TEST(MidiQueue, MatchesAStableSortForRandomOffsets)
   {
     // Small capacity and grow step so that growth and compaction happen along the way.
     IMidiQueueBase<IMidiMsg> q(3, 5);
-    std::vector<std::pair<int, int> > ref;
+    std::vector<std::pair<int, int>> ref;
     const int n = 1 + (int)(rng() % 60);
     for (int i = 0; i < n; ++i)
     {
@@ -207,7 +214,7 @@ TEST(MidiQueue, EarlyMessageGoesToTheFrontOfTheLiveMessages)
   q.Remove();  // consumes the message at offset 1
   q.Add(Tagged(0, 4));
   ASSERT_EQ(q.ToDo(), 3);
-  const std::vector<std::pair<int, int> > want = {{0, 4}, {4, 2}, {6, 3}};
+  const std::vector<std::pair<int, int>> want = {{0, 4}, {4, 2}, {6, 3}};
   EXPECT_EQ(Drain(q), want);
 }
 
@@ -217,7 +224,7 @@ TEST(MidiQueue, FullQueueWithoutGrowStepDropsTheMessage)
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(q.Add(Tagged(i, i)));
   EXPECT_FALSE(q.Add(Tagged(0, 99)));
   EXPECT_EQ(q.GetCapacity(), 4);
-  const std::vector<std::pair<int, int> > want = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  const std::vector<std::pair<int, int>> want = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
   EXPECT_EQ(Drain(q), want);
 }
 
@@ -229,7 +236,7 @@ TEST(MidiQueue, FullQueueWithConsumedMessagesCompactsInsteadOfGrowing)
   q.Remove();
   EXPECT_TRUE(q.Add(Tagged(15, 7)));
   EXPECT_EQ(q.GetCapacity(), 4);  // no growth
-  const std::vector<std::pair<int, int> > want = {{15, 7}, {20, 2}, {30, 3}};
+  const std::vector<std::pair<int, int>> want = {{15, 7}, {20, 2}, {30, 3}};
   EXPECT_EQ(Drain(q), want);
 }
 
@@ -287,9 +294,8 @@ TEST(MidiQueue, ResizeForBlockSize)
     int blockSize, held, wantGrow, wantCapacity;
   };
   const Case cases[] = {
-      {64, 0, 512, 512},     {512, 0, 512, 512},   {513, 0, 1024, 1024},
-      {600, 3, 1024, 1024},  {64, 700, 512, 1024}, {0, 0, 512, 512},
-      {-5, 0, 512, 512},
+    {64, 0, 512, 512},    {512, 0, 512, 512}, {513, 0, 1024, 1024}, {600, 3, 1024, 1024},
+    {64, 700, 512, 1024}, {0, 0, 512, 512},   {-5, 0, 512, 512},
   };
   for (const Case& c : cases)
   {

@@ -50,18 +50,28 @@ TEST(IParamInit, EachInitialiserSetsItsKindUnitLabelAndStepping)
     bool stepped;
   };
   const Case cases[] = {
-      {"double", [](IParam& p) { p.InitDouble("d", 0, 0, 1, 0.1, "u", 0, "g", IParam::ShapeLinear(), IParam::EParamUnit(7)); },
-       IParam::kTypeDouble, IParam::EParamUnit(7), "u", false},
-      {"bool", [](IParam& p) { p.InitBool("b", true); }, IParam::kTypeBool, IParam::kUnitCustom, "", true},
-      {"int", [](IParam& p) { p.InitInt("i", 1, 0, 5, "x"); }, IParam::kTypeInt, IParam::kUnitCustom, "x", true},
-      {"enum", [](IParam& p) { p.InitEnum("e", 0, {"a", "b"}); }, IParam::kTypeEnum, IParam::kUnitCustom, "", true},
-      {"pitch", [](IParam& p) { p.InitPitch("p", 0, 60, 72); }, IParam::kTypeEnum, IParam::kUnitCustom, "", true},
-      {"frequency", [](IParam& p) { p.InitFrequency("f", 1000, 20, 20000, 1); }, IParam::kTypeDouble, IParam::kUnitFrequency, "Hz", false},
-      {"seconds", [](IParam& p) { p.InitSeconds("s", 1, 0, 10, 0.1); }, IParam::kTypeDouble, IParam::kUnitSeconds, "Seconds", false},
-      {"milliseconds", [](IParam& p) { p.InitMilliseconds("m", 1, 0, 10); }, IParam::kTypeDouble, IParam::kUnitMilliseconds, "ms", false},
-      {"gain", [](IParam& p) { p.InitGain("g", 0, -70, 12, 0.1); }, IParam::kTypeDouble, IParam::kUnitDB, "dB", false},
-      {"percentage", [](IParam& p) { p.InitPercentage("c", 50, 0, 100); }, IParam::kTypeDouble, IParam::kUnitPercentage, "%", false},
-      {"degrees", [](IParam& p) { p.InitAngleDegrees("a", 0, 0, 360); }, IParam::kTypeDouble, IParam::kUnitDegrees, "degrees", false},
+    {"double",
+     [](IParam& p) { p.InitDouble("d", 0, 0, 1, 0.1, "u", 0, "g", IParam::ShapeLinear(), IParam::EParamUnit(7)); },
+     IParam::kTypeDouble, IParam::EParamUnit(7), "u", false},
+    {"bool", [](IParam& p) { p.InitBool("b", true); }, IParam::kTypeBool, IParam::kUnitCustom, "", true},
+    {"int", [](IParam& p) { p.InitInt("i", 1, 0, 5, "x"); }, IParam::kTypeInt, IParam::kUnitCustom, "x", true},
+    {"enum",
+     [](IParam& p) {
+       p.InitEnum("e", 0, {"a", "b"});
+     },
+     IParam::kTypeEnum, IParam::kUnitCustom, "", true},
+    {"pitch", [](IParam& p) { p.InitPitch("p", 0, 60, 72); }, IParam::kTypeEnum, IParam::kUnitCustom, "", true},
+    {"frequency", [](IParam& p) { p.InitFrequency("f", 1000, 20, 20000, 1); }, IParam::kTypeDouble,
+     IParam::kUnitFrequency, "Hz", false},
+    {"seconds", [](IParam& p) { p.InitSeconds("s", 1, 0, 10, 0.1); }, IParam::kTypeDouble, IParam::kUnitSeconds,
+     "Seconds", false},
+    {"milliseconds", [](IParam& p) { p.InitMilliseconds("m", 1, 0, 10); }, IParam::kTypeDouble,
+     IParam::kUnitMilliseconds, "ms", false},
+    {"gain", [](IParam& p) { p.InitGain("g", 0, -70, 12, 0.1); }, IParam::kTypeDouble, IParam::kUnitDB, "dB", false},
+    {"percentage", [](IParam& p) { p.InitPercentage("c", 50, 0, 100); }, IParam::kTypeDouble, IParam::kUnitPercentage,
+     "%", false},
+    {"degrees", [](IParam& p) { p.InitAngleDegrees("a", 0, 0, 360); }, IParam::kTypeDouble, IParam::kUnitDegrees,
+     "degrees", false},
   };
   for (const Case& c : cases)
   {

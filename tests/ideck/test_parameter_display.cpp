@@ -33,21 +33,21 @@ TEST(IParamDisplay, NumbersFollowPrecisionAndFlags)
     double value;
     const char* text;
   } cases[] = {
-      {1, 0, 3, "3"},
-      {1, 0, 2.5, "3"},      // precision 0 rounds halves away from zero
-      {1, 0, -2.5, "-3"},
-      {1, 0, -0.4, "0"},
-      {1, kNeg, 0, "0"},     // never a minus sign on zero
-      {1, kNeg, 3, "-3"},
-      {1, kSign, 3, "3"},    // precision 0 shows no sign
-      {0.01, 0, 1.5, "1.50"},
-      {0.01, kNeg, 0, "0.00"},
-      {0.01, kNeg, 1.25, "-1.25"},
-      {0.01, kSign, 1.5, "+1.50"},
-      {0.01, kSign, -1.5, "-1.50"},
-      {0.01, kSign, 0, "0.00"},
-      {0.01, kSign | kNeg, 1.5, "-1.50"},
-      {0.1, 0, -49.96, "-50.0"},
+    {1, 0, 3, "3"},
+    {1, 0, 2.5, "3"},  // precision 0 rounds halves away from zero
+    {1, 0, -2.5, "-3"},
+    {1, 0, -0.4, "0"},
+    {1, kNeg, 0, "0"},  // never a minus sign on zero
+    {1, kNeg, 3, "-3"},
+    {1, kSign, 3, "3"},  // precision 0 shows no sign
+    {0.01, 0, 1.5, "1.50"},
+    {0.01, kNeg, 0, "0.00"},
+    {0.01, kNeg, 1.25, "-1.25"},
+    {0.01, kSign, 1.5, "+1.50"},
+    {0.01, kSign, -1.5, "-1.50"},
+    {0.01, kSign, 0, "0.00"},
+    {0.01, kSign | kNeg, 1.5, "-1.50"},
+    {0.1, 0, -49.96, "-50.0"},
   };
   for (const auto& c : cases)
   {
@@ -211,30 +211,30 @@ TEST(IParamParse, TypedTextsBecomeValues)
     const char* text;
     double value;
   } cases[] = {
-      {&num, "seven", 7},
-      {&num, "Seven", 2},      // case-sensitive; no number, 0 clamped to the minimum
-      {&num, "3.6", 4},
-      {&num, "6abc", 6},       // a leading number with letters behind it
-      {&num, "  8", 8},
-      {&num, "abc", 2},
-      {&num, "", 2},
-      {&num, "-", 2},
-      {&num, "99999999999999999999", 10},
-      {&num, "1e999", 10},     // overflows to +inf: the maximum
-      {&num, "-1e999", 2},
-      {&num, "inf", 10},
-      {&num, "-infinity", 2},
-      {&num, "nan", 5},        // NaN stands for the default
-      {&num, "0x8", 8},
-      {&neg, "3", -3},
-      {&neg, "-3.3", 3.5},
-      {&neg, "nan", 0},
-      {&sw, "on", 1},
-      {&sw, "1", 0},           // no text matches: bool answers 0
-      {&sw, "ON", 0},
-      {&en, "Rev", 1},
-      {&en, "2", 0},
-      {&en, "\xff\xfe garbage", 0},
+    {&num, "seven", 7},
+    {&num, "Seven", 2},  // case-sensitive; no number, 0 clamped to the minimum
+    {&num, "3.6", 4},
+    {&num, "6abc", 6},  // a leading number with letters behind it
+    {&num, "  8", 8},
+    {&num, "abc", 2},
+    {&num, "", 2},
+    {&num, "-", 2},
+    {&num, "99999999999999999999", 10},
+    {&num, "1e999", 10},  // overflows to +inf: the maximum
+    {&num, "-1e999", 2},
+    {&num, "inf", 10},
+    {&num, "-infinity", 2},
+    {&num, "nan", 5},  // NaN stands for the default
+    {&num, "0x8", 8},
+    {&neg, "3", -3},
+    {&neg, "-3.3", 3.5},
+    {&neg, "nan", 0},
+    {&sw, "on", 1},
+    {&sw, "1", 0},  // no text matches: bool answers 0
+    {&sw, "ON", 0},
+    {&en, "Rev", 1},
+    {&en, "2", 0},
+    {&en, "\xff\xfe garbage", 0},
   };
   for (const auto& c : cases)
   {
@@ -252,9 +252,8 @@ TEST(IParamJSON, DescribesTheParameter)
   KIT_String json;
   json.Set("[");
   p.GetJSON(json, 7);
-  EXPECT_STREQ(json.Get(),
-               "[{\"id\":7, \"name\":\"Tempo\", \"type\":\"int\", \"min\":1.000000, \"max\":960.000000, "
-               "\"default\":120.000000, \"display_type\":0, \"rate\":\"control\"}");
+  EXPECT_STREQ(json.Get(), "[{\"id\":7, \"name\":\"Tempo\", \"type\":\"int\", \"min\":1.000000, \"max\":960.000000, "
+                           "\"default\":120.000000, \"display_type\":0, \"rate\":\"control\"}");
   IParam none;
   KIT_String j2;
   none.GetJSON(j2, 0);

@@ -19,15 +19,18 @@
 
 namespace {
 
-void Touch(const std::string& path) {
+void Touch(const std::string& path)
+{
   ASSERT_TRUE(platform::CreateFolders(platform::ParentFolder(path))) << path;
   std::ofstream(path) << "x";
   ASSERT_TRUE(platform::FileExists(path)) << path;
 }
 
-class PathsTest : public ::testing::Test {
+class PathsTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     m_env.Save(qmtest::kFolderVars, true);
     m_root = qmtest::MakeTempFolder("qm_paths_");
     ASSERT_FALSE(m_root.empty());
@@ -39,7 +42,8 @@ protected:
     m_bundleDir = m_resources + "/" + m_sub;
     m_shared = m_home + "/.local/share/Ravir/Quavermill/Resources";
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     m_env.Restore();
     EXPECT_EQ(qmtest::RemoveFolders({m_root, m_bundleDir}), 0);
   }
@@ -48,25 +52,28 @@ protected:
   std::string m_root, m_home, m_resources, m_sub, m_bundleDir, m_shared;
 };
 
-TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase) {
+TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase)
+{
   Touch(m_bundleDir + "/KNOB.PNG");
   Touch(m_bundleDir + "/fader.png");
   Touch(m_bundleDir + "/Font.ttf");
-  struct Case {
+  struct Case
+  {
     std::string name;
     const char* type;
     std::string expected;  // "" for not found in the bundle
   };
   const Case cases[] = {
-      {m_sub + "/KNOB.PNG", "png", m_bundleDir + "/KNOB.PNG"},   // only the name's spelling exists
-      {m_sub + "/fader.PNG", "png", m_bundleDir + "/fader.png"}, // the asked spelling exists
-      {m_sub + "/fader.png", "PNG", m_bundleDir + "/fader.png"},
-      {m_sub + "/Font.ttf", "ttf", m_bundleDir + "/Font.ttf"},
-      {m_sub + "/fader.png", "svg", ""},                          // other type
-      {m_sub + "/missing.png", "png", ""},
-      {m_sub + "/fader", "png", ""},                              // no extension: the whole name is compared
+    {m_sub + "/KNOB.PNG", "png", m_bundleDir + "/KNOB.PNG"},  // only the name's spelling exists
+    {m_sub + "/fader.PNG", "png", m_bundleDir + "/fader.png"},  // the asked spelling exists
+    {m_sub + "/fader.png", "PNG", m_bundleDir + "/fader.png"},
+    {m_sub + "/Font.ttf", "ttf", m_bundleDir + "/Font.ttf"},
+    {m_sub + "/fader.png", "svg", ""},  // other type
+    {m_sub + "/missing.png", "png", ""},
+    {m_sub + "/fader", "png", ""},  // no extension: the whole name is compared
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     KIT_String result("stale");
     bool found = ideck::GetResourcePathFromBundle(c.name.c_str(), c.type, result, ideck::kAppBundleID);
     EXPECT_EQ(found, !c.expected.empty()) << c.name << " as " << c.type;
@@ -81,7 +88,8 @@ TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase) {
   EXPECT_FALSE(ideck::GetResourcePathFromBundle(name.c_str(), "png", result, nullptr));
 }
 
-TEST_F(PathsTest, SharedLookupUsesTheLastComponentUnderTheSubPath) {
+TEST_F(PathsTest, SharedLookupUsesTheLastComponentUnderTheSubPath)
+{
   Touch(m_shared + "/bg.png");
   KIT_String result;
   EXPECT_TRUE(ideck::GetResourcePathFromSharedLocation("images/deep/bg.PNG", "png", result, "Quavermill"));
@@ -102,7 +110,8 @@ TEST_F(PathsTest, SharedLookupUsesTheLastComponentUnderTheSubPath) {
   EXPECT_EQ(std::string(result.Get()), m_root + "/data/Ravir/Quavermill/Resources/bg.png");
 }
 
-TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath) {
+TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath)
+{
   Touch(m_bundleDir + "/both.png");
   Touch(m_shared + "/both.png");
   Touch(m_shared + "/shared.png");
@@ -111,7 +120,8 @@ TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath) {
   Touch(plain);
   Touch(plainNoExt);
 
-  struct Case {
+  struct Case
+  {
     std::string name;
     const char* type;
     const char* bundle;
@@ -119,16 +129,17 @@ TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath) {
     std::string expected;  // "" for not found
   };
   const Case cases[] = {
-      {m_sub + "/both.png", "png", ideck::kAppBundleID, "Quavermill", m_bundleDir + "/both.png"},
-      {m_sub + "/both.png", "png", "com.example.other", "Quavermill", m_shared + "/both.png"},
-      {m_sub + "/shared.png", "png", ideck::kAppBundleID, "Quavermill", m_shared + "/shared.png"},
-      {m_sub + "/shared.png", "png", ideck::kAppBundleID, nullptr, ""},
-      {plain, "png", ideck::kAppBundleID, "Quavermill", plain},          // absolute path, unchanged
-      {plainNoExt, "png", ideck::kAppBundleID, "Quavermill", plainNoExt}, // the plain path step checks no type
-      {m_root, "png", ideck::kAppBundleID, "Quavermill", ""},             // a folder is no file
-      {"nowhere.png", "png", ideck::kAppBundleID, "Quavermill", ""},
+    {m_sub + "/both.png", "png", ideck::kAppBundleID, "Quavermill", m_bundleDir + "/both.png"},
+    {m_sub + "/both.png", "png", "com.example.other", "Quavermill", m_shared + "/both.png"},
+    {m_sub + "/shared.png", "png", ideck::kAppBundleID, "Quavermill", m_shared + "/shared.png"},
+    {m_sub + "/shared.png", "png", ideck::kAppBundleID, nullptr, ""},
+    {plain, "png", ideck::kAppBundleID, "Quavermill", plain},  // absolute path, unchanged
+    {plainNoExt, "png", ideck::kAppBundleID, "Quavermill", plainNoExt},  // the plain path step checks no type
+    {m_root, "png", ideck::kAppBundleID, "Quavermill", ""},  // a folder is no file
+    {"nowhere.png", "png", ideck::kAppBundleID, "Quavermill", ""},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  {
     KIT_String result("stale");
     bool found = ideck::LocateResource(c.name.c_str(), c.type, result, c.bundle, nullptr, c.sub);
     EXPECT_EQ(found, !c.expected.empty()) << c.name;
@@ -141,7 +152,8 @@ TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath) {
   EXPECT_STREQ(result.Get(), "kept") << "an empty name touches nothing";
 }
 
-TEST_F(PathsTest, PluginAndBundlePathsOnlyForTheApplicationsIdentifier) {
+TEST_F(PathsTest, PluginAndBundlePathsOnlyForTheApplicationsIdentifier)
+{
   KIT_String path("unchanged");
   ideck::PluginPath(path, "com.example.other");
   EXPECT_STREQ(path.Get(), "unchanged");
@@ -161,7 +173,8 @@ TEST_F(PathsTest, PluginAndBundlePathsOnlyForTheApplicationsIdentifier) {
   EXPECT_STREQ(path.Get(), "");
 }
 
-TEST_F(PathsTest, UserFoldersMapOntoTheLinuxPlaces) {
+TEST_F(PathsTest, UserFoldersMapOntoTheLinuxPlaces)
+{
   KIT_String path;
   ideck::UserHomePath(path);
   EXPECT_EQ(std::string(path.Get()), m_home);
@@ -191,7 +204,8 @@ TEST_F(PathsTest, UserFoldersMapOntoTheLinuxPlaces) {
   EXPECT_EQ(std::string(path.Get()), m_root + "/cfg/Quavermill");
 }
 
-TEST_F(PathsTest, SandboxAndExtensionQueries) {
+TEST_F(PathsTest, SandboxAndExtensionQueries)
+{
   EXPECT_FALSE(ideck::AppIsSandboxed());
   std::string contained = m_root + "/Library/Containers/x";
   setenv("HOME", contained.c_str(), 1);

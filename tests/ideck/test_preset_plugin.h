@@ -50,7 +50,7 @@ public:
   static constexpr int32_t kStateVersion = 1201;
 
   explicit TestPlug(bool stateChunks = true, int nParams = 4, int nPresets = 64)
-    : IDeckAPIBase(TestConfig(stateChunks, nParams, nPresets), kAPIApp)
+      : IDeckAPIBase(TestConfig(stateChunks, nParams, nPresets), kAPIApp)
   {
     if (nParams > 0) GetParam(0)->InitDouble("Gain", 0.5, 0.0, 1.0, 0.01);
     if (nParams > 1) GetParam(1)->InitEnum("Mode", 0, {"Saw", "Square", "Noise"});

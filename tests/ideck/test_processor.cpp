@@ -89,33 +89,33 @@ struct ParseCase
 TEST(ChannelIOStr, Totals)
 {
   const ParseCase cases[] = {
-      {"0-2", 1, 0, 2, 0, 1},
-      {"1-1 2-2", 2, 2, 2, 1, 1},   // maxima over all configurations
-      {"2-2 1-1", 2, 2, 2, 1, 1},   // not the last one
-      {"2.2-2", 1, 4, 2, 2, 1},
-      {"0.2-2", 1, 2, 2, 1, 1},     // a bus of 0 channels is skipped
-      {"*-2", 1, 0, 2, 1, 1},       // a wildcard counts -64: the total stays 0
-      {"*.2-2", 1, 0, 2, 2, 1},
-      {"**-2", 1, 0, 2, 0, 1},      // only a lone "*" is a wildcard; "**" is no number
-      {"", 0, 0, 0, 0, 0},
-      {"   ", 0, 0, 0, 0, 0},
-      {"  1-1   2-2 ", 2, 2, 2, 1, 1},
-      {"2", 1, 2, 0, 1, 0},         // no output part
-      {"--2", 1, 2, 0, 1, 0},       // leading separators are skipped: "2" is the input part
-      {"1--3", 1, 1, 3, 1, 1},      // runs of "-" count as one
-      {"1-1-5", 1, 1, 1, 1, 1},     // a third part is ignored
-      {"2..2-2", 1, 4, 2, 2, 1},    // runs of "." count as one
-      {"a-b", 1, 0, 0, 0, 0},       // no numbers: no buses, the configuration still counts
-      {"2x-3y", 1, 2, 3, 1, 1},     // leading digits are read
-      {"-", 1, 0, 0, 0, 0},
-      {"99999999999-2", 1, IDeckProcessor::kMaxBusChannels, 2, 1, 1},
+    {"0-2", 1, 0, 2, 0, 1},
+    {"1-1 2-2", 2, 2, 2, 1, 1},  // maxima over all configurations
+    {"2-2 1-1", 2, 2, 2, 1, 1},  // not the last one
+    {"2.2-2", 1, 4, 2, 2, 1},
+    {"0.2-2", 1, 2, 2, 1, 1},  // a bus of 0 channels is skipped
+    {"*-2", 1, 0, 2, 1, 1},  // a wildcard counts -64: the total stays 0
+    {"*.2-2", 1, 0, 2, 2, 1},
+    {"**-2", 1, 0, 2, 0, 1},  // only a lone "*" is a wildcard; "**" is no number
+    {"", 0, 0, 0, 0, 0},
+    {"   ", 0, 0, 0, 0, 0},
+    {"  1-1   2-2 ", 2, 2, 2, 1, 1},
+    {"2", 1, 2, 0, 1, 0},  // no output part
+    {"--2", 1, 2, 0, 1, 0},  // leading separators are skipped: "2" is the input part
+    {"1--3", 1, 1, 3, 1, 1},  // runs of "-" count as one
+    {"1-1-5", 1, 1, 1, 1, 1},  // a third part is ignored
+    {"2..2-2", 1, 4, 2, 2, 1},  // runs of "." count as one
+    {"a-b", 1, 0, 0, 0, 0},  // no numbers: no buses, the configuration still counts
+    {"2x-3y", 1, 2, 3, 1, 1},  // leading digits are read
+    {"-", 1, 0, 0, 0, 0},
+    {"99999999999-2", 1, IDeckProcessor::kMaxBusChannels, 2, 1, 1},
   };
   for (const ParseCase& c : cases)
   {
     KIT_PtrList<IOConfig> configs;
     int in = -1, out = -1, inBuses = -1, outBuses = -1;
     EXPECT_EQ(IDeckProcessor::ParseChannelIOStr(c.str, configs, in, out, inBuses, outBuses), c.nConfigs)
-        << "\"" << c.str << "\"";
+      << "\"" << c.str << "\"";
     EXPECT_EQ(configs.GetSize(), c.nConfigs) << "\"" << c.str << "\"";
     EXPECT_EQ(in, c.inChans) << "\"" << c.str << "\"";
     EXPECT_EQ(out, c.outChans) << "\"" << c.str << "\"";
@@ -276,8 +276,8 @@ TEST(Processor, PluginTypeCode)
     int32_t want;
   };
   const Case cases[] = {
-      {0, true, FourCC("aumf")}, {0, false, FourCC("aufx")}, {1, false, FourCC("aumu")},
-      {2, true, FourCC("aumi")}, {7, true, FourCC("aufx")},
+    {0, true, FourCC("aumf")}, {0, false, FourCC("aufx")}, {1, false, FourCC("aumu")},
+    {2, true, FourCC("aumi")}, {7, true, FourCC("aufx")},
   };
   for (const Case& c : cases)
   {
@@ -399,8 +399,8 @@ TEST(Processor, ChannelLabels)
   p.SetChannelLabel(kInput, 0, "In %i");
   p.SetChannelLabel(kInput, 1, "In %i", true);
   p.SetChannelLabel(kOutput, 1, "A very long channel label number %i that goes on");
-  p.SetChannelLabel(kOutput, 2, "Out %i");    // out of range: ignored
-  p.SetChannelLabel(kOutput, 0, nullptr);     // no format: ignored
+  p.SetChannelLabel(kOutput, 2, "Out %i");  // out of range: ignored
+  p.SetChannelLabel(kOutput, 0, nullptr);  // no format: ignored
   EXPECT_STREQ(p.GetChannelLabel(kInput, 0), "In 1");
   EXPECT_STREQ(p.GetChannelLabel(kInput, 1), "In 1");
   EXPECT_EQ(strlen(p.GetChannelLabel(kOutput, 1)), 32u);
@@ -742,9 +742,8 @@ TEST(Processor, BusNames)
     const char* want;
   };
   const Case cases[] = {
-      {kInput, 0, 2, "Main"},   {kInput, 1, 2, "Aux"},      {kInput, 0, 1, "Input"},
-      {kInput, 2, 3, "Input 2"}, {kInput, 0, 0, "Input 0"}, {kOutput, 0, 1, "Output"},
-      {kOutput, 1, 2, "Output 1"}, {kOutput, 0, 3, "Output 0"},
+    {kInput, 0, 2, "Main"},    {kInput, 1, 2, "Aux"},     {kInput, 0, 1, "Input"},     {kInput, 2, 3, "Input 2"},
+    {kInput, 0, 0, "Input 0"}, {kOutput, 0, 1, "Output"}, {kOutput, 1, 2, "Output 1"}, {kOutput, 0, 3, "Output 0"},
   };
   TestProcessor p(MakeConfig("2-2"));
   for (const Case& c : cases)

@@ -90,8 +90,10 @@ TEST(AudioThreadAllocation, HostSubBlocks)
     int plugType;
     int frames;  // above the block size for the pieces path
   };
-  const Case cases[] = {{"0-2", kPlugTypeInstrument, 64}, {"2-2", kPlugTypeInstrument, 64},
-                        {"2-3", kPlugTypeEffect, 64},     {"1-2", kPlugTypeInstrument, 200}};
+  const Case cases[] = {{"0-2", kPlugTypeInstrument, 64},
+                        {"2-2", kPlugTypeInstrument, 64},
+                        {"2-3", kPlugTypeEffect, 64},
+                        {"1-2", kPlugTypeInstrument, 200}};
   for (const Case& c : cases)
   {
     Proc p(MakeConfig(c.io, c.plugType));

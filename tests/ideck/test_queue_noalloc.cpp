@@ -31,9 +31,12 @@ TEST(RingQueueAllocation, PushPopAndDropAllocateNothing)
       for (int i = 0; i < 40; ++i) midi.Push(ideck::IMidiMsg::NoteOn(i, 100));  // 8 dropped
       for (int i = 0; i < 6; ++i) sysex.Push(d);
       for (int i = 0; i < 600; ++i) params.Push(ideck::ParamTuple(i, i * 0.5));
-      while (midi.Pop(m)) {}
-      while (sysex.Pop(d)) {}
-      while (params.Pop(t)) {}
+      while (midi.Pop(m))
+      {}
+      while (sysex.Pop(d))
+      {}
+      while (params.Pop(t))
+      {}
     }
     n = c.Stop();
   }
@@ -55,11 +58,14 @@ TEST(RingQueueAllocation, PluginQueuePathsAllocateNothing)
       p.DeferSysexMsg(ideck::ISysEx(0, bytes, 600));  // too long: not queued
       for (int i = 0; i < 10; ++i) p.SendParameterValueFromAPI(i % 4, 0.5, true);
       ideck::IMidiMsg m;
-      while (p.MidiFromEditor().Pop(m)) {}
+      while (p.MidiFromEditor().Pop(m))
+      {}
       ideck::SysExData d;
-      while (p.SysExFromEditor().Pop(d)) {}
+      while (p.SysExFromEditor().Pop(d))
+      {}
       ideck::ParamTuple t;
-      while (p.ParamQueue().Pop(t)) {}
+      while (p.ParamQueue().Pop(t))
+      {}
     }
     n = c.Stop();
   }

@@ -21,7 +21,8 @@ public:
   {
     mId = RunLoop::AddTimer(60000, [] {
       ADD_FAILURE() << "timer never fired";
-      while (RunLoop::StopNested()) {}
+      while (RunLoop::StopNested())
+      {}
       RunLoop::Quit();
     });
   }
@@ -103,10 +104,7 @@ TEST(Timer, MayBeDeletedFromItsOwnCallback)
   EXPECT_EQ(count, 1);
 }
 
-TEST(Timer, EmptyFunctionMakesNoTimer)
-{
-  EXPECT_EQ(ideck::Timer::Create(nullptr, 20), nullptr);
-}
+TEST(Timer, EmptyFunctionMakesNoTimer) { EXPECT_EQ(ideck::Timer::Create(nullptr, 20), nullptr); }
 
 // The API base's 20 ms timer, driven by the real loop: it delivers what processing queued
 // for the editor and then calls OnIdle.

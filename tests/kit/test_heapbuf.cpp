@@ -16,8 +16,7 @@ struct GrowCase
 };
 
 class HeapBufGrowth : public ::testing::TestWithParam<GrowCase>
-{
-};
+{};
 
 // First allocation from an empty buffer: at least half the size again, at least one
 // granule; from 4096 up the block is whole pages less 96 bytes, and the extra is capped.
@@ -34,15 +33,13 @@ TEST_P(HeapBufGrowth, FirstAllocationSize)
 
 INSTANTIATE_TEST_SUITE_P(
   Table, HeapBufGrowth,
-  ::testing::Values(GrowCase{4096, 8, 4000},                     // a first pointer in a list
-                    GrowCase{4096, 4000, 8096},                  // g = 4096: (4000+4096+96) page-rounded
-                    GrowCase{4096, 4001, 8096},
-                    GrowCase{4096, 20000, 24480},                // g = 10000 -> 8192
+  ::testing::Values(GrowCase{4096, 8, 4000},  // a first pointer in a list
+                    GrowCase{4096, 4000, 8096},  // g = 4096: (4000+4096+96) page-rounded
+                    GrowCase{4096, 4001, 8096}, GrowCase{4096, 20000, 24480},  // g = 10000 -> 8192
                     GrowCase{4096, 20 * 1024 * 1024, 24 * 1024 * 1024 - 96},  // g capped at 4 MiB
-                    GrowCase{128, 1, 129},                       // small granularity: newsize + granul
-                    GrowCase{128, 300, 450},                     // newsize + newsize/2
-                    GrowCase{16, 10, 26},
-                    GrowCase{8192, 8, 8096}));                   // large granularity rounds to pages
+                    GrowCase{128, 1, 129},  // small granularity: newsize + granul
+                    GrowCase{128, 300, 450},  // newsize + newsize/2
+                    GrowCase{16, 10, 26}, GrowCase{8192, 8, 8096}));  // large granularity rounds to pages
 
 TEST(HeapBuf, StartsEmptyAndNegativeIsZero)
 {
@@ -122,8 +119,7 @@ struct ShrinkCase
 };
 
 class HeapBufShrink : public ::testing::TestWithParam<ShrinkCase>
-{
-};
+{};
 
 // With resizedown a shrink reallocates only below min(alloc - 4 granules, alloc / 2).
 TEST_P(HeapBufShrink, Threshold)
@@ -149,10 +145,9 @@ TEST_P(HeapBufShrink, Threshold)
 // granul 4096, from 8: alloc 4000, threshold min(-12384, 2000) -> 1.
 INSTANTIATE_TEST_SUITE_P(Table, HeapBufShrink,
                          ::testing::Values(ShrinkCase{128, 1000, 750, false}, ShrinkCase{128, 1000, 749, true},
-                                           ShrinkCase{128, 1000, 10, true},
-                                           ShrinkCase{4096, 100000, 73680, false},
-                                           ShrinkCase{4096, 100000, 73679, true},
-                                           ShrinkCase{4096, 8, 1, false}, ShrinkCase{4096, 4000, 3, false}));
+                                           ShrinkCase{128, 1000, 10, true}, ShrinkCase{4096, 100000, 73680, false},
+                                           ShrinkCase{4096, 100000, 73679, true}, ShrinkCase{4096, 8, 1, false},
+                                           ShrinkCase{4096, 4000, 3, false}));
 
 // A request whose allocation cannot be represented fails and keeps what was held.
 TEST(HeapBuf, OversizedRequestFailsWithoutLoss)

@@ -83,8 +83,7 @@ struct InsertCase
 };
 
 class PtrListInsert : public ::testing::TestWithParam<InsertCase>
-{
-};
+{};
 
 TEST_P(PtrListInsert, ClampsIndex)
 {

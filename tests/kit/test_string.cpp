@@ -49,8 +49,7 @@ struct SetCase
 };
 
 class StringSet : public ::testing::TestWithParam<SetCase>
-{
-};
+{};
 
 TEST_P(StringSet, TakesAtMostMaxlenStoppingAtNul)
 {
@@ -96,8 +95,7 @@ struct InsertCase
 };
 
 class StringInsert : public ::testing::TestWithParam<InsertCase>
-{
-};
+{};
 
 TEST_P(StringInsert, ClampsPosition)
 {
@@ -108,7 +106,8 @@ TEST_P(StringInsert, ClampsPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StringInsert,
-                         ::testing::Values(InsertCase{"hello", "XY", 2, "heXYllo"}, InsertCase{"hello", "XY", 0, "XYhello"},
+                         ::testing::Values(InsertCase{"hello", "XY", 2, "heXYllo"},
+                                           InsertCase{"hello", "XY", 0, "XYhello"},
                                            InsertCase{"hello", "XY", 5, "helloXY"},
                                            InsertCase{"hello", "XY", 99, "helloXY"},  // beyond the end appends
                                            InsertCase{"hello", "XY", -3, "XYhello"},  // negative inserts at the front
@@ -157,8 +156,7 @@ struct SelfInsertCase
 };
 
 class StringSelfInsert : public ::testing::TestWithParam<SelfInsertCase>
-{
-};
+{};
 
 // Inserting a piece of the string's own text, including pieces that sit behind the
 // insertion point and therefore move while the tail is shifted.
@@ -172,10 +170,10 @@ TEST_P(StringSelfInsert, CopiesTheOriginalPiece)
 
 INSTANTIATE_TEST_SUITE_P(Table, StringSelfInsert,
                          ::testing::Values(SelfInsertCase{"abcdef", 0, 0, "abcdefabcdef"},
-                                           SelfInsertCase{"abcdef", 2, 0, "cdefabcdef"},   // piece behind the point
+                                           SelfInsertCase{"abcdef", 2, 0, "cdefabcdef"},  // piece behind the point
                                            SelfInsertCase{"abcdef", 1, 3, "abcbcdefdef"},  // piece across the point
                                            SelfInsertCase{"abcdef", 0, 3, "abcabcdefdef"},
-                                           SelfInsertCase{"abcdef", 4, 6, "abcdefef"},     // at the end: appends
+                                           SelfInsertCase{"abcdef", 4, 6, "abcdefef"},  // at the end: appends
                                            SelfInsertCase{"abcdef", 5, 2, "abfcdef"}));
 
 TEST(String, SelfInsertInLongStringThatMoves)
@@ -211,8 +209,7 @@ struct FormatCase
 };
 
 class StringFormat : public ::testing::TestWithParam<FormatCase>
-{
-};
+{};
 
 // Formatting that would overflow is cut at maxlen characters and stays terminated.
 TEST_P(StringFormat, CutsAndTerminates)

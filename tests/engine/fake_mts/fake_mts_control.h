@@ -6,10 +6,12 @@
 
 #include "sources/mts-esp/libMTSClient.h"
 
-class FakeMts {
- public:
+class FakeMts
+{
+public:
   // Makes the client use the stand-in library; false when it could not be loaded.
-  bool load() {
+  bool load()
+  {
     if (!MTS_LoadLibraryFrom(QM_FAKE_MTS_PATH)) return false;
     handle_ = dlopen(QM_FAKE_MTS_PATH, RTLD_NOW);
     if (!handle_) return false;
@@ -28,7 +30,8 @@ class FakeMts {
   }
 
   // Leaves the client without any library.
-  void unload() {
+  void unload()
+  {
     MTS_LoadLibraryFrom("");
     if (handle_) dlclose(handle_);
     handle_ = nullptr;
@@ -43,9 +46,10 @@ class FakeMts {
   void (*setName)(const char*) = nullptr;
   int (*clientCount)() = nullptr;
 
- private:
+private:
   template <typename F>
-  F fn(const char* name) {
+  F fn(const char* name)
+  {
     return reinterpret_cast<F>(dlsym(handle_, name));
   }
   void* handle_ = nullptr;

@@ -17,10 +17,7 @@ namespace {
 using qmstate::ScopedConfigHome;
 
 // The pitch stored in step s of the first bank: all away from the pivot key, not all equal.
-int StepPitch(int step)
-{
-  return 2 + step % 7;
-}
+int StepPitch(int step) { return 2 + step % 7; }
 
 bool FactoryBankIsMissing(const Quavermill& plug)
 {

@@ -78,8 +78,21 @@ function(qm_discover_tests target label)
   # test display: a third argument "xinput" makes them take turns.
   if(ARGC GREATER 2)
     list(APPEND extra RESOURCE_LOCK ${ARGV2})
+    gtest_discover_tests(${target} PROPERTIES LABELS ${label} ${extra} DISCOVERY_TIMEOUT 60)
+    return()
   endif()
+  # In other binaries, the cases that read the X server's screen or send real input
+  # (QM_X_DISPLAY_CASES) take the same turns; the rest run freely.
   gtest_discover_tests(${target}
+    TEST_FILTER "-${QM_X_DISPLAY_CASES}"
     PROPERTIES LABELS ${label} ${extra}
     DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target}
+    TEST_FILTER "${QM_X_DISPLAY_CASES}"
+    PROPERTIES LABELS ${label} ${extra} RESOURCE_LOCK xinput
+    DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Test cases (a GoogleTest filter) that own the X display while they run: their windows
+# are read back as the server shows them or take real input.
+set(QM_X_DISPLAY_CASES "*X11*:SashRealWindow.*:EditorWindow.*:*OnTheXServer*")

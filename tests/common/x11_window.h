@@ -20,10 +20,13 @@
 namespace qmtest {
 
 // Skips the test when no X display can be opened. Tests need no accessibility bus (its
-// D-Bus connection would live, unreleased, until exit).
+// D-Bus connection would live, unreleased, until exit). Tests that read the screen or send
+// real input run on a display of their own when the test command gives one
+// (QM_INPUT_DISPLAY): no other test's window can cover theirs or take their clicks.
 #define QM_REQUIRE_DISPLAY()                                                                                           \
   do {                                                                                                                 \
     setenv("NO_AT_BRIDGE", "1", 0);                                                                                    \
+    if (const char* own = getenv("QM_INPUT_DISPLAY")) setenv("DISPLAY", own, 1);                                       \
     if (!platform::OpenDisplay()) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";             \
   } while (0)
 

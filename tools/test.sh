@@ -27,7 +27,8 @@ summary() {
 }
 cleanup() {
   local rc=$?
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  # shellcheck disable=SC2086
+  [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null && wait $xvfb_pid 2>/dev/null
   summary "$rc"
   rm -rf "$log" "$tmp"
 }
@@ -35,18 +36,19 @@ trap cleanup EXIT
 # A stopped run ends as a failed one, so that its last line does not read as a pass.
 trap 'exit 1' INT TERM HUP
 
-# Starts a 1920x1080 virtual X display and sets DISPLAY. Xvfb picks a free display number
-# itself and writes it once it accepts clients, so nothing races another Xvfb on the machine.
+# start_display VARIABLE: starts a 1920x1080 virtual X display and sets VARIABLE to it. Xvfb
+# picks a free display number itself and writes it once it accepts clients, so nothing races
+# another Xvfb on the machine.
 start_display() {
-  local fifo="$tmp/display" num=""
+  local fifo="$tmp/display-$1" num=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$tmp/xvfb.log" &
-  xvfb_pid=$!
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$tmp/xvfb-$1.log" &
+  xvfb_pid="$xvfb_pid $!"
   read -r -t 120 num <"$fifo" || true
   if [ -z "$num" ]; then
-    echo "the virtual display did not start:"; cat "$tmp/xvfb.log"; exit 1
+    echo "the virtual display did not start:"; cat "$tmp/xvfb-$1.log"; exit 1
   fi
-  export DISPLAY=":$num"
+  export "$1=:$num"
 }
 
 # configure DIR [cmake options...]: in the background, its output kept for configured.
@@ -82,7 +84,10 @@ half_jack_slots() {
   echo "$tmp/resources-half.json"
 }
 
-start_display
+# Every test's windows go to one display; the tests that read the screen or send real input
+# take turns on a second one, where no other test's window can cover theirs.
+start_display DISPLAY
+start_display QM_INPUT_DISPLAY
 # The configures run side by side: each is mostly waiting for small compiler checks.
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_WERROR=ON
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BENCH=OFF

@@ -69,6 +69,9 @@ PngChunks CheckPngChunks(const uint8_t* data, size_t size, std::vector<uint8_t>&
     }
     pos += 12 + (size_t)length;
   }
+  // An image-data chunk cut inside its check sum at the end of the file is damaged too (the
+  // decoder would copy an empty one from a null buffer).
+  if (size - pos >= 8 && memcmp(data + pos + 4, "IDAT", 4) == 0) return PngChunks::kDamaged;
   if (kept == 0) return PngChunks::kAsGiven;
   mended.insert(mended.end(), data + kept, data + size);
   return PngChunks::kMended;

@@ -463,11 +463,14 @@ void ShapeContext::FinishShape()
     if (path.closed && (path.pts[0] != path.pts[path.pts.size() - 2] || path.pts[1] != path.pts.back()))
     {
       const float x0 = path.pts[0], y0 = path.pts[1], xl = path.pts[path.pts.size() - 2], yl = path.pts.back();
-      for (float t : {1.f / 3.f, 2.f / 3.f, 1.f})
+      for (double t : {1.0 / 3.0, 2.0 / 3.0})
       {
-        path.pts.push_back(xl + (x0 - xl) * t);
-        path.pts.push_back(yl + (y0 - yl) * t);
+        path.pts.push_back((float)(xl + ((double)x0 - xl) * t));
+        path.pts.push_back((float)(yl + ((double)y0 - yl) * t));
       }
+      // The closing segment ends exactly on the start, whatever rounding did at huge sizes.
+      path.pts.push_back(x0);
+      path.pts.push_back(y0);
     }
     shape.paths.push_back(std::move(path));
   }

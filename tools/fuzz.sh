@@ -9,11 +9,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQM_FUZZ=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
 shopt -s nullglob
 targets=()
-# Targets held back from the run (named between spaces; run them by hand with QM_FUZZ_ALL=1):
-# fuzz_image finds stb_image copying from a null buffer for an empty image-data chunk cut
-# inside its CRC at the end of the file, and fuzz_svg a closed path of huge coordinates
-# whose closing segment, computed in float, does not end at its start point.
-held_back=" fuzz_svg fuzz_image "
+# Targets held back from the run while a fault they found is open (named between spaces;
+# run them by hand with QM_FUZZ_ALL=1).
+held_back=" "
 for src in tests/fuzz/fuzz_*.cpp; do
   t=$(basename "$src" .cpp)
   if [ -z "${QM_FUZZ_ALL:-}" ] && [[ "$held_back" == *" $t "* ]]; then

@@ -142,6 +142,7 @@ TEST(ImageDecoder, EmptyImageDataChunksAreSkipped)
     {"two in a row", std::string(good).insert(firstIdat, emptyIdat + emptyIdat), true},
     {"the only image data", good.substr(0, firstIdat) + emptyIdat + good.substr(iend), false},
     {"cut inside the chunk", std::string(good).insert(firstIdat, emptyIdat).substr(0, firstIdat + 6), false},
+    {"cut inside its check sum at the end", good.substr(0, firstIdat) + emptyIdat.substr(0, 11), false},
   };
   for (const auto& c : cases)
   {

@@ -177,6 +177,19 @@ std::vector<float> PathPoints(const std::string& d)
   return image->shapes[0].paths.at(0).pts;
 }
 
+// A closed path ends exactly where it began, at any size (in float, its closing segment
+// once missed the start at huge coordinates and left the path's bounds).
+TEST(SvgReader, ClosedPathsEndOnTheirStartAtAnySize)
+{
+  for (const char* d : {"M0 0 L10 0 L10 10Z", "M0308 0 8887600000000000 0000800000Z", "M1e30 3 L-1e30 7 L5 1e29z"})
+  {
+    const std::vector<float> pts = PathPoints(d);
+    ASSERT_GE(pts.size(), 8u) << d;
+    EXPECT_EQ(pts[pts.size() - 2], pts[0]) << d;
+    EXPECT_EQ(pts.back(), pts[1]) << d;
+  }
+}
+
 TEST(SvgReader, ArcsWithDegenerateOrAbsurdValuesDrawAsTheirPlainEquivalent)
 {
   const struct

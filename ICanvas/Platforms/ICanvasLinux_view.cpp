@@ -161,7 +161,7 @@ struct KeyMap
 {
   int key, vk;
 };
-// Platform key codes (macOS numbering) of the keys that have a virtual-key code of their own.
+// Platform key codes (numbered as in platform/Keys) of the keys with a virtual-key code.
 constexpr KeyMap kKeys[] = {
   {51, 8},    {65, 110},  {67, 106},  {69, 107},  {75, 111},  {78, 109},  {81, 108},  {71, 144},  {76, 0x800D},
   {82, 96},   {83, 97},   {84, 98},   {85, 99},   {86, 100},  {87, 101},  {88, 102},  {89, 103},  {91, 104},

@@ -70,8 +70,8 @@ private:
   int mFramesDrawn = 0;
 };
 
-// The Windows-style virtual-key code and flags of a key event of the platform (macOS key
-// codes); flag 1: a virtual key, 4 Shift, 8 Command, 16 Option, 32 Control.
+// The virtual-key code and flags of a key event of the platform (codes numbered as in
+// platform/Keys); flag 1: a virtual key, 4 Shift, 8 Command, 16 Option, 32 Control.
 int PlatformKeyToVK(const platform::Event& e, int& flags);
 
 }  // namespace ideck::icanvas

@@ -110,7 +110,9 @@ TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" LP_NUM_THREADS=
   run_tests_with "$half" build-tsan --timeout 600 >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0
-run_tests_with "$half" build-asan --timeout 600 | tee -a "$log" || rc=$?
+# The leak checker stops every thread at exit to walk it, and crashes on the software
+# renderer's worker threads: the renderer draws on the calling thread here too.
+LP_NUM_THREADS=0 run_tests_with "$half" build-asan --timeout 600 | tee -a "$log" || rc=$?
 tsan_rc=0
 wait "$tsan_pid" || tsan_rc=$?
 echo "ThreadSanitizer build:"

@@ -122,7 +122,11 @@ DeviceImpl::~DeviceImpl()
       workerThread.join();
   }
   if (context == EGL_NO_CONTEXT) return;
-  if (OnMainThread() && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+  // Off the main thread the last holder was a completion, which may run while the process
+  // exits: destroying the context here would race the driver's own teardown at exit. The
+  // context stays with the display, which the process ends with.
+  if (!OnMainThread()) return;
+  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
   {
     FreePending();
     if (readFramebuffer) glDeleteFramebuffers(1, &readFramebuffer);
@@ -133,7 +137,7 @@ DeviceImpl::~DeviceImpl()
   eglDestroyContext(display, context);
   eglReleaseThread();
   // The only device of the process: the driver's threads end with the display, not at exit.
-  if (OnMainThread()) eglTerminate(display);
+  eglTerminate(display);
 }
 
 bool DeviceImpl::Use()

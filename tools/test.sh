@@ -15,6 +15,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The fixed look of GUI tests: X11 backend, scale 1, a pinned theme, software GL.
 export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's software renderer draws on the calling thread: its worker threads, torn down while a
+# test process exits, crashed the leak checker that walks them and corrupted the heap of a
+# few exiting GPU test processes under load (after their tests had passed).
+export LP_NUM_THREADS=0
 
 log=$(mktemp)
 tmp=$(mktemp -d)
@@ -106,13 +110,11 @@ cmake --build build-tsan -j "$jobs" --target qm_tests
 # test; Mesa's software renderer draws on the calling thread there, so the checks cover our
 # threads and not the renderer's own (whose fences the sanitizer cannot follow).
 half=$(half_jack_slots)
-TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" LP_NUM_THREADS=0 \
+TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
   run_tests_with "$half" build-tsan --timeout 600 >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0
-# The leak checker stops every thread at exit to walk it, and crashes on the software
-# renderer's worker threads: the renderer draws on the calling thread here too.
-LP_NUM_THREADS=0 run_tests_with "$half" build-asan --timeout 600 | tee -a "$log" || rc=$?
+run_tests_with "$half" build-asan --timeout 600 | tee -a "$log" || rc=$?
 tsan_rc=0
 wait "$tsan_pid" || tsan_rc=$?
 echo "ThreadSanitizer build:"

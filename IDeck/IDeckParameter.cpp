@@ -279,7 +279,7 @@ void IParam::Init(const IParam& other, const char* searchStr, const char* replac
   for (int i = 0; i < n; ++i)
   {
     const DisplayText entry = other.mDisplayTexts.Get()[i];
-    SetDisplayText(entry.m_value, entry.m_text);
+    SetDisplayText(entry.mValue, entry.mText);
   }
 }
 
@@ -321,14 +321,14 @@ int IParam::FindDisplayText(double value) const
   const DisplayText* entries = mDisplayTexts.Get();
   const int n = mDisplayTexts.GetSize();
   for (int i = 0; i < n; ++i)
-    if (entries[i].m_value == value) return i;
+    if (entries[i].mValue == value) return i;
   return -1;
 }
 
 const char* IParam::GetLabel() const
 {
   const int i = FindDisplayText(SaturateToInt(Value()));
-  if (i >= 0 && mDisplayTexts.Get()[i].m_text[0]) return "";
+  if (i >= 0 && mDisplayTexts.Get()[i].mText[0]) return "";
   return mLabel;
 }
 
@@ -345,9 +345,9 @@ void IParam::GetDisplay(double value, bool normalized, KIT_String& text, bool wi
   if (withDisplayText)
   {
     const int i = FindDisplayText(v);
-    if (i >= 0 && mDisplayTexts.Get()[i].m_text[0])
+    if (i >= 0 && mDisplayTexts.Get()[i].mText[0])
     {
-      text.Set(mDisplayTexts.Get()[i].m_text, kMaxNameLen);
+      text.Set(mDisplayTexts.Get()[i].mText, kMaxNameLen);
       return;
     }
   }
@@ -377,14 +377,14 @@ void IParam::GetDisplayWithLabel(KIT_String& text, bool withDisplayText) const
 const char* IParam::GetDisplayText(double value) const
 {
   const int i = FindDisplayText(value);
-  return i >= 0 ? mDisplayTexts.Get()[i].m_text : "";
+  return i >= 0 ? mDisplayTexts.Get()[i].mText : "";
 }
 
 void IParam::SetDisplayText(double value, const char* text)
 {
   DisplayText entry;
-  entry.m_value = value;
-  CopyText(entry.m_text, text);
+  entry.mValue = value;
+  CopyText(entry.mText, text);
   mDisplayTexts.Add(entry);
 }
 
@@ -392,8 +392,8 @@ const char* IParam::GetDisplayTextAtIdx(int idx, double* value) const
 {
   if (idx < 0 || idx >= NDisplayTexts()) return "";
   const DisplayText& entry = mDisplayTexts.Get()[idx];
-  if (value) *value = entry.m_value;
-  return entry.m_text;
+  if (value) *value = entry.mValue;
+  return entry.mText;
 }
 
 bool IParam::MapDisplayText(const char* text, double* value) const
@@ -403,9 +403,9 @@ bool IParam::MapDisplayText(const char* text, double* value) const
   const int n = mDisplayTexts.GetSize();
   for (int i = 0; i < n; ++i)
   {
-    if (!strcmp(entries[i].m_text, text))
+    if (!strcmp(entries[i].mText, text))
     {
-      if (value) *value = entries[i].m_value;
+      if (value) *value = entries[i].mValue;
       return true;
     }
   }

@@ -56,8 +56,8 @@ public:
   // One text shown in place of the number for exactly this value.
   struct DisplayText
   {
-    double m_value;
-    char m_text[kMaxNameLen];
+    double mValue;
+    char mText[kMaxNameLen];
   };
 
   // Makes the display text of a plain value (replaces the number and the display texts).

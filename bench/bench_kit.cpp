@@ -39,7 +39,8 @@ void BM_AppendFormatted(benchmark::State& state)
   {
     kitNs += TimeNs([&] {
       KIT_String s;
-      for (int i = 0; i < pieces; ++i) s.AppendFormatted(64, "\"id\":%i, \"v\":%f, \"n\":\"%s\", ", i, i * 0.25, "name");
+      for (int i = 0; i < pieces; ++i)
+        s.AppendFormatted(64, "\"id\":%i, \"v\":%f, \"n\":\"%s\", ", i, i * 0.25, "name");
       benchmark::DoNotOptimize(s.Get());
     });
     refNs += TimeNs([&] {

@@ -52,8 +52,14 @@ std::vector<double> Values(double lo, double hi)
   return v;
 }
 
-inline double RefToNormalized(double v) { return std::clamp((std::clamp(v, kMin, kMax) - kMin) / (kMax - kMin), 0.0, 1.0); }
-inline double RefFromNormalized(double n) { return std::clamp(kMin + std::clamp(n, 0.0, 1.0) * (kMax - kMin), kMin, kMax); }
+inline double RefToNormalized(double v)
+{
+  return std::clamp((std::clamp(v, kMin, kMax) - kMin) / (kMax - kMin), 0.0, 1.0);
+}
+inline double RefFromNormalized(double n)
+{
+  return std::clamp(kMin + std::clamp(n, 0.0, 1.0) * (kMax - kMin), kMin, kMax);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -122,8 +128,8 @@ int main(int argc, char** argv)
   {
     benchmark::RegisterBenchmark((std::string("ToNormalized/") + s.name).c_str(), BM_ToNormalized, s.kind);
     benchmark::RegisterBenchmark((std::string("FromNormalized/") + s.name).c_str(), BM_FromNormalized, s.kind);
-    benchmark::RegisterBenchmark((std::string("SetNormalizedThenValue/") + s.name).c_str(),
-                                 BM_SetNormalizedThenValue, s.kind);
+    benchmark::RegisterBenchmark((std::string("SetNormalizedThenValue/") + s.name).c_str(), BM_SetNormalizedThenValue,
+                                 s.kind);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -71,15 +71,9 @@ void renderDensest(benchmark::State& state, bool running)
   state.counters["midi_per_audio_second"] = seconds > 0 ? (double)host.Messages() / seconds : 0.0;
 }
 
-void BM_SeqDensestRunning(benchmark::State& state)
-{
-  renderDensest(state, true);
-}
+void BM_SeqDensestRunning(benchmark::State& state) { renderDensest(state, true); }
 
-void BM_SeqStoppedReference(benchmark::State& state)
-{
-  renderDensest(state, false);
-}
+void BM_SeqStoppedReference(benchmark::State& state) { renderDensest(state, false); }
 
 BENCHMARK(BM_SeqDensestRunning)->Arg(64)->Arg(1024);
 BENCHMARK(BM_SeqStoppedReference)->Arg(64)->Arg(1024);

@@ -128,10 +128,7 @@ std::string MakeHome()
   return home;
 }
 
-std::string AppPath()
-{
-  return platform::ParentFolder(platform::ExecutablePath()) + "/quavermill";
-}
+std::string AppPath() { return platform::ParentFolder(platform::ExecutablePath()) + "/quavermill"; }
 
 // Reads the application's output until the first-callback line; its time in ms, or -1.
 double ReadFirstCallback(int fd)

@@ -11,29 +11,35 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kSeconds = 10;
-constexpr int kStep = 6000;        // a sixteenth at 120 beats per minute
+constexpr int kStep = 6000;  // a sixteenth at 120 beats per minute
 constexpr int kNoteLength = 3000;  // gate 0.5
 
-struct Patch {
+struct Patch
+{
   double waveform, cutoff, resonance, filterEnv, portamento;
 };
 
-void renderSequence(benchmark::State& state, const Patch& patch) {
+void renderSequence(benchmark::State& state, const Patch& patch)
+{
   auto voice = std::make_unique<Voice>();
   voice->setSampleRate(kRate);
-  const double params[16] = {0,   1.0, 0, patch.portamento, 0, 1, patch.waveform, patch.cutoff, patch.resonance,
-                             patch.filterEnv, 0.5, 0.3, 0, 0.4, 0, 0.5};
+  const double params[16] = {
+    0,   1.0, 0,  patch.portamento, 0, 1, patch.waveform, patch.cutoff, patch.resonance, patch.filterEnv, 0.5, 0.3, 0,
+    0.4, 0,   0.5};
   for (int i = 1; i <= 15; i++) voice->setParam(i, params[i]);
   static const int notes[16] = {36, 48, 43, 55, 36, 60, 46, 51, 36, 48, 41, 53, 39, 63, 46, 58};
   const int tick = static_cast<int>(kRate) / 1000;
   const int frames = static_cast<int>(kRate) * kSeconds;
   double sink = 0;
-  for (auto _ : state) {
+  for (auto _ : state)
+  {
     int step = 0;
-    for (int pos = 0; pos < frames; pos++) {
+    for (int pos = 0; pos < frames; pos++)
+    {
       if (pos % tick == 0) voice->update(false);
       const int inStep = pos % kStep;
-      if (inStep == 0) {
+      if (inStep == 0)
+      {
         voice->setNoteOn(notes[step % 16], 0.5 + 0.03 * (step % 16));
         step++;
       }
@@ -42,8 +48,8 @@ void renderSequence(benchmark::State& state, const Patch& patch) {
     }
     benchmark::DoNotOptimize(sink);
   }
-  state.counters["realtime_factor"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+    benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Saw through a resonant filter that the envelope sweeps: the coefficients change every sample.

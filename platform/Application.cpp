@@ -17,7 +17,8 @@ bool g_headless = true;
 bool g_inTerminate = false;  // a request is being asked of the delegate
 bool g_terminating = false;  // the end has been agreed
 
-void CarryOutTerminate() {
+void CarryOutTerminate()
+{
   if (!g_delegate || g_inTerminate || g_terminating) return;
   g_inTerminate = true;
   const bool agree = g_delegate->ShouldTerminate();
@@ -30,12 +31,14 @@ void CarryOutTerminate() {
 
 }  // namespace
 
-void ApplicationDelegate::QuitRequested(int signo) {
+void ApplicationDelegate::QuitRequested(int signo)
+{
   (void)signo;
   Application::Terminate();
 }
 
-int Application::Main(int argc, char** argv, ApplicationDelegate* delegate) {
+int Application::Main(int argc, char** argv, ApplicationDelegate* delegate)
+{
   (void)argc;
   (void)argv;
   if (g_running || !delegate) return 1;
@@ -64,9 +67,11 @@ int Application::Main(int argc, char** argv, ApplicationDelegate* delegate) {
   return 0;
 }
 
-void Application::Terminate() {
+void Application::Terminate()
+{
   if (!g_running || g_inTerminate || g_terminating) return;
-  if (RunLoop::IsRunning()) {
+  if (RunLoop::IsRunning())
+  {
     // Nested loops return first; the main loop ends after them.
     CarryOutTerminate();
     return;
@@ -77,7 +82,8 @@ void Application::Terminate() {
 
 bool Application::IsHeadless() { return g_headless; }
 
-bool Application::DisplayAvailable() {
+bool Application::DisplayAvailable()
+{
   const char* display = std::getenv("DISPLAY");
   return display && *display;
 }
@@ -88,7 +94,8 @@ bool Application::IsTerminating() { return g_terminating; }
 
 ApplicationDelegate* Application::Delegate() { return g_delegate; }
 
-void Application::PrintMessage(const char* text, const char* caption) {
+void Application::PrintMessage(const char* text, const char* caption)
+{
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
   std::fflush(stderr);
 }

@@ -16,7 +16,8 @@ namespace platform {
 class Event;
 class Window;
 
-class ApplicationDelegate {
+class ApplicationDelegate
+{
 public:
   virtual ~ApplicationDelegate() = default;
 
@@ -35,7 +36,8 @@ public:
   virtual void QuitRequested(int signo);
 };
 
-class Application {
+class Application
+{
 public:
   // Runs the application to its end and returns the process's exit code (0 after a clean
   // termination). Calls the delegate's AwakeFromNib, then DidFinishLaunching, then runs

@@ -51,7 +51,7 @@ GdkCursor* BlankCursor()
 
 }  // namespace
 
-Cursor::Cursor(Shape shape, Image* image, Point hotSpot) : m_shape(shape), m_image(image), m_hotSpot(hotSpot)
+Cursor::Cursor(Shape shape, Image* image, Point hotSpot) : mShape(shape), mImage(image), mHotSpot(hotSpot)
 {
   LiveCursors().insert(this);
 }
@@ -59,7 +59,7 @@ Cursor::Cursor(Shape shape, Image* image, Point hotSpot) : m_shape(shape), m_ima
 Cursor::~Cursor()
 {
   LiveCursors().erase(this);
-  if (m_native) g_object_unref(m_native);
+  if (mNative) g_object_unref(mNative);
 }
 
 bool Cursor::IsLive(const void* p) { return p && LiveCursors().count(p) != 0; }
@@ -80,20 +80,20 @@ Ref<Cursor> Cursor::FromImage(Image* image, Point hotSpot)
 
 void* Cursor::Native()
 {
-  if (m_native || !IsDisplayOpen()) return m_native;
+  if (mNative || !IsDisplayOpen()) return mNative;
   GdkDisplay* d = gdk_display_get_default();
-  if (m_shape == Shape::Image)
+  if (mShape == Shape::Image)
   {
-    auto* s = static_cast<cairo_surface_t*>(m_image->NativeSurface());
-    m_native = gdk_cursor_new_from_surface(d, s, m_hotSpot.x, m_hotSpot.y);
+    auto* s = static_cast<cairo_surface_t*>(mImage->NativeSurface());
+    mNative = gdk_cursor_new_from_surface(d, s, mHotSpot.x, mHotSpot.y);
   }
   else
   {
-    const ThemeName t = ThemeNameOf(m_shape);
-    m_native = gdk_cursor_new_from_name(d, t.name);
-    if (!m_native) m_native = gdk_cursor_new_for_display(d, t.core);
+    const ThemeName t = ThemeNameOf(mShape);
+    mNative = gdk_cursor_new_from_name(d, t.name);
+    if (!mNative) mNative = gdk_cursor_new_for_display(d, t.core);
   }
-  return m_native;
+  return mNative;
 }
 
 Cursor* Cursor::Current() { return g_current ? g_current.get() : Standard(Shape::Arrow); }

@@ -40,9 +40,9 @@ public:
   static void SetHidden(bool hidden);
   static bool IsHidden();
 
-  Shape GetShape() const { return m_shape; }
-  Point HotSpot() const { return m_hotSpot; }
-  Image* GetImage() const { return m_image.get(); }
+  Shape GetShape() const { return mShape; }
+  Point HotSpot() const { return mHotSpot; }
+  Image* GetImage() const { return mImage.get(); }
 
   // Shows the current cursor (or none while hidden) over a newly realised window.
   static void ApplyTo(Window* w);
@@ -52,10 +52,10 @@ private:
   ~Cursor() override;
   void* Native();  // GdkCursor*, made on first use on a display
 
-  Shape m_shape;
-  Ref<Image> m_image;
-  Point m_hotSpot;
-  void* m_native = nullptr;
+  Shape mShape;
+  Ref<Image> mImage;
+  Point mHotSpot;
+  void* mNative = nullptr;
 };
 
 }  // namespace platform

@@ -26,15 +26,18 @@
 namespace platform {
 namespace {
 
-std::string Env(const char* name) {
+std::string Env(const char* name)
+{
   const char* v = getenv(name);
   return v ? std::string(v) : std::string();
 }
 
 // The first absolute entry of a ':'-separated list, or "".
-std::string FirstAbsolute(const std::string& list) {
+std::string FirstAbsolute(const std::string& list)
+{
   size_t start = 0;
-  while (start <= list.size()) {
+  while (start <= list.size())
+  {
     size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
     std::string item = list.substr(start, end - start);
@@ -44,12 +47,14 @@ std::string FirstAbsolute(const std::string& list) {
   return std::string();
 }
 
-std::string StripTrailingSlashes(std::string path) {
+std::string StripTrailingSlashes(std::string path)
+{
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
 
-std::string BaseName(const std::string& path) {
+std::string BaseName(const std::string& path)
+{
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -59,26 +64,34 @@ constexpr size_t kMaxUserDirsSize = 1 << 16;
 
 // The value of XDG_DESKTOP_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in
 // double quotes. "" when absent or malformed.
-std::string DesktopFromUserDirs(const std::string& home) {
+std::string DesktopFromUserDirs(const std::string& home)
+{
   std::string text;
   if (!ReadFile(ConfigFolder() + "/user-dirs.dirs", text, kMaxUserDirsSize)) return std::string();
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(in, line))
+  {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos || line.compare(i, 16, "XDG_DESKTOP_DIR=") != 0) continue;
     i += 16;
     if (i >= line.size() || line[i] != '"') continue;
     std::string raw;
     bool closed = false;
-    for (size_t j = i + 1; j < line.size(); ++j) {
+    for (size_t j = i + 1; j < line.size(); ++j)
+    {
       char c = line[j];
-      if (c == '\\' && j + 1 < line.size()) {
+      if (c == '\\' && j + 1 < line.size())
+      {
         raw += line[++j];
-      } else if (c == '"') {
+      }
+      else if (c == '"')
+      {
         closed = true;
         break;
-      } else {
+      }
+      else
+      {
         raw += c;
       }
     }
@@ -99,7 +112,8 @@ std::string DesktopFromUserDirs(const std::string& home) {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-std::string RandomSuffix() {
+std::string RandomSuffix()
+{
   static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -108,7 +122,8 @@ std::string RandomSuffix() {
                          (static_cast<unsigned long long>(getpid()) << 40) ^
                          (static_cast<unsigned long long>(g_tempCounter.fetch_add(1)) * 0x9E3779B97F4A7C15ull);
   std::string s;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 6; ++i)
+  {
     s += digits[x % 36];
     x /= 36;
   }
@@ -155,16 +170,16 @@ bool MayReplace(const std::string& path, const struct stat& st)
 class SharedLock
 {
 public:
-  explicit SharedLock(int fd) : m_fd(flock(fd, LOCK_SH | LOCK_NB) == 0 ? fd : -1) {}
+  explicit SharedLock(int fd) : mFd(flock(fd, LOCK_SH | LOCK_NB) == 0 ? fd : -1) {}
   ~SharedLock()
   {
-    if (m_fd >= 0) flock(m_fd, LOCK_UN);
+    if (mFd >= 0) flock(mFd, LOCK_UN);
   }
   SharedLock(const SharedLock&) = delete;
   SharedLock& operator=(const SharedLock&) = delete;
 
 private:
-  int m_fd;
+  int mFd;
 };
 
 // Opens a regular file of at most maxSize bytes for reading, refusing anything else before
@@ -257,7 +272,8 @@ bool ReadToEnd(int fd, size_t expected, size_t maxSize, const std::function<void
 
 }  // namespace
 
-std::string HomeFolder() {
+std::string HomeFolder()
+{
   std::string home = Env("HOME");
   if (!home.empty()) return StripTrailingSlashes(home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -270,31 +286,36 @@ std::string HomeFolder() {
   return "/";
 }
 
-std::string ConfigFolder() {
+std::string ConfigFolder()
+{
   std::string dir = Env("XDG_CONFIG_HOME");
   if (!dir.empty() && dir[0] == '/') return StripTrailingSlashes(dir);
   return HomeFolder() + "/.config";
 }
 
-std::string SystemConfigFolder() {
+std::string SystemConfigFolder()
+{
   std::string dir = FirstAbsolute(Env("XDG_CONFIG_DIRS"));
   return dir.empty() ? std::string("/etc/xdg") : StripTrailingSlashes(dir);
 }
 
-std::string DataFolder() {
+std::string DataFolder()
+{
   std::string dir = Env("XDG_DATA_HOME");
   if (!dir.empty() && dir[0] == '/') return StripTrailingSlashes(dir);
   return HomeFolder() + "/.local/share";
 }
 
-std::string SystemDataFolder() {
+std::string SystemDataFolder()
+{
   std::string dir = FirstAbsolute(Env("XDG_DATA_DIRS"));
   return dir.empty() ? std::string("/usr/local/share") : StripTrailingSlashes(dir);
 }
 
 std::string SharedMakerFolder() { return DataFolder() + "/Ravir"; }
 
-std::string DesktopFolder() {
+std::string DesktopFolder()
+{
   std::string home = HomeFolder();
   std::string desktop = DesktopFromUserDirs(home);
   if (!desktop.empty() && FolderExists(desktop)) return desktop;
@@ -303,9 +324,11 @@ std::string DesktopFolder() {
   return home;
 }
 
-std::string ExecutablePath() {
+std::string ExecutablePath()
+{
   std::vector<char> buf(PATH_MAX);
-  for (;;) {
+  for (;;)
+  {
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n < 0) return std::string();
     if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
@@ -314,16 +337,19 @@ std::string ExecutablePath() {
   }
 }
 
-std::string ProcessName() {
+std::string ProcessName()
+{
   std::string exe = ExecutablePath();
   if (!exe.empty()) return BaseName(exe);
   return program_invocation_short_name ? std::string(program_invocation_short_name) : std::string();
 }
 
-std::string ResourceFolder() {
+std::string ResourceFolder()
+{
   std::string exe = ExecutablePath();
   std::string installed;
-  if (!exe.empty()) {
+  if (!exe.empty())
+  {
     std::string bin = ParentFolder(exe);
     std::string prefix = ParentFolder(bin);
     installed = (prefix == "/" ? std::string() : prefix) + "/share/quavermill";
@@ -335,26 +361,31 @@ std::string ResourceFolder() {
   return installed.empty() ? std::string("/usr/share/quavermill") : installed;
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string& path)
+{
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FolderExists(const std::string& path) {
+bool FolderExists(const std::string& path)
+{
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateFolders(const std::string& path) {
+bool CreateFolders(const std::string& path)
+{
   if (path.empty()) return false;
   if (FolderExists(path)) return true;
   std::string partial;
   size_t pos = 0;
-  while (pos <= path.size()) {
+  while (pos <= path.size())
+  {
     size_t next = path.find('/', pos);
     if (next == std::string::npos) next = path.size();
     partial = path.substr(0, next);
-    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+    {
       if (!FolderExists(partial)) return false;
     }
     pos = next + 1;
@@ -362,7 +393,8 @@ bool CreateFolders(const std::string& path) {
   return FolderExists(path);
 }
 
-std::string ParentFolder(const std::string& path) {
+std::string ParentFolder(const std::string& path)
+{
   std::string p = StripTrailingSlashes(path);
   size_t slash = p.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -370,20 +402,26 @@ std::string ParentFolder(const std::string& path) {
   return StripTrailingSlashes(p.substr(0, slash));
 }
 
-SafeSave::SafeSave(const std::string& target) : m_target(target), m_final(target) {
+SafeSave::SafeSave(const std::string& target) : mTarget(target), mFinal(target)
+{
   struct stat st;
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+  {
     // Replace what the link points at and keep the link.
-    if (char* resolved = realpath(target.c_str(), nullptr)) {
-      m_final = resolved;
+    if (char* resolved = realpath(target.c_str(), nullptr))
+    {
+      mFinal = resolved;
       free(resolved);
-    } else {
+    }
+    else
+    {
       // A dangling link: create the file it names.
       std::vector<char> buf(PATH_MAX + 1);
       ssize_t n = readlink(target.c_str(), buf.data(), buf.size() - 1);
-      if (n > 0) {
+      if (n > 0)
+      {
         std::string dest(buf.data(), static_cast<size_t>(n));
-        m_final = dest[0] == '/' ? dest : ParentFolder(target) + "/" + dest;
+        mFinal = dest[0] == '/' ? dest : ParentFolder(target) + "/" + dest;
       }
     }
   }
@@ -391,105 +429,127 @@ SafeSave::SafeSave(const std::string& target) : m_target(target), m_final(target
 
 SafeSave::~SafeSave() { Abandon(); }
 
-bool SafeSave::Open() {
+bool SafeSave::Open()
+{
   Abandon();
-  m_failed = false;
-  if (m_final.empty()) {
+  mFailed = false;
+  if (mFinal.empty())
+  {
     errno = ENOENT;
     return false;
   }
   struct stat old;
-  const bool hasOld = stat(m_final.c_str(), &old) == 0;
-  if (hasOld && !MayReplace(m_final, old)) return false;
-  const std::string folder = ParentFolder(m_final);
-  const std::string base = TempBase(m_final);
-  for (int attempt = 0; attempt < 64; ++attempt) {
+  const bool hasOld = stat(mFinal.c_str(), &old) == 0;
+  if (hasOld && !MayReplace(mFinal, old)) return false;
+  const std::string folder = ParentFolder(mFinal);
+  const std::string base = TempBase(mFinal);
+  for (int attempt = 0; attempt < 64; ++attempt)
+  {
     std::string temp = folder + "/." + base + "." + RandomSuffix() + kTempEnd;
     // 0644 under the umask for a new file.
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (fd < 0)
+    {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (hasOld) {
+    if (hasOld)
+    {
       // Keep the old file's permissions, never world-writable; keep its owner when we may.
-      if (fchmod(fd, old.st_mode & 0775) != 0) { /* the new file keeps 0644 under umask */ }
+      if (fchmod(fd, old.st_mode & 0775) != 0)
+      { /* the new file keeps 0644 under umask */
+      }
       struct stat now;
-      if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change; keep as is */ }
+      if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))
+      {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0)
+        { /* not ours to change; keep as is */
+        }
       }
     }
-    m_file = fdopen(fd, "wb");
-    if (!m_file) {
+    mFile = fdopen(fd, "wb");
+    if (!mFile)
+    {
       int err = errno;
       close(fd);
       unlink(temp.c_str());
       errno = err;
       return false;
     }
-    m_temp = temp;
+    mTemp = temp;
     return true;
   }
   errno = EEXIST;
   return false;
 }
 
-bool SafeSave::Write(const void* data, size_t size) {
-  if (!m_file) return false;
+bool SafeSave::Write(const void* data, size_t size)
+{
+  if (!mFile) return false;
   if (size == 0) return true;
-  if (fwrite(data, 1, size, m_file) != size) {
-    m_failed = true;
+  if (fwrite(data, 1, size, mFile) != size)
+  {
+    mFailed = true;
     return false;
   }
   return true;
 }
 
-bool SafeSave::Commit() {
-  if (!m_file) {
+bool SafeSave::Commit()
+{
+  if (!mFile)
+  {
     if (errno == 0) errno = EBADF;
     return false;
   }
   int err = 0;
-  if (fflush(m_file) != 0 || ferror(m_file)) err = errno ? errno : EIO;
-  if (!err && m_failed) err = EIO;
-  if (!err && fsync(fileno(m_file)) != 0) err = errno;
-  int closeResult = fclose(m_file);
-  m_file = nullptr;
+  if (fflush(mFile) != 0 || ferror(mFile)) err = errno ? errno : EIO;
+  if (!err && mFailed) err = EIO;
+  if (!err && fsync(fileno(mFile)) != 0) err = errno;
+  int closeResult = fclose(mFile);
+  mFile = nullptr;
   if (!err && closeResult != 0) err = errno ? errno : EIO;
-  if (!err && rename(m_temp.c_str(), m_final.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(m_temp.c_str());
-    m_temp.clear();
+  if (!err && rename(mTemp.c_str(), mFinal.c_str()) != 0) err = errno;
+  if (err)
+  {
+    unlink(mTemp.c_str());
+    mTemp.clear();
     errno = err;
     return false;
   }
-  m_temp.clear();
+  mTemp.clear();
   // Make the rename itself durable; a folder that cannot be synced is no failure.
-  int dfd = open(ParentFolder(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
+  int dfd = open(ParentFolder(mFinal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0)
+  {
     fsync(dfd);
     close(dfd);
   }
   return true;
 }
 
-void SafeSave::Abandon() {
+void SafeSave::Abandon()
+{
   int saved = errno;
-  if (m_file) {
-    fclose(m_file);
-    m_file = nullptr;
+  if (mFile)
+  {
+    fclose(mFile);
+    mFile = nullptr;
   }
-  if (!m_temp.empty()) {
-    unlink(m_temp.c_str());
-    m_temp.clear();
+  if (!mTemp.empty())
+  {
+    unlink(mTemp.c_str());
+    mTemp.clear();
   }
   errno = saved;
 }
 
-bool SaveFile(const std::string& path, const void* data, size_t size) {
+bool SaveFile(const std::string& path, const void* data, size_t size)
+{
   SafeSave save(path);
   if (!save.Open()) return false;
-  if (!save.Write(data, size)) {
+  if (!save.Write(data, size))
+  {
     int err = errno;
     save.Abandon();
     errno = err;

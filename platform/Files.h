@@ -76,7 +76,8 @@ std::string ParentFolder(const std::string& path);
 // of file such as a FIFO or a device (ENOTSUP), after following links, is refused by Open,
 // and so is a read-only one, whose mode has no write bit for its owner or which the process
 // may not write (EACCES). Names of up to the longest legal file name can be saved.
-class SafeSave {
+class SafeSave
+{
 public:
   explicit SafeSave(const std::string& target);
   ~SafeSave();  // abandons an uncommitted save
@@ -87,7 +88,7 @@ public:
   bool Open();
   // The stream to write to after a successful Open (null otherwise). Errors on it are
   // caught by Commit.
-  FILE* Stream() const { return m_file; }
+  FILE* Stream() const { return mFile; }
   // Writes bytes to the stream; false on a failed write.
   bool Write(const void* data, size_t size);
   // Finishes the save: flush, fsync, close and rename, each checked. False on any failure.
@@ -96,15 +97,15 @@ public:
   void Abandon();
 
   // The file that is replaced (the target with symbolic links resolved).
-  const std::string& FinalPath() const { return m_final; }
-  const std::string& TempPath() const { return m_temp; }
+  const std::string& FinalPath() const { return mFinal; }
+  const std::string& TempPath() const { return mTemp; }
 
 private:
-  std::string m_target;
-  std::string m_final;
-  std::string m_temp;
-  FILE* m_file = nullptr;
-  bool m_failed = false;
+  std::string mTarget;
+  std::string mFinal;
+  std::string mTemp;
+  FILE* mFile = nullptr;
+  bool mFailed = false;
 };
 
 // Saves data to path with SafeSave in one call.

@@ -83,14 +83,14 @@ std::string PatternString(FcPattern* p, const char* property)
 
 }  // namespace
 
-Font::Font(void* pattern, double size) : m_size(size)
+Font::Font(void* pattern, double size) : mSize(size)
 {
   auto* p = static_cast<FcPattern*>(pattern);
   int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
   FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
   FcPatternGetInteger(p, FC_SLANT, 0, &slant);
-  m_psName = PatternString(p, FC_POSTSCRIPT_NAME);
-  m_displayName = PatternString(p, FC_FULLNAME);
+  mPsName = PatternString(p, FC_POSTSCRIPT_NAME);
+  mDisplayName = PatternString(p, FC_FULLNAME);
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, PatternString(p, FC_FAMILY).c_str());
   pango_font_description_set_weight(d, (PangoWeight)(int)FcWeightToOpenTypeDouble(weight));
@@ -98,24 +98,24 @@ Font::Font(void* pattern, double size) : m_size(size)
                                       : slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
                                                                   : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
-  m_desc = d;
+  mDesc = d;
   PangoFont* f = pango_font_map_load_font(pango_context_get_font_map(Context()), Context(), d);
-  m_font = f;
+  mFont = f;
   if (f)
   {
     PangoFontMetrics* m = pango_font_get_metrics(f, nullptr);
-    m_ascent = pango_units_to_double(pango_font_metrics_get_ascent(m));
-    m_descent = pango_units_to_double(pango_font_metrics_get_descent(m));
-    m_leading = std::max(0.0, pango_units_to_double(pango_font_metrics_get_height(m)) - m_ascent - m_descent);
+    mAscent = pango_units_to_double(pango_font_metrics_get_ascent(m));
+    mDescent = pango_units_to_double(pango_font_metrics_get_descent(m));
+    mLeading = std::max(0.0, pango_units_to_double(pango_font_metrics_get_height(m)) - mAscent - mDescent);
     pango_font_metrics_unref(m);
   }
-  if (m_displayName.empty()) m_displayName = PatternString(p, FC_FAMILY);
+  if (mDisplayName.empty()) mDisplayName = PatternString(p, FC_FAMILY);
 }
 
 Font::~Font()
 {
-  if (m_font) g_object_unref(m_font);
-  pango_font_description_free(static_cast<PangoFontDescription*>(m_desc));
+  if (mFont) g_object_unref(mFont);
+  pango_font_description_free(static_cast<PangoFontDescription*>(mDesc));
 }
 
 Ref<Font> Font::Create(const std::string& name, double size)
@@ -129,7 +129,7 @@ Ref<Font> Font::Create(const std::string& name, double size)
   if (!p) return nullptr;
   Ref<Font> f(new Font(p, size));
   FcPatternDestroy(p);
-  return f->m_font ? f : nullptr;
+  return f->mFont ? f : nullptr;
 }
 
 Ref<Font> Font::LabelFont(double size)
@@ -143,7 +143,7 @@ Ref<Font> Font::LabelFont(double size)
   if (!p) return nullptr;
   Ref<Font> f(new Font(p, size > 0 ? size : 10));
   FcPatternDestroy(p);
-  return f->m_font ? f : nullptr;
+  return f->mFont ? f : nullptr;
 }
 
 bool Font::RegisterFile(const std::string& path)
@@ -155,8 +155,8 @@ bool Font::RegisterFile(const std::string& path)
 
 bool Font::GlyphsForCharacters(const uint16_t* chars, uint16_t* glyphs, int count) const
 {
-  if (!m_font || !chars || !glyphs || count <= 0) return false;
-  hb_font_t* hb = pango_font_get_hb_font(static_cast<PangoFont*>(m_font));
+  if (!mFont || !chars || !glyphs || count <= 0) return false;
+  hb_font_t* hb = pango_font_get_hb_font(static_cast<PangoFont*>(mFont));
   if (!hb) return false;
   std::basic_string<uint16_t> out(count, 0);
   for (int i = 0; i < count; i++)
@@ -170,7 +170,7 @@ bool Font::GlyphsForCharacters(const uint16_t* chars, uint16_t* glyphs, int coun
 }
 
 TextLine::TextLine(const Font& font, const std::string& utf8)
-    : m_ascent(font.Ascent()), m_descent(font.Descent()), m_leading(font.Leading())
+    : mAscent(font.Ascent()), mDescent(font.Descent()), mLeading(font.Leading())
 {
   PangoLayout* l = pango_layout_new(Context());
   pango_layout_set_font_description(l, static_cast<const PangoFontDescription*>(font.NativeDescription()));
@@ -178,15 +178,15 @@ TextLine::TextLine(const Font& font, const std::string& utf8)
   pango_layout_set_text(l, utf8.data(), (int)utf8.size());
   PangoRectangle logical;
   pango_layout_get_extents(l, nullptr, &logical);
-  m_width = pango_units_to_double(logical.width);
-  m_layout = l;
+  mWidth = pango_units_to_double(logical.width);
+  mLayout = l;
 }
 
-TextLine::~TextLine() { g_object_unref(m_layout); }
+TextLine::~TextLine() { g_object_unref(mLayout); }
 
 void Graphics::DrawText(const TextLine& line, double x, double y, const Color* color)
 {
-  auto* cr = static_cast<cairo_t*>(m_cr);
+  auto* cr = static_cast<cairo_t*>(mCr);
   cairo_save(cr);
   const Color c = color ? *color : Color{0, 0, 0, 1};
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);

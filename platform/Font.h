@@ -19,24 +19,24 @@ public:
   // Adds the fonts of a file for this process; false when fontconfig refuses it.
   static bool RegisterFile(const std::string& path);
 
-  const std::string& PostScriptName() const { return m_psName; }
-  const std::string& DisplayName() const { return m_displayName; }
-  double Size() const { return m_size; }
-  double Ascent() const { return m_ascent; }
-  double Descent() const { return m_descent; }
-  double Leading() const { return m_leading; }
+  const std::string& PostScriptName() const { return mPsName; }
+  const std::string& DisplayName() const { return mDisplayName; }
+  double Size() const { return mSize; }
+  double Ascent() const { return mAscent; }
+  double Descent() const { return mDescent; }
+  double Leading() const { return mLeading; }
   // Glyph ids for UTF-16 units; false (glyphs untouched) when any character has none.
   bool GlyphsForCharacters(const uint16_t* chars, uint16_t* glyphs, int count) const;
   // The PangoFontDescription* behind it, for the rest of platform/.
-  void* NativeDescription() const { return m_desc; }
+  void* NativeDescription() const { return mDesc; }
 
 private:
   Font(void* pattern, double size);
   ~Font() override;
-  void* m_desc = nullptr;
-  void* m_font = nullptr;  // PangoFont*
-  std::string m_psName, m_displayName;
-  double m_size, m_ascent = 0, m_descent = 0, m_leading = 0;
+  void* mDesc = nullptr;
+  void* mFont = nullptr;  // PangoFont*
+  std::string mPsName, mDisplayName;
+  double mSize, mAscent = 0, mDescent = 0, mLeading = 0;
 };
 
 // One line of text laid out in a font: its typographic width and the font's ascent,
@@ -48,15 +48,15 @@ public:
   ~TextLine();
   TextLine(const TextLine&) = delete;
   TextLine& operator=(const TextLine&) = delete;
-  double Width() const { return m_width; }
-  double Ascent() const { return m_ascent; }
-  double Descent() const { return m_descent; }
-  double Leading() const { return m_leading; }
-  void* NativeLayout() const { return m_layout; }  // PangoLayout*
+  double Width() const { return mWidth; }
+  double Ascent() const { return mAscent; }
+  double Descent() const { return mDescent; }
+  double Leading() const { return mLeading; }
+  void* NativeLayout() const { return mLayout; }  // PangoLayout*
 
 private:
-  void* m_layout;
-  double m_width, m_ascent, m_descent, m_leading;
+  void* mLayout;
+  double mWidth, mAscent, mDescent, mLeading;
 };
 
 }  // namespace platform

@@ -65,102 +65,102 @@ std::unique_ptr<Graphics> Graphics::CreateForPixels(void* pixels, int width, int
   return g;
 }
 
-Graphics::Graphics(void* cairoContext) : m_cr(cairo_reference(C(cairoContext)))
+Graphics::Graphics(void* cairoContext) : mCr(cairo_reference(C(cairoContext)))
 {
-  cairo_set_line_width(C(m_cr), 1);
-  cairo_set_line_cap(C(m_cr), CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_width(C(mCr), 1);
+  cairo_set_line_cap(C(mCr), CAIRO_LINE_CAP_BUTT);
 }
 
 Graphics::~Graphics()
 {
-  cairo_surface_flush(cairo_get_target(C(m_cr)));
-  cairo_destroy(C(m_cr));
+  cairo_surface_flush(cairo_get_target(C(mCr)));
+  cairo_destroy(C(mCr));
 }
 
-void Graphics::SaveState() { cairo_save(C(m_cr)); }
-void Graphics::RestoreState() { cairo_restore(C(m_cr)); }
-void Graphics::Translate(double dx, double dy) { cairo_translate(C(m_cr), dx, dy); }
-void Graphics::Scale(double sx, double sy) { cairo_scale(C(m_cr), sx, sy); }
+void Graphics::SaveState() { cairo_save(C(mCr)); }
+void Graphics::RestoreState() { cairo_restore(C(mCr)); }
+void Graphics::Translate(double dx, double dy) { cairo_translate(C(mCr), dx, dy); }
+void Graphics::Scale(double sx, double sy) { cairo_scale(C(mCr), sx, sy); }
 
 void Graphics::ClipToRect(const Rect& r)
 {
-  cairo_new_path(C(m_cr));
-  cairo_rectangle(C(m_cr), r.x, r.y, std::max(0.0, r.w), std::max(0.0, r.h));
-  cairo_clip(C(m_cr));
+  cairo_new_path(C(mCr));
+  cairo_rectangle(C(mCr), r.x, r.y, std::max(0.0, r.w), std::max(0.0, r.h));
+  cairo_clip(C(mCr));
 }
 
 double Graphics::DeviceScale() const
 {
   double x = 1, y = 0, x2 = 0, y2 = 1;
-  cairo_user_to_device_distance(C(m_cr), &x, &y);
-  cairo_user_to_device_distance(C(m_cr), &x2, &y2);
+  cairo_user_to_device_distance(C(mCr), &x, &y);
+  cairo_user_to_device_distance(C(mCr), &x2, &y2);
   return std::max(std::hypot(x, y), std::hypot(x2, y2));
 }
 
-void Graphics::SetFillColor(const Color& c) { m_fill = c; }
-void Graphics::SetStrokeColor(const Color& c) { m_stroke = c; }
-void Graphics::SetLineWidth(double w) { cairo_set_line_width(C(m_cr), w); }
-double Graphics::LineWidth() const { return cairo_get_line_width(C(m_cr)); }
+void Graphics::SetFillColor(const Color& c) { mFill = c; }
+void Graphics::SetStrokeColor(const Color& c) { mStroke = c; }
+void Graphics::SetLineWidth(double w) { cairo_set_line_width(C(mCr), w); }
+double Graphics::LineWidth() const { return cairo_get_line_width(C(mCr)); }
 
 void Graphics::FillRect(const Rect& r)
 {
-  cairo_new_path(C(m_cr));
-  cairo_rectangle(C(m_cr), r.x, r.y, r.w, r.h);
-  SetSource(C(m_cr), m_fill);
-  cairo_fill(C(m_cr));
+  cairo_new_path(C(mCr));
+  cairo_rectangle(C(mCr), r.x, r.y, r.w, r.h);
+  SetSource(C(mCr), mFill);
+  cairo_fill(C(mCr));
 }
 
 void Graphics::StrokeRect(const Rect& r)
 {
-  cairo_new_path(C(m_cr));
-  cairo_rectangle(C(m_cr), r.x, r.y, r.w, r.h);
-  SetSource(C(m_cr), m_stroke);
-  cairo_stroke(C(m_cr));
+  cairo_new_path(C(mCr));
+  cairo_rectangle(C(mCr), r.x, r.y, r.w, r.h);
+  SetSource(C(mCr), mStroke);
+  cairo_stroke(C(mCr));
 }
 
 void Graphics::FillEllipseInRect(const Rect& r)
 {
-  EllipsePath(C(m_cr), r);
-  SetSource(C(m_cr), m_fill);
-  cairo_fill(C(m_cr));
+  EllipsePath(C(mCr), r);
+  SetSource(C(mCr), mFill);
+  cairo_fill(C(mCr));
 }
 
 void Graphics::StrokeEllipseInRect(const Rect& r)
 {
-  EllipsePath(C(m_cr), r);
-  SetSource(C(m_cr), m_stroke);
-  cairo_stroke(C(m_cr));
+  EllipsePath(C(mCr), r);
+  SetSource(C(mCr), mStroke);
+  cairo_stroke(C(mCr));
 }
 
-void Graphics::BeginPath() { cairo_new_path(C(m_cr)); }
-void Graphics::MoveTo(double x, double y) { cairo_move_to(C(m_cr), x, y); }
-void Graphics::LineTo(double x, double y) { cairo_line_to(C(m_cr), x, y); }
+void Graphics::BeginPath() { cairo_new_path(C(mCr)); }
+void Graphics::MoveTo(double x, double y) { cairo_move_to(C(mCr), x, y); }
+void Graphics::LineTo(double x, double y) { cairo_line_to(C(mCr), x, y); }
 void Graphics::CurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y)
 {
-  cairo_curve_to(C(m_cr), c1x, c1y, c2x, c2y, x, y);
+  cairo_curve_to(C(mCr), c1x, c1y, c2x, c2y, x, y);
 }
 
 void Graphics::DrawPath(PathMode mode)
 {
   if (mode != PathMode::Stroke)
   {
-    SetSource(C(m_cr), m_fill);
-    cairo_set_fill_rule(C(m_cr), CAIRO_FILL_RULE_WINDING);
-    cairo_fill_preserve(C(m_cr));
+    SetSource(C(mCr), mFill);
+    cairo_set_fill_rule(C(mCr), CAIRO_FILL_RULE_WINDING);
+    cairo_fill_preserve(C(mCr));
   }
   if (mode != PathMode::Fill)
   {
-    SetSource(C(m_cr), m_stroke);
-    cairo_stroke_preserve(C(m_cr));
+    SetSource(C(mCr), mStroke);
+    cairo_stroke_preserve(C(mCr));
   }
-  cairo_new_path(C(m_cr));
+  cairo_new_path(C(mCr));
 }
 
 void Graphics::DrawImage(const Image& image, const Rect& dst, Composite op, bool interpolate)
 {
   auto* s = static_cast<cairo_surface_t*>(image.NativeSurface());
   if (!s) return;
-  PaintSurface(C(m_cr), s, image.PixelWidth(), image.PixelHeight(), dst,
+  PaintSurface(C(mCr), s, image.PixelWidth(), image.PixelHeight(), dst,
                op == Composite::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER, interpolate);
 }
 
@@ -188,7 +188,7 @@ void Graphics::DrawPixels(const void* pixels, int width, int height, int stride,
   }
   cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buf.data()),
                                                            CAIRO_FORMAT_ARGB32, width, height, outStride);
-  PaintSurface(C(m_cr), s, width, height, dst, CAIRO_OPERATOR_OVER, false);
+  PaintSurface(C(mCr), s, width, height, dst, CAIRO_OPERATOR_OVER, false);
   cairo_surface_destroy(s);
 }
 

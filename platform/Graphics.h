@@ -80,14 +80,14 @@ public:
   void DrawText(const TextLine& line, double x, double y, const Color* color);
 
   // The cairo context behind it, for the rest of platform/ (a cairo_t*).
-  void* Native() const { return m_cr; }
+  void* Native() const { return mCr; }
   // Wraps a cairo context (retained).
   explicit Graphics(void* cairoContext);
 
 private:
-  void* m_cr = nullptr;
-  Color m_fill, m_stroke;
-  double m_lineWidth = 1;
+  void* mCr = nullptr;
+  Color mFill, mStroke;
+  double mLineWidth = 1;
 };
 
 }  // namespace platform

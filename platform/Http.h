@@ -10,18 +10,20 @@
 
 namespace platform {
 
-struct HttpOptions {
-  long connectTimeoutMs = 5000;   // to establish the connection
-  long totalTimeoutMs = 10000;    // for the whole exchange, connection included
+struct HttpOptions
+{
+  long connectTimeoutMs = 5000;  // to establish the connection
+  long totalTimeoutMs = 10000;  // for the whole exchange, connection included
   size_t maxBodyBytes = 64 * 1024;  // the body is cut here and the transfer aborted
 };
 
-struct HttpReply {
-  long status = 0;          // HTTP status of the response; 0 when none arrived
-  std::string body;         // the body bytes received, at most maxBodyBytes
-  bool completed = false;   // the transfer ended normally (not: error, time-out, cap reached)
-  bool truncated = false;   // the body reached maxBodyBytes and the rest was refused
-  std::string error;        // why the transfer failed, for diagnostics; empty when completed
+struct HttpReply
+{
+  long status = 0;  // HTTP status of the response; 0 when none arrived
+  std::string body;  // the body bytes received, at most maxBodyBytes
+  bool completed = false;  // the transfer ended normally (not: error, time-out, cap reached)
+  bool truncated = false;  // the body reached maxBodyBytes and the rest was refused
+  std::string error;  // why the transfer failed, for diagnostics; empty when completed
 };
 
 // GETs url (http or https only) with HTTP/1.1, adding no header of our own and sending no

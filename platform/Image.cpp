@@ -38,9 +38,9 @@ cairo_surface_t* NewSurface(int w, int h)
 
 }  // namespace
 
-Image::Image(void* surface, int w, int h) : m_surface(surface), m_w(w), m_h(h) {}
+Image::Image(void* surface, int w, int h) : mSurface(surface), mW(w), mH(h) {}
 
-Image::~Image() { cairo_surface_destroy(S(m_surface)); }
+Image::~Image() { cairo_surface_destroy(S(mSurface)); }
 
 Ref<Image> Image::Load(const std::string& path)
 {
@@ -94,24 +94,24 @@ Ref<Image> Image::FromPixels(const void* pixels, int width, int height, int stri
 
 Ref<Image> Image::Copy() const
 {
-  cairo_surface_t* s = NewSurface(m_w, m_h);
+  cairo_surface_t* s = NewSurface(mW, mH);
   if (!s) return nullptr;
-  cairo_surface_flush(S(m_surface));
-  for (int y = 0; y < m_h; y++)
+  cairo_surface_flush(S(mSurface));
+  for (int y = 0; y < mH; y++)
   {
-    const uint32_t* in = Row(S(m_surface), y);
+    const uint32_t* in = Row(S(mSurface), y);
     uint32_t* out = Row(s, y);
-    for (int x = 0; x < m_w; x++) out[x] = in[x];
+    for (int x = 0; x < mW; x++) out[x] = in[x];
   }
   cairo_surface_mark_dirty(s);
-  return Ref<Image>(new Image(s, m_w, m_h));
+  return Ref<Image>(new Image(s, mW, mH));
 }
 
 uint32_t Image::PixelAt(int x, int y) const
 {
-  if (x < 0 || y < 0 || x >= m_w || y >= m_h) return 0;
-  cairo_surface_flush(S(m_surface));
-  const uint32_t p = Row(S(m_surface), y)[x];
+  if (x < 0 || y < 0 || x >= mW || y >= mH) return 0;
+  cairo_surface_flush(S(mSurface));
+  const uint32_t p = Row(S(mSurface), y)[x];
   const uint32_t a = p >> 24;
   if (a == 0) return 0;
   auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
@@ -120,15 +120,15 @@ uint32_t Image::PixelAt(int x, int y) const
 
 void Image::ClearPixel(int x, int y)
 {
-  if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
-  cairo_surface_flush(S(m_surface));
-  Row(S(m_surface), y)[x] = 0;
-  cairo_surface_mark_dirty(S(m_surface));
+  if (x < 0 || y < 0 || x >= mW || y >= mH) return;
+  cairo_surface_flush(S(mSurface));
+  Row(S(mSurface), y)[x] = 0;
+  cairo_surface_mark_dirty(S(mSurface));
 }
 
 bool Image::WritePng(const std::string& path) const
 {
-  return cairo_surface_write_to_png(S(m_surface), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return cairo_surface_write_to_png(S(mSurface), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace platform

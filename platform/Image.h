@@ -21,9 +21,9 @@ public:
   static Ref<Image> FromPixels(const void* pixels, int width, int height, int stride);
 
   Ref<Image> Copy() const;
-  Size GetSize() const { return {(double)m_w, (double)m_h}; }
-  int PixelWidth() const { return m_w; }
-  int PixelHeight() const { return m_h; }
+  Size GetSize() const { return {(double)mW, (double)mH}; }
+  int PixelWidth() const { return mW; }
+  int PixelHeight() const { return mH; }
   // A pixel as straight 0xAARRGGBB (0 outside).
   uint32_t PixelAt(int x, int y) const;
   // Makes one pixel transparent.
@@ -31,13 +31,13 @@ public:
   // Writes the image as a PNG file; false when it cannot.
   bool WritePng(const std::string& path) const;
   // The cairo surface (cairo_surface_t*), for the rest of platform/.
-  void* NativeSurface() const { return m_surface; }
+  void* NativeSurface() const { return mSurface; }
 
 private:
   Image(void* surface, int w, int h);
   ~Image() override;
-  void* m_surface;
-  int m_w, m_h;
+  void* mSurface;
+  int mW, mH;
 };
 
 }  // namespace platform

@@ -107,29 +107,29 @@ Menu::Choice HeadlessChoice(Menu* menu, const std::function<void(Menu*)>& openin
 
 }  // namespace
 
-Menu::Menu(const std::string& title) : m_title(title) { LiveMenus().insert(this); }
+Menu::Menu(const std::string& title) : mTitle(title) { LiveMenus().insert(this); }
 
 bool Menu::IsLive(const void* p) { return p && LiveMenus().count(p) != 0; }
 
 Menu::~Menu()
 {
   LiveMenus().erase(this);
-  for (MenuItem& item : m_items)
-    if (item.submenu && item.submenu->m_parent == this) item.submenu->m_parent = nullptr;
+  for (MenuItem& item : mItems)
+    if (item.submenu && item.submenu->mParent == this) item.submenu->mParent = nullptr;
 }
 
 void Menu::Insert(int index, MenuItem item)
 {
   if (index < 0 || index > Count()) index = Count();
-  if (item.submenu) item.submenu->m_parent = this;
-  m_items.insert(m_items.begin() + index, std::move(item));
+  if (item.submenu) item.submenu->mParent = this;
+  mItems.insert(mItems.begin() + index, std::move(item));
 }
 
 void Menu::Remove(int index)
 {
   if (index < 0 || index >= Count()) return;
-  if (Menu* sub = m_items[(size_t)index].submenu.get(); sub && sub->m_parent == this) sub->m_parent = nullptr;
-  m_items.erase(m_items.begin() + index);
+  if (Menu* sub = mItems[(size_t)index].submenu.get(); sub && sub->mParent == this) sub->mParent = nullptr;
+  mItems.erase(mItems.begin() + index);
 }
 
 void Menu::RemoveAll()
@@ -139,9 +139,9 @@ void Menu::RemoveAll()
 
 Ref<Menu> Menu::Copy() const
 {
-  Ref<Menu> copy(new Menu(m_title));
-  copy->m_autoEnable = m_autoEnable;
-  for (const MenuItem& item : m_items)
+  Ref<Menu> copy(new Menu(mTitle));
+  copy->mAutoEnable = mAutoEnable;
+  for (const MenuItem& item : mItems)
   {
     MenuItem c = item;
     if (item.submenu) c.submenu = item.submenu->Copy();

@@ -47,22 +47,22 @@ public:
   explicit Menu(const std::string& title = {});
   static bool IsLive(const void* p);
 
-  const std::string& Title() const { return m_title; }
-  void SetTitle(const std::string& t) { m_title = t; }
-  bool AutoEnables() const { return m_autoEnable; }
-  void SetAutoEnables(bool on) { m_autoEnable = on; }
-  int Count() const { return (int)m_items.size(); }
-  MenuItem& Item(int i) { return m_items[(size_t)i]; }
-  const MenuItem& Item(int i) const { return m_items[(size_t)i]; }
+  const std::string& Title() const { return mTitle; }
+  void SetTitle(const std::string& t) { mTitle = t; }
+  bool AutoEnables() const { return mAutoEnable; }
+  void SetAutoEnables(bool on) { mAutoEnable = on; }
+  int Count() const { return (int)mItems.size(); }
+  MenuItem& Item(int i) { return mItems[(size_t)i]; }
+  const MenuItem& Item(int i) const { return mItems[(size_t)i]; }
   // Inserts at index (clamped to 0..count); the item's submenu, if any, gets this menu as
   // its parent.
   void Insert(int index, MenuItem item);
   void Remove(int index);
   void RemoveAll();
-  Menu* Parent() const { return m_parent; }
+  Menu* Parent() const { return mParent; }
   // The view told when the menu is about to open (weak).
-  View* Delegate() const { return m_delegate; }
-  void SetDelegate(View* v) { m_delegate = v; }
+  View* Delegate() const { return mDelegate; }
+  void SetDelegate(View* v) { mDelegate = v; }
   Ref<Menu> Copy() const;
 
   // Shows the menu as a pop-up at p (the view's coordinates) and blocks until it closes;
@@ -83,11 +83,11 @@ protected:
   ~Menu() override;
 
 private:
-  std::string m_title;
-  std::vector<MenuItem> m_items;
-  Menu* m_parent = nullptr;
-  View* m_delegate = nullptr;
-  bool m_autoEnable = true;
+  std::string mTitle;
+  std::vector<MenuItem> mItems;
+  Menu* mParent = nullptr;
+  View* mDelegate = nullptr;
+  bool mAutoEnable = true;
 };
 
 }  // namespace platform

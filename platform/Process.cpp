@@ -18,14 +18,17 @@ extern char** environ;
 namespace platform {
 namespace {
 
-void ClosePair(int fds[2]) {
-  for (int i = 0; i < 2; ++i) {
+void ClosePair(int fds[2])
+{
+  for (int i = 0; i < 2; ++i)
+  {
     if (fds[i] >= 0) close(fds[i]);
     fds[i] = -1;
   }
 }
 
-int DecodeStatus(int raw) {
+int DecodeStatus(int raw)
+{
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) return WTERMSIG(raw);
   return -1;
@@ -33,7 +36,8 @@ int DecodeStatus(int raw) {
 
 // write() with SIGPIPE held back for this thread: a closed reader then gives EPIPE, and a
 // SIGPIPE raised by our write is taken off the thread's pending set before unblocking.
-ssize_t WriteNoSigpipe(int fd, const void* data, size_t size) {
+ssize_t WriteNoSigpipe(int fd, const void* data, size_t size)
+{
   sigset_t pipeSet, oldSet;
   sigemptyset(&pipeSet);
   sigaddset(&pipeSet, SIGPIPE);
@@ -47,10 +51,11 @@ ssize_t WriteNoSigpipe(int fd, const void* data, size_t size) {
     n = write(fd, data, size);
   } while (n < 0 && errno == EINTR);
   const int savedErrno = errno;
-  if (n < 0 && savedErrno == EPIPE && !wasPending) {
+  if (n < 0 && savedErrno == EPIPE && !wasPending)
+  {
     const timespec zero = {0, 0};
-    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-    }
+    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR)
+    {}
   }
   pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
   errno = savedErrno;
@@ -59,15 +64,18 @@ ssize_t WriteNoSigpipe(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-Process* Process::Launch(const std::string& path, const std::vector<std::string>& args, bool redirect) {
+Process* Process::Launch(const std::string& path, const std::vector<std::string>& args, bool redirect)
+{
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
     return nullptr;
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  if (redirect) {
+  if (redirect)
+  {
     // Close-on-exec, so that no other child inherits our ends and keeps a stream open.
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    {
       ClosePair(in);
       ClosePair(out);
       ClosePair(err);
@@ -77,7 +85,8 @@ Process* Process::Launch(const std::string& path, const std::vector<std::string>
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (redirect) {
+  if (redirect)
+  {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
@@ -93,14 +102,17 @@ Process* Process::Launch(const std::string& path, const std::vector<std::string>
   const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
 
-  if (redirect) {
+  if (redirect)
+  {
     // The child's ends.
     close(in[0]);
     close(out[1]);
     close(err[1]);
   }
-  if (rc != 0) {
-    if (redirect) {
+  if (rc != 0)
+  {
+    if (redirect)
+    {
       close(in[1]);
       close(out[0]);
       close(err[0]);
@@ -109,102 +121,118 @@ Process* Process::Launch(const std::string& path, const std::vector<std::string>
   }
 
   Process* p = new Process();
-  p->m_pid = pid;
-  if (redirect) {
-    p->m_fds[0] = in[1];
-    p->m_fds[1] = out[0];
-    p->m_fds[2] = err[0];
+  p->mPid = pid;
+  if (redirect)
+  {
+    p->mFds[0] = in[1];
+    p->mFds[1] = out[0];
+    p->mFds[2] = err[0];
   }
   return p;
 }
 
-Process::~Process() {
-  for (int& fd : m_fds) {
+Process::~Process()
+{
+  for (int& fd : mFds)
+  {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!CollectLocked(false) && m_pid > 0) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (!CollectLocked(false) && mPid > 0)
+  {
     // Still running: collect it in the background once it ends.
-    const pid_t pid = m_pid;
+    const pid_t pid = mPid;
     std::thread([pid] {
       int raw;
-      while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(pid, &raw, 0) < 0 && errno == EINTR)
+      {}
     }).detach();
   }
 }
 
-bool Process::CollectLocked(bool block) {
-  if (m_collected) return true;
-  if (m_pid <= 0) return false;
+bool Process::CollectLocked(bool block)
+{
+  if (mCollected) return true;
+  if (mPid <= 0) return false;
   int raw = 0;
-  for (;;) {
-    const pid_t r = waitpid(m_pid, &raw, block ? 0 : WNOHANG);
-    if (r == m_pid) {
-      m_collected = true;
-      m_status = DecodeStatus(raw);
+  for (;;)
+  {
+    const pid_t r = waitpid(mPid, &raw, block ? 0 : WNOHANG);
+    if (r == mPid)
+    {
+      mCollected = true;
+      mStatus = DecodeStatus(raw);
       return true;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
+    if (r < 0)
+    {
       // Collected elsewhere (or never ours): it no longer runs; its status is unknown.
-      m_collected = true;
-      m_status = -1;
+      mCollected = true;
+      mStatus = -1;
       return true;
     }
     return false;
   }
 }
 
-bool Process::IsRunning() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+bool Process::IsRunning()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
   return !CollectLocked(false);
 }
 
-int Process::TerminationStatus() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return CollectLocked(false) ? m_status : -1;
+int Process::TerminationStatus()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  return CollectLocked(false) ? mStatus : -1;
 }
 
-bool Process::Terminate() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+bool Process::Terminate()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
   if (CollectLocked(false)) return false;
-  return kill(m_pid, SIGTERM) == 0;
+  return kill(mPid, SIGTERM) == 0;
 }
 
-int Process::WaitUntilExit() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+int Process::WaitUntilExit()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
   CollectLocked(true);
-  return m_status;
+  return mStatus;
 }
 
-bool Process::HasPipe(int stream) const { return stream >= 0 && stream <= 2 && m_fds[stream] >= 0; }
+bool Process::HasPipe(int stream) const { return stream >= 0 && stream <= 2 && mFds[stream] >= 0; }
 
-long Process::Write(const void* data, size_t size) {
+long Process::Write(const void* data, size_t size)
+{
   if (!HasPipe(0)) return -1;
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
-  while (done < size) {
-    const ssize_t n = WriteNoSigpipe(m_fds[0], p + done, size - done);
+  while (done < size)
+  {
+    const ssize_t n = WriteNoSigpipe(mFds[0], p + done, size - done);
     if (n <= 0) return done ? static_cast<long>(done) : -1;
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
 }
 
-long Process::Read(int stream, void* buffer, size_t size) {
+long Process::Read(int stream, void* buffer, size_t size)
+{
   if ((stream != 1 && stream != 2) || !HasPipe(stream)) return -1;
   ssize_t n;
   do {
-    n = read(m_fds[stream], buffer, size);
+    n = read(mFds[stream], buffer, size);
   } while (n < 0 && errno == EINTR);
   return static_cast<long>(n);
 }
 
-long Process::ReadAvailable(int stream, void* buffer, size_t size) {
+long Process::ReadAvailable(int stream, void* buffer, size_t size)
+{
   if ((stream != 1 && stream != 2) || !HasPipe(stream)) return -1;
-  pollfd pfd = {m_fds[stream], POLLIN, 0};
+  pollfd pfd = {mFds[stream], POLLIN, 0};
   int r;
   do {
     r = poll(&pfd, 1, 0);

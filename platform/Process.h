@@ -11,7 +11,8 @@
 
 namespace platform {
 
-class Process {
+class Process
+{
 public:
   // Starts the executable at path (no PATH search) with the given arguments; the child's
   // argv[0] is path. With redirect, the child's standard input, output and error are new
@@ -26,7 +27,7 @@ public:
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  pid_t ProcessId() const { return m_pid; }
+  pid_t ProcessId() const { return mPid; }
 
   // Whether the child still runs (collects it once it has ended).
   bool IsRunning();
@@ -54,11 +55,11 @@ private:
   Process() = default;
   bool CollectLocked(bool block);
 
-  pid_t m_pid = -1;
-  int m_fds[3] = {-1, -1, -1};  // our ends: child's stdin (write), stdout, stderr (read)
-  bool m_collected = false;
-  int m_status = -1;
-  std::mutex m_mutex;
+  pid_t mPid = -1;
+  int mFds[3] = {-1, -1, -1};  // our ends: child's stdin (write), stdout, stderr (read)
+  bool mCollected = false;
+  int mStatus = -1;
+  std::mutex mMutex;
 };
 
 }  // namespace platform

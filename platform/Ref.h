@@ -13,19 +13,19 @@ public:
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
 
-  void Retain() { ++m_refs; }
+  void Retain() { ++mRefs; }
   // Deletes the object when the last reference goes.
   void Release()
   {
-    if (--m_refs == 0) delete this;
+    if (--mRefs == 0) delete this;
   }
-  int RefCount() const { return m_refs; }
+  int RefCount() const { return mRefs; }
 
 protected:
   virtual ~RefCounted() = default;
 
 private:
-  int m_refs = 0;
+  int mRefs = 0;
 };
 
 // Holds one reference. Made from a raw pointer it takes a reference of its own, so a new
@@ -35,33 +35,33 @@ class Ref
 {
 public:
   Ref() = default;
-  Ref(T* p) : m_p(p)  // NOLINT: implicit on purpose, like a raw pointer
+  Ref(T* p) : mP(p)  // NOLINT: implicit on purpose, like a raw pointer
   {
-    if (m_p) m_p->Retain();
+    if (mP) mP->Retain();
   }
-  Ref(const Ref& o) : Ref(o.m_p) {}
-  Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+  Ref(const Ref& o) : Ref(o.mP) {}
+  Ref(Ref&& o) noexcept : mP(std::exchange(o.mP, nullptr)) {}
   template <class U>
   Ref(const Ref<U>& o) : Ref(o.get())
   {}
   ~Ref()
   {
-    if (m_p) m_p->Release();
+    if (mP) mP->Release();
   }
   Ref& operator=(Ref o) noexcept
   {
-    std::swap(m_p, o.m_p);
+    std::swap(mP, o.mP);
     return *this;
   }
-  T* get() const { return m_p; }
-  T* operator->() const { return m_p; }
-  T& operator*() const { return *m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-  bool operator==(const Ref& o) const { return m_p == o.m_p; }
-  bool operator==(const T* p) const { return m_p == p; }
+  T* get() const { return mP; }
+  T* operator->() const { return mP; }
+  T& operator*() const { return *mP; }
+  explicit operator bool() const { return mP != nullptr; }
+  bool operator==(const Ref& o) const { return mP == o.mP; }
+  bool operator==(const T* p) const { return mP == p; }
 
 private:
-  T* m_p = nullptr;
+  T* mP = nullptr;
 };
 
 template <class T, class... Args>

@@ -15,24 +15,28 @@
 namespace platform {
 namespace {
 
-struct Timer {
+struct Timer
+{
   RunLoop::TimerId id = 0;
   unsigned interval = 1;
   RunLoop::Callback callback;
 };
 
 // Live timers by id, each with the GSource currently driving it (we hold a reference).
-struct TimerEntry {
+struct TimerEntry
+{
   std::shared_ptr<Timer> timer;
   GSource* source = nullptr;
 };
 
-std::mutex& TimerMutex() {
+std::mutex& TimerMutex()
+{
   static std::mutex m;
   return m;
 }
 
-std::unordered_map<RunLoop::TimerId, TimerEntry>& Timers() {
+std::unordered_map<RunLoop::TimerId, TimerEntry>& Timers()
+{
   static auto* timers = new std::unordered_map<RunLoop::TimerId, TimerEntry>();
   return *timers;
 }
@@ -41,14 +45,16 @@ std::atomic<RunLoop::TimerId> g_nextTimerId{1};
 
 void DeleteTimerRef(gpointer data) { delete static_cast<std::shared_ptr<Timer>*>(data); }
 
-gboolean FireRepeating(gpointer data) {
+gboolean FireRepeating(gpointer data)
+{
   // Keep the timer alive for the call even if the callback removes it.
   std::shared_ptr<Timer> timer = *static_cast<std::shared_ptr<Timer>*>(data);
   timer->callback();
   return G_SOURCE_CONTINUE;
 }
 
-GSource* AttachRepeating(const std::shared_ptr<Timer>& timer) {
+GSource* AttachRepeating(const std::shared_ptr<Timer>& timer)
+{
   GSource* src = g_timeout_source_new(timer->interval);
   g_source_set_callback(src, FireRepeating, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
   g_source_attach(src, nullptr);
@@ -57,14 +63,16 @@ GSource* AttachRepeating(const std::shared_ptr<Timer>& timer) {
 
 // The first firing when it differs from the interval: fire once, then hand over to a
 // repeating source unless the timer was removed meanwhile.
-gboolean FireFirst(gpointer data) {
+gboolean FireFirst(gpointer data)
+{
   std::shared_ptr<Timer> timer = *static_cast<std::shared_ptr<Timer>*>(data);
   timer->callback();
   GSource* old = nullptr;
   {
     std::lock_guard<std::mutex> lock(TimerMutex());
     auto it = Timers().find(timer->id);
-    if (it != Timers().end() && it->second.timer == timer) {
+    if (it != Timers().end() && it->second.timer == timer)
+    {
       old = it->second.source;
       it->second.source = AttachRepeating(timer);
     }
@@ -120,21 +128,24 @@ gboolean RunPosted(gpointer)
 // Loops run on the main thread only, so these need no lock.
 GMainLoop* g_mainLoop = nullptr;
 
-struct NestedLoop {
+struct NestedLoop
+{
   GMainLoop* loop = nullptr;
   bool stopping = false;
   int code = 0;
 };
 std::vector<NestedLoop*> g_nested;
 
-gboolean QuitLoop(gpointer data) {
+gboolean QuitLoop(gpointer data)
+{
   g_main_loop_quit(static_cast<GMainLoop*>(data));
   return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
-RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs) {
+RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs)
+{
   if (!callback) return 0;
   auto timer = std::make_shared<Timer>();
   timer->id = g_nextTimerId.fetch_add(1);
@@ -143,9 +154,12 @@ RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int f
   std::lock_guard<std::mutex> lock(TimerMutex());
   TimerEntry entry;
   entry.timer = timer;
-  if (firstDelayMs < 0 || static_cast<unsigned>(firstDelayMs) == timer->interval) {
+  if (firstDelayMs < 0 || static_cast<unsigned>(firstDelayMs) == timer->interval)
+  {
     entry.source = AttachRepeating(timer);
-  } else {
+  }
+  else
+  {
     GSource* src = g_timeout_source_new(static_cast<guint>(firstDelayMs));
     g_source_set_callback(src, FireFirst, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
     entry.source = src;
@@ -158,7 +172,8 @@ RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int f
   return timer->id;
 }
 
-bool RunLoop::RemoveTimer(TimerId id) {
+bool RunLoop::RemoveTimer(TimerId id)
+{
   GSource* src = nullptr;
   std::shared_ptr<Timer> timer;
   {
@@ -171,7 +186,8 @@ bool RunLoop::RemoveTimer(TimerId id) {
   }
   // Outside the lock: destroying the source may destroy the callback, whose captures
   // may call back into the run loop.
-  if (src) {
+  if (src)
+  {
     g_source_destroy(src);
     g_source_unref(src);
   }
@@ -179,12 +195,14 @@ bool RunLoop::RemoveTimer(TimerId id) {
   return true;
 }
 
-bool RunLoop::HasTimer(TimerId id) {
+bool RunLoop::HasTimer(TimerId id)
+{
   std::lock_guard<std::mutex> lock(TimerMutex());
   return Timers().count(id) != 0;
 }
 
-bool RunLoop::Post(Callback callback) {
+bool RunLoop::Post(Callback callback)
+{
   if (!callback) return false;
   PostQueue& queue = Posted();
   bool arm = false;
@@ -198,7 +216,8 @@ bool RunLoop::Post(Callback callback) {
   return true;
 }
 
-void RunLoop::Run() {
+void RunLoop::Run()
+{
   if (g_mainLoop) return;
   g_mainLoop = g_main_loop_new(nullptr, FALSE);
   g_main_loop_run(g_mainLoop);
@@ -206,13 +225,15 @@ void RunLoop::Run() {
   g_mainLoop = nullptr;
 }
 
-void RunLoop::Quit() {
+void RunLoop::Quit()
+{
   if (g_mainLoop && g_main_loop_is_running(g_mainLoop)) g_main_loop_quit(g_mainLoop);
 }
 
 bool RunLoop::IsRunning() { return g_mainLoop != nullptr && g_main_loop_is_running(g_mainLoop); }
 
-int RunLoop::RunNested() {
+int RunLoop::RunNested()
+{
   NestedLoop nested;
   nested.loop = g_main_loop_new(nullptr, FALSE);
   g_nested.push_back(&nested);
@@ -223,7 +244,8 @@ int RunLoop::RunNested() {
   return nested.code;
 }
 
-bool RunLoop::StopNested(int code) {
+bool RunLoop::StopNested(int code)
+{
   if (g_nested.empty()) return false;
   NestedLoop* top = g_nested.back();
   if (top->stopping) return false;
@@ -235,7 +257,8 @@ bool RunLoop::StopNested(int code) {
 
 int RunLoop::NestedDepth() { return static_cast<int>(g_nested.size()); }
 
-void RunLoop::RunFor(unsigned ms) {
+void RunLoop::RunFor(unsigned ms)
+{
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   GSource* src = g_timeout_source_new(ms);
   g_source_set_callback(src, QuitLoop, loop, nullptr);
@@ -246,7 +269,8 @@ void RunLoop::RunFor(unsigned ms) {
   g_main_loop_unref(loop);
 }
 
-int RunLoop::RunPending(int maxIterations) {
+int RunLoop::RunPending(int maxIterations)
+{
   int n = 0;
   while (n < maxIterations && g_main_context_iteration(nullptr, FALSE)) ++n;
   return n;

@@ -15,7 +15,8 @@
 
 namespace platform {
 
-class RunLoop {
+class RunLoop
+{
 public:
   // Identifies a timer; 0 is never a valid id.
   using TimerId = unsigned long;

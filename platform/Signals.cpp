@@ -20,27 +20,32 @@ volatile sig_atomic_t g_writeFd = -1;
 int g_readFd = -1;
 guint g_sourceId = 0;
 
-std::mutex& Mutex() {
+std::mutex& Mutex()
+{
   static std::mutex m;
   return m;
 }
 
-SignalWatch::Handler& CurrentHandler() {
+SignalWatch::Handler& CurrentHandler()
+{
   static SignalWatch::Handler h;
   return h;
 }
 
 // Signals we watch, with the disposition found before.
-std::map<int, struct sigaction>& Previous() {
+std::map<int, struct sigaction>& Previous()
+{
   static std::map<int, struct sigaction> m;
   return m;
 }
 
-void OnSignal(int signo) {
+void OnSignal(int signo)
+{
   const int savedErrno = errno;
   const unsigned char b = static_cast<unsigned char>(signo);
   const int fd = g_writeFd;
-  if (fd >= 0) {
+  if (fd >= 0)
+  {
     // Non-blocking: a full pipe already holds enough wake-ups.
     ssize_t r = write(fd, &b, 1);
     (void)r;
@@ -48,13 +53,16 @@ void OnSignal(int signo) {
   errno = savedErrno;
 }
 
-gboolean OnPipeReadable(gint fd, GIOCondition, gpointer) {
+gboolean OnPipeReadable(gint fd, GIOCondition, gpointer)
+{
   unsigned char buf[64];
-  for (;;) {
+  for (;;)
+  {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
+    for (ssize_t i = 0; i < n; ++i)
+    {
       SignalWatch::Handler h;
       {
         std::lock_guard<std::mutex> lock(Mutex());
@@ -68,7 +76,8 @@ gboolean OnPipeReadable(gint fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-bool OpenPipeLocked() {
+bool OpenPipeLocked()
+{
   if (g_readFd >= 0) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -78,7 +87,8 @@ bool OpenPipeLocked() {
   return true;
 }
 
-void ClosePipeLocked() {
+void ClosePipeLocked()
+{
   if (g_sourceId) g_source_remove(g_sourceId);
   g_sourceId = 0;
   const int w = g_writeFd;
@@ -90,7 +100,8 @@ void ClosePipeLocked() {
 
 }  // namespace
 
-bool SignalWatch::Watch(std::initializer_list<int> signals, Handler handler) {
+bool SignalWatch::Watch(std::initializer_list<int> signals, Handler handler)
+{
   if (!handler) return false;
   std::lock_guard<std::mutex> lock(Mutex());
   const bool hadPipe = g_readFd >= 0;
@@ -101,10 +112,12 @@ bool SignalWatch::Watch(std::initializer_list<int> signals, Handler handler) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   std::map<int, struct sigaction> added;
-  for (int signo : signals) {
+  for (int signo : signals)
+  {
     if (Previous().count(signo) || added.count(signo)) continue;
     struct sigaction old;
-    if (signo <= 0 || signo > 255 || sigaction(signo, &sa, &old) != 0) {
+    if (signo <= 0 || signo > 255 || sigaction(signo, &sa, &old) != 0)
+    {
       // Undo what this call installed.
       for (auto& [s, prev] : added) sigaction(s, &prev, nullptr);
       if (!hadPipe) ClosePipeLocked();
@@ -117,7 +130,8 @@ bool SignalWatch::Watch(std::initializer_list<int> signals, Handler handler) {
   return true;
 }
 
-void SignalWatch::Unwatch() {
+void SignalWatch::Unwatch()
+{
   Handler old;
   {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -129,7 +143,8 @@ void SignalWatch::Unwatch() {
   }
 }
 
-bool SignalWatch::IsWatched(int signo) {
+bool SignalWatch::IsWatched(int signo)
+{
   std::lock_guard<std::mutex> lock(Mutex());
   return Previous().count(signo) != 0;
 }

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-class SignalWatch {
+class SignalWatch
+{
 public:
   using Handler = std::function<void(int signo)>;
 

@@ -18,14 +18,14 @@ std::unordered_set<const void*>& LiveViews()
 
 }  // namespace
 
-View::View(const Rect& frame) : m_frame(frame) { LiveViews().insert(this); }
+View::View(const Rect& frame) : mFrame(frame) { LiveViews().insert(this); }
 
 View::~View()
 {
   LiveViews().erase(this);
-  for (auto& v : m_subviews)
+  for (auto& v : mSubviews)
   {
-    v->m_superview = nullptr;
+    v->mSuperview = nullptr;
     v->SetWindowOfTree(nullptr);
   }
 }
@@ -40,33 +40,33 @@ void View::AddSubviewPositioned(View* view, bool above, View* relativeTo)
 {
   if (!view || view == this || IsDescendantOf(view)) return;
   Ref<View> keep(view);
-  if (view->m_superview) view->Detach(true);
-  auto at = m_subviews.end();
+  if (view->mSuperview) view->Detach(true);
+  auto at = mSubviews.end();
   if (relativeTo)
   {
-    at = std::find(m_subviews.begin(), m_subviews.end(), relativeTo);
-    if (at != m_subviews.end() && above) ++at;
+    at = std::find(mSubviews.begin(), mSubviews.end(), relativeTo);
+    if (at != mSubviews.end() && above) ++at;
   }
   else if (!above)
-    at = m_subviews.begin();
-  m_subviews.insert(at, keep);
-  view->m_superview = this;
-  view->SetWindowOfTree(m_window);
+    at = mSubviews.begin();
+  mSubviews.insert(at, keep);
+  view->mSuperview = this;
+  view->SetWindowOfTree(mWindow);
   DidAddSubview(view);
   view->SetNeedsDisplay(true);
 }
 
 void View::Detach(bool needDisplay)
 {
-  View* parent = m_superview;
+  View* parent = mSuperview;
   if (!parent) return;
   Ref<View> keep(this);
   parent->WillRemoveSubview(this);
-  if (needDisplay) parent->SetNeedsDisplayInRect(m_frame);
-  auto it = std::find(parent->m_subviews.begin(), parent->m_subviews.end(), this);
-  m_superview = nullptr;
+  if (needDisplay) parent->SetNeedsDisplayInRect(mFrame);
+  auto it = std::find(parent->mSubviews.begin(), parent->mSubviews.end(), this);
+  mSuperview = nullptr;
   SetWindowOfTree(nullptr);
-  if (it != parent->m_subviews.end()) parent->m_subviews.erase(it);
+  if (it != parent->mSubviews.end()) parent->mSubviews.erase(it);
 }
 
 void View::RemoveFromSuperview() { Detach(true); }
@@ -75,59 +75,58 @@ void View::RemoveFromSuperviewWithoutNeedingDisplay() { Detach(false); }
 
 bool View::IsDescendantOf(const View* ancestor) const
 {
-  for (const View* v = this; v; v = v->m_superview)
+  for (const View* v = this; v; v = v->mSuperview)
     if (v == ancestor) return true;
   return false;
 }
 
-Window* View::GetWindow() const { return m_window; }
+Window* View::GetWindow() const { return mWindow; }
 
 void View::SetWindowOfTree(Window* w)
 {
-  if (m_window && m_window != w)
+  if (mWindow && mWindow != w)
   {
-    if (m_window->m_firstResponder && m_window->m_firstResponder->IsDescendantOf(this))
-      m_window->m_firstResponder = nullptr;
-    if (m_window->m_mouseTarget && m_window->m_mouseTarget->IsDescendantOf(this)) m_window->m_mouseTarget = nullptr;
+    if (mWindow->mFirstResponder && mWindow->mFirstResponder->IsDescendantOf(this)) mWindow->mFirstResponder = nullptr;
+    if (mWindow->mMouseTarget && mWindow->mMouseTarget->IsDescendantOf(this)) mWindow->mMouseTarget = nullptr;
   }
-  m_window = w;
-  for (auto& v : m_subviews) v->SetWindowOfTree(w);
+  mWindow = w;
+  for (auto& v : mSubviews) v->SetWindowOfTree(w);
 }
 
 // --- geometry ---------------------------------------------------------------------------------
 
 void View::SetFrame(const Rect& frame)
 {
-  if (m_superview) m_superview->SetNeedsDisplayInRect(m_frame);
-  m_frame = frame;
+  if (mSuperview) mSuperview->SetNeedsDisplayInRect(mFrame);
+  mFrame = frame;
   SetNeedsDisplay(true);
 }
 
 void View::SetBoundsOrigin(Point origin)
 {
-  m_boundsOrigin = origin;
+  mBoundsOrigin = origin;
   SetNeedsDisplay(true);
 }
 
-bool View::ParentFlipped() const { return m_superview ? m_superview->IsFlipped() : false; }
+bool View::ParentFlipped() const { return mSuperview ? mSuperview->IsFlipped() : false; }
 
 Point View::ToParent(Point p) const
 {
-  p = {p.x - m_boundsOrigin.x, p.y - m_boundsOrigin.y};
-  const double y = IsFlipped() == ParentFlipped() ? m_frame.y + p.y : m_frame.y + m_frame.h - p.y;
-  return {m_frame.x + p.x, y};
+  p = {p.x - mBoundsOrigin.x, p.y - mBoundsOrigin.y};
+  const double y = IsFlipped() == ParentFlipped() ? mFrame.y + p.y : mFrame.y + mFrame.h - p.y;
+  return {mFrame.x + p.x, y};
 }
 
 Point View::FromParent(Point p) const
 {
-  const double y = IsFlipped() == ParentFlipped() ? p.y - m_frame.y : m_frame.y + m_frame.h - p.y;
-  return {p.x - m_frame.x + m_boundsOrigin.x, y + m_boundsOrigin.y};
+  const double y = IsFlipped() == ParentFlipped() ? p.y - mFrame.y : mFrame.y + mFrame.h - p.y;
+  return {p.x - mFrame.x + mBoundsOrigin.x, y + mBoundsOrigin.y};
 }
 
 Point View::ConvertPointToView(Point p, const View* to) const
 {
   // Up to the window's base, then down to the target.
-  for (const View* v = this; v; v = v->m_superview) p = v->ToParent(p);
+  for (const View* v = this; v; v = v->mSuperview) p = v->ToParent(p);
   return to ? to->ConvertPointFromView(p, nullptr) : p;
 }
 
@@ -135,7 +134,7 @@ Point View::ConvertPointFromView(Point p, const View* from) const
 {
   if (from) p = from->ConvertPointToView(p, nullptr);
   std::vector<const View*> chain;
-  for (const View* v = this; v; v = v->m_superview) chain.push_back(v);
+  for (const View* v = this; v; v = v->mSuperview) chain.push_back(v);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->FromParent(p);
   return p;
 }
@@ -149,9 +148,9 @@ Rect View::ConvertRectToView(const Rect& r, const View* to) const
 
 View* View::HitTest(Point p)
 {
-  if (m_hidden || !m_frame.Contains(p)) return nullptr;
+  if (mHidden || !mFrame.Contains(p)) return nullptr;
   const Point local = FromParent(p);
-  for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it)
+  for (auto it = mSubviews.rbegin(); it != mSubviews.rend(); ++it)
     if (View* hit = (*it)->HitTest(local)) return hit;
   return this;
 }
@@ -160,14 +159,14 @@ View* View::HitTest(Point p)
 
 void View::SetHidden(bool hidden)
 {
-  if (m_hidden == hidden) return;
+  if (mHidden == hidden) return;
   Ref<View> keep(this);
-  if (hidden && m_superview) m_superview->SetNeedsDisplayInRect(m_frame);
-  m_hidden = hidden;
+  if (hidden && mSuperview) mSuperview->SetNeedsDisplayInRect(mFrame);
+  mHidden = hidden;
   if (hidden)
   {
-    if (m_window && m_window->m_firstResponder && m_window->m_firstResponder->IsDescendantOf(this))
-      m_window->MakeFirstResponder(nullptr);
+    if (mWindow && mWindow->mFirstResponder && mWindow->mFirstResponder->IsDescendantOf(this))
+      mWindow->MakeFirstResponder(nullptr);
     ViewDidHide();
   }
   else
@@ -179,8 +178,8 @@ void View::SetHidden(bool hidden)
 
 bool View::IsHiddenOrHasHiddenAncestor() const
 {
-  for (const View* v = this; v; v = v->m_superview)
-    if (v->m_hidden) return true;
+  for (const View* v = this; v; v = v->mSuperview)
+    if (v->mHidden) return true;
   return false;
 }
 
@@ -190,7 +189,7 @@ void View::SetNeedsDisplay(bool needs)
 {
   if (!needs)
   {
-    m_dirty = {};
+    mDirty = {};
     return;
   }
   SetNeedsDisplayInRect(Bounds());
@@ -200,21 +199,21 @@ void View::SetNeedsDisplayInRect(const Rect& r)
 {
   const Rect clipped = r.Intersect(Bounds());
   if (clipped.IsEmpty()) return;
-  m_dirty = m_dirty.Union(clipped);
-  if (m_window) m_window->NoteViewDirty();
+  mDirty = mDirty.Union(clipped);
+  if (mWindow) mWindow->NoteViewDirty();
 }
 
 void View::Draw(Graphics&, const Rect&) {}
 
 std::unique_ptr<Graphics> View::LockFocus()
 {
-  if (!m_window) return nullptr;
-  auto g = m_window->BackingGraphics();
+  if (!mWindow) return nullptr;
+  auto g = mWindow->BackingGraphics();
   if (!g) return nullptr;
   // Parent transforms first, then this view's own.
   std::vector<const View*> chain;
-  for (const View* v = this; v; v = v->m_superview) chain.push_back(v);
-  const double h = m_window->Frame().h;
+  for (const View* v = this; v; v = v->mSuperview) chain.push_back(v);
+  const double h = mWindow->Frame().h;
   g->Translate(0, h);
   g->Scale(1, -1);  // window base: y upward
   bool parentFlipped = false;
@@ -222,17 +221,17 @@ std::unique_ptr<Graphics> View::LockFocus()
   {
     const View* v = *it;
     if (v->IsFlipped() == parentFlipped)
-      g->Translate(v->m_frame.x, v->m_frame.y);
+      g->Translate(v->mFrame.x, v->mFrame.y);
     else
     {
-      g->Translate(v->m_frame.x, v->m_frame.y + v->m_frame.h);
+      g->Translate(v->mFrame.x, v->mFrame.y + v->mFrame.h);
       g->Scale(1, -1);
     }
-    g->Translate(-v->m_boundsOrigin.x, -v->m_boundsOrigin.y);
+    g->Translate(-v->mBoundsOrigin.x, -v->mBoundsOrigin.y);
     g->ClipToRect(v->Bounds());
     parentFlipped = v->IsFlipped();
   }
-  m_window->m_needsFlush = true;
+  mWindow->mNeedsFlush = true;
   return g;
 }
 

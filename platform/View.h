@@ -35,8 +35,8 @@ public:
   static bool IsLive(const void* p);
 
   // --- tree -----------------------------------------------------------------------------
-  View* Superview() const { return m_superview; }
-  const std::vector<Ref<View>>& Subviews() const { return m_subviews; }
+  View* Superview() const { return mSuperview; }
+  const std::vector<Ref<View>>& Subviews() const { return mSubviews; }
   // Appends view (taken from its old parent first); the parent holds a reference.
   void AddSubview(View* view);
   // Inserts view directly above or below relativeTo (at the top or bottom without one).
@@ -48,12 +48,12 @@ public:
   Window* GetWindow() const;
 
   // --- geometry ---------------------------------------------------------------------------
-  Rect Frame() const { return m_frame; }
+  Rect Frame() const { return mFrame; }
   virtual void SetFrame(const Rect& frame);
   // The view's own coordinates of its frame's corner (the origin of its bounds), (0, 0)
   // until a scrolling view moves it.
-  Rect Bounds() const { return {m_boundsOrigin.x, m_boundsOrigin.y, m_frame.w, m_frame.h}; }
-  Point BoundsOrigin() const { return m_boundsOrigin; }
+  Rect Bounds() const { return {mBoundsOrigin.x, mBoundsOrigin.y, mFrame.w, mFrame.h}; }
+  Point BoundsOrigin() const { return mBoundsOrigin; }
   void SetBoundsOrigin(Point origin);
   virtual bool IsFlipped() const { return false; }
   virtual bool IsOpaque() const { return false; }
@@ -66,13 +66,13 @@ public:
   virtual View* HitTest(Point p);
 
   // --- visibility -------------------------------------------------------------------------
-  bool IsHidden() const { return m_hidden; }
+  bool IsHidden() const { return mHidden; }
   void SetHidden(bool hidden);
   bool IsHiddenOrHasHiddenAncestor() const;
 
   // --- display ----------------------------------------------------------------------------
-  bool NeedsDisplay() const { return !m_dirty.IsEmpty(); }
-  Rect DirtyRect() const { return m_dirty; }
+  bool NeedsDisplay() const { return !mDirty.IsEmpty(); }
+  Rect DirtyRect() const { return mDirty; }
   void SetNeedsDisplay(bool needs);
   void SetNeedsDisplayInRect(const Rect& r);
   // Draws the part dirty (in bounds coordinates); the context is translated and clipped to
@@ -134,13 +134,13 @@ private:
   double ParentHeight() const;
   bool ParentFlipped() const;
 
-  View* m_superview = nullptr;
-  Window* m_window = nullptr;  // set on the content view and all below it
-  std::vector<Ref<View>> m_subviews;
-  Rect m_frame;
-  Point m_boundsOrigin;
-  Rect m_dirty;
-  bool m_hidden = false;
+  View* mSuperview = nullptr;
+  Window* mWindow = nullptr;  // set on the content view and all below it
+  std::vector<Ref<View>> mSubviews;
+  Rect mFrame;
+  Point mBoundsOrigin;
+  Rect mDirty;
+  bool mHidden = false;
 };
 
 }  // namespace platform

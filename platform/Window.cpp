@@ -69,11 +69,11 @@ Rect DirtyInBase(const View* v)
 
 }  // namespace
 
-Window::Window(const Rect& frame, unsigned styleMask) : m_frame(frame), m_styleMask(styleMask)
+Window::Window(const Rect& frame, unsigned styleMask) : mFrame(frame), mStyleMask(styleMask)
 {
   LiveWindows().insert(this);
-  m_content = MakeRef<View>(Rect{0, 0, frame.w, frame.h});
-  m_content->SetWindowOfTree(this);
+  mContent = MakeRef<View>(Rect{0, 0, frame.w, frame.h});
+  mContent->SetWindowOfTree(this);
   ResizeBacking();
   WindowList().push_back(Ref<Window>(this));
   Ordered().push_back(this);
@@ -83,8 +83,8 @@ Window::Window(const Rect& frame, unsigned styleMask) : m_frame(frame), m_styleM
 Window::~Window()
 {
   LiveWindows().erase(this);
-  if (m_content) m_content->SetWindowOfTree(nullptr);
-  if (m_backing) cairo_surface_destroy(Surface(m_backing));
+  if (mContent) mContent->SetWindowOfTree(nullptr);
+  if (mBacking) cairo_surface_destroy(Surface(mBacking));
 }
 
 bool Window::IsLive(const void* p) { return p && LiveWindows().count(p) != 0; }
@@ -105,24 +105,24 @@ Window* Window::KeyWindow() { return g_keyWindow; }
 void Window::SetContentView(View* view)
 {
   Ref<View> keep(view);
-  if (m_content) m_content->SetWindowOfTree(nullptr);
-  m_firstResponder = nullptr;
-  m_mouseTarget = nullptr;
-  m_content = view;
+  if (mContent) mContent->SetWindowOfTree(nullptr);
+  mFirstResponder = nullptr;
+  mMouseTarget = nullptr;
+  mContent = view;
   if (!view) return;
   view->RemoveFromSuperviewWithoutNeedingDisplay();
   view->SetWindowOfTree(this);
-  view->SetFrame({0, 0, m_frame.w, m_frame.h});
+  view->SetFrame({0, 0, mFrame.w, mFrame.h});
   view->SetNeedsDisplay(true);
 }
 
 bool Window::MakeFirstResponder(View* view)
 {
-  if (view == m_firstResponder) return true;
+  if (view == mFirstResponder) return true;
   if (view && view->GetWindow() != this) return false;
-  if (m_firstResponder && !m_firstResponder->ResignFirstResponder()) return false;
+  if (mFirstResponder && !mFirstResponder->ResignFirstResponder()) return false;
   if (view && !view->BecomeFirstResponder()) return false;
-  m_firstResponder = view;
+  mFirstResponder = view;
   return true;
 }
 
@@ -131,15 +131,15 @@ bool Window::MakeFirstResponder(View* view)
 void Window::SetFrame(const Rect& frame, bool display)
 {
   Ref<Window> keep(this);
-  const bool resized = frame.w != m_frame.w || frame.h != m_frame.h;
-  const bool moved = frame.x != m_frame.x || frame.y != m_frame.y;
-  m_frame = frame;
+  const bool resized = frame.w != mFrame.w || frame.h != mFrame.h;
+  const bool moved = frame.x != mFrame.x || frame.y != mFrame.y;
+  mFrame = frame;
   if (resized)
   {
     ResizeBacking();
-    if (m_content) m_content->SetFrame({0, 0, frame.w, frame.h});
+    if (mContent) mContent->SetFrame({0, 0, frame.w, frame.h});
   }
-  if (m_native && (resized || moved)) m_native->ApplyFrame();
+  if (mNative && (resized || moved)) mNative->ApplyFrame();
   if (resized) DidResize();
   if (moved) DidMove();
   if (display) Display();
@@ -147,45 +147,45 @@ void Window::SetFrame(const Rect& frame, bool display)
 
 void Window::ResizeBacking()
 {
-  if (m_backing) cairo_surface_destroy(Surface(m_backing));
-  const int w = std::max(1, (int)std::ceil(m_frame.w * m_scale));
-  const int h = std::max(1, (int)std::ceil(m_frame.h * m_scale));
+  if (mBacking) cairo_surface_destroy(Surface(mBacking));
+  const int w = std::max(1, (int)std::ceil(mFrame.w * mScale));
+  const int h = std::max(1, (int)std::ceil(mFrame.h * mScale));
   // A frame beyond any screen keeps a bounded store; what lies outside it is not drawn.
-  m_backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::min(w, kMaxBacking), std::min(h, kMaxBacking));
+  mBacking = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::min(w, kMaxBacking), std::min(h, kMaxBacking));
   auto g = BackingGraphics();
   if (g)
   {
     g->SetFillColor({232 / 255.0, 232 / 255.0, 232 / 255.0, 1});
-    g->FillRect({0, 0, m_frame.w, m_frame.h});
+    g->FillRect({0, 0, mFrame.w, mFrame.h});
   }
-  if (m_content) m_content->SetNeedsDisplay(true);
+  if (mContent) mContent->SetNeedsDisplay(true);
 }
 
 // --- ordering ---------------------------------------------------------------------------------
 
 void Window::OrderFront()
 {
-  if (m_closed) return;
+  if (mClosed) return;
   auto& o = Ordered();
   o.erase(std::remove(o.begin(), o.end(), this), o.end());
   o.insert(o.begin(), this);
-  m_visible = true;
-  m_miniaturized = false;
-  if (m_native) m_native->Show();
+  mVisible = true;
+  mMiniaturized = false;
+  if (mNative) mNative->Show();
   DisplayIfNeeded();
 }
 
 void Window::OrderOut()
 {
-  m_visible = false;
-  if (m_native) m_native->Hide();
+  mVisible = false;
+  if (mNative) mNative->Hide();
   if (g_keyWindow == this) SetKey(false);
 }
 
 void Window::MakeKeyAndOrderFront()
 {
   OrderFront();
-  if (!m_closed) SetKey(true);
+  if (!mClosed) SetKey(true);
 }
 
 void Window::SetKey(bool key)
@@ -200,7 +200,7 @@ void Window::SetKey(bool key)
       old->DidResignKey();
     }
     g_keyWindow = this;
-    if (m_native) m_native->Present();
+    if (mNative) mNative->Present();
     DidBecomeKey();
     Application::NoteKeyWindowChanged();
   }
@@ -214,33 +214,33 @@ void Window::SetKey(bool key)
 
 void Window::Miniaturize()
 {
-  m_miniaturized = true;
+  mMiniaturized = true;
   OrderOut();
 }
 
 void Window::Zoom()
 {
-  if (m_zoomed)
+  if (mZoomed)
   {
-    m_zoomed = false;
-    SetFrame(m_unzoomedFrame, true);
+    mZoomed = false;
+    SetFrame(mUnzoomedFrame, true);
     return;
   }
   auto screens = Screens();
   if (screens.empty()) return;
-  m_unzoomedFrame = m_frame;
-  m_zoomed = true;
+  mUnzoomedFrame = mFrame;
+  mZoomed = true;
   SetFrame(screens[0].visibleFrame, true);
 }
 
 void Window::Close()
 {
-  if (m_closed) return;
+  if (mClosed) return;
   Ref<Window> keep(this);
   OrderOut();
-  if (m_parent) m_parent->RemoveChildWindow(this);
-  m_closed = true;
-  m_native.reset();
+  if (mParent) mParent->RemoveChildWindow(this);
+  mClosed = true;
+  mNative.reset();
   auto& o = Ordered();
   o.erase(std::remove(o.begin(), o.end(), this), o.end());
   auto& l = WindowList();
@@ -250,61 +250,61 @@ void Window::Close()
 void Window::PerformClose()
 {
   Ref<Window> keep(this);
-  if (!m_closed && ShouldClose()) Close();
+  if (!mClosed && ShouldClose()) Close();
 }
 
 void Window::SetTitle(const std::string& title)
 {
-  m_title = title;
-  if (m_native) m_native->ApplyTitle();
+  mTitle = title;
+  if (mNative) mNative->ApplyTitle();
 }
 
 void Window::AddChildWindow(Window* child)
 {
-  if (!child || child == this || child->m_parent == this) return;
-  if (child->m_parent) child->m_parent->RemoveChildWindow(child);
-  m_children.push_back(Ref<Window>(child));
-  child->m_parent = this;
+  if (!child || child == this || child->mParent == this) return;
+  if (child->mParent) child->mParent->RemoveChildWindow(child);
+  mChildren.push_back(Ref<Window>(child));
+  child->mParent = this;
 }
 
 void Window::RemoveChildWindow(Window* child)
 {
-  auto it = std::find(m_children.begin(), m_children.end(), Ref<Window>(child));
-  if (it == m_children.end()) return;
-  child->m_parent = nullptr;
-  m_children.erase(it);
+  auto it = std::find(mChildren.begin(), mChildren.end(), Ref<Window>(child));
+  if (it == mChildren.end()) return;
+  child->mParent = nullptr;
+  mChildren.erase(it);
 }
 
 // --- drawing ----------------------------------------------------------------------------------
 
-bool Window::ViewsNeedDisplay() const { return m_content && !DirtyInBase(m_content.get()).IsEmpty(); }
+bool Window::ViewsNeedDisplay() const { return mContent && !DirtyInBase(mContent.get()).IsEmpty(); }
 
 void Window::Display()
 {
-  if (m_content) m_content->SetNeedsDisplay(true);
+  if (mContent) mContent->SetNeedsDisplay(true);
   DisplayIfNeeded();
 }
 
 void Window::DisplayIfNeeded()
 {
   Ref<Window> keep(this);
-  if (!m_content) return;
-  const Rect dirty = DirtyInBase(m_content.get()).Intersect({0, 0, m_frame.w, m_frame.h});
+  if (!mContent) return;
+  const Rect dirty = DirtyInBase(mContent.get()).Intersect({0, 0, mFrame.w, mFrame.h});
   if (dirty.IsEmpty())
   {
-    ClearDirty(m_content.get());
+    ClearDirty(mContent.get());
     return;
   }
-  Ref<View> content = m_content;
+  Ref<View> content = mContent;
   ClearDirty(content.get());
   auto g = BackingGraphics();
   if (!g) return;
-  g->Translate(0, m_frame.h);
+  g->Translate(0, mFrame.h);
   g->Scale(1, -1);
   g->SetFillColor({232 / 255.0, 232 / 255.0, 232 / 255.0, 1});
   g->FillRect(dirty);
   DrawTree(content.get(), *g, dirty);
-  m_needsDisplay = false;
+  mNeedsDisplay = false;
   FlushWindow();
 }
 
@@ -336,20 +336,20 @@ void Window::DrawTree(View* v, Graphics& g, const Rect& clipBase)
 
 void Window::FlushWindow()
 {
-  m_needsFlush = false;
-  if (m_native) m_native->QueueDraw();
+  mNeedsFlush = false;
+  if (mNative) mNative->QueueDraw();
 }
 
 std::unique_ptr<Graphics> Window::BackingGraphics()
 {
-  if (!m_backing) return nullptr;
-  cairo_t* cr = cairo_create(Surface(m_backing));
+  if (!mBacking) return nullptr;
+  cairo_t* cr = cairo_create(Surface(mBacking));
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
   {
     cairo_destroy(cr);
     return nullptr;
   }
-  cairo_scale(cr, m_scale, m_scale);
+  cairo_scale(cr, mScale, mScale);
   auto g = std::make_unique<Graphics>(cr);
   cairo_destroy(cr);
   return g;
@@ -357,23 +357,23 @@ std::unique_ptr<Graphics> Window::BackingGraphics()
 
 uint32_t Window::BackingPixel(int x, int y) const
 {
-  cairo_surface_t* s = Surface(m_backing);
+  cairo_surface_t* s = Surface(mBacking);
   if (!s || x < 0 || y < 0 || x >= BackingWidth() || y >= BackingHeight()) return 0;
   cairo_surface_flush(s);
   const unsigned char* row = cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s);
   return reinterpret_cast<const uint32_t*>(row)[x] | 0xFF000000u;
 }
 
-int Window::BackingWidth() const { return m_backing ? cairo_image_surface_get_width(Surface(m_backing)) : 0; }
+int Window::BackingWidth() const { return mBacking ? cairo_image_surface_get_width(Surface(mBacking)) : 0; }
 
-int Window::BackingHeight() const { return m_backing ? cairo_image_surface_get_height(Surface(m_backing)) : 0; }
+int Window::BackingHeight() const { return mBacking ? cairo_image_surface_get_height(Surface(mBacking)) : 0; }
 
 bool Window::WriteBackingPng(const std::string& path) const
 {
-  return m_backing && cairo_surface_write_to_png(Surface(m_backing), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return mBacking && cairo_surface_write_to_png(Surface(mBacking), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-unsigned long Window::NativeId() const { return m_native ? m_native->XId() : 0; }
+unsigned long Window::NativeId() const { return mNative ? mNative->XId() : 0; }
 
 // --- events ----------------------------------------------------------------------------------
 
@@ -387,7 +387,7 @@ void Window::SendEvent(const Event& e)
 {
   Ref<Window> keep(this);
   pointer::NoteEvent(e, this);
-  if (!m_content) return;
+  if (!mContent) return;
   if (e.type == Event::Type::KeyDown && gKeyEquivalentHandler && gKeyEquivalentHandler(this, e))
   {
     DisplayIfNeeded();
@@ -399,8 +399,8 @@ void Window::SendEvent(const Event& e)
     case Event::Type::MouseDown:
     case Event::Type::RightMouseDown:
     case Event::Type::OtherMouseDown:
-      target = m_content->HitTest(e.location);
-      m_mouseTarget = target.get();
+      target = mContent->HitTest(e.location);
+      mMouseTarget = target.get();
       if (target && target->AcceptsFirstResponder()) MakeFirstResponder(target.get());
       break;
     case Event::Type::MouseDragged:
@@ -409,17 +409,17 @@ void Window::SendEvent(const Event& e)
     case Event::Type::MouseUp:
     case Event::Type::RightMouseUp:
     case Event::Type::OtherMouseUp:
-      target = m_mouseTarget && View::IsLive(m_mouseTarget) ? m_mouseTarget : m_content->HitTest(e.location);
+      target = mMouseTarget && View::IsLive(mMouseTarget) ? mMouseTarget : mContent->HitTest(e.location);
       if (e.type == Event::Type::MouseUp || e.type == Event::Type::RightMouseUp || e.type == Event::Type::OtherMouseUp)
-        m_mouseTarget = nullptr;
+        mMouseTarget = nullptr;
       break;
     case Event::Type::MouseMoved:
     case Event::Type::ScrollWheel:
     case Event::Type::Magnify:
     case Event::Type::Swipe:
-    case Event::Type::Rotate: target = m_content->HitTest(e.location); break;
+    case Event::Type::Rotate: target = mContent->HitTest(e.location); break;
     case Event::Type::KeyDown:
-    case Event::Type::KeyUp: target = m_firstResponder ? m_firstResponder : m_content.get(); break;
+    case Event::Type::KeyUp: target = mFirstResponder ? mFirstResponder : mContent.get(); break;
   }
   if (!target) return;
   switch (e.type)

@@ -45,51 +45,48 @@ public:
   static Window* KeyWindow();
 
   // --- content ----------------------------------------------------------------------------
-  View* ContentView() const { return m_content.get(); }
+  View* ContentView() const { return mContent.get(); }
   // The view becomes the content view, sized to the content area (null leaves none).
   void SetContentView(View* view);
-  View* FirstResponder() const { return m_firstResponder; }
+  View* FirstResponder() const { return mFirstResponder; }
   // Moves the focus; null makes the window itself the first responder. False when the
   // view is not in this window or refuses.
   bool MakeFirstResponder(View* view);
 
   // --- frame ------------------------------------------------------------------------------
-  Rect Frame() const { return m_frame; }
+  Rect Frame() const { return mFrame; }
   void SetFrame(const Rect& frame, bool display);
-  Size MinSize() const { return m_minSize; }
-  Size MaxSize() const { return m_maxSize; }
-  void SetMinSize(Size s) { m_minSize = s; }
-  void SetMaxSize(Size s) { m_maxSize = s; }
-  unsigned StyleMask() const { return m_styleMask; }
-  Point ConvertBaseToScreen(Point p) const { return {p.x + m_frame.x, p.y + m_frame.y}; }
-  Point ConvertScreenToBase(Point p) const { return {p.x - m_frame.x, p.y - m_frame.y}; }
-  double BackingScale() const { return m_scale; }
-  Rect ConvertRectToBacking(const Rect& r) const
-  {
-    return {r.x * m_scale, r.y * m_scale, r.w * m_scale, r.h * m_scale};
-  }
+  Size MinSize() const { return mMinSize; }
+  Size MaxSize() const { return mMaxSize; }
+  void SetMinSize(Size s) { mMinSize = s; }
+  void SetMaxSize(Size s) { mMaxSize = s; }
+  unsigned StyleMask() const { return mStyleMask; }
+  Point ConvertBaseToScreen(Point p) const { return {p.x + mFrame.x, p.y + mFrame.y}; }
+  Point ConvertScreenToBase(Point p) const { return {p.x - mFrame.x, p.y - mFrame.y}; }
+  double BackingScale() const { return mScale; }
+  Rect ConvertRectToBacking(const Rect& r) const { return {r.x * mScale, r.y * mScale, r.w * mScale, r.h * mScale}; }
 
   // --- ordering and state -----------------------------------------------------------------
-  bool IsVisible() const { return m_visible; }
+  bool IsVisible() const { return mVisible; }
   bool IsKey() const { return KeyWindow() == this; }
   void OrderFront();
   void OrderOut();
   void MakeKeyAndOrderFront();
   void Miniaturize();
-  bool IsMiniaturized() const { return m_miniaturized; }
-  bool IsZoomed() const { return m_zoomed; }
+  bool IsMiniaturized() const { return mMiniaturized; }
+  bool IsZoomed() const { return mZoomed; }
   void Zoom();
   // Hides the window and takes it out of the window list (the list's reference goes).
   void Close();
   // The close button: the window's class decides (ShouldClose), then it closes.
   void PerformClose();
-  bool IsClosed() const { return m_closed; }
-  const std::string& Title() const { return m_title; }
+  bool IsClosed() const { return mClosed; }
+  const std::string& Title() const { return mTitle; }
   void SetTitle(const std::string& title);
-  int Level() const { return m_level; }
-  void SetLevel(int level) { m_level = level; }
-  Window* ParentWindow() const { return m_parent; }
-  const std::vector<Ref<Window>>& ChildWindows() const { return m_children; }
+  int Level() const { return mLevel; }
+  void SetLevel(int level) { mLevel = level; }
+  Window* ParentWindow() const { return mParent; }
+  const std::vector<Ref<Window>>& ChildWindows() const { return mChildren; }
   void AddChildWindow(Window* child);
   void RemoveChildWindow(Window* child);
 
@@ -110,11 +107,11 @@ public:
   bool WriteBackingPng(const std::string& path) const;
 
   // --- display ----------------------------------------------------------------------------
-  bool IsRealised() const { return m_native != nullptr; }
+  bool IsRealised() const { return mNative != nullptr; }
   // The X window id of a realised window, 0 otherwise.
   unsigned long NativeId() const;
   // How many times the realised window has shown the backing store (GTK draw signals).
-  int PresentCount() const { return m_presents; }
+  int PresentCount() const { return mPresents; }
 
   // --- events -----------------------------------------------------------------------------
   // Routes an event (location in base coordinates) to the view tree: mouse events to the
@@ -142,32 +139,32 @@ private:
   friend class View;
   void ResizeBacking();
   void DrawTree(View* v, Graphics& g, const Rect& clipBase);
-  void NoteViewDirty() { m_needsDisplay = true; }
+  void NoteViewDirty() { mNeedsDisplay = true; }
   void SetKey(bool key);
   void Realise();
 
-  Rect m_frame;
-  unsigned m_styleMask;
-  Ref<View> m_content;
-  View* m_firstResponder = nullptr;
-  View* m_mouseTarget = nullptr;
-  Size m_minSize{1, 1};
-  Size m_maxSize{1e6, 1e6};
-  double m_scale = 1;
-  bool m_visible = false;
-  bool m_closed = false;
-  bool m_miniaturized = false;
-  bool m_zoomed = false;
-  bool m_needsDisplay = false;
-  bool m_needsFlush = false;
-  Rect m_unzoomedFrame;
-  std::string m_title;
-  int m_level = 0;
-  Window* m_parent = nullptr;
-  std::vector<Ref<Window>> m_children;
-  void* m_backing = nullptr;  // cairo_surface_t*
-  std::unique_ptr<Native> m_native;
-  int m_presents = 0;
+  Rect mFrame;
+  unsigned mStyleMask;
+  Ref<View> mContent;
+  View* mFirstResponder = nullptr;
+  View* mMouseTarget = nullptr;
+  Size mMinSize{1, 1};
+  Size mMaxSize{1e6, 1e6};
+  double mScale = 1;
+  bool mVisible = false;
+  bool mClosed = false;
+  bool mMiniaturized = false;
+  bool mZoomed = false;
+  bool mNeedsDisplay = false;
+  bool mNeedsFlush = false;
+  Rect mUnzoomedFrame;
+  std::string mTitle;
+  int mLevel = 0;
+  Window* mParent = nullptr;
+  std::vector<Ref<Window>> mChildren;
+  void* mBacking = nullptr;  // cairo_surface_t*
+  std::unique_ptr<Native> mNative;
+  int mPresents = 0;
 };
 
 }  // namespace platform

@@ -185,7 +185,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 
 }  // namespace
 
-void Window::Native::NotePresented(Window* w) { w->m_presents++; }
+void Window::Native::NotePresented(Window* w) { w->mPresents++; }
 
 void Window::Native::FromSystem(Window* w, const Rect& f)
 {
@@ -195,8 +195,8 @@ void Window::Native::FromSystem(Window* w, const Rect& f)
 
 void Window::Native::ShowCursor(Window* w, void* gdkCursor)
 {
-  if (!w->m_native) return;
-  if (GdkWindow* gw = gtk_widget_get_window(W(w->m_native->area)))
+  if (!w->mNative) return;
+  if (GdkWindow* gw = gtk_widget_get_window(W(w->mNative->area)))
     gdk_window_set_cursor(gw, static_cast<GdkCursor*>(gdkCursor));
 }
 
@@ -268,12 +268,12 @@ unsigned long Window::Native::XId() const
 
 void Window::Realise()
 {
-  m_native = std::make_unique<Native>(this);
-  gtk_widget_realize(W(m_native->window));
-  const int scale = gtk_widget_get_scale_factor(W(m_native->window));
-  if (scale != (int)m_scale)
+  mNative = std::make_unique<Native>(this);
+  gtk_widget_realize(W(mNative->window));
+  const int scale = gtk_widget_get_scale_factor(W(mNative->window));
+  if (scale != (int)mScale)
   {
-    m_scale = scale;
+    mScale = scale;
     ResizeBacking();
   }
 }

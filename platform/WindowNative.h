@@ -22,7 +22,7 @@ struct Window::Native
   static void CloseRequested(Window* w);
   // Shows a GdkCursor over the window's drawing area.
   static void ShowCursor(Window* w, void* gdkCursor);
-  static Native* Of(Window* w) { return w->m_native.get(); }
+  static Native* Of(Window* w) { return w->mNative.get(); }
 
   Window* owner;
   void* window = nullptr;  // GtkWidget*

@@ -65,8 +65,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& options, std::stri
       options.play = true;
       continue;
     }
-    const bool takesValue = a == "--program" || a == "--bank" || a == "--rate" || a == "--block" ||
-                            a == "--seconds" || a == "--midi-in" || a == "--wav" || a == "--midi";
+    const bool takesValue = a == "--program" || a == "--bank" || a == "--rate" || a == "--block" || a == "--seconds" ||
+                            a == "--midi-in" || a == "--wav" || a == "--midi";
     if (!takesValue)
     {
       error = "unknown argument '" + a + "'";
@@ -104,8 +104,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& options, std::stri
       double seconds = 0;
       if (!ParseDouble(v, 0.0, kMaxSeconds, seconds) || seconds <= 0.0)
       {
-        error = "--seconds takes a duration above 0 and at most " + std::to_string((int)kMaxSeconds) +
-                ", not '" + v + "'";
+        error =
+          "--seconds takes a duration above 0 and at most " + std::to_string((int)kMaxSeconds) + ", not '" + v + "'";
         return false;
       }
       options.seconds = seconds;
@@ -221,8 +221,7 @@ bool ParseMidiText(const std::string& text, std::vector<MidiEvent>& events, std:
     }
     events.push_back(std::move(ev));
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const MidiEvent& a, const MidiEvent& b) { return a.pos < b.pos; });
+  std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.pos < b.pos; });
   return true;
 }
 
@@ -322,13 +321,13 @@ bool WavWriter::Open(const std::string& path, int rate, int64_t frames, std::str
   memcpy(h + 8, "WAVE", 4);
   memcpy(h + 12, "fmt ", 4);
   PutU32(h + 16, 18);
-  PutU16(h + 20, 3);                     // IEEE float
-  PutU16(h + 22, 2);                     // channels
-  PutU32(h + 24, (uint32_t)rate);        // frames per second
-  PutU32(h + 28, (uint32_t)rate * 8);    // bytes per second
-  PutU16(h + 32, 8);                     // bytes per frame
-  PutU16(h + 34, 32);                    // bits per sample
-  PutU16(h + 36, 0);                     // extension size
+  PutU16(h + 20, 3);  // IEEE float
+  PutU16(h + 22, 2);  // channels
+  PutU32(h + 24, (uint32_t)rate);  // frames per second
+  PutU32(h + 28, (uint32_t)rate * 8);  // bytes per second
+  PutU16(h + 32, 8);  // bytes per frame
+  PutU16(h + 34, 32);  // bits per sample
+  PutU16(h + 36, 0);  // extension size
   memcpy(h + 38, "fact", 4);
   PutU32(h + 42, 4);
   PutU32(h + 46, (uint32_t)frames);
@@ -438,8 +437,7 @@ bool RenderHost::SendSysExOutput(const ideck::ISysEx& msg)
 // ---------------------------------------------------------------------------------------
 // Session
 
-Session::Session()
-  : mHost(new RenderHost())
+Session::Session() : mHost(new RenderHost())
 {
   mPlug = static_cast<Quavermill*>(mHost->GetPlug());
   mMidiScratch.reserve(ideck::SysExData::kMaxSize + 1);
@@ -457,15 +455,9 @@ void Session::Prepare(double rate, int block)
   mPlug->OnReset();
 }
 
-bool Session::LoadProgram(const std::string& path)
-{
-  return mPlug->LoadPresetFromFXP(path.c_str());
-}
+bool Session::LoadProgram(const std::string& path) { return mPlug->LoadPresetFromFXP(path.c_str()); }
 
-bool Session::LoadBank(const std::string& path)
-{
-  return mPlug->LoadBankFromFXB(path.c_str());
-}
+bool Session::LoadBank(const std::string& path) { return mPlug->LoadBankFromFXB(path.c_str()); }
 
 bool Session::StartSequencer()
 {

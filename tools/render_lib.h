@@ -31,13 +31,13 @@ constexpr double kMaxSeconds = 86400.0;
 struct Options
 {
   std::string programPath;  // --program FILE.fxp
-  std::string bankPath;     // --bank FILE.fxb
+  std::string bankPath;  // --bank FILE.fxb
   double rate = kDefaultRate;
   int block = kDefaultBlock;
   double seconds = kDefaultSeconds;
   bool play = false;
-  std::string midiInPath;   // --midi-in IN.txt
-  std::string wavPath;      // --wav OUT.wav
+  std::string midiInPath;  // --midi-in IN.txt
+  std::string wavPath;  // --wav OUT.wav
   std::string midiOutPath;  // --midi OUT.txt
   bool help = false;
 };

@@ -36,7 +36,7 @@ IniSection* NewSection() { return new IniSection(false, IniSection::freecharptr,
 IniSections* NewSections() { return new IniSections(false, deleteStringKeyedArray); }
 
 const int kMaxContexts = 32;
-const size_t kMaxBeforeHeader = 0x40000;   // bytes read before the first section
+const size_t kMaxBeforeHeader = 0x40000;  // bytes read before the first section
 // A settings file is a few kilobytes. A larger file is neither read nor written, so that
 // no part of it is lost, and a write that would make a file this large is refused.
 const size_t kMaxFileSize = 4 << 20;
@@ -44,7 +44,8 @@ const char* const kMaxFileSizeText = "4 MB";
 const long long kRacyWindowNs = 2000000000LL;
 
 // What a stat tells about the file; all zero when it is missing.
-struct FileStamp {
+struct FileStamp
+{
   bool exists = false;
   long long mtimeNs = 0;
   long long ctimeNs = 0;
@@ -52,15 +53,17 @@ struct FileStamp {
   dev_t dev = 0;
   ino_t ino = 0;
 
-  bool operator==(const FileStamp& o) const {
-    return exists == o.exists && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs && size == o.size &&
-           dev == o.dev && ino == o.ino;
+  bool operator==(const FileStamp& o) const
+  {
+    return exists == o.exists && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs && size == o.size && dev == o.dev &&
+           ino == o.ino;
   }
 };
 
 long long ToNs(const struct timespec& ts) { return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec; }
 
-FileStamp StampOf(const struct stat& st) {
+FileStamp StampOf(const struct stat& st)
+{
   FileStamp s;
   s.exists = true;
   s.mtimeNs = ToNs(st.st_mtim);
@@ -71,7 +74,8 @@ FileStamp StampOf(const struct stat& st) {
   return s;
 }
 
-FileStamp StatPath(const char* path) {
+FileStamp StatPath(const char* path)
+{
   struct stat st;
   if (stat(path, &st) != 0) return FileStamp();
   return StampOf(st);
@@ -79,7 +83,8 @@ FileStamp StatPath(const char* path) {
 
 // A file changed so recently that a further change within the same time-stamp tick would
 // not show in its stat: it must be read again on the next call.
-bool IsRacy(const FileStamp& s) {
+bool IsRacy(const FileStamp& s)
+{
   if (!s.exists) return false;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -87,7 +92,8 @@ bool IsRacy(const FileStamp& s) {
   return ToNs(now) - newest < kRacyWindowNs;
 }
 
-struct IniFileContext {
+struct IniFileContext
+{
   unsigned long long accessStamp = 0;
   FileStamp stamp;
   bool racy = false;
@@ -101,14 +107,16 @@ struct IniFileContext {
 
 // The unit's state. Made on first use and never destroyed, so that calls made while the
 // process exits still find it.
-struct IniState {
+struct IniState
+{
   IniFileContext ctxs[kMaxContexts];
   unsigned long long accCnt = 0;
   unsigned long long loadCount = 0;
   KIT_Mutex mutex;
 };
 
-IniState& State() {
+IniState& State()
+{
   static IniState* state = new IniState();
   return *state;
 }
@@ -131,16 +139,20 @@ std::string FoldCase(const char* s)
 // Parses text line by line into sections. New sections are appended unsorted and found
 // again through a hash map, and the sections are sorted once at the end, so that parsing
 // takes time in proportion to the text.
-class IniParser {
+class IniParser
+{
 public:
   explicit IniParser(IniSections* sections) : m_sections(sections) {}
 
   // One line as read (with its '\n' when it had one). False once parsing has ended.
-  bool Line(char* line, size_t len) {
+  bool Line(char* line, size_t len)
+  {
     if (m_done) return false;
-    if (m_sections->GetSize() == 0) {
+    if (m_sections->GetSize() == 0)
+    {
       m_beforeHeader += len;
-      if (m_beforeHeader > kMaxBeforeHeader) {
+      if (m_beforeHeader > kMaxBeforeHeader)
+      {
         m_done = true;
         return false;
       }
@@ -151,13 +163,15 @@ public:
     line[n] = 0;
     char* p = line;
     while (IsBlank(*p)) ++p;
-    if (*p == '[') {
+    if (*p == '[')
+    {
       char* close = strchr(p + 1, ']');
       if (!close) return true;  // not a header: ignored, the current section stays
       *close = 0;
       if (m_current) m_current->Resort();
       const char* name = p + 1;
-      if (!name[0]) {
+      if (!name[0])
+      {
         m_current = nullptr;
         return true;
       }
@@ -179,7 +193,8 @@ public:
     return true;
   }
 
-  void Finish() {
+  void Finish()
+  {
     if (m_current) m_current->Resort();
     m_current = nullptr;
     m_sections->Resort();
@@ -233,16 +248,20 @@ void ParseText(IniSections* sections, std::string& text)
 }
 
 // The text a file with these sections holds.
-std::string FormatSections(const IniSections* sections) {
+std::string FormatSections(const IniSections* sections)
+{
   std::string out;
-  for (int i = 0; i < sections->GetSize(); ++i) {
+  for (int i = 0; i < sections->GetSize(); ++i)
+  {
     const char* name = nullptr;
     IniSection* section = sections->Enumerate(i, &name);
     out += '[';
     out += name;
     out += "]\n";
-    if (section) {
-      for (int k = 0; k < section->GetSize(); ++k) {
+    if (section)
+    {
+      for (int k = 0; k < section->GetSize(); ++k)
+      {
         const char* key = nullptr;
         char* value = section->Enumerate(k, &key);
         if (!key || !key[0]) continue;
@@ -262,7 +281,8 @@ std::string FormatSections(const IniSections* sections) {
 
 // The ".ini" test of a file name's own extension (after its last '.' behind the last
 // '/' or '\').
-bool HasIniExtension(const char* name) {
+bool HasIniExtension(const char* name)
+{
   const char* dot = strrchr(name, '.');
   if (!dot) return false;
   for (const char* p = dot; *p; ++p)
@@ -270,7 +290,8 @@ bool HasIniExtension(const char* name) {
   return strcasecmp(dot, ".ini") == 0;
 }
 
-std::string ResolvePath(const char* fileName) {
+std::string ResolvePath(const char* fileName)
+{
   if (fileName && strchr(fileName, '/')) return fileName;
   std::string base;
   if (g_sash_defini)
@@ -279,10 +300,12 @@ std::string ResolvePath(const char* fileName) {
     base = platform::HomeFolder() + "/.libSash.ini";
   if (!fileName || !fileName[0]) return base;
   // Drop the base's extension: the first '.' met scanning back before any '/' or '\'.
-  for (size_t i = base.size(); i > 0; --i) {
+  for (size_t i = base.size(); i > 0; --i)
+  {
     char c = base[i - 1];
     if (c == '/' || c == '\\') break;
-    if (c == '.') {
+    if (c == '.')
+    {
       base.resize(i - 1);
       break;
     }
@@ -313,7 +336,8 @@ void ReportRefusal(IniFileContext& ctx)
           why.c_str());
 }
 
-void Reload(IniFileContext& ctx) {
+void Reload(IniFileContext& ctx)
+{
   ctx.sections->DeleteAll();
   ++State().loadCount;
   ctx.stale = false;
@@ -337,14 +361,17 @@ void Reload(IniFileContext& ctx) {
 }
 
 // The validated context of a file (under the mutex); null only when memory runs out.
-IniFileContext* GetFileContext(const char* fileName) {
+IniFileContext* GetFileContext(const char* fileName)
+{
   IniState& st = State();
   std::string path = ResolvePath(fileName);
   IniFileContext* ctx = nullptr;
   IniFileContext* oldest = nullptr;
-  for (int i = 0; i < kMaxContexts; ++i) {
+  for (int i = 0; i < kMaxContexts; ++i)
+  {
     IniFileContext& c = st.ctxs[i];
-    if (!c.path || strcmp(c.path, path.c_str()) == 0) {
+    if (!c.path || strcmp(c.path, path.c_str()) == 0)
+    {
       ctx = &c;
       break;
     }
@@ -352,13 +379,17 @@ IniFileContext* GetFileContext(const char* fileName) {
   }
   if (!ctx) ctx = oldest;
   ctx->accessStamp = ++st.accCnt;
-  if (!ctx->sections) {
+  if (!ctx->sections)
+  {
     ctx->sections = NewSections();
     if (!ctx->sections) return nullptr;
   }
-  if (ctx->path && strcmp(ctx->path, path.c_str()) == 0) {
+  if (ctx->path && strcmp(ctx->path, path.c_str()) == 0)
+  {
     if (!ctx->stale && !ctx->racy && StatPath(ctx->path) == ctx->stamp) return ctx;
-  } else {
+  }
+  else
+  {
     char* copy = strdup(path.c_str());
     if (!copy) return nullptr;
     free(ctx->path);
@@ -370,16 +401,19 @@ IniFileContext* GetFileContext(const char* fileName) {
 
 // Writes the context's sections to its file. On failure the file stays as it was and the
 // context is read again on the next call, so the cache never claims what the disk lacks.
-bool WriteBackFile(IniFileContext& ctx) {
+bool WriteBackFile(IniFileContext& ctx)
+{
   if (!ctx.path) return false;
   std::string text = FormatSections(ctx.sections);
   platform::SafeSave save(ctx.path);
   bool ok = !ctx.refused && text.size() <= kMaxFileSize && save.Open();
-  if (ok) {
+  if (ok)
+  {
     flock(fileno(save.Stream()), LOCK_EX);
     ok = save.Write(text.data(), text.size()) && save.Commit();
   }
-  if (!ok) {
+  if (!ok)
+  {
     ctx.stale = true;
     return false;
   }
@@ -388,17 +422,20 @@ bool WriteBackFile(IniFileContext& ctx) {
   return true;
 }
 
-IniSection* FindSection(IniFileContext* ctx, const char* section) {
+IniSection* FindSection(IniFileContext* ctx, const char* section)
+{
   return ctx ? ctx->sections->Get(section) : nullptr;
 }
 
 // The stored value as a read gives it: surrounding blanks removed, then one pair of
 // matching quotes. Returns the start; *len receives the length.
-const char* TrimValue(const char* value, size_t* len) {
+const char* TrimValue(const char* value, size_t* len)
+{
   while (IsBlank(*value)) ++value;
   size_t n = strlen(value);
   while (n > 0 && IsBlank(value[n - 1])) --n;
-  if (n >= 2 && (value[0] == '\'' || value[0] == '"') && value[n - 1] == value[0]) {
+  if (n >= 2 && (value[0] == '\'' || value[0] == '"') && value[n - 1] == value[0])
+  {
     ++value;
     n -= 2;
   }
@@ -406,7 +443,8 @@ const char* TrimValue(const char* value, size_t* len) {
   return value;
 }
 
-size_t CopyOut(char* buffer, int size, const char* text, size_t len) {
+size_t CopyOut(char* buffer, int size, const char* text, size_t len)
+{
   size_t n = len < (size_t)(size - 1) ? len : (size_t)(size - 1);
   memcpy(buffer, text, n);
   buffer[n] = 0;
@@ -417,7 +455,8 @@ bool HasLineBreak(const char* s) { return strpbrk(s, "\r\n") != nullptr; }
 
 // Names and values that the file format can hold and give back unchanged in meaning.
 bool SectionNameOk(const char* s) { return s && s[0] && !HasLineBreak(s) && !strchr(s, ']'); }
-bool KeyNameOk(const char* s) {
+bool KeyNameOk(const char* s)
+{
   if (!s || !s[0] || HasLineBreak(s) || strchr(s, '=')) return false;
   const char* p = s;
   while (IsBlank(*p)) ++p;
@@ -425,7 +464,8 @@ bool KeyNameOk(const char* s) {
 }
 bool ValueOk(const char* s) { return !HasLineBreak(s); }
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -434,17 +474,20 @@ int HexDigit(char c) {
 
 }  // namespace
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer,
-                              int size, const char* fileName) {
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer, int size,
+                              const char* fileName)
+{
   if (!buffer || size < 1) return 0;
   IniState& st = State();
   KIT_MutexLock lock(&st.mutex);
   IniFileContext* ctx = GetFileContext(fileName);
 
-  if (section && key) {
+  if (section && key)
+  {
     IniSection* sec = FindSection(ctx, section);
     char** value = sec ? sec->GetPtr(key) : nullptr;
-    if (value && *value) {
+    if (value && *value)
+    {
       size_t len = 0;
       const char* text = TrimValue(*value, &len);
       return (DWORD)CopyOut(buffer, size, text, len);
@@ -454,27 +497,35 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   }
 
   // A list of names.
-  if (size < 2) {
+  if (size < 2)
+  {
     buffer[0] = 0;
     return 0;
   }
   std::string names;
-  if (!section) {
-    if (ctx) {
-      for (int i = 0; i < ctx->sections->GetSize(); ++i) {
+  if (!section)
+  {
+    if (ctx)
+    {
+      for (int i = 0; i < ctx->sections->GetSize(); ++i)
+      {
         const char* name = nullptr;
         ctx->sections->Enumerate(i, &name);
         if (name && name[0]) names.append(name).push_back(0);
       }
     }
-  } else if (IniSection* sec = FindSection(ctx, section)) {
-    for (int i = 0; i < sec->GetSize(); ++i) {
+  }
+  else if (IniSection* sec = FindSection(ctx, section))
+  {
+    for (int i = 0; i < sec->GetSize(); ++i)
+    {
       const char* name = nullptr;
       sec->Enumerate(i, &name);
       if (name && name[0]) names.append(name).push_back(0);
     }
   }
-  if (names.empty()) {
+  if (names.empty())
+  {
     buffer[0] = buffer[1] = 0;
     return 0;
   }
@@ -486,7 +537,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   return (DWORD)n;
 }
 
-int GetPrivateProfileInt(const char* section, const char* key, int def, const char* fileName) {
+int GetPrivateProfileInt(const char* section, const char* key, int def, const char* fileName)
+{
   char buf[512];
   GetPrivateProfileString(section, key, "", buf, sizeof(buf), fileName);
   if (!buf[0]) return def;
@@ -498,9 +550,11 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
   return (int)v;
 }
 
-DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, const char* fileName) {
+DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, const char* fileName)
+{
   if (!buffer || size == 0) return 0;
-  if (size == 1) {
+  if (size == 1)
+  {
     buffer[0] = 0;
     return 0;
   }
@@ -508,13 +562,15 @@ DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, co
   KIT_MutexLock lock(&st.mutex);
   IniFileContext* ctx = GetFileContext(fileName);
   IniSection* sec = section ? FindSection(ctx, section) : nullptr;
-  if (!sec || sec->GetSize() == 0) {
+  if (!sec || sec->GetSize() == 0)
+  {
     buffer[0] = buffer[1] = 0;
     return 0;
   }
   const size_t limit = (size_t)size - 2;  // bytes that text may fill
   size_t pos = 0;
-  for (int i = 0; i < sec->GetSize(); ++i) {
+  for (int i = 0; i < sec->GetSize(); ++i)
+  {
     const char* key = nullptr;
     char* value = sec->Enumerate(i, &key);
     for (const char* p = key ? key : ""; *p && pos < limit; ++p) buffer[pos++] = *p;
@@ -523,7 +579,8 @@ DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, co
     const char* text = TrimValue(value ? value : "", &len);
     for (size_t k = 0; k < len && pos < limit; ++k) buffer[pos++] = text[k];
     buffer[pos++] = 0;
-    if (pos >= (size_t)size - 1) {
+    if (pos >= (size_t)size - 1)
+    {
       buffer[size - 1] = 0;
       return size - 2;
     }
@@ -532,8 +589,8 @@ DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, co
   return (DWORD)pos;
 }
 
-BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, int count,
-                             const char* fileName) {
+BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, int count, const char* fileName)
+{
   if (count < 0 || !section || !key) return FALSE;
   if (count > (INT_MAX - 18) / 2) return FALSE;
   if (count > 0 && !dest) return FALSE;
@@ -542,7 +599,8 @@ BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, i
   if (strlen(buf.data()) != (size_t)count * 2 + 2) return FALSE;
   unsigned char* out = static_cast<unsigned char*>(dest);
   unsigned char sum = 0;
-  for (int i = 0; i <= count; ++i) {
+  for (int i = 0; i <= count; ++i)
+  {
     int hi = HexDigit(buf[2 * i]);
     int lo = HexDigit(buf[2 * i + 1]);
     if (hi < 0 || lo < 0) return FALSE;
@@ -554,8 +612,8 @@ BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, i
   return FALSE;
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* fileName) {
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName)
+{
   if (!SectionNameOk(section)) return FALSE;
   if (key && !KeyNameOk(key)) return FALSE;
   if (key && value && !ValueOk(value)) return FALSE;
@@ -564,11 +622,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   IniFileContext* ctx = GetFileContext(fileName);
   if (!ctx) return FALSE;
 
-  if (key && value) {
+  if (key && value)
+  {
     IniSection* sec = ctx->sections->Get(section);
-    if (!sec) {
+    if (!sec)
+    {
       sec = NewSection();
-      if (ctx->sections->Insert(section, sec) < 0) {
+      if (ctx->sections->Insert(section, sec) < 0)
+      {
         delete sec;
         return FALSE;
       }
@@ -577,13 +638,15 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (old && *old && strcmp(*old, value) == 0) return TRUE;
     char* copy = strdup(value);
     if (!copy) return FALSE;
-    if (sec->Insert(key, copy) < 0) {
+    if (sec->Insert(key, copy) < 0)
+    {
       free(copy);
       return FALSE;
     }
     return WriteBackFile(*ctx) ? TRUE : FALSE;
   }
-  if (key) {
+  if (key)
+  {
     IniSection* sec = ctx->sections->Get(section);
     if (!sec || !sec->Exists(key)) return TRUE;
     sec->Delete(key);
@@ -594,7 +657,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   return WriteBackFile(*ctx) ? TRUE : FALSE;
 }
 
-BOOL WritePrivateProfileSection(const char* section, const char* entries, const char* fileName) {
+BOOL WritePrivateProfileSection(const char* section, const char* entries, const char* fileName)
+{
   if (!SectionNameOk(section)) return FALSE;
   IniState& st = State();
   KIT_MutexLock lock(&st.mutex);
@@ -602,17 +666,22 @@ BOOL WritePrivateProfileSection(const char* section, const char* entries, const 
   if (!ctx) return FALSE;
   const bool emptyList = !entries || !entries[0];
   IniSection* sec = ctx->sections->Get(section);
-  if (!sec) {
+  if (!sec)
+  {
     if (emptyList) return TRUE;
     sec = NewSection();
-    if (ctx->sections->Insert(section, sec) < 0) {
+    if (ctx->sections->Insert(section, sec) < 0)
+    {
       delete sec;
       return FALSE;
     }
-  } else {
+  }
+  else
+  {
     sec->DeleteAll();
   }
-  for (const char* e = entries; e && *e; e += strlen(e) + 1) {
+  for (const char* e = entries; e && *e; e += strlen(e) + 1)
+  {
     const char* eq = static_cast<const char*>(memchr(e, '=', strnlen(e, 8191)));
     if (!eq) continue;
     std::string keyText(e, (size_t)(eq - e));
@@ -627,7 +696,8 @@ BOOL WritePrivateProfileSection(const char* section, const char* entries, const 
 }
 
 BOOL WritePrivateProfileStruct(const char* section, const char* key, const void* source, int count,
-                               const char* fileName) {
+                               const char* fileName)
+{
   if (!key || !source) return WritePrivateProfileString(section, key, nullptr, fileName);
   if (count < 0 || count > (INT_MAX - 3) / 2) return FALSE;
   static const char digits[] = "0123456789ABCDEF";
@@ -635,7 +705,8 @@ BOOL WritePrivateProfileStruct(const char* section, const char* key, const void*
   std::string text;
   text.reserve((size_t)count * 2 + 2);
   unsigned char sum = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count; ++i)
+  {
     text += digits[in[i] >> 4];
     text += digits[in[i] & 15];
     sum = (unsigned char)(sum + in[i]);
@@ -645,7 +716,8 @@ BOOL WritePrivateProfileStruct(const char* section, const char* key, const void*
   return WritePrivateProfileString(section, key, text.c_str(), fileName);
 }
 
-std::string SASH_Ini_Normalize(const void* data, size_t size) {
+std::string SASH_Ini_Normalize(const void* data, size_t size)
+{
   IniSections* sections = NewSections();
   std::string input(static_cast<const char*>(data), size);
   ParseText(sections, input);
@@ -654,7 +726,8 @@ std::string SASH_Ini_Normalize(const void* data, size_t size) {
   return text;
 }
 
-unsigned long long SASH_Ini_LoadCount() {
+unsigned long long SASH_Ini_LoadCount()
+{
   IniState& st = State();
   KIT_MutexLock lock(&st.mutex);
   return st.loadCount;

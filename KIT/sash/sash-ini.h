@@ -24,8 +24,8 @@
 // size - 1 characters and a NUL. With section NULL, lists the section names; with key
 // NULL, the key names of that section: each name followed by NUL, the list ended by a
 // second NUL. Returns the number of characters placed (for a list, without the last NUL).
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer,
-                              int size, const char* fileName);
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer, int size,
+                              const char* fileName);
 
 // The value as an integer: def when it is missing, empty or not a number (a value that
 // reads as 0 must begin with '0').
@@ -37,16 +37,14 @@ DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, co
 
 // Decodes a value written by WritePrivateProfileStruct into count bytes. TRUE only when
 // the length, the hexadecimal digits and the checksum all agree.
-BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, int count,
-                             const char* fileName);
+BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, int count, const char* fileName);
 
 // Sets a value (key and value given), removes a key (value NULL) or a whole section (key
 // NULL), and writes the file. FALSE for a NULL or empty section, an empty key, names or
 // values that a file cannot hold (line breaks; '=' or a leading '[' in a key; ']' in a
 // section name), and when the file could not be written (the file on disk is then
 // unchanged). Setting a value equal to the stored one writes nothing.
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* fileName);
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
 
 // Replaces the keys of a section with a list of "key=value" entries (each ended by NUL,
 // the list by an empty entry), and writes the file. Entries without '=' or with line

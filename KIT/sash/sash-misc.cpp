@@ -456,14 +456,14 @@ int Utf8SequenceLength(const unsigned char* s)
   if (c >= 0xE0 && c <= 0xEF)
   {
     if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
-    if (c == 0xE0 && s[1] < 0xA0) return 0;   // overlong
+    if (c == 0xE0 && s[1] < 0xA0) return 0;  // overlong
     if (c == 0xED && s[1] >= 0xA0) return 0;  // surrogates
     return 3;
   }
   if (c >= 0xF0 && c <= 0xF4)
   {
     if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return 0;
-    if (c == 0xF0 && s[1] < 0x90) return 0;   // overlong
+    if (c == 0xF0 && s[1] < 0x90) return 0;  // overlong
     if (c == 0xF4 && s[1] >= 0x90) return 0;  // above U+10FFFF
     return 4;
   }
@@ -617,9 +617,15 @@ int compfunc(const void* a, const void* b)
 
 namespace {
 
-#define SASH_API_ENTRY(fn) {#fn, reinterpret_cast<void*>(&fn)}
+#define SASH_API_ENTRY(fn)                                                                                             \
+  {                                                                                                                    \
+#fn, reinterpret_cast < void*>(&fn)                                                                                \
+  }
 // A name of the table whose function this build does not have yet: looked up as NULL.
-#define SASH_API_MISSING(fn) {#fn, nullptr}
+#define SASH_API_MISSING(fn)                                                                                           \
+  {                                                                                                                    \
+#fn, nullptr                                                                                                       \
+  }
 
 SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(AddFontResourceEx),
@@ -1003,6 +1009,6 @@ void* SASHAPI_GetFunc(const char* name)
   std::call_once(sorted, [] { qsort(api_table, kApiTableSize, sizeof(SASH_ApiEntry), compfunc); });
   SASH_ApiEntry key = {name, nullptr};
   const SASH_ApiEntry* hit =
-      static_cast<const SASH_ApiEntry*>(bsearch(&key, api_table, kApiTableSize, sizeof(SASH_ApiEntry), compfunc));
+    static_cast<const SASH_ApiEntry*>(bsearch(&key, api_table, kApiTableSize, sizeof(SASH_ApiEntry), compfunc));
   return hit ? hit->func : nullptr;
 }

@@ -118,7 +118,7 @@ BOOL GetMonitorInfo(HMONITOR monitor, void* info);
 // the bottom left of the main screen, y upward).
 struct SASH_ScreenDesc
 {
-  double x, y, w, h;      // the whole screen
+  double x, y, w, h;  // the whole screen
   double vx, vy, vw, vh;  // without panels and docks
   int displayId;
   char productName[128];  // "" when unknown

@@ -385,17 +385,12 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD ms)
   if (!handle) return WAIT_FAILED;
   switch (Header(handle)->type)
   {
-    case SASH_HANDLE_TYPE_THREAD:
-      return WaitForThread(static_cast<SASH_ThreadHandle*>(handle), ms);
-    case SASH_HANDLE_TYPE_EVENT:
-      return WaitForEvent(static_cast<SASH_EventHandle*>(handle), ms);
+    case SASH_HANDLE_TYPE_THREAD: return WaitForThread(static_cast<SASH_ThreadHandle*>(handle), ms);
+    case SASH_HANDLE_TYPE_EVENT: return WaitForEvent(static_cast<SASH_EventHandle*>(handle), ms);
     case SASH_HANDLE_TYPE_SOCKETEVENT:
-    case SASH_HANDLE_TYPE_FD:
-      return WaitForDescriptor(handle, WaitDescriptor(handle), ms);
-    case SASH_HANDLE_TYPE_PROCESS:
-      return (DWORD)SASH_WaitForNSTask(static_cast<SASH_ProcessHandle*>(handle)->task, ms);
-    default:
-      return WAIT_FAILED;
+    case SASH_HANDLE_TYPE_FD: return WaitForDescriptor(handle, WaitDescriptor(handle), ms);
+    case SASH_HANDLE_TYPE_PROCESS: return (DWORD)SASH_WaitForNSTask(static_cast<SASH_ProcessHandle*>(handle)->task, ms);
+    default: return WAIT_FAILED;
   }
 }
 
@@ -773,8 +768,7 @@ void Sleep(int ms)
     ts.tv_nsec = (long)(ms % 1000) * 1000000L;
   }
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
-  {
-  }
+  {}
 }
 
 DWORD GetTickCount()

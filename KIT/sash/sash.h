@@ -133,7 +133,7 @@ typedef BOOL (*SASH_DllMainProc)(HINSTANCE module, DWORD reason, LPVOID reserved
 struct SASH_HINSTANCE
 {
   void* instance;  // the loader's handle (NULL for a bundle)
-  void* bundle;    // the platform bundle (NULL for a shared object)
+  void* bundle;  // the platform bundle (NULL for a shared object)
   int refcnt;
   SASH_DllMainProc SASH_dllMain;
   SASH_DllMainProc dllMain;

@@ -16,26 +16,30 @@ namespace qmtest {
 inline const std::vector<const char*> kFolderVars = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS",
                                                      "XDG_DATA_DIRS"};
 
-inline std::string ReadAll(const std::string& path) {
+inline std::string ReadAll(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-inline void WriteAll(const std::string& path, const std::string& data) {
+inline void WriteAll(const std::string& path, const std::string& data)
+{
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
 }
 
 // A fresh folder /tmp/<prefix>XXXXXX; "" when none could be made.
-inline std::string MakeTempFolder(const std::string& prefix) {
+inline std::string MakeTempFolder(const std::string& prefix)
+{
   std::string pattern = "/tmp/" + prefix + "XXXXXX";
   return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 // Removes the folders with everything in them; the shell's status, 0 when all went.
-inline int RemoveFolders(const std::vector<std::string>& folders) {
+inline int RemoveFolders(const std::vector<std::string>& folders)
+{
   std::string cmd = "rm -rf";
   for (const std::string& f : folders) cmd += " '" + f + "'";
   return system(cmd.c_str());
@@ -43,27 +47,32 @@ inline int RemoveFolders(const std::vector<std::string>& folders) {
 
 // Environment variables as they were: Save takes them (and unsets them when asked),
 // Restore sets them back, unsetting those that were not set.
-class SavedEnvironment {
+class SavedEnvironment
+{
 public:
-  void Save(const std::vector<const char*>& names, bool unset) {
-    for (const char* name : names) {
+  void Save(const std::vector<const char*>& names, bool unset)
+  {
+    for (const char* name : names)
+    {
       const char* v = getenv(name);
-      m_saved.emplace_back(name, v ? std::make_pair(true, std::string(v)) : std::make_pair(false, std::string()));
+      mSaved.emplace_back(name, v ? std::make_pair(true, std::string(v)) : std::make_pair(false, std::string()));
       if (unset) unsetenv(name);
     }
   }
-  void Restore() {
-    for (const auto& [name, value] : m_saved) {
+  void Restore()
+  {
+    for (const auto& [name, value] : mSaved)
+    {
       if (value.first)
         setenv(name, value.second.c_str(), 1);
       else
         unsetenv(name);
     }
-    m_saved.clear();
+    mSaved.clear();
   }
 
 private:
-  std::vector<std::pair<const char*, std::pair<bool, std::string>>> m_saved;
+  std::vector<std::pair<const char*, std::pair<bool, std::string>>> mSaved;
 };
 
 }  // namespace qmtest

@@ -18,8 +18,7 @@ int main(int argc, char** argv)
   std::unique_ptr<ideck::IDeckAPP> plug(ideck::MakePlug(info));
   Quavermill* q = static_cast<Quavermill*>(plug.get());
   q->GetParam(Quavermill::kSynthOnOff)->Set(1.0);
-  for (int step = 0; step < Quavermill::kStepsPerBank; ++step)
-    q->getStepParam(Quavermill::kRowPitch, step)->Set(9.0);
+  for (int step = 0; step < Quavermill::kStepsPerBank; ++step) q->getStepParam(Quavermill::kRowPitch, step)->Set(9.0);
   q->ModifyCurrentPreset();
   if (!q->SaveBankAsFXB(argv[1]))
   {

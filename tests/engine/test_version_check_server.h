@@ -51,57 +51,57 @@ public:
   };
 
   explicit LoopbackServer(std::string response, After after = After::Close)
-      : m_response(std::move(response)), m_after(after)
+      : mResponse(std::move(response)), mAfter(after)
   {
     BypassProxies();
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_fd, 8) != 0 ||
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    if (mFd < 0 || bind(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(mFd, 8) != 0 ||
+        getsockname(mFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     {
       return;
     }
-    m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] { Serve(); });
+    mPort = ntohs(addr.sin_port);
+    mThread = std::thread([this] { Serve(); });
   }
 
   ~LoopbackServer()
   {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    if (m_fd >= 0) close(m_fd);
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+    if (mFd >= 0) close(mFd);
   }
 
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  bool ok() const { return m_port != 0; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+  bool ok() const { return mPort != 0; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(mPort); }
 
   // The request heads received so far, in order.
   std::vector<std::string> requests() const
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequests;
   }
 
 private:
   static constexpr auto kLifetime = std::chrono::seconds(30);
   static constexpr int kPollMs = 20;
 
-  bool Expired() const { return m_stop || Clock::now() - m_started > kLifetime; }
+  bool Expired() const { return mStop || Clock::now() - mStarted > kLifetime; }
 
   void Serve()
   {
     while (!Expired())
     {
-      pollfd p{m_fd, POLLIN, 0};
+      pollfd p{mFd, POLLIN, 0};
       if (poll(&p, 1, kPollMs) <= 0) continue;
-      const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      const int client = accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (client < 0) continue;
       Handle(client);
       close(client);
@@ -121,19 +121,19 @@ private:
       head.append(buf, static_cast<size_t>(n));
     }
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_requests.push_back(head);
+      std::lock_guard<std::mutex> lock(mMutex);
+      mRequests.push_back(head);
     }
     size_t sent = 0;
-    while (!Expired() && sent < m_response.size())
+    while (!Expired() && sent < mResponse.size())
     {
       pollfd p{client, POLLOUT, 0};
       if (poll(&p, 1, kPollMs) <= 0) continue;
-      const ssize_t n = send(client, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
+      const ssize_t n = send(client, mResponse.data() + sent, mResponse.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return;  // the client went away (it may refuse an oversized body)
       sent += static_cast<size_t>(n);
     }
-    if (m_after == After::Hold)
+    if (mAfter == After::Hold)
     {
       // Say nothing more until the client closes or the server stops.
       while (!Expired())
@@ -144,15 +144,15 @@ private:
     }
   }
 
-  const std::string m_response;
-  const After m_after;
-  const Clock::time_point m_started = Clock::now();
-  int m_fd = -1;
-  int m_port = 0;
-  std::atomic<bool> m_stop{false};
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_requests;
-  std::thread m_thread;
+  const std::string mResponse;
+  const After mAfter;
+  const Clock::time_point mStarted = Clock::now();
+  int mFd = -1;
+  int mPort = 0;
+  std::atomic<bool> mStop{false};
+  mutable std::mutex mMutex;
+  std::vector<std::string> mRequests;
+  std::thread mThread;
 };
 
 // A port on 127.0.0.1 that refuses connections: bound, never listening, kept while it lives
@@ -163,28 +163,28 @@ public:
   RefusingPort()
   {
     BypassProxies();
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-      m_port = ntohs(addr.sin_port);
+    if (mFd >= 0 && bind(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(mFd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      mPort = ntohs(addr.sin_port);
   }
   ~RefusingPort()
   {
-    if (m_fd >= 0) close(m_fd);
+    if (mFd >= 0) close(mFd);
   }
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;
 
-  bool ok() const { return m_port != 0; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+  bool ok() const { return mPort != 0; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(mPort); }
 
 private:
-  int m_fd = -1;
-  int m_port = 0;
+  int mFd = -1;
+  int mPort = 0;
 };
 
 }  // namespace vctest

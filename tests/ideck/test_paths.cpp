@@ -31,32 +31,32 @@ class PathsTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_env.Save(qmtest::kFolderVars, true);
-    m_root = qmtest::MakeTempFolder("qm_paths_");
-    ASSERT_FALSE(m_root.empty());
-    m_home = m_root + "/home";
-    ASSERT_TRUE(platform::CreateFolders(m_home));
-    setenv("HOME", m_home.c_str(), 1);
-    m_resources = platform::ResourceFolder();
-    m_sub = "paths-test-" + std::to_string(getpid());
-    m_bundleDir = m_resources + "/" + m_sub;
-    m_shared = m_home + "/.local/share/Ravir/Quavermill/Resources";
+    mEnv.Save(qmtest::kFolderVars, true);
+    mRoot = qmtest::MakeTempFolder("qm_paths_");
+    ASSERT_FALSE(mRoot.empty());
+    mHome = mRoot + "/home";
+    ASSERT_TRUE(platform::CreateFolders(mHome));
+    setenv("HOME", mHome.c_str(), 1);
+    mResources = platform::ResourceFolder();
+    mSub = "paths-test-" + std::to_string(getpid());
+    mBundleDir = mResources + "/" + mSub;
+    mShared = mHome + "/.local/share/Ravir/Quavermill/Resources";
   }
   void TearDown() override
   {
-    m_env.Restore();
-    EXPECT_EQ(qmtest::RemoveFolders({m_root, m_bundleDir}), 0);
+    mEnv.Restore();
+    EXPECT_EQ(qmtest::RemoveFolders({mRoot, mBundleDir}), 0);
   }
 
-  qmtest::SavedEnvironment m_env;
-  std::string m_root, m_home, m_resources, m_sub, m_bundleDir, m_shared;
+  qmtest::SavedEnvironment mEnv;
+  std::string mRoot, mHome, mResources, mSub, mBundleDir, mShared;
 };
 
 TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase)
 {
-  Touch(m_bundleDir + "/KNOB.PNG");
-  Touch(m_bundleDir + "/fader.png");
-  Touch(m_bundleDir + "/Font.ttf");
+  Touch(mBundleDir + "/KNOB.PNG");
+  Touch(mBundleDir + "/fader.png");
+  Touch(mBundleDir + "/Font.ttf");
   struct Case
   {
     std::string name;
@@ -64,13 +64,13 @@ TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase)
     std::string expected;  // "" for not found in the bundle
   };
   const Case cases[] = {
-    {m_sub + "/KNOB.PNG", "png", m_bundleDir + "/KNOB.PNG"},  // only the name's spelling exists
-    {m_sub + "/fader.PNG", "png", m_bundleDir + "/fader.png"},  // the asked spelling exists
-    {m_sub + "/fader.png", "PNG", m_bundleDir + "/fader.png"},
-    {m_sub + "/Font.ttf", "ttf", m_bundleDir + "/Font.ttf"},
-    {m_sub + "/fader.png", "svg", ""},  // other type
-    {m_sub + "/missing.png", "png", ""},
-    {m_sub + "/fader", "png", ""},  // no extension: the whole name is compared
+    {mSub + "/KNOB.PNG", "png", mBundleDir + "/KNOB.PNG"},  // only the name's spelling exists
+    {mSub + "/fader.PNG", "png", mBundleDir + "/fader.png"},  // the asked spelling exists
+    {mSub + "/fader.png", "PNG", mBundleDir + "/fader.png"},
+    {mSub + "/Font.ttf", "ttf", mBundleDir + "/Font.ttf"},
+    {mSub + "/fader.png", "svg", ""},  // other type
+    {mSub + "/missing.png", "png", ""},
+    {mSub + "/fader", "png", ""},  // no extension: the whole name is compared
   };
   for (const Case& c : cases)
   {
@@ -82,7 +82,7 @@ TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase)
 
   // An identifier that is not the application's finds nothing, even for an existing file.
   KIT_String result("stale");
-  std::string name = m_sub + "/fader.png";
+  std::string name = mSub + "/fader.png";
   EXPECT_FALSE(ideck::GetResourcePathFromBundle(name.c_str(), "png", result, "com.example.other"));
   EXPECT_STREQ(result.Get(), "");
   EXPECT_FALSE(ideck::GetResourcePathFromBundle(name.c_str(), "png", result, nullptr));
@@ -90,12 +90,12 @@ TEST_F(PathsTest, BundleLookupComparesTheExtensionWithoutCase)
 
 TEST_F(PathsTest, SharedLookupUsesTheLastComponentUnderTheSubPath)
 {
-  Touch(m_shared + "/bg.png");
+  Touch(mShared + "/bg.png");
   KIT_String result;
   EXPECT_TRUE(ideck::GetResourcePathFromSharedLocation("images/deep/bg.PNG", "png", result, "Quavermill"));
-  EXPECT_EQ(std::string(result.Get()), m_shared + "/bg.png");
+  EXPECT_EQ(std::string(result.Get()), mShared + "/bg.png");
   EXPECT_TRUE(ideck::GetResourcePathFromSharedLocation("bg.png", "png", result, "/Quavermill/"));
-  EXPECT_EQ(std::string(result.Get()), m_shared + "/bg.png");
+  EXPECT_EQ(std::string(result.Get()), mShared + "/bg.png");
 
   EXPECT_FALSE(ideck::GetResourcePathFromSharedLocation("bg.png", "png", result, nullptr));
   EXPECT_STREQ(result.Get(), "");
@@ -103,20 +103,20 @@ TEST_F(PathsTest, SharedLookupUsesTheLastComponentUnderTheSubPath)
   EXPECT_FALSE(ideck::GetResourcePathFromSharedLocation("bg.png", "png", result, "Other"));
 
   // The maker folder follows XDG_DATA_HOME.
-  setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+  setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
   EXPECT_FALSE(ideck::GetResourcePathFromSharedLocation("bg.png", "png", result, "Quavermill"));
-  Touch(m_root + "/data/Ravir/Quavermill/Resources/bg.png");
+  Touch(mRoot + "/data/Ravir/Quavermill/Resources/bg.png");
   EXPECT_TRUE(ideck::GetResourcePathFromSharedLocation("bg.png", "png", result, "Quavermill"));
-  EXPECT_EQ(std::string(result.Get()), m_root + "/data/Ravir/Quavermill/Resources/bg.png");
+  EXPECT_EQ(std::string(result.Get()), mRoot + "/data/Ravir/Quavermill/Resources/bg.png");
 }
 
 TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath)
 {
-  Touch(m_bundleDir + "/both.png");
-  Touch(m_shared + "/both.png");
-  Touch(m_shared + "/shared.png");
-  std::string plain = m_root + "/plain.png";
-  std::string plainNoExt = m_root + "/plain";
+  Touch(mBundleDir + "/both.png");
+  Touch(mShared + "/both.png");
+  Touch(mShared + "/shared.png");
+  std::string plain = mRoot + "/plain.png";
+  std::string plainNoExt = mRoot + "/plain";
   Touch(plain);
   Touch(plainNoExt);
 
@@ -129,13 +129,13 @@ TEST_F(PathsTest, LocateResourceTriesBundleThenSharedThenPlainPath)
     std::string expected;  // "" for not found
   };
   const Case cases[] = {
-    {m_sub + "/both.png", "png", ideck::kAppBundleID, "Quavermill", m_bundleDir + "/both.png"},
-    {m_sub + "/both.png", "png", "com.example.other", "Quavermill", m_shared + "/both.png"},
-    {m_sub + "/shared.png", "png", ideck::kAppBundleID, "Quavermill", m_shared + "/shared.png"},
-    {m_sub + "/shared.png", "png", ideck::kAppBundleID, nullptr, ""},
+    {mSub + "/both.png", "png", ideck::kAppBundleID, "Quavermill", mBundleDir + "/both.png"},
+    {mSub + "/both.png", "png", "com.example.other", "Quavermill", mShared + "/both.png"},
+    {mSub + "/shared.png", "png", ideck::kAppBundleID, "Quavermill", mShared + "/shared.png"},
+    {mSub + "/shared.png", "png", ideck::kAppBundleID, nullptr, ""},
     {plain, "png", ideck::kAppBundleID, "Quavermill", plain},  // absolute path, unchanged
     {plainNoExt, "png", ideck::kAppBundleID, "Quavermill", plainNoExt},  // the plain path step checks no type
-    {m_root, "png", ideck::kAppBundleID, "Quavermill", ""},  // a folder is no file
+    {mRoot, "png", ideck::kAppBundleID, "Quavermill", ""},  // a folder is no file
     {"nowhere.png", "png", ideck::kAppBundleID, "Quavermill", ""},
   };
   for (const Case& c : cases)
@@ -160,15 +160,15 @@ TEST_F(PathsTest, PluginAndBundlePathsOnlyForTheApplicationsIdentifier)
   ideck::PluginPath(path, nullptr);
   EXPECT_STREQ(path.Get(), "unchanged");
   ideck::PluginPath(path, ideck::kAppBundleID);
-  EXPECT_EQ(std::string(path.Get()), m_resources + "/");
+  EXPECT_EQ(std::string(path.Get()), mResources + "/");
 
   ideck::HostPath(path, "com.example.other");
-  EXPECT_EQ(std::string(path.Get()), m_resources + "/");
+  EXPECT_EQ(std::string(path.Get()), mResources + "/");
   ideck::HostPath(path, ideck::kAppBundleID);
   EXPECT_EQ(std::string(path.Get()), platform::ExecutablePath());
 
   ideck::BundleResourcePath(path, ideck::kAppBundleID);
-  EXPECT_EQ(std::string(path.Get()), m_resources);
+  EXPECT_EQ(std::string(path.Get()), mResources);
   ideck::BundleResourcePath(path, "com.example.other");
   EXPECT_STREQ(path.Get(), "");
 }
@@ -177,37 +177,37 @@ TEST_F(PathsTest, UserFoldersMapOntoTheLinuxPlaces)
 {
   KIT_String path;
   ideck::UserHomePath(path);
-  EXPECT_EQ(std::string(path.Get()), m_home);
+  EXPECT_EQ(std::string(path.Get()), mHome);
   ideck::DesktopPath(path);
-  EXPECT_EQ(std::string(path.Get()), m_home) << "no Desktop folder: the home folder";
-  ASSERT_TRUE(platform::CreateFolders(m_home + "/Desktop"));
+  EXPECT_EQ(std::string(path.Get()), mHome) << "no Desktop folder: the home folder";
+  ASSERT_TRUE(platform::CreateFolders(mHome + "/Desktop"));
   ideck::DesktopPath(path);
-  EXPECT_EQ(std::string(path.Get()), m_home + "/Desktop");
+  EXPECT_EQ(std::string(path.Get()), mHome + "/Desktop");
 
   ideck::AppSupportPath(path, false);
-  EXPECT_EQ(std::string(path.Get()), m_home + "/.config");
+  EXPECT_EQ(std::string(path.Get()), mHome + "/.config");
   ideck::AppSupportPath(path, true);
   EXPECT_EQ(std::string(path.Get()), "/etc/xdg");
   ideck::INIPath(path, "Quavermill");
-  EXPECT_EQ(std::string(path.Get()), m_home + "/.config/Quavermill");
+  EXPECT_EQ(std::string(path.Get()), mHome + "/.config/Quavermill");
   ideck::SharedRavirPath(path);
-  EXPECT_EQ(std::string(path.Get()), m_home + "/.local/share/Ravir");
+  EXPECT_EQ(std::string(path.Get()), mHome + "/.local/share/Ravir");
   ideck::VST3PresetsPath(path, "Tinderholm Ravir", "Quavermill", false);
-  EXPECT_EQ(std::string(path.Get()), m_home + "/.local/share/Audio/Presets/Tinderholm Ravir/Quavermill/");
+  EXPECT_EQ(std::string(path.Get()), mHome + "/.local/share/Audio/Presets/Tinderholm Ravir/Quavermill/");
   ideck::AppGroupContainerPath(path, "group.quavermill");
-  EXPECT_EQ(std::string(path.Get()), m_home + "/.local/share/group.quavermill");
+  EXPECT_EQ(std::string(path.Get()), mHome + "/.local/share/group.quavermill");
   ideck::AppGroupContainerPath(path, "");
   EXPECT_STREQ(path.Get(), "");
 
-  setenv("XDG_CONFIG_HOME", (m_root + "/cfg").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (mRoot + "/cfg").c_str(), 1);
   ideck::INIPath(path, "Quavermill");
-  EXPECT_EQ(std::string(path.Get()), m_root + "/cfg/Quavermill");
+  EXPECT_EQ(std::string(path.Get()), mRoot + "/cfg/Quavermill");
 }
 
 TEST_F(PathsTest, SandboxAndExtensionQueries)
 {
   EXPECT_FALSE(ideck::AppIsSandboxed());
-  std::string contained = m_root + "/Library/Containers/x";
+  std::string contained = mRoot + "/Library/Containers/x";
   setenv("HOME", contained.c_str(), 1);
   EXPECT_TRUE(ideck::AppIsSandboxed());
   EXPECT_FALSE(ideck::IsOOPAuv3AppExtension());

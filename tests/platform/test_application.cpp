@@ -18,14 +18,14 @@ namespace {
 class SignalDelegate : public platform::ApplicationDelegate
 {
 public:
-  explicit SignalDelegate(int signo) : m_signo(signo) {}
+  explicit SignalDelegate(int signo) : mSigno(signo) {}
   void DidFinishLaunching() override
   {
-    m_guard = RunLoop::AddTimer(10000, [this] {
-      m_timedOut = true;
+    mGuard = RunLoop::AddTimer(10000, [this] {
+      mTimedOut = true;
       RunLoop::Quit();
     });
-    raise(m_signo);
+    raise(mSigno);
   }
   void QuitRequested(int signo) override
   {
@@ -35,16 +35,16 @@ public:
   void WillTerminate() override
   {
     ++terminations;
-    RunLoop::RemoveTimer(m_guard);
+    RunLoop::RemoveTimer(mGuard);
   }
 
   std::vector<int> quits;
   int terminations = 0;
-  bool m_timedOut = false;
+  bool mTimedOut = false;
 
 private:
-  int m_signo;
-  RunLoop::TimerId m_guard = 0;
+  int mSigno;
+  RunLoop::TimerId mGuard = 0;
 };
 
 TEST(ApplicationTest, QuitSignalsEndTheApplicationThroughItsDelegate)
@@ -57,7 +57,7 @@ TEST(ApplicationTest, QuitSignalsEndTheApplicationThroughItsDelegate)
     EXPECT_EQ(Application::Main(0, nullptr, &delegate), 0) << signo;
     EXPECT_EQ(delegate.quits, std::vector<int>{signo});
     EXPECT_EQ(delegate.terminations, 1) << signo;
-    EXPECT_FALSE(delegate.m_timedOut) << signo;
+    EXPECT_FALSE(delegate.mTimedOut) << signo;
     // The signal's own disposition is back once the application has ended.
     struct sigaction now;
     sigaction(signo, nullptr, &now);

@@ -28,15 +28,19 @@ namespace {
 using qmtest::ReadAll;
 using qmtest::WriteAll;
 
-mode_t ModeOf(const std::string& path) {
+mode_t ModeOf(const std::string& path)
+{
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
+std::vector<std::string> Entries(const std::string& folder)
+{
   std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
+  if (DIR* d = opendir(folder.c_str()))
+  {
+    while (dirent* e = readdir(d))
+    {
       std::string n = e->d_name;
       if (n != "." && n != "..") names.push_back(n);
     }
@@ -67,62 +71,68 @@ std::string NullDevice(const std::string& folder)
   return "/dev/null";
 }
 
-class UmaskScope {
+class UmaskScope
+{
 public:
-  explicit UmaskScope(mode_t m) : m_old(umask(m)) {}
-  ~UmaskScope() { umask(m_old); }
+  explicit UmaskScope(mode_t m) : mOld(umask(m)) {}
+  ~UmaskScope() { umask(mOld); }
 
 private:
-  mode_t m_old;
+  mode_t mOld;
 };
 
 // A private HOME with XDG_* cleared; the environment is restored afterwards.
-class FilesTest : public ::testing::Test {
+class FilesTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    m_env.Save(qmtest::kFolderVars, true);
-    m_root = qmtest::MakeTempFolder("qm_platform_");
-    ASSERT_FALSE(m_root.empty());
-    m_home = m_root + "/home";
-    ASSERT_EQ(mkdir(m_home.c_str(), 0755), 0);
-    setenv("HOME", m_home.c_str(), 1);
+  void SetUp() override
+  {
+    mEnv.Save(qmtest::kFolderVars, true);
+    mRoot = qmtest::MakeTempFolder("qm_platform_");
+    ASSERT_FALSE(mRoot.empty());
+    mHome = mRoot + "/home";
+    ASSERT_EQ(mkdir(mHome.c_str(), 0755), 0);
+    setenv("HOME", mHome.c_str(), 1);
   }
-  void TearDown() override {
-    m_env.Restore();
-    EXPECT_EQ(qmtest::RemoveFolders({m_root}), 0);
+  void TearDown() override
+  {
+    mEnv.Restore();
+    EXPECT_EQ(qmtest::RemoveFolders({mRoot}), 0);
   }
 
-  qmtest::SavedEnvironment m_env;
-  std::string m_root;
-  std::string m_home;
+  qmtest::SavedEnvironment mEnv;
+  std::string mRoot;
+  std::string mHome;
 };
 
-TEST_F(FilesTest, FoldersFollowTheEnvironment) {
-  EXPECT_EQ(platform::HomeFolder(), m_home);
-  EXPECT_EQ(platform::ConfigFolder(), m_home + "/.config");
-  EXPECT_EQ(platform::DataFolder(), m_home + "/.local/share");
-  EXPECT_EQ(platform::SharedMakerFolder(), m_home + "/.local/share/Ravir");
+TEST_F(FilesTest, FoldersFollowTheEnvironment)
+{
+  EXPECT_EQ(platform::HomeFolder(), mHome);
+  EXPECT_EQ(platform::ConfigFolder(), mHome + "/.config");
+  EXPECT_EQ(platform::DataFolder(), mHome + "/.local/share");
+  EXPECT_EQ(platform::SharedMakerFolder(), mHome + "/.local/share/Ravir");
   EXPECT_EQ(platform::SystemConfigFolder(), "/etc/xdg");
   EXPECT_EQ(platform::SystemDataFolder(), "/usr/local/share");
 
-  setenv("XDG_CONFIG_HOME", (m_root + "/cfg/").c_str(), 1);
-  setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (mRoot + "/cfg/").c_str(), 1);
+  setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
   setenv("XDG_CONFIG_DIRS", "relative:/opt/xdg:/etc/other", 1);
   setenv("XDG_DATA_DIRS", "/usr/share:/usr/local/share", 1);
-  EXPECT_EQ(platform::ConfigFolder(), m_root + "/cfg");
-  EXPECT_EQ(platform::DataFolder(), m_root + "/data");
-  EXPECT_EQ(platform::SharedMakerFolder(), m_root + "/data/Ravir");
+  EXPECT_EQ(platform::ConfigFolder(), mRoot + "/cfg");
+  EXPECT_EQ(platform::DataFolder(), mRoot + "/data");
+  EXPECT_EQ(platform::SharedMakerFolder(), mRoot + "/data/Ravir");
   EXPECT_EQ(platform::SystemConfigFolder(), "/opt/xdg");
   EXPECT_EQ(platform::SystemDataFolder(), "/usr/share");
 
   // Relative values are not valid XDG folders and are ignored.
   setenv("XDG_CONFIG_HOME", "cfg", 1);
   setenv("XDG_DATA_HOME", "", 1);
-  EXPECT_EQ(platform::ConfigFolder(), m_home + "/.config");
-  EXPECT_EQ(platform::DataFolder(), m_home + "/.local/share");
+  EXPECT_EQ(platform::ConfigFolder(), mHome + "/.config");
+  EXPECT_EQ(platform::DataFolder(), mHome + "/.local/share");
 }
 
-TEST_F(FilesTest, HomeFallsBackToThePasswdEntry) {
+TEST_F(FilesTest, HomeFallsBackToThePasswdEntry)
+{
   struct passwd* pw = getpwuid(getuid());
   ASSERT_NE(pw, nullptr);
   std::string expected = pw->pw_dir;
@@ -134,32 +144,35 @@ TEST_F(FilesTest, HomeFallsBackToThePasswdEntry) {
   EXPECT_EQ(platform::ConfigFolder(), (expected == "/" ? "" : expected) + "/.config");
 }
 
-TEST_F(FilesTest, DesktopComesFromUserDirsThenDesktopThenHome) {
-  EXPECT_EQ(platform::DesktopFolder(), m_home) << "no Desktop folder at all";
+TEST_F(FilesTest, DesktopComesFromUserDirsThenDesktopThenHome)
+{
+  EXPECT_EQ(platform::DesktopFolder(), mHome) << "no Desktop folder at all";
 
-  ASSERT_EQ(mkdir((m_home + "/Desktop").c_str(), 0755), 0);
-  EXPECT_EQ(platform::DesktopFolder(), m_home + "/Desktop");
+  ASSERT_EQ(mkdir((mHome + "/Desktop").c_str(), 0755), 0);
+  EXPECT_EQ(platform::DesktopFolder(), mHome + "/Desktop");
 
-  ASSERT_EQ(mkdir((m_home + "/.config").c_str(), 0755), 0);
-  WriteAll(m_home + "/.config/user-dirs.dirs",
+  ASSERT_EQ(mkdir((mHome + "/.config").c_str(), 0755), 0);
+  WriteAll(mHome + "/.config/user-dirs.dirs",
            "# written by a test\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"$HOME/Schreib tisch\"\n");
-  EXPECT_EQ(platform::DesktopFolder(), m_home + "/Desktop") << "the named folder does not exist";
-  ASSERT_EQ(mkdir((m_home + "/Schreib tisch").c_str(), 0755), 0);
-  EXPECT_EQ(platform::DesktopFolder(), m_home + "/Schreib tisch");
+  EXPECT_EQ(platform::DesktopFolder(), mHome + "/Desktop") << "the named folder does not exist";
+  ASSERT_EQ(mkdir((mHome + "/Schreib tisch").c_str(), 0755), 0);
+  EXPECT_EQ(platform::DesktopFolder(), mHome + "/Schreib tisch");
 
   // An absolute path, found through XDG_CONFIG_HOME.
-  std::string cfg = m_root + "/cfg";
+  std::string cfg = mRoot + "/cfg";
   ASSERT_EQ(mkdir(cfg.c_str(), 0755), 0);
-  WriteAll(cfg + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + m_root + "\"\n");
+  WriteAll(cfg + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + mRoot + "\"\n");
   setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
-  EXPECT_EQ(platform::DesktopFolder(), m_root);
+  EXPECT_EQ(platform::DesktopFolder(), mRoot);
 
   // Malformed lines are ignored.
-  WriteAll(cfg + "/user-dirs.dirs", "XDG_DESKTOP_DIR=$HOME/x\nXDG_DESKTOP_DIR=\"unterminated\nXDG_DESKTOP_DIR=\"rel/x\"\n");
-  EXPECT_EQ(platform::DesktopFolder(), m_home + "/Desktop");
+  WriteAll(cfg + "/user-dirs.dirs",
+           "XDG_DESKTOP_DIR=$HOME/x\nXDG_DESKTOP_DIR=\"unterminated\nXDG_DESKTOP_DIR=\"rel/x\"\n");
+  EXPECT_EQ(platform::DesktopFolder(), mHome + "/Desktop");
 }
 
-TEST_F(FilesTest, ExecutableAndResourceFolders) {
+TEST_F(FilesTest, ExecutableAndResourceFolders)
+{
   std::string exe = platform::ExecutablePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe[0], '/');
@@ -170,31 +183,35 @@ TEST_F(FilesTest, ExecutableAndResourceFolders) {
   EXPECT_TRUE(platform::FolderExists(platform::ResourceFolder()));
 }
 
-TEST_F(FilesTest, ParentFolder) {
+TEST_F(FilesTest, ParentFolder)
+{
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/b/c.ini", "/a/b"}, {"/a/b/", "/a"}, {"/c.ini", "/"}, {"c.ini", "."}, {"a//b", "a"}, {"/", "/"},
+    {"/a/b/c.ini", "/a/b"}, {"/a/b/", "/a"}, {"/c.ini", "/"}, {"c.ini", "."}, {"a//b", "a"}, {"/", "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::ParentFolder(c.first), c.second) << c.first;
 }
 
-TEST_F(FilesTest, ExistsTellsFilesFromFolders) {
-  std::string file = m_root + "/f";
+TEST_F(FilesTest, ExistsTellsFilesFromFolders)
+{
+  std::string file = mRoot + "/f";
   WriteAll(file, "x");
   EXPECT_TRUE(platform::FileExists(file));
   EXPECT_FALSE(platform::FolderExists(file));
-  EXPECT_TRUE(platform::FolderExists(m_root));
-  EXPECT_FALSE(platform::FileExists(m_root));
-  EXPECT_FALSE(platform::FileExists(m_root + "/missing"));
+  EXPECT_TRUE(platform::FolderExists(mRoot));
+  EXPECT_FALSE(platform::FileExists(mRoot));
+  EXPECT_FALSE(platform::FileExists(mRoot + "/missing"));
   EXPECT_FALSE(platform::FileExists(""));
   EXPECT_FALSE(platform::FolderExists(""));
 }
 
-TEST_F(FilesTest, CreateFoldersMakesEveryLevelUnderTheUmask) {
+TEST_F(FilesTest, CreateFoldersMakesEveryLevelUnderTheUmask)
+{
   const std::pair<mode_t, mode_t> cases[] = {{022, 0755}, {077, 0700}, {0, 0755}, {027, 0750}};
   int n = 0;
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     UmaskScope scope(c.first);
-    std::string base = m_root + "/m" + std::to_string(n++);
+    std::string base = mRoot + "/m" + std::to_string(n++);
     std::string deep = base + "/x/y";
     ASSERT_TRUE(platform::CreateFolders(deep));
     EXPECT_TRUE(platform::FolderExists(deep));
@@ -202,28 +219,31 @@ TEST_F(FilesTest, CreateFoldersMakesEveryLevelUnderTheUmask) {
     EXPECT_EQ(ModeOf(deep), c.second) << "umask " << c.first;
     EXPECT_TRUE(platform::CreateFolders(deep + "/")) << "existing folder";
   }
-  std::string file = m_root + "/plain";
+  std::string file = mRoot + "/plain";
   WriteAll(file, "x");
   EXPECT_FALSE(platform::CreateFolders(file + "/sub")) << "a file is in the way";
   EXPECT_FALSE(platform::CreateFolders(""));
 }
 
-TEST_F(FilesTest, SaveFileWritesNewFilesUnderTheUmaskNeverWorldWritable) {
+TEST_F(FilesTest, SaveFileWritesNewFilesUnderTheUmaskNeverWorldWritable)
+{
   const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {077, 0600}, {0, 0644}, {002, 0644}};
   int n = 0;
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+  {
     UmaskScope scope(c.first);
-    std::string path = m_root + "/new" + std::to_string(n++) + ".ini";
+    std::string path = mRoot + "/new" + std::to_string(n++) + ".ini";
     ASSERT_TRUE(platform::SaveFile(path, "[a]\nk=v\n", 8));
     EXPECT_EQ(ReadAll(path), "[a]\nk=v\n");
     EXPECT_EQ(ModeOf(path), c.second) << "umask " << c.first;
   }
   // Only the saved files remain: no temporary files.
-  EXPECT_EQ(Entries(m_root).size(), 5u);  // home + four files
+  EXPECT_EQ(Entries(mRoot).size(), 5u);  // home + four files
 }
 
-TEST_F(FilesTest, SaveFileReplacesContentsAndKeepsPermissionsButNotWorldWrite) {
-  std::string path = m_root + "/keep.ini";
+TEST_F(FilesTest, SaveFileReplacesContentsAndKeepsPermissionsButNotWorldWrite)
+{
+  std::string path = mRoot + "/keep.ini";
   WriteAll(path, "old contents that are longer");
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   ASSERT_TRUE(platform::SaveFile(path, "new", 3));
@@ -236,15 +256,16 @@ TEST_F(FilesTest, SaveFileReplacesContentsAndKeepsPermissionsButNotWorldWrite) {
   EXPECT_EQ(ModeOf(path), 0664u);
 }
 
-TEST_F(FilesTest, SaveThroughASymbolicLinkReplacesItsTarget) {
-  std::string real = m_root + "/real.ini";
-  std::string link = m_home + "/link.ini";
+TEST_F(FilesTest, SaveThroughASymbolicLinkReplacesItsTarget)
+{
+  std::string real = mRoot + "/real.ini";
+  std::string link = mHome + "/link.ini";
   WriteAll(real, "old");
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
   platform::SafeSave save(link);
   EXPECT_EQ(save.FinalPath(), real);
   ASSERT_TRUE(save.Open());
-  EXPECT_EQ(platform::ParentFolder(save.TempPath()), m_root) << "temporary file beside the target";
+  EXPECT_EQ(platform::ParentFolder(save.TempPath()), mRoot) << "temporary file beside the target";
   ASSERT_TRUE(save.Write("new", 3));
   ASSERT_TRUE(save.Commit());
   struct stat st;
@@ -253,16 +274,17 @@ TEST_F(FilesTest, SaveThroughASymbolicLinkReplacesItsTarget) {
   EXPECT_EQ(ReadAll(real), "new");
 
   // A relative, dangling link: the file it names is created.
-  std::string dangling = m_root + "/dangling";
+  std::string dangling = mRoot + "/dangling";
   ASSERT_EQ(symlink("created.ini", dangling.c_str()), 0);
   ASSERT_TRUE(platform::SaveFile(dangling, "x", 1));
-  EXPECT_EQ(ReadAll(m_root + "/created.ini"), "x");
+  EXPECT_EQ(ReadAll(mRoot + "/created.ini"), "x");
   ASSERT_EQ(lstat(dangling.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST_F(FilesTest, AbandonedSaveLeavesTheTargetAndNoTemporaryFile) {
-  std::string path = m_root + "/a.ini";
+TEST_F(FilesTest, AbandonedSaveLeavesTheTargetAndNoTemporaryFile)
+{
+  std::string path = mRoot + "/a.ini";
   WriteAll(path, "keep me");
   {
     platform::SafeSave save(path);
@@ -272,34 +294,37 @@ TEST_F(FilesTest, AbandonedSaveLeavesTheTargetAndNoTemporaryFile) {
     // Destroyed without Commit.
   }
   EXPECT_EQ(ReadAll(path), "keep me");
-  EXPECT_EQ(Entries(m_root).size(), 2u);
+  EXPECT_EQ(Entries(mRoot).size(), 2u);
 
   platform::SafeSave never(path);
   EXPECT_FALSE(never.Commit()) << "commit without open";
   EXPECT_FALSE(never.Write("x", 1));
 }
 
-TEST_F(FilesTest, FailedSavesReportFailureAndLeaveTheOldFileWhole) {
+TEST_F(FilesTest, FailedSavesReportFailureAndLeaveTheOldFileWhole)
+{
   // The folder does not exist.
-  EXPECT_FALSE(platform::SaveFile(m_root + "/missing/x.ini", "x", 1));
-  EXPECT_FALSE(platform::FolderExists(m_root + "/missing"));
+  EXPECT_FALSE(platform::SaveFile(mRoot + "/missing/x.ini", "x", 1));
+  EXPECT_FALSE(platform::FolderExists(mRoot + "/missing"));
 
   // The target is a folder: the rename fails; the folder stays, no temporary file stays.
-  std::string folder = m_root + "/folder";
+  std::string folder = mRoot + "/folder";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   EXPECT_FALSE(platform::SaveFile(folder, "x", 1));
   EXPECT_TRUE(platform::FolderExists(folder));
-  EXPECT_EQ(Entries(m_root).size(), 2u);
+  EXPECT_EQ(Entries(mRoot).size(), 2u);
 }
 
-TEST_F(FilesTest, SaveThatRunsOutOfSpaceMidwayLeavesTheOldFileWhole) {
+TEST_F(FilesTest, SaveThatRunsOutOfSpaceMidwayLeavesTheOldFileWhole)
+{
   // A file size limit makes the write itself fail, as a full disk would.
-  std::string path = m_root + "/big.ini";
+  std::string path = mRoot + "/big.ini";
   const std::string old(3000, 'o');
   WriteAll(path, old);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  if (pid == 0)
+  {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit rl = {1024, 1024};
     setrlimit(RLIMIT_FSIZE, &rl);
@@ -312,20 +337,20 @@ TEST_F(FilesTest, SaveThatRunsOutOfSpaceMidwayLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save must report false";
   EXPECT_EQ(ReadAll(path), old);
-  EXPECT_EQ(Entries(m_root).size(), 2u) << "no temporary file left behind";
+  EXPECT_EQ(Entries(mRoot).size(), 2u) << "no temporary file left behind";
 }
 
 TEST_F(FilesTest, ReadFileReadsOnlyRegularFilesWithinTheLimit)
 {
   const std::string text = "[a]\nk=v\n";
-  WriteAll(m_root + "/plain", text);
-  WriteAll(m_root + "/empty", "");
-  ASSERT_EQ(symlink((m_root + "/plain").c_str(), (m_root + "/link").c_str()), 0);
-  ASSERT_EQ(mkfifo((m_root + "/fifo").c_str(), 0644), 0);
-  ASSERT_EQ(symlink(NullDevice(m_root).c_str(), (m_root + "/device").c_str()), 0);
-  ASSERT_EQ(symlink("/dev/zero", (m_root + "/endless").c_str()), 0);
+  WriteAll(mRoot + "/plain", text);
+  WriteAll(mRoot + "/empty", "");
+  ASSERT_EQ(symlink((mRoot + "/plain").c_str(), (mRoot + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((mRoot + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(NullDevice(mRoot).c_str(), (mRoot + "/device").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (mRoot + "/endless").c_str()), 0);
   // A sparse file far beyond any limit: reading it would take minutes.
-  const int fd = open((m_root + "/huge").c_str(), O_WRONLY | O_CREAT, 0644);
+  const int fd = open((mRoot + "/huge").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 1LL << 36), 0);
   close(fd);
@@ -346,7 +371,7 @@ TEST_F(FilesTest, ReadFileReadsOnlyRegularFilesWithinTheLimit)
   };
   for (const Case& c : cases)
   {
-    const std::string path = m_root + "/" + c.name;
+    const std::string path = mRoot + "/" + c.name;
     std::string data = "stale";
     errno = 0;
     const bool ok = platform::ReadFile(path, data, c.limit);
@@ -357,7 +382,7 @@ TEST_F(FilesTest, ReadFileReadsOnlyRegularFilesWithinTheLimit)
     }
     EXPECT_EQ(data, c.expected) << c.name << " limit " << c.limit;
   }
-  EXPECT_TRUE(IsFifo(m_root + "/fifo"));
+  EXPECT_TRUE(IsFifo(mRoot + "/fifo"));
   std::string none;
   EXPECT_FALSE(platform::ReadFile("", none, 1)) << "no path";
 }
@@ -365,54 +390,54 @@ TEST_F(FilesTest, ReadFileReadsOnlyRegularFilesWithinTheLimit)
 TEST_F(FilesTest, ReadFileHandsItsBytesToTheCallersStorage)
 {
   const std::string text(100000, 'q');
-  WriteAll(m_root + "/f", text);
+  WriteAll(mRoot + "/f", text);
   std::vector<unsigned char> bytes;
-  ASSERT_TRUE(platform::ReadFile(m_root + "/f", 1 << 20, [&](size_t n) -> void* {
+  ASSERT_TRUE(platform::ReadFile(mRoot + "/f", 1 << 20, [&](size_t n) -> void* {
     bytes.resize(n);
     return bytes.data();
   }));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
   // Storage that cannot grow fails the read.
   errno = 0;
-  EXPECT_FALSE(platform::ReadFile(m_root + "/f", 1 << 20, [](size_t) -> void* { return nullptr; }));
+  EXPECT_FALSE(platform::ReadFile(mRoot + "/f", 1 << 20, [](size_t) -> void* { return nullptr; }));
   EXPECT_EQ(errno, ENOMEM);
 }
 
 TEST_F(FilesTest, SaveRefusesToReplaceWhatIsNotAWritableRegularFile)
 {
-  const std::string node = NullDevice(m_root);
+  const std::string node = NullDevice(mRoot);
   struct Case
   {
     const char* name;
     int error;
   };
-  ASSERT_EQ(mkdir((m_root + "/folder").c_str(), 0755), 0);
-  ASSERT_EQ(mkfifo((m_root + "/fifo").c_str(), 0644), 0);
-  ASSERT_EQ(symlink((m_root + "/fifo").c_str(), (m_root + "/fifo-link").c_str()), 0);
-  ASSERT_EQ(symlink(node.c_str(), (m_root + "/device-link").c_str()), 0);
-  WriteAll(m_root + "/read-only", "keep");
-  ASSERT_EQ(chmod((m_root + "/read-only").c_str(), 0444), 0);
-  ASSERT_EQ(symlink((m_root + "/read-only").c_str(), (m_root + "/read-only-link").c_str()), 0);
-  WriteAll(m_root + "/owner-read-only", "keep");
-  ASSERT_EQ(chmod((m_root + "/owner-read-only").c_str(), 0466), 0);
+  ASSERT_EQ(mkdir((mRoot + "/folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((mRoot + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink((mRoot + "/fifo").c_str(), (mRoot + "/fifo-link").c_str()), 0);
+  ASSERT_EQ(symlink(node.c_str(), (mRoot + "/device-link").c_str()), 0);
+  WriteAll(mRoot + "/read-only", "keep");
+  ASSERT_EQ(chmod((mRoot + "/read-only").c_str(), 0444), 0);
+  ASSERT_EQ(symlink((mRoot + "/read-only").c_str(), (mRoot + "/read-only-link").c_str()), 0);
+  WriteAll(mRoot + "/owner-read-only", "keep");
+  ASSERT_EQ(chmod((mRoot + "/owner-read-only").c_str(), 0466), 0);
   const Case cases[] = {
     {"folder", EISDIR},    {"fifo", ENOTSUP},          {"fifo-link", ENOTSUP},      {"device-link", ENOTSUP},
     {"read-only", EACCES}, {"read-only-link", EACCES}, {"owner-read-only", EACCES},
   };
-  const size_t entries = Entries(m_root).size();
+  const size_t entries = Entries(mRoot).size();
   for (const Case& c : cases)
   {
     errno = 0;
-    EXPECT_FALSE(platform::SaveFile(m_root + "/" + c.name, "new", 3)) << c.name;
+    EXPECT_FALSE(platform::SaveFile(mRoot + "/" + c.name, "new", 3)) << c.name;
     EXPECT_EQ(errno, c.error) << c.name;
   }
-  EXPECT_TRUE(platform::FolderExists(m_root + "/folder"));
-  EXPECT_TRUE(IsFifo(m_root + "/fifo"));
+  EXPECT_TRUE(platform::FolderExists(mRoot + "/folder"));
+  EXPECT_TRUE(IsFifo(mRoot + "/fifo"));
   EXPECT_TRUE(IsCharDevice(node));
-  EXPECT_EQ(ReadAll(m_root + "/read-only"), "keep");
-  EXPECT_EQ(ModeOf(m_root + "/read-only"), 0444u);
-  EXPECT_EQ(ReadAll(m_root + "/owner-read-only"), "keep");
-  EXPECT_EQ(Entries(m_root).size(), entries) << "no temporary file left";
+  EXPECT_EQ(ReadAll(mRoot + "/read-only"), "keep");
+  EXPECT_EQ(ModeOf(mRoot + "/read-only"), 0444u);
+  EXPECT_EQ(ReadAll(mRoot + "/owner-read-only"), "keep");
+  EXPECT_EQ(Entries(mRoot).size(), entries) << "no temporary file left";
 }
 
 TEST_F(FilesTest, EveryLegalFileNameCanBeSaved)
@@ -420,19 +445,19 @@ TEST_F(FilesTest, EveryLegalFileNameCanBeSaved)
   const size_t lengths[] = {1, 243, 244, 245, 250, 254, 255};
   for (size_t len : lengths)
   {
-    const std::string path = m_root + "/" + std::string(len, 'n');
+    const std::string path = mRoot + "/" + std::string(len, 'n');
     ASSERT_TRUE(platform::SaveFile(path, "first", 5)) << len << " bytes: " << strerror(errno);
     ASSERT_TRUE(platform::SaveFile(path, "second", 6)) << len << " bytes, replacing: " << strerror(errno);
     EXPECT_EQ(ReadAll(path), "second") << len;
     EXPECT_EQ(unlink(path.c_str()), 0) << len;
   }
   // Names of 244 to 255 bytes that share their first 243 get temporary names of their own.
-  ASSERT_TRUE(platform::SaveFile(m_root + "/" + std::string(250, 'a'), "x", 1));
-  ASSERT_TRUE(platform::SaveFile(m_root + "/" + std::string(251, 'a'), "y", 1));
-  EXPECT_EQ(ReadAll(m_root + "/" + std::string(250, 'a')), "x");
-  EXPECT_EQ(ReadAll(m_root + "/" + std::string(251, 'a')), "y");
-  EXPECT_EQ(Entries(m_root).size(), 3u) << "home and the two files, no temporary file";
-  EXPECT_FALSE(platform::SaveFile(m_root + "/" + std::string(256, 'n'), "x", 1)) << "not a legal name";
+  ASSERT_TRUE(platform::SaveFile(mRoot + "/" + std::string(250, 'a'), "x", 1));
+  ASSERT_TRUE(platform::SaveFile(mRoot + "/" + std::string(251, 'a'), "y", 1));
+  EXPECT_EQ(ReadAll(mRoot + "/" + std::string(250, 'a')), "x");
+  EXPECT_EQ(ReadAll(mRoot + "/" + std::string(251, 'a')), "y");
+  EXPECT_EQ(Entries(mRoot).size(), 3u) << "home and the two files, no temporary file";
+  EXPECT_FALSE(platform::SaveFile(mRoot + "/" + std::string(256, 'n'), "x", 1)) << "not a legal name";
 }
 
 }  // namespace

@@ -9,16 +9,19 @@
 
 namespace {
 
-std::string TestModulePath(const char* variant) {
+std::string TestModulePath(const char* variant)
+{
   return std::string(QM_BINARY_DIR) + "/tests/modules/libqm_testmod_" + variant + ".so";
 }
 
-std::string RealPath(const std::string& p) {
+std::string RealPath(const std::string& p)
+{
   char buf[PATH_MAX];
   return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-TEST(Module, OpensLooksUpAndCloses) {
+TEST(Module, OpensLooksUpAndCloses)
+{
   const std::string path = TestModulePath("plain");
   std::string error;
   void* m = platform::OpenModule(path.c_str(), false, &error);
@@ -31,7 +34,8 @@ TEST(Module, OpensLooksUpAndCloses) {
   EXPECT_TRUE(platform::CloseModule(m));
 }
 
-TEST(Module, EveryOpenIsOneReference) {
+TEST(Module, EveryOpenIsOneReference)
+{
   const std::string path = TestModulePath("plain");
   void* a = platform::OpenModule(path.c_str(), true);
   void* b = platform::OpenModule(path.c_str(), true);
@@ -43,10 +47,12 @@ TEST(Module, EveryOpenIsOneReference) {
   EXPECT_TRUE(platform::CloseModule(a));
 }
 
-TEST(Module, FailuresGiveNullWithTheLoadersMessage) {
+TEST(Module, FailuresGiveNullWithTheLoadersMessage)
+{
   const std::string notAModule = std::string(QM_SOURCE_DIR) + "/CMakeLists.txt";
   const char* const paths[] = {"/nonexistent/libnothing.so", "/tmp", notAModule.c_str()};
-  for (const char* path : paths) {
+  for (const char* path : paths)
+  {
     std::string error;
     EXPECT_EQ(platform::OpenModule(path, false, &error), nullptr) << path;
     EXPECT_FALSE(error.empty()) << path;
@@ -58,7 +64,8 @@ TEST(Module, FailuresGiveNullWithTheLoadersMessage) {
   EXPECT_EQ(platform::ModuleFileContaining(nullptr), "");
 }
 
-TEST(Module, AFolderIsNoBundle) {
+TEST(Module, AFolderIsNoBundle)
+{
   EXPECT_EQ(platform::OpenBundle("/tmp"), nullptr);
   EXPECT_EQ(platform::OpenBundle("/nonexistent.bundle"), nullptr);
 }

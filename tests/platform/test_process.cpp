@@ -16,10 +16,12 @@ using platform::Process;
 
 namespace {
 
-std::string ReadAll(Process& p, int stream) {
+std::string ReadAll(Process& p, int stream)
+{
   std::string out;
   char buf[256];
-  for (;;) {
+  for (;;)
+  {
     const long n = p.Read(stream, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
@@ -27,7 +29,8 @@ std::string ReadAll(Process& p, int stream) {
   return out;
 }
 
-TEST(Process, EchoWritesItsArgumentsToTheOutputPipe) {
+TEST(Process, EchoWritesItsArgumentsToTheOutputPipe)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/echo", {"hello", "world"}, true));
   ASSERT_TRUE(p);
   EXPECT_GT(p->ProcessId(), 0);
@@ -38,20 +41,23 @@ TEST(Process, EchoWritesItsArgumentsToTheOutputPipe) {
   EXPECT_EQ(p->TerminationStatus(), 0);
 }
 
-TEST(Process, ExitCodeAndErrorStream) {
+TEST(Process, ExitCodeAndErrorStream)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/sh", {"-c", "echo oops >&2; exit 7"}, true));
   ASSERT_TRUE(p);
   EXPECT_EQ(ReadAll(*p, 2), "oops\n");
   EXPECT_EQ(p->WaitUntilExit(), 7);
 }
 
-TEST(Process, InputPipeReachesTheChild) {
+TEST(Process, InputPipeReachesTheChild)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/cat", {}, true));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->Write("abc\n", 4), 4);
   char buf[16] = {};
   std::string got;
-  while (got.size() < 4) {
+  while (got.size() < 4)
+  {
     const long n = p->Read(1, buf, sizeof buf);
     ASSERT_GT(n, 0);
     got.append(buf, static_cast<size_t>(n));
@@ -61,7 +67,8 @@ TEST(Process, InputPipeReachesTheChild) {
   EXPECT_EQ(p->WaitUntilExit(), SIGTERM);
 }
 
-TEST(Process, TerminatedChildReportsTheSignal) {
+TEST(Process, TerminatedChildReportsTheSignal)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/sleep", {"30"}, false));
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->IsRunning());
@@ -71,7 +78,8 @@ TEST(Process, TerminatedChildReportsTheSignal) {
   EXPECT_FALSE(p->Terminate());  // already collected
 }
 
-TEST(Process, NothingPendingReadsZeroWithoutWaiting) {
+TEST(Process, NothingPendingReadsZeroWithoutWaiting)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/sleep", {"30"}, true));
   ASSERT_TRUE(p);
   char buf[8];
@@ -81,7 +89,8 @@ TEST(Process, NothingPendingReadsZeroWithoutWaiting) {
   p->WaitUntilExit();
 }
 
-TEST(Process, WritingToAChildThatClosedItsInputFailsWithoutSigpipe) {
+TEST(Process, WritingToAChildThatClosedItsInputFailsWithoutSigpipe)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/true", {}, true));
   ASSERT_TRUE(p);
   p->WaitUntilExit();
@@ -92,7 +101,8 @@ TEST(Process, WritingToAChildThatClosedItsInputFailsWithoutSigpipe) {
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
-TEST(Process, WithoutRedirectionThereAreNoPipes) {
+TEST(Process, WithoutRedirectionThereAreNoPipes)
+{
   std::unique_ptr<Process> p(Process::Launch("/bin/true", {}, false));
   ASSERT_TRUE(p);
   for (int s = 0; s < 3; ++s) EXPECT_FALSE(p->HasPipe(s));
@@ -102,13 +112,15 @@ TEST(Process, WithoutRedirectionThereAreNoPipes) {
   EXPECT_EQ(p->WaitUntilExit(), 0);
 }
 
-TEST(Process, WhatCannotBeStartedGivesNull) {
+TEST(Process, WhatCannotBeStartedGivesNull)
+{
   const std::string notExecutable = std::string(QM_SOURCE_DIR) + "/CMakeLists.txt";
   const std::string paths[] = {"", "/nonexistent/program", "/tmp", notExecutable};
   for (const std::string& path : paths) EXPECT_EQ(Process::Launch(path, {}, true), nullptr) << path;
 }
 
-TEST(Process, ARunningChildLeftBehindIsCollectedWhenItEnds) {
+TEST(Process, ARunningChildLeftBehindIsCollectedWhenItEnds)
+{
   Process* p = Process::Launch("/bin/sleep", {"0.2"}, true);
   ASSERT_TRUE(p);
   const pid_t pid = p->ProcessId();
@@ -116,7 +128,8 @@ TEST(Process, ARunningChildLeftBehindIsCollectedWhenItEnds) {
   // A zombie still answers kill(pid, 0); a collected child does not.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < deadline) {
+  while (!gone && std::chrono::steady_clock::now() < deadline)
+  {
     gone = kill(pid, 0) != 0 && errno == ESRCH;
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

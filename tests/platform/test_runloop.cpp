@@ -14,34 +14,39 @@ namespace {
 
 // Guards every test against hanging: when the behaviour under test never ends the loop,
 // this ends it (and the test then fails on its own expectations).
-class RunLoopTest : public ::testing::Test {
+class RunLoopTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    m_guard = RunLoop::AddTimer(10000, [this] {
-      m_timedOut = true;
-      while (RunLoop::StopNested(-1)) {
-      }
+  void SetUp() override
+  {
+    mGuard = RunLoop::AddTimer(10000, [this] {
+      mTimedOut = true;
+      while (RunLoop::StopNested(-1))
+      {}
       RunLoop::Quit();
     });
   }
-  void TearDown() override {
-    RunLoop::RemoveTimer(m_guard);
-    for (RunLoop::TimerId id : m_timers) RunLoop::RemoveTimer(id);
-    EXPECT_FALSE(m_timedOut) << "the loop had to be ended by the guard";
+  void TearDown() override
+  {
+    RunLoop::RemoveTimer(mGuard);
+    for (RunLoop::TimerId id : mTimers) RunLoop::RemoveTimer(id);
+    EXPECT_FALSE(mTimedOut) << "the loop had to be ended by the guard";
     EXPECT_EQ(RunLoop::NestedDepth(), 0);
   }
-  RunLoop::TimerId Add(unsigned ms, RunLoop::Callback cb, int first = -1) {
+  RunLoop::TimerId Add(unsigned ms, RunLoop::Callback cb, int first = -1)
+  {
     RunLoop::TimerId id = RunLoop::AddTimer(ms, std::move(cb), first);
-    m_timers.push_back(id);
+    mTimers.push_back(id);
     return id;
   }
 
-  RunLoop::TimerId m_guard = 0;
-  bool m_timedOut = false;
-  std::vector<RunLoop::TimerId> m_timers;
+  RunLoop::TimerId mGuard = 0;
+  bool mTimedOut = false;
+  std::vector<RunLoop::TimerId> mTimers;
 };
 
-TEST_F(RunLoopTest, RepeatingTimerFiresOnMainLoopUntilQuit) {
+TEST_F(RunLoopTest, RepeatingTimerFiresOnMainLoopUntilQuit)
+{
   int count = 0;
   Add(2, [&] {
     if (++count == 3) RunLoop::Quit();
@@ -52,7 +57,8 @@ TEST_F(RunLoopTest, RepeatingTimerFiresOnMainLoopUntilQuit) {
   EXPECT_FALSE(RunLoop::IsRunning());
 }
 
-TEST_F(RunLoopTest, TimersAndPostsKeepFiringInsideNestedLoops) {
+TEST_F(RunLoopTest, TimersAndPostsKeepFiringInsideNestedLoops)
+{
   int outerTicks = 0;
   int innerTicks = 0;
   int nestedResult = 0;
@@ -74,7 +80,8 @@ TEST_F(RunLoopTest, TimersAndPostsKeepFiringInsideNestedLoops) {
   EXPECT_EQ(postedInside, 1);
 }
 
-TEST_F(RunLoopTest, TimerIsNotReenteredWhileItsCallbackRunsANestedLoop) {
+TEST_F(RunLoopTest, TimerIsNotReenteredWhileItsCallbackRunsANestedLoop)
+{
   int entries = 0;
   int depthSeen = 0;
   int otherTicks = 0;
@@ -96,7 +103,8 @@ TEST_F(RunLoopTest, TimerIsNotReenteredWhileItsCallbackRunsANestedLoop) {
   EXPECT_EQ(otherTicks, 10);
 }
 
-TEST_F(RunLoopTest, StoppingANestedLoopIsIdempotent) {
+TEST_F(RunLoopTest, StoppingANestedLoopIsIdempotent)
+{
   std::vector<bool> stops;
   int outerResult = -100;
   int innerResult = -100;
@@ -124,7 +132,8 @@ TEST_F(RunLoopTest, StoppingANestedLoopIsIdempotent) {
   EXPECT_FALSE(RunLoop::StopNested(0)) << "no nested loop runs";
 }
 
-TEST_F(RunLoopTest, QuitDuringANestedLoopReturnsAfterIt) {
+TEST_F(RunLoopTest, QuitDuringANestedLoopReturnsAfterIt)
+{
   std::vector<int> order;
   RunLoop::Post([&] {
     RunLoop::Post([&] {
@@ -143,26 +152,35 @@ TEST_F(RunLoopTest, QuitDuringANestedLoopReturnsAfterIt) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(RunLoopTest, FirstFiringCanComeBeforeTheInterval) {
+TEST_F(RunLoopTest, FirstFiringCanComeBeforeTheInterval)
+{
   int fired = 0;
-  Add(60000, [&] {
-    ++fired;
-    RunLoop::Quit();
-  }, 0);
+  Add(
+    60000,
+    [&] {
+      ++fired;
+      RunLoop::Quit();
+    },
+    0);
   RunLoop::Run();
   EXPECT_EQ(fired, 1);
 }
 
-TEST_F(RunLoopTest, FirstDelayThenRepeatsAtInterval) {
+TEST_F(RunLoopTest, FirstDelayThenRepeatsAtInterval)
+{
   int fired = 0;
-  Add(1, [&] {
-    if (++fired == 4) RunLoop::Quit();
-  }, 3);
+  Add(
+    1,
+    [&] {
+      if (++fired == 4) RunLoop::Quit();
+    },
+    3);
   RunLoop::Run();
   EXPECT_EQ(fired, 4);
 }
 
-TEST_F(RunLoopTest, TimerRemovingItselfStopsAndReleasesItsCallback) {
+TEST_F(RunLoopTest, TimerRemovingItselfStopsAndReleasesItsCallback)
+{
   auto token = std::make_shared<int>(0);
   std::weak_ptr<int> watch = token;
   int fired = 0;
@@ -181,15 +199,18 @@ TEST_F(RunLoopTest, TimerRemovingItselfStopsAndReleasesItsCallback) {
   EXPECT_FALSE(RunLoop::RemoveTimer(id)) << "already removed";
 }
 
-TEST_F(RunLoopTest, RemovingBeforeTheFirstFiringAlsoStopsADelayedTimer) {
+TEST_F(RunLoopTest, RemovingBeforeTheFirstFiringAlsoStopsADelayedTimer)
+{
   int fired = 0;
-  RunLoop::TimerId id = RunLoop::AddTimer(1, [&] { ++fired; }, 2);
+  RunLoop::TimerId id = RunLoop::AddTimer(
+    1, [&] { ++fired; }, 2);
   EXPECT_TRUE(RunLoop::RemoveTimer(id));
   RunLoop::RunFor(20);
   EXPECT_EQ(fired, 0);
 }
 
-TEST_F(RunLoopTest, InvalidRequestsAreRefused) {
+TEST_F(RunLoopTest, InvalidRequestsAreRefused)
+{
   EXPECT_EQ(RunLoop::AddTimer(10, RunLoop::Callback()), 0u);
   EXPECT_FALSE(RunLoop::Post(RunLoop::Callback()));
   EXPECT_FALSE(RunLoop::RemoveTimer(0));
@@ -197,12 +218,14 @@ TEST_F(RunLoopTest, InvalidRequestsAreRefused) {
   EXPECT_FALSE(RunLoop::HasTimer(0));
 }
 
-TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheLoopThreadInOrder) {
+TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheLoopThreadInOrder)
+{
   const std::thread::id mainId = std::this_thread::get_id();
   std::vector<int> seen;
   bool allOnMain = true;
   std::thread worker([&] {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
       RunLoop::Post([&, i] {
         allOnMain = allOnMain && std::this_thread::get_id() == mainId;
         seen.push_back(i);
@@ -217,12 +240,14 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheLoopThreadInOrder) {
   EXPECT_TRUE(allOnMain);
 }
 
-TEST_F(RunLoopTest, TimerRemovedFromAnotherThreadStopsFiring) {
+TEST_F(RunLoopTest, TimerRemovedFromAnotherThreadStopsFiring)
+{
   std::atomic<int> fired{0};
   RunLoop::TimerId id = Add(1, [&] { ++fired; });
   // Let it fire, then remove it from a worker while the loop runs.
   Add(1, [&] {
-    if (fired.load() >= 3 && RunLoop::HasTimer(id)) {
+    if (fired.load() >= 3 && RunLoop::HasTimer(id))
+    {
       std::thread([id] { RunLoop::RemoveTimer(id); }).join();
       RunLoop::Post([] { RunLoop::Quit(); });
     }
@@ -234,7 +259,8 @@ TEST_F(RunLoopTest, TimerRemovedFromAnotherThreadStopsFiring) {
   EXPECT_FALSE(RunLoop::HasTimer(id));
 }
 
-TEST_F(RunLoopTest, RunPendingHandlesWhatIsReadyWithoutWaiting) {
+TEST_F(RunLoopTest, RunPendingHandlesWhatIsReadyWithoutWaiting)
+{
   int ran = 0;
   RunLoop::Post([&] { ++ran; });
   RunLoop::Post([&] { ++ran; });
@@ -243,7 +269,8 @@ TEST_F(RunLoopTest, RunPendingHandlesWhatIsReadyWithoutWaiting) {
   EXPECT_EQ(RunLoop::RunPending(), 0) << "nothing left to do";
 }
 
-TEST_F(RunLoopTest, RunForReturnsInsideATimerCallback) {
+TEST_F(RunLoopTest, RunForReturnsInsideATimerCallback)
+{
   int inner = 0;
   int outer = 0;
   Add(1, [&] {

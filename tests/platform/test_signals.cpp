@@ -12,25 +12,29 @@ using platform::SignalWatch;
 
 namespace {
 
-class SignalWatchTest : public ::testing::Test {
+class SignalWatchTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    m_guard = RunLoop::AddTimer(10000, [this] {
-      m_timedOut = true;
+  void SetUp() override
+  {
+    mGuard = RunLoop::AddTimer(10000, [this] {
+      mTimedOut = true;
       RunLoop::Quit();
     });
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     SignalWatch::Unwatch();
-    RunLoop::RemoveTimer(m_guard);
-    EXPECT_FALSE(m_timedOut) << "the loop had to be ended by the guard";
+    RunLoop::RemoveTimer(mGuard);
+    EXPECT_FALSE(mTimedOut) << "the loop had to be ended by the guard";
   }
 
-  RunLoop::TimerId m_guard = 0;
-  bool m_timedOut = false;
+  RunLoop::TimerId mGuard = 0;
+  bool mTimedOut = false;
 };
 
-TEST_F(SignalWatchTest, TerminationSignalReachesTheMainLoopNotTheHandler) {
+TEST_F(SignalWatchTest, TerminationSignalReachesTheMainLoopNotTheHandler)
+{
   std::vector<int> seen;
   ASSERT_TRUE(SignalWatch::Watch({SIGINT, SIGTERM}, [&](int signo) {
     EXPECT_TRUE(RunLoop::IsRunning());
@@ -45,7 +49,8 @@ TEST_F(SignalWatchTest, TerminationSignalReachesTheMainLoopNotTheHandler) {
   EXPECT_EQ(seen, std::vector<int>{SIGTERM});
 }
 
-TEST_F(SignalWatchTest, SeveralSignalsArriveInOrder) {
+TEST_F(SignalWatchTest, SeveralSignalsArriveInOrder)
+{
   std::vector<int> seen;
   ASSERT_TRUE(SignalWatch::Watch({SIGINT, SIGTERM}, [&](int signo) {
     seen.push_back(signo);
@@ -57,7 +62,8 @@ TEST_F(SignalWatchTest, SeveralSignalsArriveInOrder) {
   EXPECT_EQ(seen, (std::vector<int>{SIGINT, SIGTERM}));
 }
 
-TEST_F(SignalWatchTest, UnwatchPutsBackThePreviousDisposition) {
+TEST_F(SignalWatchTest, UnwatchPutsBackThePreviousDisposition)
+{
   struct sigaction mine = {};
   mine.sa_handler = SIG_IGN;
   struct sigaction before;
@@ -74,7 +80,8 @@ TEST_F(SignalWatchTest, UnwatchPutsBackThePreviousDisposition) {
   sigaction(SIGUSR1, &before, nullptr);
 }
 
-TEST_F(SignalWatchTest, RefusesWhatItCannotWatch) {
+TEST_F(SignalWatchTest, RefusesWhatItCannotWatch)
+{
   EXPECT_FALSE(SignalWatch::Watch({SIGTERM}, nullptr));
   EXPECT_FALSE(SignalWatch::IsWatched(SIGTERM));
   // SIGKILL cannot be caught: nothing of the call stays installed.

@@ -25,22 +25,22 @@ std::vector<std::string> g_drawn;
 struct Painter : View
 {
   Painter(const Rect& f, bool flipped, platform::Color c, std::string name)
-      : View(f), m_flipped(flipped), m_color(c), m_name(std::move(name))
+      : View(f), mFlipped(flipped), mColor(c), mName(std::move(name))
   {}
-  bool IsFlipped() const override { return m_flipped; }
+  bool IsFlipped() const override { return mFlipped; }
   void Draw(platform::Graphics& g, const Rect& dirty) override
   {
-    g_drawn.push_back(m_name);
-    g.SetFillColor(m_color);
+    g_drawn.push_back(mName);
+    g.SetFillColor(mColor);
     g.FillRect({dirty.x - 50, dirty.y - 50, dirty.w + 100, dirty.h + 100});  // the clip keeps it inside
     g.SetFillColor({0, 0, 0, 1});
     g.FillRect({0, 0, 2, 2});  // marks the view's origin corner
   }
   void MouseDown(const platform::Event&) override { clicks++; }
   bool AcceptsFirstResponder() const override { return true; }
-  bool m_flipped;
-  platform::Color m_color;
-  std::string m_name;
+  bool mFlipped;
+  platform::Color mColor;
+  std::string mName;
   int clicks = 0;
 };
 

@@ -55,36 +55,36 @@ class IniTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_env.Save({"HOME"}, false);
-    m_dir = qmtest::MakeTempFolder("qm_ini_");
-    ASSERT_FALSE(m_dir.empty());
-    setenv("HOME", m_dir.c_str(), 1);
-    m_file = m_dir + "/settings.ini";
+    mEnv.Save({"HOME"}, false);
+    mDir = qmtest::MakeTempFolder("qm_ini_");
+    ASSERT_FALSE(mDir.empty());
+    setenv("HOME", mDir.c_str(), 1);
+    mFile = mDir + "/settings.ini";
   }
   void TearDown() override
   {
     SASH_ExtendedAPI("INIFILE", nullptr);
-    m_env.Restore();
-    EXPECT_EQ(qmtest::RemoveFolders({m_dir}), 0);
+    mEnv.Restore();
+    EXPECT_EQ(qmtest::RemoveFolders({mDir}), 0);
   }
 
   std::string Get(const char* section, const char* key, const char* def = "<missing>", const std::string& file = "")
   {
     char buf[4096];
-    GetPrivateProfileString(section, key, def, buf, sizeof(buf), (file.empty() ? m_file : file).c_str());
+    GetPrivateProfileString(section, key, def, buf, sizeof(buf), (file.empty() ? mFile : file).c_str());
     return buf;
   }
   // A name list with its NULs, as placed in the buffer (up to and including both NULs).
   std::string List(const char* section, int size = 4096)
   {
     std::vector<char> buf(size + 8, 'X');
-    DWORD n = GetPrivateProfileString(section, nullptr, nullptr, buf.data(), size, m_file.c_str());
+    DWORD n = GetPrivateProfileString(section, nullptr, nullptr, buf.data(), size, mFile.c_str());
     return std::string(buf.data(), n + 2);
   }
 
-  qmtest::SavedEnvironment m_env;
-  std::string m_dir;
-  std::string m_file;
+  qmtest::SavedEnvironment mEnv;
+  std::string mDir;
+  std::string mFile;
 };
 
 TEST_F(IniTest, ParsingOfFileLines)
@@ -129,7 +129,7 @@ TEST_F(IniTest, ParsingOfFileLines)
   int n = 0;
   for (const Case& c : cases)
   {
-    std::string file = m_dir + "/parse" + std::to_string(n++) + ".ini";
+    std::string file = mDir + "/parse" + std::to_string(n++) + ".ini";
     WriteAll(file, c.text);
     EXPECT_EQ(Get(c.section, c.key, "<missing>", file), c.expected) << c.name;
   }
@@ -137,18 +137,18 @@ TEST_F(IniTest, ParsingOfFileLines)
 
 TEST_F(IniTest, SectionsMergeWithoutCaseAndKeepTheFirstName)
 {
-  WriteAll(m_file, "[b]\nx=1\n[a]\nk=1\n[A]\nj=2\n");
+  WriteAll(mFile, "[b]\nx=1\n[a]\nk=1\n[A]\nj=2\n");
   // [A] reopens [a]: the keys read for it so far are dropped, the name stays "a".
   EXPECT_EQ(List(nullptr), std::string("a\0b\0\0", 5));
   EXPECT_EQ(Get("A", "k"), "<missing>");
   EXPECT_EQ(Get("a", "j"), "2");
   char buf[16];
-  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, buf, 16, m_file.c_str()), 3u);
+  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, buf, 16, mFile.c_str()), 3u);
 }
 
 TEST_F(IniTest, BareCrFileIsOneLine)
 {
-  WriteAll(m_file, "[A]\rk=v\r[B]\rj=w\r");
+  WriteAll(mFile, "[A]\rk=v\r[B]\rj=w\r");
   EXPECT_EQ(List(nullptr), std::string("A\0\0", 3));
 }
 
@@ -174,7 +174,7 @@ TEST_F(IniTest, FilesThatAreTooLargeOrNotRegularAreNeitherReadNorReplaced)
   const size_t limit = 4 << 20;
   std::string padding;
   while (padding.size() < limit) padding += "pad" + std::to_string(padding.size()) + "=some value\n";
-  const std::string device = m_dir + "/null";
+  const std::string device = mDir + "/null";
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
   {
     ASSERT_EQ(symlink("/dev/null", device.c_str()), 0) << "no node of our own: the machine's";
@@ -198,7 +198,7 @@ TEST_F(IniTest, FilesThatAreTooLargeOrNotRegularAreNeitherReadNorReplaced)
   int n = 0;
   for (const Case& c : cases)
   {
-    const std::string file = m_dir + "/refused" + std::to_string(n++) + ".ini";
+    const std::string file = mDir + "/refused" + std::to_string(n++) + ".ini";
     c.make(file);
     const std::string kind = KindOf(file);
     const std::string bytes = kind.rfind("file", 0) == 0 ? ReadAll(file) : "";
@@ -225,16 +225,16 @@ TEST_F(IniTest, FilesUpToTheLimitAreReadAndNoWriteGrowsOnePast)
   std::string text = "[S]\nk=v\nbig=";
   text += std::string(limit - text.size() - 1, 'b') + "\n";
   ASSERT_EQ(text.size(), limit);
-  WriteAll(m_file, text);
+  WriteAll(mFile, text);
   EXPECT_EQ(Get("S", "k"), "v");
   // Rewritten, the file gains the blank line after the section: one byte too many.
-  EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", m_file.c_str()));
-  EXPECT_TRUE(ReadAll(m_file) == text) << "the file was changed";
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", mFile.c_str()));
+  EXPECT_TRUE(ReadAll(mFile) == text) << "the file was changed";
   EXPECT_EQ(Get("S", "k"), "v");
   // With a shorter value the file fits: "[S]\nbig=" + value + "\nk=v\n\n" is 2 bytes short.
-  ASSERT_TRUE(WritePrivateProfileString("S", "big", std::string(limit - 16, 'b').c_str(), m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file).size(), limit - 2);
-  EXPECT_FALSE(WritePrivateProfileString("S", "more", std::string(64, 'm').c_str(), m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "big", std::string(limit - 16, 'b').c_str(), mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile).size(), limit - 2);
+  EXPECT_FALSE(WritePrivateProfileString("S", "more", std::string(64, 'm').c_str(), mFile.c_str()));
   EXPECT_EQ(Get("S", "more"), "<missing>");
 }
 
@@ -250,14 +250,14 @@ TEST_F(IniTest, ManySectionHeadersUpToTheLimitAreAllRead)
     text += name;
     ++count;
   }
-  WriteAll(m_file, text);
+  WriteAll(mFile, text);
   char first[16], last[16];
   snprintf(first, sizeof(first), "s%07d", 9999999 - count + 1);
   snprintf(last, sizeof(last), "s%07d", 9999999);
   EXPECT_EQ(Get(first, "k"), std::to_string(count - 1));
   EXPECT_EQ(Get(last, "k"), "0");
   std::vector<char> names((size_t)count * 10 + 16);
-  const DWORD n = GetPrivateProfileString(nullptr, nullptr, nullptr, names.data(), (int)names.size(), m_file.c_str());
+  const DWORD n = GetPrivateProfileString(nullptr, nullptr, nullptr, names.data(), (int)names.size(), mFile.c_str());
   EXPECT_EQ(n, (DWORD)count * 9 - 1) << "every section listed";
   EXPECT_EQ(std::string(names.data()), first) << "in sorted order";
 }
@@ -266,37 +266,37 @@ TEST_F(IniTest, TooMuchTextBeforeTheFirstHeaderEndsTheParse)
 {
   std::string junk;
   while (junk.size() < 0x40000 + 100) junk += "just some text without any header at all\n";
-  WriteAll(m_file, junk + "[S]\nk=v\n");
+  WriteAll(mFile, junk + "[S]\nk=v\n");
   EXPECT_EQ(Get("S", "k"), "<missing>");
-  std::string file2 = m_dir + "/short.ini";
+  std::string file2 = mDir + "/short.ini";
   WriteAll(file2, junk.substr(0, 0x40000 - 200) + "\n[S]\nk=v\n");
   EXPECT_EQ(Get("S", "k", "<missing>", file2), "v");
 }
 
 TEST_F(IniTest, ReadingIntoSmallBuffersAndDefaults)
 {
-  WriteAll(m_file, "[S]\nk=hello\n");
+  WriteAll(mFile, "[S]\nk=hello\n");
   char buf[8];
   memset(buf, 'X', sizeof(buf));
-  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 1, m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 1, mFile.c_str()), 0u);
   EXPECT_EQ(buf[0], 0);
-  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 4, m_file.c_str()), 3u);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 4, mFile.c_str()), 3u);
   EXPECT_STREQ(buf, "hel");
-  EXPECT_EQ(GetPrivateProfileString("S", "missing", "default", buf, 5, m_file.c_str()), 4u);
+  EXPECT_EQ(GetPrivateProfileString("S", "missing", "default", buf, 5, mFile.c_str()), 4u);
   EXPECT_STREQ(buf, "defa");
-  EXPECT_EQ(GetPrivateProfileString("S", "missing", nullptr, buf, 8, m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileString("S", "missing", nullptr, buf, 8, mFile.c_str()), 0u);
   EXPECT_STREQ(buf, "");
-  EXPECT_EQ(GetPrivateProfileString("Nope", "k", "d", buf, 8, m_file.c_str()), 1u);
+  EXPECT_EQ(GetPrivateProfileString("Nope", "k", "d", buf, 8, mFile.c_str()), 1u);
   EXPECT_STREQ(buf, "d");
-  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 0, m_file.c_str()), 0u) << "not served";
-  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", nullptr, 8, m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, 0, mFile.c_str()), 0u) << "not served";
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "d", nullptr, 8, mFile.c_str()), 0u);
   // A missing file reads as an empty one.
-  EXPECT_EQ(Get("S", "k", "dflt", m_dir + "/none.ini"), "dflt");
+  EXPECT_EQ(Get("S", "k", "dflt", mDir + "/none.ini"), "dflt");
 }
 
 TEST_F(IniTest, ListingNames)
 {
-  WriteAll(m_file, "[b]\n[a]\nk2=1\nK1=2\n[c]\n");
+  WriteAll(mFile, "[b]\n[a]\nk2=1\nK1=2\n[c]\n");
   EXPECT_EQ(List(nullptr), std::string("a\0b\0c\0\0", 7));
   EXPECT_EQ(List("A"), std::string("K1\0k2\0\0", 7));
   EXPECT_EQ(List("b"), std::string("\0\0", 2)) << "a section without keys";
@@ -306,152 +306,152 @@ TEST_F(IniTest, ListingNames)
   EXPECT_EQ(List(nullptr, 5), std::string("a\0b\0\0", 5));
   EXPECT_EQ(List(nullptr, 2), std::string("\0\0", 2));
   char one = 'X';
-  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, &one, 1, m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, &one, 1, mFile.c_str()), 0u);
   EXPECT_EQ(one, 0);
 }
 
 TEST_F(IniTest, IntegerValues)
 {
-  WriteAll(m_file, "[N]\nabc=abc\nzero=0\nmixed=12abc\nnegzero=-0\nempty=\nblank=  7  \nneg=-5\nhuge=99999999999\n"
-                   "quoted=\"42\"\n");
+  WriteAll(mFile, "[N]\nabc=abc\nzero=0\nmixed=12abc\nnegzero=-0\nempty=\nblank=  7  \nneg=-5\nhuge=99999999999\n"
+                  "quoted=\"42\"\n");
   const std::pair<const char*, int> cases[] = {
     {"abc", -1},  {"zero", 0}, {"mixed", 12},   {"negzero", -1},   {"empty", -1},
     {"blank", 7}, {"neg", -5}, {"missing", -1}, {"huge", INT_MAX}, {"quoted", 42},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("N", c.first, -1, m_file.c_str()), c.second) << c.first;
+  for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("N", c.first, -1, mFile.c_str()), c.second) << c.first;
 }
 
 TEST_F(IniTest, SectionEntries)
 {
-  WriteAll(m_file, "[S]\nb= \"two\" \na=1\n[E]\n");
+  WriteAll(mFile, "[S]\nb= \"two\" \na=1\n[E]\n");
   char buf[64];
   memset(buf, 'X', sizeof(buf));
-  EXPECT_EQ(GetPrivateProfileSection("S", buf, sizeof(buf), m_file.c_str()), 10u);
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, sizeof(buf), mFile.c_str()), 10u);
   EXPECT_EQ(std::string(buf, 12), std::string("a=1\0b=two\0\0", 11) + "X");
-  EXPECT_EQ(GetPrivateProfileSection("E", buf, sizeof(buf), m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileSection("E", buf, sizeof(buf), mFile.c_str()), 0u);
   EXPECT_EQ(std::string(buf, 2), std::string("\0\0", 2));
-  EXPECT_EQ(GetPrivateProfileSection("none", buf, sizeof(buf), m_file.c_str()), 0u);
-  EXPECT_EQ(GetPrivateProfileSection(nullptr, buf, sizeof(buf), m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileSection("none", buf, sizeof(buf), mFile.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileSection(nullptr, buf, sizeof(buf), mFile.c_str()), 0u);
   // Cut: the result is size - 2 and the buffer ends in NUL.
   memset(buf, 'X', sizeof(buf));
-  EXPECT_EQ(GetPrivateProfileSection("S", buf, 6, m_file.c_str()), 4u);
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 6, mFile.c_str()), 4u);
   // Each part is cut so that two bytes stay free: nothing of the second key fits.
   EXPECT_EQ(std::string(buf, 7), std::string("a=1\0\0\0X", 7));
   memset(buf, 'X', sizeof(buf));
-  EXPECT_EQ(GetPrivateProfileSection("S", buf, 5, m_file.c_str()), 3u);
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 5, mFile.c_str()), 3u);
   EXPECT_EQ(buf[4], 0);
   buf[0] = 'X';
-  EXPECT_EQ(GetPrivateProfileSection("S", buf, 1, m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 1, mFile.c_str()), 0u);
   EXPECT_EQ(buf[0], 0);
-  EXPECT_EQ(GetPrivateProfileSection("S", buf, 0, m_file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileSection("S", buf, 0, mFile.c_str()), 0u);
 }
 
 TEST_F(IniTest, StructsRoundTripWithChecksum)
 {
   const unsigned char bytes[] = {0x01, 0x02};
-  ASSERT_TRUE(WritePrivateProfileStruct("S", "st", bytes, 2, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "st", bytes, 2, mFile.c_str()));
   EXPECT_EQ(Get("S", "st"), "010203");
   unsigned char out[4] = {0, 0, 0, 0};
-  EXPECT_TRUE(GetPrivateProfileStruct("S", "st", out, 2, m_file.c_str()));
+  EXPECT_TRUE(GetPrivateProfileStruct("S", "st", out, 2, mFile.c_str()));
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1], 2);
-  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, 3, m_file.c_str())) << "wrong length";
-  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, 1, m_file.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, 3, mFile.c_str())) << "wrong length";
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, 1, mFile.c_str()));
 
   const unsigned char big[] = {0xFF, 0xFF, 0x10};
-  ASSERT_TRUE(WritePrivateProfileStruct("S", "big", big, 3, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "big", big, 3, mFile.c_str()));
   EXPECT_EQ(Get("S", "big"), "FFFF100E");
-  ASSERT_TRUE(WritePrivateProfileStruct("S", "none", bytes, 0, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "none", bytes, 0, mFile.c_str()));
   EXPECT_EQ(Get("S", "none"), "00");
-  EXPECT_TRUE(GetPrivateProfileStruct("S", "none", out, 0, m_file.c_str()));
+  EXPECT_TRUE(GetPrivateProfileStruct("S", "none", out, 0, mFile.c_str()));
 
-  ASSERT_TRUE(WritePrivateProfileString("S", "lower", "ff0100", m_file.c_str()));
-  EXPECT_TRUE(GetPrivateProfileStruct("S", "lower", out, 2, m_file.c_str()));
-  ASSERT_TRUE(WritePrivateProfileString("S", "badsum", "010204", m_file.c_str()));
-  EXPECT_FALSE(GetPrivateProfileStruct("S", "badsum", out, 2, m_file.c_str()));
-  ASSERT_TRUE(WritePrivateProfileString("S", "baddigit", "01g203", m_file.c_str()));
-  EXPECT_FALSE(GetPrivateProfileStruct("S", "baddigit", out, 2, m_file.c_str()));
-  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, -1, m_file.c_str()));
-  EXPECT_FALSE(GetPrivateProfileStruct(nullptr, "st", out, 2, m_file.c_str()));
-  EXPECT_FALSE(GetPrivateProfileStruct("S", nullptr, out, 2, m_file.c_str()));
-  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, INT_MAX, m_file.c_str()));
-  EXPECT_FALSE(WritePrivateProfileStruct("S", "neg", bytes, -1, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "lower", "ff0100", mFile.c_str()));
+  EXPECT_TRUE(GetPrivateProfileStruct("S", "lower", out, 2, mFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "badsum", "010204", mFile.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "badsum", out, 2, mFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "baddigit", "01g203", mFile.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "baddigit", out, 2, mFile.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, -1, mFile.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct(nullptr, "st", out, 2, mFile.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", nullptr, out, 2, mFile.c_str()));
+  EXPECT_FALSE(GetPrivateProfileStruct("S", "st", out, INT_MAX, mFile.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStruct("S", "neg", bytes, -1, mFile.c_str()));
 
   // A NULL source removes the key; a NULL key the section.
-  ASSERT_TRUE(WritePrivateProfileStruct("S", "st", nullptr, 2, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStruct("S", "st", nullptr, 2, mFile.c_str()));
   EXPECT_EQ(Get("S", "st"), "<missing>");
-  ASSERT_TRUE(WritePrivateProfileStruct("S", nullptr, bytes, 2, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStruct("S", nullptr, bytes, 2, mFile.c_str()));
   EXPECT_EQ(List(nullptr), std::string("\0\0", 2));
 }
 
 TEST_F(IniTest, WrittenFilesAreSortedAndCanonical)
 {
-  WriteAll(m_file, "; a comment\n[Zeta]\nb=2\n  a =  spaced\n\n[alpha]\nX=1\n");
-  ASSERT_TRUE(WritePrivateProfileString("Mid", "key", "value", m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=  spaced\nb=2\n\n");
+  WriteAll(mFile, "; a comment\n[Zeta]\nb=2\n  a =  spaced\n\n[alpha]\nX=1\n");
+  ASSERT_TRUE(WritePrivateProfileString("Mid", "key", "value", mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=  spaced\nb=2\n\n");
   // Replacing through another letter case keeps the stored names.
-  ASSERT_TRUE(WritePrivateProfileString("ZETA", "A", "new", m_file.c_str()));
-  ASSERT_TRUE(WritePrivateProfileString("zeta", "B", nullptr, m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=new\n\n");
-  ASSERT_TRUE(WritePrivateProfileString("mid", nullptr, nullptr, m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
+  ASSERT_TRUE(WritePrivateProfileString("ZETA", "A", "new", mFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("zeta", "B", nullptr, mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[alpha]\nX=1\n\n[Mid]\nkey=value\n\n[Zeta]\na=new\n\n");
+  ASSERT_TRUE(WritePrivateProfileString("mid", nullptr, nullptr, mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
   // Removing what does not exist succeeds and writes nothing new.
-  ASSERT_TRUE(WritePrivateProfileString("nope", nullptr, nullptr, m_file.c_str()));
-  ASSERT_TRUE(WritePrivateProfileString("alpha", "nope", nullptr, m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
+  ASSERT_TRUE(WritePrivateProfileString("nope", nullptr, nullptr, mFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("alpha", "nope", nullptr, mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[alpha]\nX=1\n\n[Zeta]\na=new\n\n");
 }
 
 TEST_F(IniTest, FirstWriteCreatesTheFileUnderTheUmask)
 {
   mode_t old = umask(022);
-  EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", mFile.c_str()));
   umask(old);
   struct stat st;
-  ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+  ASSERT_EQ(stat(mFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(ReadAll(m_file), "[S]\nk=v\n\n");
-  EXPECT_EQ(CountEntries(m_dir), 1u) << "no temporary file left";
+  EXPECT_EQ(ReadAll(mFile), "[S]\nk=v\n\n");
+  EXPECT_EQ(CountEntries(mDir), 1u) << "no temporary file left";
 }
 
 TEST_F(IniTest, WritingAnEqualValueLeavesTheFileUntouched)
 {
-  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", mFile.c_str()));
   struct stat before;
-  ASSERT_EQ(stat(m_file.c_str(), &before), 0);
-  EXPECT_TRUE(WritePrivateProfileString("s", "K", "v", m_file.c_str()));
+  ASSERT_EQ(stat(mFile.c_str(), &before), 0);
+  EXPECT_TRUE(WritePrivateProfileString("s", "K", "v", mFile.c_str()));
   struct stat after;
-  ASSERT_EQ(stat(m_file.c_str(), &after), 0);
+  ASSERT_EQ(stat(mFile.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino) << "no rename happened";
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
   // A value differing only in case is a change.
-  EXPECT_TRUE(WritePrivateProfileString("S", "k", "V", m_file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "V", mFile.c_str()));
   EXPECT_EQ(Get("S", "k"), "V");
 }
 
 TEST_F(IniTest, WriteSection)
 {
   // An empty list for a missing section: TRUE and no file.
-  EXPECT_TRUE(WritePrivateProfileSection("S", "\0", m_file.c_str()));
-  EXPECT_TRUE(WritePrivateProfileSection("S", nullptr, m_file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileSection("S", "\0", mFile.c_str()));
+  EXPECT_TRUE(WritePrivateProfileSection("S", nullptr, mFile.c_str()));
   struct stat st;
-  EXPECT_NE(stat(m_file.c_str(), &st), 0);
+  EXPECT_NE(stat(mFile.c_str(), &st), 0);
 
   const char entries[] = "b=2\0noequals\0a= 1\0B=3\0=empty\0\0";
-  ASSERT_TRUE(WritePrivateProfileSection("S", entries, m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[S]\na= 1\nb=3\n\n");
+  ASSERT_TRUE(WritePrivateProfileSection("S", entries, mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[S]\na= 1\nb=3\n\n");
   // An existing section with an empty list keeps its header only.
-  ASSERT_TRUE(WritePrivateProfileSection("s", "\0", m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[S]\n\n");
-  EXPECT_FALSE(WritePrivateProfileSection(nullptr, entries, m_file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileSection("s", "\0", mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[S]\n\n");
+  EXPECT_FALSE(WritePrivateProfileSection(nullptr, entries, mFile.c_str()));
   // Entries that would break lines are skipped.
-  ASSERT_TRUE(WritePrivateProfileSection("S", "k=v\nx=y\0ok=1\0\0", m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[S]\nok=1\n\n");
+  ASSERT_TRUE(WritePrivateProfileSection("S", "k=v\nx=y\0ok=1\0\0", mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[S]\nok=1\n\n");
 }
 
 TEST_F(IniTest, WritesThatTheFileCouldNotHoldAreRefused)
 {
-  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_file.c_str()));
-  const std::string before = ReadAll(m_file);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", mFile.c_str()));
+  const std::string before = ReadAll(mFile);
   struct Case
   {
     const char* section;
@@ -465,34 +465,34 @@ TEST_F(IniTest, WritesThatTheFileCouldNotHoldAreRefused)
   };
   for (const Case& c : cases)
   {
-    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, m_file.c_str()))
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, mFile.c_str()))
       << (c.section ? c.section : "(null)") << " / " << (c.key ? c.key : "(null)");
   }
-  EXPECT_EQ(ReadAll(m_file), before);
+  EXPECT_EQ(ReadAll(mFile), before);
 }
 
 TEST_F(IniTest, OutsideChangesArePickedUp)
 {
-  WriteAll(m_file, "[S]\nk=1\n");
+  WriteAll(mFile, "[S]\nk=1\n");
   EXPECT_EQ(Get("S", "k"), "1");
   // Same size, same file, at once: only the time stamps could tell, and they may not.
-  WriteAll(m_file, "[S]\nk=2\n");
+  WriteAll(mFile, "[S]\nk=2\n");
   EXPECT_EQ(Get("S", "k"), "2");
   // Replaced by rename.
-  std::string other = m_dir + "/other";
+  std::string other = mDir + "/other";
   WriteAll(other, "[S]\nk=3\n");
-  ASSERT_EQ(rename(other.c_str(), m_file.c_str()), 0);
+  ASSERT_EQ(rename(other.c_str(), mFile.c_str()), 0);
   EXPECT_EQ(Get("S", "k"), "3");
   // Removed.
-  ASSERT_EQ(unlink(m_file.c_str()), 0);
+  ASSERT_EQ(unlink(mFile.c_str()), 0);
   EXPECT_EQ(Get("S", "k"), "<missing>");
   // Our own write followed by an outside one.
-  ASSERT_TRUE(WritePrivateProfileString("S", "k", "4", m_file.c_str()));
-  WriteAll(m_file, "[S]\nk=5\n");
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "4", mFile.c_str()));
+  WriteAll(mFile, "[S]\nk=5\n");
   EXPECT_EQ(Get("S", "k"), "5");
   // A write after an outside change keeps that change.
-  ASSERT_TRUE(WritePrivateProfileString("S", "j", "6", m_file.c_str()));
-  EXPECT_EQ(ReadAll(m_file), "[S]\nj=6\nk=5\n\n");
+  ASSERT_TRUE(WritePrivateProfileString("S", "j", "6", mFile.c_str()));
+  EXPECT_EQ(ReadAll(mFile), "[S]\nj=6\nk=5\n\n");
 }
 
 TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped)
@@ -500,7 +500,7 @@ TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped)
   std::vector<std::string> files;
   for (int i = 0; i < 33; ++i)
   {
-    files.push_back(m_dir + "/f" + std::to_string(i) + ".ini");
+    files.push_back(mDir + "/f" + std::to_string(i) + ".ini");
     WriteAll(files.back(), "[S]\nk=" + std::to_string(i) + "\nj=x\n");
   }
   WaitOutChangeWindow();
@@ -525,8 +525,8 @@ TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped)
 
 TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget)
 {
-  std::string target = m_dir + "/real.ini";
-  std::string link = m_dir + "/link.ini";
+  std::string target = mDir + "/real.ini";
+  std::string link = mDir + "/link.ini";
   WriteAll(target, "[S]\nk=1\n");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", link.c_str()));
@@ -540,13 +540,13 @@ TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget)
 TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole)
 {
   // No folder for the file.
-  std::string nowhere = m_dir + "/missing/x.ini";
+  std::string nowhere = mDir + "/missing/x.ini";
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", nowhere.c_str()));
   EXPECT_EQ(Get("S", "k", "<missing>", nowhere), "<missing>") << "the cache holds what the disk holds";
 
   // A write that fails midway, as on a full disk (a file size limit in a child process).
   std::string old = "[S]\nk=old\n" + std::string(3000, '#') + "\n";
-  WriteAll(m_file, old);
+  WriteAll(mFile, old);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0)
@@ -556,7 +556,7 @@ TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole)
     setrlimit(RLIMIT_FSIZE, &rl);
     int code = 0;
     if (Get("S", "k") != "old") code |= 1;
-    if (WritePrivateProfileString("S", "big", std::string(4000, 'b').c_str(), m_file.c_str())) code |= 2;
+    if (WritePrivateProfileString("S", "big", std::string(4000, 'b').c_str(), mFile.c_str())) code |= 2;
     if (Get("S", "big") != "<missing>") code |= 4;
     if (Get("S", "k") != "old") code |= 8;
     _exit(code);
@@ -565,8 +565,8 @@ TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole)
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadAll(m_file), old);
-  EXPECT_EQ(CountEntries(m_dir), 1u) << "no temporary file left";
+  EXPECT_EQ(ReadAll(mFile), old);
+  EXPECT_EQ(CountEntries(mDir), 1u) << "no temporary file left";
 }
 
 TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile)
@@ -577,10 +577,10 @@ TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile)
     std::string expected;
   };
   const Case cases[] = {
-    {"prefs", m_dir + "/.libSash_prefs.ini"},
-    {"prefs.INI", m_dir + "/.libSash_prefs.INI"},
-    {"prefs.cfg", m_dir + "/.libSash_prefs.cfg.ini"},
-    {"", m_dir + "/.libSash.ini"},
+    {"prefs", mDir + "/.libSash_prefs.ini"},
+    {"prefs.INI", mDir + "/.libSash_prefs.INI"},
+    {"prefs.cfg", mDir + "/.libSash_prefs.cfg.ini"},
+    {"", mDir + "/.libSash.ini"},
   };
   for (const Case& c : cases)
   {
@@ -588,21 +588,21 @@ TEST_F(IniTest, FileNamesWithoutFolderGoBesideTheDefaultFile)
     EXPECT_EQ(ReadAll(c.expected), std::string("[S]\nk=") + c.name + "\n\n") << c.name;
   }
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "null", nullptr));
-  EXPECT_EQ(ReadAll(m_dir + "/.libSash.ini"), "[S]\nk=null\n\n");
+  EXPECT_EQ(ReadAll(mDir + "/.libSash.ini"), "[S]\nk=null\n\n");
 
-  std::string custom = m_dir + "/app.d/app.cfg";
+  std::string custom = mDir + "/app.d/app.cfg";
   SASH_ExtendedAPI("INIFILE", (void*)custom.c_str());
-  ASSERT_EQ(mkdir((m_dir + "/app.d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((mDir + "/app.d").c_str(), 0755), 0);
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "x", "prefs"));
-  EXPECT_EQ(ReadAll(m_dir + "/app.d/app_prefs.ini"), "[S]\nk=x\n\n");
+  EXPECT_EQ(ReadAll(mDir + "/app.d/app_prefs.ini"), "[S]\nk=x\n\n");
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "y", nullptr));
   EXPECT_EQ(ReadAll(custom), "[S]\nk=y\n\n");
 }
 
 TEST_F(IniTest, PathsDifferingOnlyInCaseAreDifferentFiles)
 {
-  std::string lower = m_dir + "/case.ini";
-  std::string upper = m_dir + "/CASE.ini";
+  std::string lower = mDir + "/case.ini";
+  std::string upper = mDir + "/CASE.ini";
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "lower", lower.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "upper", upper.c_str()));
   EXPECT_EQ(Get("S", "k", "", lower), "lower");
@@ -619,9 +619,9 @@ TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite)
       for (int i = 0; i < 25; ++i)
       {
         std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
-        WritePrivateProfileString("S", key.c_str(), std::to_string(i).c_str(), m_file.c_str());
+        WritePrivateProfileString("S", key.c_str(), std::to_string(i).c_str(), mFile.c_str());
         char buf[16];
-        GetPrivateProfileString("S", key.c_str(), "", buf, sizeof(buf), m_file.c_str());
+        GetPrivateProfileString("S", key.c_str(), "", buf, sizeof(buf), mFile.c_str());
       }
     });
   }
@@ -630,9 +630,9 @@ TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite)
     for (int i = 0; i < 25; ++i)
     {
       std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
-      EXPECT_EQ(GetPrivateProfileInt("S", key.c_str(), -1, m_file.c_str()), i) << key;
+      EXPECT_EQ(GetPrivateProfileInt("S", key.c_str(), -1, mFile.c_str()), i) << key;
     }
-  EXPECT_EQ(CountEntries(m_dir), 1u);
+  EXPECT_EQ(CountEntries(mDir), 1u);
 }
 
 TEST_F(IniTest, NormalizeGivesTheWrittenForm)

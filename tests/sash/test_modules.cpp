@@ -26,34 +26,33 @@ std::string RealPath(const std::string& p)
 class ModuleProbe
 {
 public:
-  explicit ModuleProbe(const char* variant) : m_path(ModulePath(variant))
+  explicit ModuleProbe(const char* variant) : mPath(ModulePath(variant))
   {
-    m_handle = platform::OpenModule(m_path.c_str(), false);
-    if (m_handle)
-      m_calls = reinterpret_cast<void (*)(int*, void**)>(platform::ModuleSymbol(m_handle, "qm_testmod_calls"));
-    Calls(m_base, nullptr);
+    mHandle = platform::OpenModule(mPath.c_str(), false);
+    if (mHandle) mCalls = reinterpret_cast<void (*)(int*, void**)>(platform::ModuleSymbol(mHandle, "qm_testmod_calls"));
+    Calls(mBase, nullptr);
   }
-  ~ModuleProbe() { platform::CloseModule(m_handle); }
-  bool ok() const { return m_calls != nullptr; }
-  const std::string& path() const { return m_path; }
+  ~ModuleProbe() { platform::CloseModule(mHandle); }
+  bool ok() const { return mCalls != nullptr; }
+  const std::string& path() const { return mPath; }
   // Calls since the probe was made: attach and detach of SASH_dllMain, then of DllMain.
   void Since(int out[4], void** lastInstance = nullptr)
   {
     int now[4];
     Calls(now, lastInstance);
-    for (int i = 0; i < 4; ++i) out[i] = now[i] - m_base[i];
+    for (int i = 0; i < 4; ++i) out[i] = now[i] - mBase[i];
   }
 
 private:
   void Calls(int out[4], void** last)
   {
     for (int i = 0; i < 4; ++i) out[i] = 0;
-    if (m_calls) m_calls(out, last);
+    if (mCalls) mCalls(out, last);
   }
-  std::string m_path;
-  void* m_handle = nullptr;
-  void (*m_calls)(int*, void**) = nullptr;
-  int m_base[4] = {};
+  std::string mPath;
+  void* mHandle = nullptr;
+  void (*mCalls)(int*, void**) = nullptr;
+  int mBase[4] = {};
 };
 
 TEST(SashModule, LoadTwiceSharesOneRecordAndEntryPointsRunOnce)

@@ -82,13 +82,13 @@ TEST(SashSwitches, RightClickEmulationStartsOn)
 class SashQuit : public ::testing::Test
 {
 protected:
-  void SetUp() override { m_was = g_sash_terminating; }
+  void SetUp() override { mWas = g_sash_terminating; }
   void TearDown() override
   {
-    g_sash_terminating = m_was;
+    g_sash_terminating = mWas;
     SASH_Internal_SetTerminateHandler(nullptr);
   }
-  bool m_was = false;
+  bool mWas = false;
 };
 
 TEST_F(SashQuit, AppNapActivityIsHeldWhileRequested)

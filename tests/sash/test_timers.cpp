@@ -108,8 +108,8 @@ protected:
     g_targetCallsOffMain = 0;
     for (FakeWindow* w : {&w1, &w2, &top, &view}) g_windows.insert(w);
     top.content = &view;
-    m_guard = RunLoop::AddTimer(120000, [this] {
-      m_timedOut = true;
+    mGuard = RunLoop::AddTimer(120000, [this] {
+      mTimedOut = true;
       while (RunLoop::StopNested(-1))
       {}
       RunLoop::Quit();
@@ -118,12 +118,12 @@ protected:
   void TearDown() override
   {
     for (FakeWindow* w : {&w1, &w2, &top, &view}) KillTimer(w->hwnd(), (UINT_PTR)-1);
-    for (UINT_PTR id : m_callbackTimers) KillTimer(nullptr, id);
+    for (UINT_PTR id : mCallbackTimers) KillTimer(nullptr, id);
     SASH_Internal_PMQ_ClearAllMessages(nullptr);
     SASH_Internal_SetWindowHooks(nullptr);
     g_windows.clear();
-    RunLoop::RemoveTimer(m_guard);
-    EXPECT_FALSE(m_timedOut) << "the loop had to be ended by the guard";
+    RunLoop::RemoveTimer(mGuard);
+    EXPECT_FALSE(mTimedOut) << "the loop had to be ended by the guard";
   }
 
   // Runs the main loop until pred holds or 60 s have passed (only a fault takes that long).
@@ -136,14 +136,14 @@ protected:
   UINT_PTR CallbackTimer(UINT ms, TIMERPROC proc)
   {
     const UINT_PTR id = SetTimer(nullptr, 0, ms, proc);
-    if (id) m_callbackTimers.push_back(id);
+    if (id) mCallbackTimers.push_back(id);
     return id;
   }
 
   FakeWindow w1, w2, top, view;
-  std::vector<UINT_PTR> m_callbackTimers;
-  RunLoop::TimerId m_guard = 0;
-  bool m_timedOut = false;
+  std::vector<UINT_PTR> mCallbackTimers;
+  RunLoop::TimerId mGuard = 0;
+  bool mTimedOut = false;
 };
 
 TEST_F(SashTimers, WindowTimerWithZeroIntervalSendsWmTimer)

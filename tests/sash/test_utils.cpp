@@ -165,18 +165,18 @@ protected:
   void SetUp() override
   {
     const char* t = getenv("TMPDIR");
-    m_had = t != nullptr;
-    if (t) m_old = t;
+    mHad = t != nullptr;
+    if (t) mOld = t;
   }
   void TearDown() override
   {
-    if (m_had)
-      setenv("TMPDIR", m_old.c_str(), 1);
+    if (mHad)
+      setenv("TMPDIR", mOld.c_str(), 1);
     else
       unsetenv("TMPDIR");
   }
-  bool m_had = false;
-  std::string m_old;
+  bool mHad = false;
+  std::string mOld;
 };
 
 TEST_F(TempPathTest, TmpdirGetsATrailingSlash)

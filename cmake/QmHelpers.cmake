@@ -60,6 +60,10 @@ endfunction()
 # checks pass over the font libraries' process-lifetime caches (tests/lsan-gui.supp).
 function(qm_discover_tests target label)
   qm_test_needs(${target})
+  # Test code itself is compiled at -O1 in optimized builds: GoogleTest's macros make large
+  # functions whose -O2 compile cost a third of the build, while the code under test (the
+  # libraries) keeps the build's own level.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   set(home "${CMAKE_BINARY_DIR}/test-home")
   file(MAKE_DIRECTORY "${home}")
   # The environment goes in through env(1) as the tests' launcher: a list given to the
@@ -73,6 +77,14 @@ function(qm_discover_tests target label)
   set(extra)
   if(label STREQUAL "host")
     set(extra RESOURCE_GROUPS "jack:1")
+  endif()
+  if(QM_TEST_PER_SUITE)
+    set(lock "")
+    if(ARGC GREATER 2)
+      set(lock ${ARGV2})
+    endif()
+    qm_discover_suites(${target} ${label} "${extra}" "${lock}")
+    return()
   endif()
   # Tests that inject real input through XTEST share one pointer and keyboard focus on the
   # test display: a third argument "xinput" makes them take turns.
@@ -96,3 +108,38 @@ endfunction()
 # Test cases (a GoogleTest filter) that own the X display while they run: their windows
 # are read back as the server shows them or take real input.
 set(QM_X_DISPLAY_CASES "*X11*:SashRealWindow.*:EditorWindow.*:*OnTheXServer*")
+
+# qm_discover_suites(target label extra lock): one CTest test per GoogleTest suite of a
+# binary (cmake/QmSuiteTests.cmake writes them after each build). The sanitizer builds start
+# about a second of loading and mapping per process: run per case, that start-up was most
+# of their test time on a small machine.
+function(qm_discover_suites target label extra lock)
+  set(jack "")
+  if(extra MATCHES "RESOURCE_GROUPS;([^;]+)")
+    set(jack "${CMAKE_MATCH_1}")
+  endif()
+  get_property(launcher TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  set(ctest_file "${dir}/tests.cmake")
+  file(GENERATE OUTPUT "${dir}/args.cmake" CONTENT "set(EXE [==[$<TARGET_FILE:${target}>]==])
+set(LAUNCHER [==[${launcher}]==])
+set(LABEL [==[${label}]==])
+set(LOCK [==[${lock}]==])
+set(JACK [==[${jack}]==])
+set(X_CASES [==[${QM_X_DISPLAY_CASES}]==])
+set(CTEST_FILE [==[${ctest_file}]==])
+")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "ARGS_FILE=${dir}/args.cmake" -P "${QM_SUITE_TESTS_SCRIPT}"
+    BYPRODUCTS "${ctest_file}"
+    VERBATIM)
+  # CTest reads the written file; before the first build a placeholder test says so.
+  file(WRITE "${dir}/include.cmake" "if(EXISTS [==[${ctest_file}]==])
+  include([==[${ctest_file}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${dir}/include.cmake")
+endfunction()
+set(QM_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QmSuiteTests.cmake")

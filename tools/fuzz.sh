@@ -4,7 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${QM_FUZZ_SECONDS:-20}
+# -O1 with line tables, as fuzzing is usually built: a fast build, fast enough runs, and
+# every crash report with its lines.
+opt="-O1 -g1 -DNDEBUG"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQM_FUZZ=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
 shopt -s nullglob
@@ -26,7 +30,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets"
   exit 0
 fi
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+cmake --build build-fuzz -j "$(($(nproc) + 2))" --target "${targets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

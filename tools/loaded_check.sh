@@ -2,7 +2,7 @@
 # The test command on a small, busy machine: `.ci/run` on two cores (0 and 1) shared with
 # four stress-ng CPU workers, RUNS times in a row (3 by default), each in a fresh clone of
 # the committed HEAD so that every run builds from nothing, as CI does. Prints each run's
-# time and closing line; stops at the first failure. The logs stay in build-loaded/.
+# time, stage times and closing line; stops at the first failure. The logs stay in build-loaded/.
 #
 #   bash tools/loaded_check.sh [RUNS]
 set -uo pipefail
@@ -29,6 +29,8 @@ for i in $(seq 1 "$runs"); do
   (cd "$clone" && CI=true taskset -c 0,1 bash .ci/run </dev/null) >"$out/run-$i.log" 2>&1 || rc=$?
   secs=$(($(date +%s) - start))
   echo "run $i: exit $rc after $((secs / 60)) min $((secs % 60)) s, load average $(cut -d' ' -f1-3 /proc/loadavg): $(tail -n 1 "$out/run-$i.log")"
+  # Where the time went: the test command's stage marks.
+  grep '^=== ' "$out/run-$i.log" | sed 's/^/  /'
   rm -rf "$clone"
   clone=""
   [ $rc -eq 0 ] || exit 1

@@ -7,10 +7,16 @@
 # every test run: "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# stage NAME: marks where each stage starts, with the time since the command started.
+stage() { echo "=== $1 (after $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 bash tools/setup.sh
 # The formatted folders stay formatted.
+stage "format check"
 bash tools/format_check.sh
 jobs=$(nproc)
+# Ninja's own default: two compiles more than cores, so that the build keeps its share of a
+# machine that others load too.
+build_jobs=$((jobs + 2))
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The fixed look of GUI tests: X11 backend, scale 1, a pinned theme, software GL.
@@ -33,6 +39,7 @@ cleanup() {
   local rc=$?
   # shellcheck disable=SC2086
   [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null && wait $xvfb_pid 2>/dev/null
+  stage "end"
   summary "$rc"
   rm -rf "$log" "$tmp"
 }
@@ -93,32 +100,46 @@ half_jack_slots() {
 start_display DISPLAY
 start_display QM_INPUT_DISPLAY
 # The configures run side by side: each is mostly waiting for small compiler checks.
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_WERROR=ON
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BENCH=OFF
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TSAN=ON -DQM_BENCH=OFF
+# Their debug information is line tables only (-g1): enough for every sanitizer report and
+# backtrace, at a fifth less compile time and much less link time than full information.
+opt="-O2 -g1 -DNDEBUG"
+optimized=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt")
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_WERROR=ON
+# The sanitizer builds run each GoogleTest suite in one process (QM_TEST_PER_SUITE): their
+# processes take about a second each to load and map, which run per case was most of their
+# test time on a small machine. Their counts in the summary are suites.
+sanitized=(-DQM_BENCH=OFF -DQM_TEST_PER_SUITE=ON)
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DQM_SANITIZE=ON "${sanitized[@]}"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_TSAN=ON "${sanitized[@]}"
 
+stage "normal build"
 configured build
-cmake --build build -j "$jobs"
+cmake --build build -j "$build_jobs"
+stage "normal tests"
 run_tests build --timeout 300
 
+stage "sanitizer builds"
 configured build-asan
 configured build-tsan
-cmake --build build-asan -j "$jobs" --target qm_tests
-cmake --build build-tsan -j "$jobs" --target qm_tests
+cmake --build build-asan -j "$build_jobs" --target qm_tests
+cmake --build build-tsan -j "$build_jobs" --target qm_tests
 # The two sanitizer runs go side by side, each with half the JACK servers: much of either
 # run waits on servers, processes and the display. Every ThreadSanitizer report fails its
 # test; Mesa's software renderer draws on the calling thread there, so the checks cover our
 # threads and not the renderer's own (whose fences the sanitizer cannot follow).
+stage "sanitizer tests"
 half=$(half_jack_slots)
 TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
-  run_tests_with "$half" build-tsan --timeout 600 >"$tmp/tsan.log" 2>&1 &
+  run_tests_with "$half" build-tsan --timeout 1800 >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0
-run_tests_with "$half" build-asan --timeout 600 | tee -a "$log" || rc=$?
+run_tests_with "$half" build-asan --timeout 1800 | tee -a "$log" || rc=$?
 tsan_rc=0
 wait "$tsan_pid" || tsan_rc=$?
 echo "ThreadSanitizer build:"
 tee -a "$log" <"$tmp/tsan.log"
 [ $rc -eq 0 ] && [ $tsan_rc -eq 0 ] || exit 1
 
+stage "fuzzing"
 bash tools/fuzz.sh

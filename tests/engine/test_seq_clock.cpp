@@ -231,8 +231,8 @@ void densestClock(SeqRig& rig)
 // its sample.
 TEST(SeqClockTest, NoDriftOverOneHourAtTheDensestClock)
 {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int64_t kSeconds = 600;  // the sanitizer build checks ten minutes of it
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int64_t kSeconds = 600;  // the sanitizer builds check ten minutes of it
 #else
   constexpr int64_t kSeconds = 3600;
 #endif

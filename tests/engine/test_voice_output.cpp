@@ -147,9 +147,10 @@ TEST(VoiceRobustness, ParametersMayChangeFromAnotherThreadWhileRendering)
   Rig rig;
   std::atomic<bool> done{false};
   std::thread editor([&] {
-    for (int i = 0; !done.load(); i++)
+    // However many rounds a slow renderer gives it: the counter wraps, the values never overflow.
+    for (unsigned i = 0; !done.load(); i++)
     {
-      rig.param(1 + i % 15, (i * 7919 % 1000) / 500.0 - 0.5);
+      rig.param(1 + static_cast<int>(i % 15), (i % 1000 * 7919 % 1000) / 500.0 - 0.5);
       if (i % 64 == 0) std::this_thread::yield();
     }
   });

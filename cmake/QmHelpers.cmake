@@ -129,6 +129,8 @@ set(JACK [==[${jack}]==])
 set(X_CASES [==[${QM_X_DISPLAY_CASES}]==])
 set(CTEST_FILE [==[${ctest_file}]==])
 ")
+  # A new list or script relinks the binary, which writes its tests again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${dir}/args.cmake" "${QM_SUITE_TESTS_SCRIPT}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -D "ARGS_FILE=${dir}/args.cmake" -P "${QM_SUITE_TESTS_SCRIPT}"
     BYPRODUCTS "${ctest_file}"

@@ -279,6 +279,110 @@ void DrawProgress(Graphics& g, const Rect& r, double fraction)
   g.FillRect(bar);
 }
 
+void DrawColumnHeader(Graphics& g, const Rect& r, const State& s)
+{
+  if (UseGtk()) return Box(Node(Node(Node(nullptr, "treeview.view"), "header"), "button"), g, r, Flags(s));
+  g.SetFillColor(s.pressed ? kBorder : kWhite);
+  g.FillRect(r);
+  g.SetFillColor(kBorder);
+  g.FillRect({r.x, r.y + r.h - 1, r.w, 1});
+  g.FillRect({r.x + r.w - 1, r.y + 4, 1, r.h - 8});
+}
+
+void DrawExpander(Graphics& g, const Rect& r, bool expanded)
+{
+  if (UseGtk())
+  {
+    GtkStyleContext* ctx = Node(Node(nullptr, "treeview.view"), "expander");
+    gtk_style_context_set_state(ctx, expanded ? GTK_STATE_FLAG_CHECKED : GTK_STATE_FLAG_NORMAL);
+    gtk_render_expander(ctx, Cr(g), r.x, r.y, r.w, r.h);
+    return;
+  }
+  const double cx = r.x + r.w / 2, cy = r.y + r.h / 2, a = std::min(r.w, r.h) / 4;
+  g.SetFillColor(kText);
+  g.BeginPath();
+  if (expanded)
+  {
+    g.MoveTo(cx - a, cy - a / 2);
+    g.LineTo(cx + a, cy - a / 2);
+    g.LineTo(cx, cy + a);
+  }
+  else
+  {
+    g.MoveTo(cx - a / 2, cy - a);
+    g.LineTo(cx + a, cy);
+    g.LineTo(cx - a / 2, cy + a);
+  }
+  g.DrawPath(Graphics::PathMode::Fill);
+}
+
+void DrawSortArrow(Graphics& g, const Rect& r, bool up)
+{
+  const double size = std::min({r.w, r.h, 10.0});
+  const double x = r.x + (r.w - size) / 2, y = r.y + (r.h - size) / 2;
+  if (UseGtk())
+  {
+    GtkStyleContext* ctx = Node(Node(Node(Node(nullptr, "treeview.view"), "header"), "button"), "arrow");
+    gtk_style_context_set_state(ctx, GTK_STATE_FLAG_NORMAL);
+    gtk_render_arrow(ctx, Cr(g), up ? 0 : G_PI, x, y, size);
+    return;
+  }
+  g.SetFillColor(kText);
+  g.BeginPath();
+  g.MoveTo(x, up ? y + size * 0.75 : y + size * 0.25);
+  g.LineTo(x + size, up ? y + size * 0.75 : y + size * 0.25);
+  g.LineTo(x + size / 2, up ? y + size * 0.25 : y + size * 0.75);
+  g.DrawPath(Graphics::PathMode::Fill);
+}
+
+void DrawScrollbar(Graphics& g, const Rect& trough, const Rect& slider, bool vertical)
+{
+  if (UseGtk())
+  {
+    GtkStyleContext* bar = Node(nullptr, vertical ? "scrollbar.vertical" : "scrollbar.horizontal");
+    GtkStyleContext* troughCtx = Node(Node(bar, "contents"), "trough");
+    Box(troughCtx, g, trough, GTK_STATE_FLAG_NORMAL);
+    Box(Node(troughCtx, "slider"), g, slider, GTK_STATE_FLAG_NORMAL);
+    return;
+  }
+  g.SetFillColor(kFace);
+  g.FillRect(trough);
+  g.SetFillColor(kBorder);
+  g.FillRect(slider);
+}
+
+Color ViewBackground()
+{
+  if (!UseGtk()) return kWhite;
+  GdkRGBA* c = nullptr;
+  gtk_style_context_get(Node(nullptr, "treeview.view"), GTK_STATE_FLAG_NORMAL, "background-color", &c, nullptr);
+  Color out = c ? Of(*c) : kWhite;
+  if (c) gdk_rgba_free(c);
+  return out;
+}
+
+Color ViewSelection(bool focused)
+{
+  if (!UseGtk()) return focused ? kAccent : kBorder;
+  const int flags = GTK_STATE_FLAG_SELECTED | (focused ? GTK_STATE_FLAG_FOCUSED : GTK_STATE_FLAG_BACKDROP);
+  GdkRGBA* c = nullptr;
+  gtk_style_context_get(Node(nullptr, "treeview.view"), (GtkStateFlags)flags, "background-color", &c, nullptr);
+  Color out = c ? Of(*c) : kAccent;
+  if (c) gdk_rgba_free(c);
+  return out;
+}
+
+Color ViewSelectedText(bool focused)
+{
+  if (!UseGtk()) return focused ? kWhite : kText;
+  const int flags = GTK_STATE_FLAG_SELECTED | (focused ? GTK_STATE_FLAG_FOCUSED : GTK_STATE_FLAG_BACKDROP);
+  GdkRGBA c;
+  gtk_style_context_get_color(Node(nullptr, "treeview.view"), (GtkStateFlags)flags, &c);
+  return Of(c);
+}
+
+Color GridColor() { return kBorder; }
+
 Color WindowBackground()
 {
   if (!UseGtk()) return kFace;

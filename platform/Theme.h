@@ -39,6 +39,18 @@ void DrawSlider(Graphics& g, const Rect& r, double fraction, const State& s);
 void DrawTab(Graphics& g, const Rect& r, bool active);
 void DrawTabPanel(Graphics& g, const Rect& r);
 void DrawProgress(Graphics& g, const Rect& r, double fraction);
+// Lists and trees: a column header button, a tree's expander triangle, a sort arrow (up
+// or down) and a scroll bar's trough with its slider.
+void DrawColumnHeader(Graphics& g, const Rect& r, const State& s);
+void DrawExpander(Graphics& g, const Rect& r, bool expanded);
+void DrawSortArrow(Graphics& g, const Rect& r, bool up);
+void DrawScrollbar(Graphics& g, const Rect& trough, const Rect& slider, bool vertical);
+// Colours of list and tree views: the rows' background, a selected row's background and
+// text (focused: the view has the keyboard focus), grid lines.
+Color ViewBackground();
+Color ViewSelection(bool focused);
+Color ViewSelectedText(bool focused);
+Color GridColor();
 // Colours: the window background, labels' text, selected text's background.
 Color WindowBackground();
 Color TextColor(const State& s);

@@ -9,6 +9,7 @@
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-shell.h"
+#include "KIT/sash/sash-treeview.h"
 
 #include <cmath>
 #include <cstdint>
@@ -407,8 +408,11 @@ HWND SASH_MakeControl(const char* caption, int id, const char* className, int st
     if (HWND made = FromCustomCreators(caption, id, className, style, x, y, w, h, exstyle)) return made;
   auto is = [className](const char* name) { return strcasecmp(className, name) == 0; };
   if (is("SysTabControl32")) return MakeTabs(id, x, y, w, h, style);
-  // List and tree views are not part of the layer yet: NULL, as for an unknown class.
-  if (is("SysListView32") || is("SysListView32_LB") || is("SysTreeView32")) return nullptr;
+  if (is("SysListView32") || is("SysListView32_LB"))
+    return SASH_HandleOf(
+      SASH_CreateListView(g_state.owner, id, is("SysListView32_LB"), style, MakeCoords(x, y, w, h, 0)));
+  if (is("SysTreeView32"))
+    return SASH_HandleOf(SASH_CreateTreeView(g_state.owner, id, style, MakeCoords(x, y, w, h, 0)));
   if (is("msctls_progress32")) return MakeProgress(id, x, y, w, h, style);
   if (is("Edit")) return SASH_MakeEditField(id, x, y, w, h, style);
   if (is("Static")) return MakeStatic(caption, id, x, y, w, h, style);

@@ -1,0 +1,102 @@
+// A dialog holding list and tree views made by the control factory, with every WM_NOTIFY
+// (and the mouse and context-menu messages the controls forward) copied as it arrives,
+// and an optional answer for the owner's side (display requests, NM_RCLICK).
+#pragma once
+
+#include "KIT/sash/sash-dlg-tmpl.h"
+#include "KIT/sash/sash-treeview.h"
+#include "ctrl_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sashtest {
+
+struct Note
+{
+  UINT msg = 0;
+  int code = 0;
+  int item = 0;
+  int sub = 0;
+  unsigned newState = 0;
+  LPARAM lParam = 0;
+  POINT pt{};
+  HTREEITEM hItem = nullptr;
+  UINT action = 0;
+  WPARAM w = 0;
+};
+
+struct ListDialog : CtrlDialog
+{
+  std::vector<Note> notes;
+  // The owner's answer to a WM_NOTIFY; null answers 0.
+  std::function<LRESULT(NMHDR*)> reply;
+
+  ListDialog()
+  {
+    rec.answer = [this](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      if (msg == WM_NOTIFY) return OnNotify((NMHDR*)l);
+      if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP || msg == WM_CONTEXTMENU || msg == WM_COMMAND)
+      {
+        Note n;
+        n.msg = msg;
+        n.w = w;
+        n.lParam = l;
+        notes.push_back(n);
+        return 0;
+      }
+      return DefWindowProc(h, msg, w, l);
+    };
+  }
+
+  LRESULT OnNotify(NMHDR* h)
+  {
+    Note n;
+    n.msg = WM_NOTIFY;
+    n.code = h->code;
+    if (h->code == TVN_SELCHANGED || h->code == TVN_ITEMEXPANDING || h->code == TVN_BEGINDRAG)
+    {
+      const auto* t = (NMTREEVIEW*)h;
+      n.hItem = t->itemNew.hItem;
+      n.lParam = t->itemNew.lParam;
+      n.action = t->action;
+    }
+    else if (h->code != NM_CUSTOMDRAW && h->code != LVN_GETDISPINFO && !SASH_TreeViewOf(h->hwndFrom))
+    {
+      const auto* l = (NMLISTVIEW*)h;
+      n.item = l->iItem;
+      n.sub = l->iSubItem;
+      n.newState = l->uNewState;
+      n.lParam = l->lParam;
+      n.pt = l->ptAction;
+    }
+    if (h->code != NM_CUSTOMDRAW && h->code != LVN_GETDISPINFO) notes.push_back(n);
+    return reply ? reply(h) : 0;
+  }
+
+  // Makes a control of the class through the factory, in the dialog's top-down space.
+  HWND Make(const char* cls, int id, int style, int x = 10, int y = 10, int w = 300, int h = 200)
+  {
+    SASH_MakeSetCurParms(1, -1, 0, 0, Dlg(), false, false);
+    HWND made = SASH_MakeControl("", id, cls, style, x, y, w, h, 0);
+    SASH_MakeSetCurParms(1, 1, 0, 0, nullptr, false, false);
+    return made;
+  }
+
+  std::vector<int> Codes(bool withoutCustomDraw = true) const
+  {
+    std::vector<int> out;
+    for (const Note& n : notes)
+      if (n.msg == WM_NOTIFY && (!withoutCustomDraw || n.code != NM_CUSTOMDRAW)) out.push_back(n.code);
+    return out;
+  }
+  int CountCode(int code) const
+  {
+    int k = 0;
+    for (const Note& n : notes) k += n.msg == WM_NOTIFY && n.code == code;
+    return k;
+  }
+};
+
+}  // namespace sashtest

@@ -348,7 +348,8 @@ void DrawScrollbar(Graphics& g, const Rect& trough, const Rect& slider, bool ver
   g.SetFillColor(kFace);
   g.FillRect(trough);
   g.SetFillColor(kBorder);
-  g.FillRect(slider);
+  g.FillRect(vertical ? Rect{slider.x + 3, slider.y + 2, slider.w - 6, slider.h - 4}
+                      : Rect{slider.x + 2, slider.y + 3, slider.w - 4, slider.h - 6});
 }
 
 Color ViewBackground()

@@ -40,7 +40,8 @@ void DrawTab(Graphics& g, const Rect& r, bool active);
 void DrawTabPanel(Graphics& g, const Rect& r);
 void DrawProgress(Graphics& g, const Rect& r, double fraction);
 // Lists and trees: a column header button, a tree's expander triangle, a sort arrow (up
-// or down) and a scroll bar's trough with its slider.
+// or down) and a scroll bar's trough with its slider (the slider's band across the whole
+// trough; the theme insets it).
 void DrawColumnHeader(Graphics& g, const Rect& r, const State& s);
 void DrawExpander(Graphics& g, const Rect& r, bool expanded);
 void DrawSortArrow(Graphics& g, const Rect& r, bool up);

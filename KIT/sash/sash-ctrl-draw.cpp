@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using platform::Color;
 using platform::Graphics;
@@ -14,7 +15,15 @@ namespace theme = platform::theme;
 
 namespace {
 
-platform::Ref<platform::Font> LabelFont(double size) { return platform::Font::LabelFont(size); }
+// The label font of a size, matched once: a font match per text drawn made lists slow.
+platform::Ref<platform::Font> LabelFont(double size)
+{
+  // Kept for the process: nothing is torn down at exit after the font libraries.
+  static auto& cache = *new std::map<double, platform::Ref<platform::Font>>;
+  auto it = cache.find(size);
+  if (it == cache.end()) it = cache.emplace(size, platform::Font::LabelFont(size)).first;
+  return it->second;
+}
 
 Color ColorOf(int c, double alpha)
 {
@@ -78,7 +87,7 @@ void SashDrawLabel(Graphics& g, const std::string& text, const Rect& r, double s
 {
   auto f = LabelFont(size);
   if (!f || text.empty()) return;
-  const double w = WidthOf(*f, text);
+  const double w = align == 0 ? 0 : WidthOf(*f, text);
   double x = r.x + inset;
   if (align == 1) x = r.x + (r.w - w) / 2;
   if (align == 2) x = r.x + r.w - inset - w;

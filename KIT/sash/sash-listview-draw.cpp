@@ -63,6 +63,7 @@ void Sash_vQuavermill_listview::Draw(Graphics& g, const Rect& dirty)
   g.RestoreState();
   if (m_header) DrawHeader(g);
   DrawScrollers(g);
+  theme::DrawGroupFrame(g, Bounds(), 0, 0);
   g.RestoreState();
 }
 
@@ -191,16 +192,16 @@ void Sash_vQuavermill_listview::DrawScrollers(Graphics& g)
   if (docH > v.h && v.h > 0)
   {
     const Rect trough{v.w, HeaderHeight(), kScrollerWidth, v.h};
-    const double len = std::max(16.0, trough.h * v.h / docH);
+    const double len = std::max(24.0, trough.h * v.h / docH);
     const double pos = (trough.h - len) * (m_scroll.y / std::max(1.0, docH - v.h));
-    theme::DrawScrollbar(g, trough, {trough.x + 2, trough.y + pos, kScrollerWidth - 4, len}, true);
+    theme::DrawScrollbar(g, trough, {trough.x, trough.y + pos, kScrollerWidth, len}, true);
   }
   if (!m_lbMode && docW > v.w && v.w > 0)
   {
     const Rect trough{0, HeaderHeight() + v.h, v.w, kScrollerWidth};
-    const double len = std::max(16.0, trough.w * v.w / docW);
+    const double len = std::max(24.0, trough.w * v.w / docW);
     const double pos = (trough.w - len) * (m_scroll.x / std::max(1.0, docW - v.w));
-    theme::DrawScrollbar(g, trough, {trough.x + pos, trough.y + 2, len, kScrollerWidth - 4}, false);
+    theme::DrawScrollbar(g, trough, {trough.x + pos, trough.y, len, kScrollerWidth}, false);
   }
 }
 

@@ -293,7 +293,7 @@ public:
   void SetFrame(const platform::Rect& frame) override;
 
   static constexpr double kRowHeight = 20;
-  static constexpr double kScrollerWidth = 10;
+  static constexpr double kScrollerWidth = 14;
 
   // Fields named as the layer's interface names them.
   int m_leftmousemovecnt = 0;

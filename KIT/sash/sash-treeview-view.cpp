@@ -202,11 +202,13 @@ void Sash_vQuavermill_treeview::Draw(Graphics& g, const Rect& dirty)
   const double docH = RowCount() * kRowHeight, h = VisibleHeight();
   if (docH > h && h > 0)
   {
-    const Rect trough{Frame().w - 10, 0, 10, h};
-    const double len = std::max(16.0, h * h / docH);
+    const double width = Sash_vQuavermill_listview::kScrollerWidth;
+    const Rect trough{Frame().w - width, 0, width, h};
+    const double len = std::max(24.0, h * h / docH);
     const double pos = (h - len) * (m_scroll.y / std::max(1.0, docH - h));
-    theme::DrawScrollbar(g, trough, {trough.x + 2, pos, 6, len}, true);
+    theme::DrawScrollbar(g, trough, {trough.x, pos, width, len}, true);
   }
+  theme::DrawGroupFrame(g, Bounds(), 0, 0);
 }
 
 void Sash_vQuavermill_treeview::DrawRow(Graphics& g, int row, bool focused)

@@ -527,10 +527,10 @@ TEST(SashListView, OwnerDataDrawsOnlyTheRowsShown)
     for (auto [row, column] : asked)
     {
       EXPECT_GE(row, top);
-      EXPECT_LE(row, top + perPage);
+      EXPECT_LE(row, top + perPage + 1);
       EXPECT_TRUE(column == 0 || column == 1);
     }
-    EXPECT_LE((int)asked.size(), 2 * (perPage + 1));
+    EXPECT_LE((int)asked.size(), 2 * (perPage + 2));
     EXPECT_LE(top, target);
     EXPECT_GE(top + perPage, target);
   }

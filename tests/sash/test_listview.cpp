@@ -775,3 +775,77 @@ TEST(SashListView, EveryListAndTreeEntryOfTheTableIsThere)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SashListView, OwnerDrawnListBoxRowsAreDrawnByTheParent)
+{
+  ListDialog d;
+  HWND h = d.Make("SysListView32_LB", 0x10007, LBS_OWNERDRAWFIXED, 0, 0, 200, 100);
+  for (int i = 0; i < 8; i++)
+  {
+    SendMessage(h, LB_ADDSTRING, 0, (LPARAM) "row");
+    SendMessage(h, LB_SETITEMDATA, (WPARAM)i, 1000 + i);
+  }
+  struct Drawn
+  {
+    UINT type, id, item;
+    HWND control;
+    bool hasDC;
+    RECT rc;
+    ULONG_PTR data;
+  };
+  std::vector<Drawn> drawn;
+  d.rec.answer = [&](HWND hw, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg != WM_DRAWITEM) return DefWindowProc(hw, msg, w, l);
+    const auto* dis = (DRAWITEMSTRUCT*)l;
+    drawn.push_back(
+      {dis->CtlType, dis->CtlID, dis->itemID, dis->hwndItem, dis->hDC != nullptr, dis->rcItem, dis->itemData});
+    return 1;
+  };
+  DrawOnce(SASH_ListViewOf(h));
+  ASSERT_EQ(drawn.size(), 5u);  // the rows on screen, 100 points of 20
+  for (size_t i = 0; i < drawn.size(); i++)
+  {
+    EXPECT_EQ(drawn[i].type, (UINT)ODT_LISTBOX);
+    EXPECT_EQ(drawn[i].id, 0x10007u);
+    EXPECT_EQ(drawn[i].item, (UINT)i);
+    EXPECT_EQ(drawn[i].control, h);
+    EXPECT_TRUE(drawn[i].hasDC);
+    EXPECT_EQ(drawn[i].rc.top, (int)i * 20);
+    EXPECT_EQ(drawn[i].rc.bottom, (int)i * 20 + 20);
+    EXPECT_EQ(drawn[i].data, (ULONG_PTR)(1000 + i));
+  }
+}
+
+TEST(SashListView, StateImagesShowBeforeTheText)
+{
+  ListDialog d;
+  HWND h = d.Make("SysListView32", 7, 0, 0, 0, 200, 60);
+  HIMAGELIST images = ImageList_CreateEx();
+  std::vector<uint32_t> px(16 * 16, 0xFFFF0000u);
+  HBITMAP bmp = CreateBitmap(16, 16, 1, 32, (const unsigned char*)px.data());
+  ASSERT_EQ(ImageList_Add(images, bmp, nullptr), 0);
+  ListView_SetImageList(h, images, LVSIL_STATE);
+  LVITEM it{};
+  it.mask = LVIF_TEXT | LVIF_STATE;
+  it.pszText = const_cast<char*>("checked");
+  it.state = 1 << 16;
+  it.stateMask = LVIS_STATEIMAGEMASK;
+  ListView_InsertItem(h, &it);
+  auto* lv = SASH_ListViewOf(h);
+  EXPECT_EQ(lv->ValueOf(0, 0).image, 1);
+  // A press on the image is the owner's: the table does not select, the owner hears NM_CLICK.
+  LVHITTESTINFO info{};
+  info.pt = {5, 5};
+  EXPECT_EQ(ListView_HitTest(h, &info), 0);
+  EXPECT_EQ(info.flags, (UINT)LVHT_ONITEMSTATEICON);
+  d.Click(lv, 5, 5);
+  EXPECT_EQ(d.Codes(), (std::vector<int>{NM_CLICK}));
+  EXPECT_TRUE(Selected(h).empty());
+  DeleteObject(bmp);
+  ListView_SetImageList(h, nullptr, LVSIL_STATE);
+  ImageList_Destroy(images);
+}
+
+}  // namespace

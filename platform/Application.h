@@ -77,6 +77,13 @@ public:
   static void SendEvent(Window* window, const Event& event);
   // The window of the event being sent (null outside SendEvent).
   static Window* CurrentEventWindow();
+  // Queues an event to be sent (SendEvent) from the main loop, after the events already
+  // queued: the application's own events, and a test's without a display.
+  static void PostEvent(Window* window, const Event& event);
+  // The first key press waiting to be handled, left where it is: among the posted events
+  // and, on a display, the events GDK and the X connection hold that have not been handled
+  // yet. Only events that have already arrived are seen; nothing is waited for.
+  static bool PeekKeyDown(Event* out);
 
   // --- modal windows ----------------------------------------------------------------------
   // Shows the window, makes it key and runs a nested loop until StopModal or AbortModal

@@ -268,6 +268,7 @@ bool StartFileDrag(Window* w, Point from, Image* icon, std::function<std::vector
   if (!n || !files) return false;
   EndOutgoing();
   GtkWidget* area = static_cast<GtkWidget*>(n->area);
+  if (!gtk_widget_get_realized(area)) return false;  // a window never shown has nothing to drag from
   g_out = new Outgoing{area, std::move(files), Ref<Image>(icon)};
   g_object_ref(area);
   g_out->getId = g_signal_connect(area, "drag-data-get", G_CALLBACK(OnDragDataGet), nullptr);

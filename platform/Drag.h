@@ -42,7 +42,8 @@ bool DragPerformed(Window* w, const DragInfo& info);
 
 // Starts dragging files out of the window from a point (base coordinates), shown with the
 // icon (or the theme's file icon). files() is asked for the paths when a target wants them,
-// so files can be written only then. False without a display or when GTK refuses.
+// so files can be written only then. False without a display, for a window never shown,
+// or when GTK refuses.
 bool StartFileDrag(Window* w, Point from, Image* icon, std::function<std::vector<std::string>()> files);
 // Whether a drag started here is still running.
 bool IsDragging();

@@ -237,4 +237,29 @@ std::unique_ptr<Graphics> View::LockFocus()
 
 bool View::RespondsTo(std::string_view) const { return false; }
 
+// --- accessibility ------------------------------------------------------------------------
+
+bool AccessibilityIsIgnored(const AccessibleObject& o)
+{
+  if (o.view) return o.view->AccessibilityIsIgnored();
+  return !o.element || o.element->AccessibilityIsIgnored();
+}
+
+AccessibleObject View::AccessibilityHitTest(Point screen)
+{
+  Window* w = GetWindow();
+  if (!w) return {this, nullptr};
+  const Point base = w->ConvertScreenToBase(screen);
+  View* hit = HitTest(mSuperview ? mSuperview->ConvertPointFromView(base, nullptr) : base);
+  return {hit ? hit : this, nullptr};
+}
+
+std::vector<AccessibleObject> View::AccessibilityChildren()
+{
+  std::vector<AccessibleObject> out;
+  for (const Ref<View>& v : mSubviews)
+    if (!v->AccessibilityIsIgnored()) out.push_back({v.get(), nullptr});
+  return out;
+}
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 // address can be checked before it is used.
 #pragma once
 
+#include "platform/Accessible.h"
 #include "platform/Geometry.h"
 #include "platform/Ref.h"
 
@@ -104,6 +105,9 @@ public:
   virtual void MagnifyWithEvent(const Event&) {}
   virtual void SwipeWithEvent(const Event&) {}
   virtual void RotateWithEvent(const Event&) {}
+  // Whether a click that activates the view's window also reaches the view (it does
+  // unless the view says otherwise).
+  virtual bool AcceptsFirstMouse(const Event&) { return true; }
   virtual bool BecomeFirstResponder() { return true; }
   virtual bool ResignFirstResponder() { return true; }
   // Files dragged over the view (Drag.h), for views that want drags (else the drag goes to
@@ -114,6 +118,14 @@ public:
   virtual unsigned DraggingUpdated(const DragInfo&) { return 0; }
   virtual void DraggingExited() {}
   virtual bool PerformDragOperation(const DragInfo&) { return false; }
+
+  // --- accessibility (Accessible.h) -----------------------------------------------------------
+  // The object at a screen point: the deepest view there, or this view.
+  virtual AccessibleObject AccessibilityHitTest(Point screen);
+  virtual AccessibleObject AccessibilityFocusedElement() { return {this, nullptr}; }
+  // The subviews that are not left out.
+  virtual std::vector<AccessibleObject> AccessibilityChildren();
+  virtual bool AccessibilityIsIgnored() const { return false; }
 
 protected:
   ~View() override;

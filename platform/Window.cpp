@@ -145,6 +145,23 @@ void Window::SetFrame(const Rect& frame, bool display)
   if (display) Display();
 }
 
+void Window::SetMinSize(Size s)
+{
+  mMinSize = s;
+  UpdateSizeLimits();
+}
+
+void Window::SetMaxSize(Size s)
+{
+  mMaxSize = s;
+  UpdateSizeLimits();
+}
+
+void Window::UpdateSizeLimits()
+{
+  if (mNative) mNative->ApplySizeLimits();
+}
+
 void Window::ResizeBacking()
 {
   if (mBacking) cairo_surface_destroy(Surface(mBacking));
@@ -383,6 +400,17 @@ bool (*gKeyEquivalentHandler)(Window*, const Event&) = nullptr;
 
 void Window::SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&)) { gKeyEquivalentHandler = handler; }
 
+// A click on a shown window that is not key makes it key; the view under the click says
+// whether the click reaches it as well. False when the click only activated the window.
+bool Window::ActivateByClick(View* target, const Event& e)
+{
+  if (!mVisible || IsKey()) return true;
+  Ref<View> keep(target);
+  const bool deliver = target && target->AcceptsFirstMouse(e);
+  MakeKeyAndOrderFront();
+  return deliver && View::IsLive(target) && target->GetWindow() == this;
+}
+
 void Window::SendEvent(const Event& e)
 {
   Ref<Window> keep(this);
@@ -400,6 +428,8 @@ void Window::SendEvent(const Event& e)
     case Event::Type::RightMouseDown:
     case Event::Type::OtherMouseDown:
       target = mContent->HitTest(e.location);
+      mClickOnlyActivated = !ActivateByClick(target.get(), e);
+      if (mClickOnlyActivated) return;
       mMouseTarget = target.get();
       if (target && target->AcceptsFirstResponder()) MakeFirstResponder(target.get());
       break;
@@ -409,6 +439,12 @@ void Window::SendEvent(const Event& e)
     case Event::Type::MouseUp:
     case Event::Type::RightMouseUp:
     case Event::Type::OtherMouseUp:
+      if (mClickOnlyActivated)
+      {
+        mClickOnlyActivated = !(e.type == Event::Type::MouseUp || e.type == Event::Type::RightMouseUp ||
+                                e.type == Event::Type::OtherMouseUp);
+        return;
+      }
       target = mMouseTarget && View::IsLive(mMouseTarget) ? mMouseTarget : mContent->HitTest(e.location);
       if (e.type == Event::Type::MouseUp || e.type == Event::Type::RightMouseUp || e.type == Event::Type::OtherMouseUp)
         mMouseTarget = nullptr;

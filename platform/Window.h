@@ -58,8 +58,16 @@ public:
   void SetFrame(const Rect& frame, bool display);
   Size MinSize() const { return mMinSize; }
   Size MaxSize() const { return mMaxSize; }
-  void SetMinSize(Size s) { mMinSize = s; }
-  void SetMaxSize(Size s) { mMaxSize = s; }
+  void SetMinSize(Size s);
+  void SetMaxSize(Size s);
+  // The limits a resize by the user keeps to: MinSize and MaxSize unless the window's
+  // class decides otherwise. A realised window gives them to the window manager as size
+  // hints and takes a size that the server reports beyond them back into them (under a
+  // bare X server nothing else would).
+  virtual Size ResizeMinSize() { return mMinSize; }
+  virtual Size ResizeMaxSize() { return mMaxSize; }
+  // Gives the limits to the window manager again (when they may have changed).
+  void UpdateSizeLimits();
   unsigned StyleMask() const { return mStyleMask; }
   Point ConvertBaseToScreen(Point p) const { return {p.x + mFrame.x, p.y + mFrame.y}; }
   Point ConvertScreenToBase(Point p) const { return {p.x - mFrame.x, p.y - mFrame.y}; }
@@ -142,12 +150,14 @@ private:
   void NoteViewDirty() { mNeedsDisplay = true; }
   void SetKey(bool key);
   void Realise();
+  bool ActivateByClick(View* target, const Event& e);
 
   Rect mFrame;
   unsigned mStyleMask;
   Ref<View> mContent;
   View* mFirstResponder = nullptr;
   View* mMouseTarget = nullptr;
+  bool mClickOnlyActivated = false;  // the buttons go no further until released
   Size mMinSize{1, 1};
   Size mMaxSize{1e6, 1e6};
   double mScale = 1;

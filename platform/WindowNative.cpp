@@ -14,6 +14,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -71,11 +72,25 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 
 void OnAreaRealize(GtkWidget*, gpointer data) { Cursor::ApplyTo(static_cast<Window::Native*>(data)->owner); }
 
+// A size within the window's resize limits.
+Size WithinLimits(Window* w, Size s)
+{
+  const Size lo = w->ResizeMinSize(), hi = w->ResizeMaxSize();
+  return {std::max(std::min(s.w, hi.w), lo.w), std::max(std::min(s.h, hi.h), lo.h)};
+}
+
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
-  const Rect f{(double)e->x, PrimaryHeight() - e->y - e->height, (double)e->width, (double)e->height};
-  if (f.w != w->Frame().w || f.h != w->Frame().h) Window::Native::FromSystem(w, f);
+  Rect f{(double)e->x, PrimaryHeight() - e->y - e->height, (double)e->width, (double)e->height};
+  if (f.w == w->Frame().w && f.h == w->Frame().h) return FALSE;
+  // Without a window manager nobody else keeps a resize from outside within the limits;
+  // the top edge stays where the server put it.
+  const Size s = WithinLimits(w, {f.w, f.h});
+  f.y += f.h - s.h;
+  f.w = s.w;
+  f.h = s.h;
+  Window::Native::FromSystem(w, f);
   return FALSE;
 }
 
@@ -238,7 +253,11 @@ Window::Native::~Native()
   g_object_unref(window);
 }
 
-void Window::Native::Show() { gtk_widget_show(W(window)); }
+void Window::Native::Show()
+{
+  ApplySizeLimits();
+  gtk_widget_show(W(window));
+}
 
 void Window::Native::Hide() { gtk_widget_hide(W(window)); }
 
@@ -254,6 +273,20 @@ void Window::Native::ApplyFrame()
   gtk_widget_set_size_request(W(area), 1, 1);
   gtk_window_resize(GTK_WINDOW(window), std::max(1, (int)std::lround(f.w)), std::max(1, (int)std::lround(f.h)));
   gtk_window_move(GTK_WINDOW(window), (int)std::lround(f.x), GdkY(f));
+}
+
+void Window::Native::ApplySizeLimits()
+{
+  // GDK takes ints; a limit beyond any screen stays far beyond it.
+  auto px = [](double v) { return (int)std::clamp(v, 1.0, 32767.0); };
+  const Size lo = owner->ResizeMinSize(), hi = owner->ResizeMaxSize();
+  GdkGeometry g = {};
+  g.min_width = px(lo.w);
+  g.min_height = px(lo.h);
+  g.max_width = std::max(g.min_width, px(hi.w));
+  g.max_height = std::max(g.min_height, px(hi.h));
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &g,
+                                (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
 void Window::Native::ApplyTitle() { gtk_window_set_title(GTK_WINDOW(window), owner->Title().c_str()); }

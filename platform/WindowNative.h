@@ -15,6 +15,7 @@ struct Window::Native
   void Present();
   void ApplyFrame();
   void ApplyTitle();
+  void ApplySizeLimits();
   void QueueDraw();
   unsigned long XId() const;
   static void NotePresented(Window* w);

@@ -9,7 +9,7 @@ pkgs=(
   jackd2 libjack-jackd2-dev
   python3 python3-jack-client python3-numpy
   # Windows, drawing, text and the GPU renderer.
-  libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
+  libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libx11-dev libxi-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsvgpp-dev libboost-dev libxml2-dev
   fonts-dejavu-core fonts-roboto-unhinted

@@ -3,80 +3,17 @@
 #include "KIT/sash/sash-app.h"
 
 #include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash.h"
 #include "platform/Event.h"
-
-#include <cctype>
-#include <cstring>
 
 using platform::Application;
 using platform::Event;
 using platform::Ref;
 using platform::View;
 using platform::Window;
-
-namespace {
-
-// Key codes without a character, as virtual keys.
-int VirtualKeyOfCode(int keyCode)
-{
-  switch (keyCode)
-  {
-    case 51: return 8;
-    case 48: return 9;
-    case 36: return 13;
-    case 76: return 13;
-    case 53: return 27;
-    case 117: return 46;
-    case 115: return 36;
-    case 119: return 35;
-    case 116: return 33;
-    case 121: return 34;
-    case 123: return 37;
-    case 126: return 38;
-    case 124: return 39;
-    case 125: return 40;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
-int SASH_Internal_DialogKeyOf(const Event& e, int* flags)
-{
-  int f = 0;
-  if (e.modifiers & Event::kShift) f |= SASH_KEYFLAG_SHIFT;
-  if (e.modifiers & Event::kCommand) f |= SASH_KEYFLAG_COMMAND;
-  if (e.modifiers & Event::kOption) f |= SASH_KEYFLAG_OPTION;
-  if (e.modifiers & Event::kControl) f |= SASH_KEYFLAG_CONTROL;
-  if (e.keyCode == 76) f |= SASH_KEYFLAG_EXTENDED;
-  int key;
-  const std::string& chars = e.charactersIgnoringModifiers;
-  const unsigned char c = chars.size() == 1 ? (unsigned char)chars[0] : 0;
-  if (const int vk = VirtualKeyOfCode(e.keyCode))
-  {
-    key = vk;
-    f |= SASH_KEYFLAG_VIRTKEY;
-  }
-  else if (chars.empty())
-  {
-    key = e.keyCode + 1024;
-    f |= SASH_KEYFLAG_VIRTKEY;
-  }
-  else if (c && (isalnum(c) || c == 9 || c == 10 || c == 13 || c == 27 || c == 32))
-  {
-    key = toupper(c);
-    f |= SASH_KEYFLAG_VIRTKEY;
-  }
-  else
-    key = c ? c : (unsigned char)chars[0];
-  // A character already carries Shift.
-  if (!(f & SASH_KEYFLAG_VIRTKEY)) f &= ~SASH_KEYFLAG_SHIFT;
-  if (flags) *flags = f;
-  return key;
-}
 
 bool IsMultiLineEditControl(View* contentView, View* focus)
 {
@@ -161,13 +98,17 @@ void SASHAppController::SashPostMessageTick() { SASH_MessageQueue_Flush(); }
 bool SASHAppController::SendEvent(Window* window, const Event& e)
 {
   if (e.type != Event::Type::KeyDown && e.type != Event::Type::KeyUp) return false;
+  // A held key whose repeats come faster than they are handled: an event with a press of
+  // the same key already waiting behind it is dropped, so only the latest is handled.
+  Event next;
+  if (Application::PeekKeyDown(&next) && next.keyCode == e.keyCode) return true;
   Ref<Window> keep(window);
   View* focus = window ? window->FirstResponder() : nullptr;
   if (!Application::ModalWindow())
   {
     if (window && !focus) return false;
     int flags = 0;
-    const int key = SASH_Internal_DialogKeyOf(e, &flags);
+    const int key = SASH_MacKeyToWindowsKey(&e, &flags);
     SASH_KeyMsg rec = {SASH_HandleOf(focus),
                        e.type == Event::Type::KeyDown ? (UINT)WM_KEYDOWN : (UINT)WM_KEYUP,
                        (WPARAM)key,
@@ -189,7 +130,7 @@ bool SASHAppController::DialogKey(Window* window, View* focus, const Event& e)
   Ref<View> keep(content);
   HWND dlg = SASH_HandleOf(content);
   int flags = 0;
-  const int key = SASH_Internal_DialogKeyOf(e, &flags);
+  const int key = SASH_MacKeyToWindowsKey(&e, &flags);
   const int mods = flags & ~(SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_EXTENDED);
   const bool commandAlone = mods == SASH_KEYFLAG_COMMAND;
   const bool text = IsText(focus);

@@ -45,9 +45,6 @@ struct SASH_KeyMsg
 // before any text field.
 bool IsMultiLineEditControl(platform::View* contentView, platform::View* focus);
 
-// The key translation the dialog keys use: the virtual key and the key flags of an event.
-int SASH_Internal_DialogKeyOf(const platform::Event& e, int* flags);
-
 class SASHAppController : public platform::ApplicationDelegate
 {
 public:

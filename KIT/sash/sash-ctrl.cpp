@@ -184,6 +184,32 @@ void Sash_vQuavermill_button::Draw(Graphics& g, const Rect&)
   SashDrawLabel(g, m_title, text, m_fontSize, m_align, s, m_titleColor, 0);
 }
 
+// The title and its margins as drawn above; an image cell fits its image. Owner-drawn
+// buttons keep their frame.
+void Sash_vQuavermill_button::SizeToFit()
+{
+  if (m_kind == Kind::OwnerDrawn) return;
+  Rect r = Frame();
+  const double text = m_title.empty() ? 0 : SashTextWidth(m_title, m_fontSize);
+  const double line = std::ceil(m_fontSize * 1.3);
+  if (m_kind != Kind::Push)
+  {
+    r.w = std::ceil(theme::IndicatorSize() + 6 + text);
+    r.h = std::max(theme::IndicatorSize() + 2, line);
+  }
+  else if (m_imageCell && m_sashGDIimage && m_sashGDIimage->image)
+  {
+    r.w = std::ceil(m_sashGDIimage->image->GetSize().w) + 12;
+    r.h = std::ceil(m_sashGDIimage->image->GetSize().h) + 8;
+  }
+  else
+  {
+    r.w = std::ceil(text) + 24;
+    r.h = line + 12;
+  }
+  SetFrame(r);
+}
+
 void Sash_vQuavermill_button::DrawOwnerDrawn(Graphics& g)
 {
   HWND parent = GetParent(SASH_HandleOf(this));
@@ -237,6 +263,14 @@ void Sash_vQuavermill_textfield::SetEnabled(bool on)
 double Sash_vQuavermill_textfield::FittingWidth() const
 {
   return SashTextWidth(m_editor.Text(), m_fontSize) + (m_bordered ? 12 : 4);
+}
+
+void Sash_vQuavermill_textfield::SizeToFit()
+{
+  Rect r = Frame();
+  r.w = std::ceil(FittingWidth());
+  r.h = std::ceil(m_fontSize * 1.3) + (m_bordered ? 8 : 2);
+  SetFrame(r);
 }
 
 bool Sash_vQuavermill_textfield::BecomeFirstResponder()

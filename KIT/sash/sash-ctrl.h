@@ -146,6 +146,9 @@ public:
   // A redraw request that also marks every enclosing layer window view child-dirty.
   void Invalidate();
   bool IsFlipped() const override { return true; }
+  // Sizes the control to what its content needs (its origin stays); the default
+  // keeps the frame.
+  virtual void SizeToFit() {}
 
 protected:
   // Sends the control's action to its target (sash-ctrl-notify.cpp).
@@ -207,6 +210,7 @@ public:
   void MouseUp(const platform::Event& e) override;
   void KeyDown(const platform::Event& e) override;
   void Draw(platform::Graphics& g, const platform::Rect& dirty) override;
+  void SizeToFit() override;
 
 private:
   void DrawOwnerDrawn(platform::Graphics& g);
@@ -258,6 +262,7 @@ public:
   void SetEnabled(bool on) override;
   // The width the text needs plus the field's margins.
   double FittingWidth() const;
+  void SizeToFit() override;
   SashTextEditor& Editor() { return m_editor; }
 
   bool AcceptsFirstResponder() const override { return m_enabled && (m_editable || m_selectable); }

@@ -223,6 +223,15 @@ void Sash_vQuavermill_hwnd::KeyDown(const Event& e) { SendKey(WM_KEYDOWN, e); }
 
 void Sash_vQuavermill_hwnd::KeyUp(const Event& e) { SendKey(WM_KEYUP, e); }
 
+bool Sash_vQuavermill_hwnd::AcceptsFirstMouse(const Event&)
+{
+  if (!m_enabled) return false;
+  Ref<View> keep(this);
+  SendMessage(SASH_HandleOf(this), WM_MOUSEACTIVATE, 0, 0);
+  if (View* up = Superview()) SendMessage(SASH_HandleOf(up), WM_MOUSEACTIVATE, 0, 0);
+  return true;
+}
+
 bool Sash_vQuavermill_hwnd::BecomeFirstResponder()
 {
   if (!AcceptsFirstResponder()) return false;

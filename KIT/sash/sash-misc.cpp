@@ -851,7 +851,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_GetDefaultButtonID),
   SASH_API_ENTRY(SASH_GetDefaultModalWindowMenu),
   SASH_API_ENTRY(SASH_GetDefaultWindowMenu),
-  SASH_API_MISSING(SASH_GetDesiredControlSize),
+  SASH_API_ENTRY(SASH_GetDesiredControlSize),
   SASH_API_ENTRY(SASH_GetGestureInfo),
   SASH_API_ENTRY(SASH_GetLastSetCursor),
   SASH_API_ENTRY(SASH_GetListViewHeaderHeight),

@@ -140,6 +140,18 @@ int SASH_GetDefaultButtonID(HWND view, bool onlyIfEnabled)
   return id;
 }
 
+void SASH_GetDesiredControlSize(HWND control, RECT* out)
+{
+  auto* c = dynamic_cast<SashControl*>(SASH_ViewOf(control));
+  if (!c || !out) return;
+  Ref<View> keep(c);
+  const platform::Rect saved = c->Frame();
+  c->SizeToFit();
+  const platform::Rect fitted = c->Frame();
+  c->SetFrame(saved);
+  *out = {0, 0, (int)(fitted.w + 0.5), (int)(fitted.h + 0.5)};
+}
+
 void SASH_Internal_SetDefaultButton(HWND window, HWND button)
 {
   Sash_vQuavermill_modelesswindow* w = LayerWindowFor(window);

@@ -31,6 +31,9 @@ int SASH_GetWindowWantRaiseAmt(HWND h);
 void SASH_SetWindowWantRaiseAmt(HWND h, int amount);
 // The default button of the view's window (activated by Return); set by the control makers.
 int SASH_GetDefaultButtonID(HWND view, bool onlyIfEnabled);
+// The size a standard control would take to fit its content, as (0, 0, width, height);
+// the control keeps its frame. Other handles leave out unchanged.
+void SASH_GetDesiredControlSize(HWND control, RECT* out);
 void SASH_Internal_SetDefaultButton(HWND window, HWND button);
 
 void SASH_HideApp();

@@ -281,6 +281,9 @@ public:
   void MagnifyWithEvent(const platform::Event& e) override;
   void SwipeWithEvent(const platform::Event& e) override;
   void RotateWithEvent(const platform::Event& e) override;
+  // A click that activates the window reaches an enabled view, which is told
+  // (WM_MOUSEACTIVATE, and its superview too).
+  bool AcceptsFirstMouse(const platform::Event& e) override;
   bool BecomeFirstResponder() override;
   bool ResignFirstResponder() override;
   unsigned DraggingEntered(const platform::DragInfo& info) override;
@@ -291,6 +294,13 @@ public:
   // sent as WM_DROPFILES and freed, answering non-null. NULL when nothing is dropped.
   void* SashExtendedDragOp(const platform::DragInfo& info, bool retGlob);
   bool WantsDrags() const override { return m_supports_ddrop != 0; }
+  // Assistive technology's questions, with the element the window procedure supplies
+  // (sash-input-access.cpp).
+  platform::AccessibleElement* SashAccessibleElement();
+  platform::AccessibleObject AccessibilityHitTest(platform::Point screen) override;
+  platform::AccessibleObject AccessibilityFocusedElement() override;
+  std::vector<platform::AccessibleObject> AccessibilityChildren() override;
+  bool AccessibilityIsIgnored() const override;
   int SashIsFakeRightMouse() const { return m_isfakerightmouse; }
 
 protected:
@@ -383,9 +393,12 @@ public:
   HWND m_defaultButton = nullptr;  // checked with IsWindow before use
   // A modal dialog box rather than a modeless window (see Sash_vQuavermill_dialogbox).
   virtual bool SashIsDialogBox() const { return false; }
-  // The size limits after the content view's WM_GETMINMAXINFO answer.
+  // The size limits after the content view's WM_GETMINMAXINFO answer; a user's resize
+  // keeps to them.
   platform::Size SashMinSize();
   platform::Size SashMaxSize();
+  platform::Size ResizeMinSize() override { return SashMinSize(); }
+  platform::Size ResizeMaxSize() override { return SashMaxSize(); }
   // The full-screen toggle: message 0x399 to the content view first.
   void SashToggleFullScreen(void* sender);
 

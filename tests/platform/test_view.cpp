@@ -192,3 +192,75 @@ TEST(PlatformView, RegistryAndWindowList)
 }
 
 }  // namespace
+
+namespace {
+
+// A view that says whether a click activating its window reaches it, and counts what does.
+struct FirstMouse : View
+{
+  FirstMouse(const Rect& f, bool accepts) : View(f), mAccepts(accepts) {}
+  bool AcceptsFirstMouse(const platform::Event&) override
+  {
+    asked++;
+    return mAccepts;
+  }
+  void MouseDown(const platform::Event&) override { got.push_back("down"); }
+  void MouseDragged(const platform::Event&) override { got.push_back("drag"); }
+  void MouseUp(const platform::Event&) override { got.push_back("up"); }
+  bool mAccepts;
+  int asked = 0;
+  std::vector<std::string> got;
+};
+
+platform::Event Mouse(platform::Event::Type t)
+{
+  platform::Event e;
+  e.type = t;
+  e.location = {20, 20};
+  e.clickCount = 1;
+  return e;
+}
+
+}  // namespace
+
+// A click on a shown window that is not key makes it key; it reaches the view under it
+// only when the view accepts the first click, and a refused click's drag and release go
+// nowhere. Clicks on the key window are not asked about.
+TEST(PlatformView, FirstClickActivatesAndReachesOnlyViewsThatAcceptIt)
+{
+  using T = platform::Event::Type;
+  const std::vector<std::string> click = {"down", "drag", "up"};
+  struct Case
+  {
+    bool accepts;
+    std::vector<std::string> first, second;
+  } cases[] = {{true, click, click}, {false, {}, click}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.accepts);
+    Ref<Window> other(new Window({0, 0, 50, 50}, 0)), w(new Window({100, 100, 80, 60}, 0));
+    Ref<FirstMouse> v(new FirstMouse({0, 0, 80, 60}, c.accepts));
+    w->ContentView()->AddSubview(v.get());
+    w->OrderFront();
+    other->MakeKeyAndOrderFront();
+    ASSERT_FALSE(w->IsKey());
+    for (T t : {T::MouseDown, T::MouseDragged, T::MouseUp}) w->SendEvent(Mouse(t));
+    EXPECT_TRUE(w->IsKey());
+    EXPECT_EQ(v->got, c.first);
+    EXPECT_EQ(v->asked, 1);
+    v->got.clear();
+    for (T t : {T::MouseDown, T::MouseDragged, T::MouseUp}) w->SendEvent(Mouse(t));
+    EXPECT_EQ(v->got, c.second);
+    EXPECT_EQ(v->asked, 1);
+    other->Close();
+    w->Close();
+  }
+  // A hidden window (only a test can click one) is not activated by it.
+  Ref<Window> hidden(new Window({0, 0, 50, 50}, 0));
+  Ref<FirstMouse> v(new FirstMouse({0, 0, 50, 50}, false));
+  hidden->ContentView()->AddSubview(v.get());
+  hidden->SendEvent(Mouse(T::MouseDown));
+  EXPECT_FALSE(hidden->IsKey());
+  EXPECT_EQ(v->got, std::vector<std::string>{"down"});
+  hidden->Close();
+}

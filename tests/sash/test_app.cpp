@@ -4,6 +4,7 @@
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
 #include "platform/Application.h"
@@ -343,6 +344,44 @@ TEST_F(SashDialogKeys, TheEntryPointSeesKeysFirstAndMayConsumeThem)
   EXPECT_EQ(entry.keys.size(), 4u);
 }
 
+// Key events waiting in the queue: one with a press of the same key behind it is dropped
+// before anything sees it, so a held key's piled-up repeats come down to the latest.
+TEST_F(SashDialogKeys, KeysWithAPressOfTheSameKeyBehindThemAreDropped)
+{
+  Focus(dialog->content.get());
+  const Event a = Key(0, "a"), aUp = Key(0, "a", 0, false), b = Key(11, "b"), bUp = Key(11, "b", 0, false);
+  struct Case
+  {
+    const char* name;
+    std::vector<Event> queued;
+    std::vector<std::pair<UINT, WPARAM>> seen;  // by the entry point and the window, in order
+  } cases[] = {
+    {"repeats of a held key", {a, a, a, aUp}, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}},
+    {"typed again at once", {a, aUp, a, aUp}, {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}},
+    {"another key between", {a, b, a, aUp}, {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, 'B'}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}},
+    {"a key's own press comes first",
+     {a, aUp, b, a},
+     {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'B'}, {WM_KEYDOWN, 'A'}}},
+    {"a release with a press of its key behind",
+     {b, aUp, a, bUp},
+     {{WM_KEYDOWN, 'B'}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'B'}}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    entry.keys.clear();
+    rec.log.clear();
+    for (const Event& e : c.queued) Application::PostEvent(dialog->window.get(), e);
+    platform::RunLoop::RunPending();
+    std::vector<std::pair<UINT, WPARAM>> fromEntry, fromWindow;
+    for (const SASH_KeyMsg& k : entry.keys) fromEntry.emplace_back(k.message, k.wParam);
+    for (const Msg& m : rec.log)
+      if (m.msg == WM_KEYDOWN || m.msg == WM_KEYUP) fromWindow.emplace_back(m.msg, m.w);
+    EXPECT_EQ(fromEntry, c.seen);
+    EXPECT_EQ(fromWindow, c.seen);
+  }
+}
+
 TEST_F(SashDialogKeys, ModalDialogsGetTheirKeysWithoutTheEntryPoint)
 {
   SASH_Internal_PostMessage_Init();
@@ -403,14 +442,21 @@ TEST(SashApp, KeyTranslationForTheDialogKeys)
     {kEnter, 13, SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_EXTENDED},
     {kCtrlShiftW, 'W', SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_COMMAND | SASH_KEYFLAG_SHIFT},
     {kAltW, 'W', SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_OPTION},
-    {Key(29, "0", Event::kControl), '0', SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_CONTROL},
+    // Super counts as Control only while right-click emulation (on by default) is off.
+    {Key(29, "0", Event::kControl), '0', SASH_KEYFLAG_VIRTKEY},
     {Key(27, "-", Event::kShift), '-', 0},  // a character carries its Shift
     {Key(1099, ""), 1099 + 1024, SASH_KEYFLAG_VIRTKEY},
   };
   for (const Case& c : cases)
   {
     int flags = -1;
-    EXPECT_EQ(SASH_Internal_DialogKeyOf(c.e, &flags), c.key) << c.e.keyCode;
+    EXPECT_EQ(SASH_MacKeyToWindowsKey(&c.e, &flags), c.key) << c.e.keyCode;
     EXPECT_EQ(flags, c.flags) << c.e.keyCode;
   }
+  SASH_EnableRightClickEmulate(false);
+  int flags = -1;
+  const Event superZero = Key(29, "0", Event::kControl);
+  EXPECT_EQ(SASH_MacKeyToWindowsKey(&superZero, &flags), '0');
+  EXPECT_EQ(flags, SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_CONTROL);
+  SASH_EnableRightClickEmulate(true);
 }

@@ -250,6 +250,46 @@ TEST_F(Input, DisabledViewReportsOnlyRightAndMiddlePresses)
   EXPECT_EQ(Codes(Of(rec, top.Content())), (std::vector<UINT>{WM_RBUTTONDOWN, WM_MBUTTONDOWN}));
 }
 
+// A click on a window that is not key activates it. An enabled view under it is told
+// (WM_MOUSEACTIVATE to it and to its parent) and gets the click too; a disabled one does
+// not, and neither gets the release.
+TEST_F(Input, FirstClickOnAnInactiveWindowActivatesIt)
+{
+  struct Case
+  {
+    bool enabled;
+    int activates, presses, releases;
+  } cases[] = {{true, 1, 1, 1}, {false, 0, 0, 0}};
+  // Taking the focus sends WM_MOUSEACTIVATE after WM_SETFOCUS too; the rest come from
+  // the first click.
+  auto FirstMouseAsks = [&](HWND h) { return rec.Count(h, WM_MOUSEACTIVATE) - rec.Count(h, WM_SETFOCUS); };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.enabled);
+    TopLevel front(500, 300, 100, 100);
+    ShowWindow(front.Content(), SW_SHOW);
+    front.window->MakeKeyAndOrderFront();
+    auto v = Shown(sashtest::MakeView(top.Content(), 10, 10, 60, 60));
+    EnableWindow(H(v), c.enabled);
+    rec.log.clear();
+    Send(T::MouseDown, 20, 20);
+    Send(T::MouseUp, 20, 20);
+    EXPECT_TRUE(top.window->IsKey());
+    EXPECT_EQ(FirstMouseAsks(H(v)), c.activates);
+    EXPECT_EQ(FirstMouseAsks(top.Content()), c.activates);
+    EXPECT_EQ(rec.Count(H(v), WM_LBUTTONDOWN), c.presses);
+    EXPECT_EQ(rec.Count(H(v), WM_LBUTTONUP), c.releases);
+    // On the key window a click is not asked about.
+    EnableWindow(H(v), 1);
+    rec.log.clear();
+    Send(T::MouseDown, 20, 20);
+    Send(T::MouseUp, 20, 20);
+    EXPECT_EQ(FirstMouseAsks(H(v)), 0);
+    EXPECT_EQ(rec.Count(H(v), WM_LBUTTONDOWN), 1);
+    DestroyWindow(H(v));
+  }
+}
+
 TEST_F(Input, DestroyedViewGetsNothing)
 {
   auto child = Shown(sashtest::MakeView(top.Content(), 0, 0, 160, 100));

@@ -1,6 +1,9 @@
 // Focus, top-level window options, stepped modal runs, desktop services, path cutting and
 // mouse routing by hit test, without a display.
+#include "KIT/sash/sash-ctrl-draw.h"
+#include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
 #include "platform/Application.h"
 #include "platform/Display.h"
@@ -15,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace sashtest;
 using platform::Application;
@@ -420,4 +424,48 @@ TEST(SashShell, FilesOpenWithTheAssociatedApplication)
   // A missing file is refused before anything starts.
   EXPECT_EQ(ShellExecute(nullptr, "open", (r + "/missing.txt").c_str(), nullptr, nullptr, 1), 0);
   EXPECT_EQ(system(("rm -rf " + r).c_str()), 0);
+}
+
+// The size a control would fit its title in, measured without moving it: wider for a
+// longer title, a push button's margins wider than a check box's; other handles leave the
+// answer as it was.
+TEST(SashShell, DesiredControlSizeFitsTheTitleAndKeepsTheFrame)
+{
+  using Kind = Sash_vQuavermill_button::Kind;
+  struct Case
+  {
+    Kind kind;
+    const char* title;
+  } cases[] = {{Kind::Push, "OK"}, {Kind::Push, "Record the next take"}, {Kind::Check, "Record the next take"}};
+  std::vector<RECT> sizes;
+  for (const Case& c : cases)
+  {
+    Ref<Sash_vQuavermill_button> b(new Sash_vQuavermill_button({5, 7, 10, 10}, c.kind));
+    b->SetSashText(c.title);
+    RECT r = {-1, -1, -1, -1};
+    SASH_GetDesiredControlSize(SASH_HandleOf(b.get()), &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_GE(r.right, (int)SashTextWidth(c.title, b->FontSize())) << c.title;
+    EXPECT_GT(r.bottom, (int)b->FontSize()) << c.title;
+    EXPECT_EQ(b->Frame(), (platform::Rect{5, 7, 10, 10}));
+    sizes.push_back(r);
+  }
+  EXPECT_GT(sizes[1].right, sizes[0].right);
+  EXPECT_GT(sizes[1].right, sizes[2].right);
+
+  Ref<Sash_vQuavermill_textfield> f(new Sash_vQuavermill_textfield({0, 0, 300, 40}));
+  f->SetSashText("C4");
+  RECT r = {};
+  SASH_GetDesiredControlSize(SASH_HandleOf(f.get()), &r);
+  EXPECT_LT(r.right, 300);
+  EXPECT_GE(r.right, (int)SashTextWidth("C4", f->FontSize()));
+
+  auto plain = MakeView(nullptr, 0, 0, 50, 50);
+  RECT untouched = {1, 2, 3, 4};
+  SASH_GetDesiredControlSize(H(plain), &untouched);
+  SASH_GetDesiredControlSize(nullptr, &untouched);
+  SASH_GetDesiredControlSize(SASH_HandleOf(f.get()), nullptr);
+  EXPECT_EQ(untouched, (RECT{1, 2, 3, 4}));
+  EXPECT_EQ(SASHAPI_GetFunc("SASH_GetDesiredControlSize"), (void*)&SASH_GetDesiredControlSize);
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 struct Painted
@@ -91,6 +94,88 @@ TEST(SashRealWindow, CreatedShownPaintedResizedDestroyed)
   EXPECT_EQ(g_seen.destroys, 1);
   EXPECT_FALSE(IsWindow(win));
   ASSERT_TRUE(qmtest::WaitFor([&] { return !qmtest::GrabXWindow(xid); }));  // gone from the server
+}
+
+// What a command line writes (arguments are ours).
+std::string OutputOf(const std::string& command)
+{
+  platform::SyncDisplay();
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r"))
+  {
+    char buf[1024];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The window procedure's size limits reach the window manager as size hints, and neither
+// the layer nor the X server can size the window beyond them.
+TEST(SashRealWindow, SizeLimitsFromTheContentBecomeSizeHints)
+{
+  QM_REQUIRE_DISPLAY();
+  struct MinMax
+  {
+    POINT reserved, maxSize, maxPosition, minTrack, maxTrack;
+  };
+  static int s_asked = 0;
+  auto content = Sash_vQuavermill_hwnd::InitChild(
+    nullptr, nullptr,
+    [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      if (msg != WM_GETMINMAXINFO) return DefWindowProc(h, msg, w, l);
+      s_asked++;
+      auto* mm = reinterpret_cast<MinMax*>(l);
+      mm->minTrack = {200, 100};
+      mm->maxTrack = {400, 300};
+      return 0;
+    },
+    0);
+  SetWindowPos(SASH_HandleOf(content.get()), nullptr, 100, 400, 300, 200, 0);
+  HWND win = SASH_CreateModelessFrameForWindow(SASH_HandleOf(content.get()), nullptr, 15);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_NE(w, nullptr);
+  ShowWindow(SASH_HandleOf(content.get()), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+  EXPECT_GT(s_asked, 0);
+  const std::string xid = std::to_string(w->NativeId());
+  const std::string hints = OutputOf("xprop -id " + xid + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: 200 by 100"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: 400 by 300"), std::string::npos) << hints;
+
+  // The server's idea of the window's size (xwininfo), as "W H".
+  auto serverSize = [&] {
+    const std::string info = OutputOf("xwininfo -id " + xid);
+    auto field = [&](const char* name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? -1 : atoi(info.c_str() + at + strlen(name));
+    };
+    return std::to_string(field("Width: ")) + " " + std::to_string(field("Height: "));
+  };
+  struct
+  {
+    const char* how;
+    int w, h;
+    const char* want;
+  } cases[] = {
+    {"layer", 50, 40, "200 100"},
+    {"server", 900, 800, "400 300"},
+    {"server", 20, 500, "200 300"},
+  };
+  for (auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    if (c.how[0] == 'l')
+      SetWindowPos(win, nullptr, 0, 0, c.w, c.h, SWP_NOMOVE | SWP_NOZORDER);
+    else  // as a client without a window manager would: a plain configure request
+      ASSERT_TRUE(qmtest::XTest("windowsize " + xid + " " + std::to_string(c.w) + " " + std::to_string(c.h)));
+    EXPECT_TRUE(qmtest::WaitFor([&] {
+      const std::string frame = std::to_string((int)w->Frame().w) + " " + std::to_string((int)w->Frame().h);
+      return frame == c.want && serverSize() == c.want;
+    }))
+      << (int)w->Frame().w << "x" << (int)w->Frame().h << ", server " << serverSize();
+  }
+  DestroyWindow(win);
 }
 
 }  // namespace

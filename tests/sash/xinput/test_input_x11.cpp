@@ -3,11 +3,13 @@
 // messages; files dropped by another X client over XDND arrive as WM_DROPFILES; text and
 // file lists go through the X clipboard to another client and back. Skipped without a
 // display.
+#include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-clip.h"
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash.h"
 #include "common/temp_folders.h"
 #include "common/x11_window.h"
+#include "platform/Drag.h"
 #include "platform/Process.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -16,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +62,77 @@ int RunAlongside(const std::string& exe, const std::vector<std::string>& args, s
   reader.join();
   if (out) *out = text;
   return done ? p->TerminationStatus() : -1;
+}
+
+// A program running beside the test (no shell) while the main loop serves the display:
+// its output is collected by a thread, which wakes the main loop at each piece and at the
+// end.
+class Alongside
+{
+public:
+  Alongside(const std::string& exe, const std::vector<std::string>& args)
+      : mProcess(platform::Process::Launch(exe, args, true))
+  {
+    if (mProcess) mReader = std::thread([this] { Read(); });
+  }
+  ~Alongside()
+  {
+    if (mProcess && !mEnded) mProcess->Terminate();
+    if (mReader.joinable()) mReader.join();
+  }
+  bool Started() const { return mProcess != nullptr; }
+  // Waits until the output holds the text; false after the time-out.
+  bool WaitForOutput(const std::string& text)
+  {
+    return qmtest::WaitFor([&] { return Output().find(text) != std::string::npos; });
+  }
+  // Waits for the end; the exit status, or -1 after the time-out.
+  int Finish()
+  {
+    if (!qmtest::WaitFor([&] { return mEnded.load(); })) return -1;
+    return mProcess->TerminationStatus();
+  }
+  std::string Output()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mText;
+  }
+
+private:
+  void Read()
+  {
+    char buf[4096];
+    for (long n; (n = mProcess->Read(1, buf, sizeof buf)) > 0;)
+    {
+      {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mText.append(buf, (size_t)n);
+      }
+      platform::RunLoop::Post([] {});
+    }
+    mProcess->WaitUntilExit();
+    mEnded = true;
+    platform::RunLoop::Post([] {});
+  }
+
+  std::unique_ptr<platform::Process> mProcess;
+  std::thread mReader;
+  std::mutex mMutex;
+  std::string mText;
+  std::atomic<bool> mEnded{false};
+};
+
+// A file URI as XDND carries it: bytes other than letters, digits and "/._~-" escaped.
+std::string FileUri(const std::string& path)
+{
+  std::string out = "file://";
+  for (unsigned char c : path)
+  {
+    char hex[4];
+    snprintf(hex, sizeof hex, "%%%02X", c);
+    out += isalnum(c) || strchr("/._~-", c) ? std::string(1, (char)c) : std::string(hex);
+  }
+  return out;
 }
 
 struct RealInput : ::testing::Test
@@ -240,6 +316,34 @@ TEST_F(RealInput, KeysWithModifiersAndADeadKey)
   EXPECT_EQ(rec.Count(H(content), WM_KEYUP), 10);
 }
 
+// Keys typed faster than they are handled: while the first is handled, another client
+// types the same key three times, then another key. Each event with a press of the same
+// key waiting behind it is dropped before anything sees it.
+TEST_F(RealInput, KeysPiledUpBehindASlowHandlerComeDownToTheLatest)
+{
+  SASHAppController app([](int, INT_PTR, INT_PTR) -> INT_PTR { return 0; });
+  app.AwakeFromNib();
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  bool typedMore = false;
+  rec.answer = [&](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg != WM_KEYDOWN && msg != WM_KEYUP) return DefWindowProc(h, msg, wp, lp);
+    keys.emplace_back(msg, wp);
+    if (!typedMore)
+    {
+      typedMore = true;
+      EXPECT_TRUE(qmtest::XTest("key a a a b"));  // all of it waits until this returns
+    }
+    return 0;
+  };
+  ASSERT_TRUE(Pointer(50, 50));
+  ASSERT_TRUE(qmtest::XTest("key q"));
+  ASSERT_TRUE(
+    qmtest::WaitFor([&] { return !keys.empty() && keys.back() == std::make_pair((UINT)WM_KEYUP, (WPARAM)'B'); }));
+  const std::vector<std::pair<UINT, WPARAM>> want = {{WM_KEYDOWN, 'Q'}, {WM_KEYUP, 'Q'},   {WM_KEYDOWN, 'A'},
+                                                     {WM_KEYUP, 'A'},   {WM_KEYDOWN, 'B'}, {WM_KEYUP, 'B'}};
+  EXPECT_EQ(keys, want);
+}
+
 TEST_F(RealInput, HeldModifiersAreTheServersNow)
 {
   struct
@@ -299,6 +403,83 @@ TEST_F(RealInput, FilesDroppedByAnotherClientArriveAsDroppedFileList)
   paths.clear();
   EXPECT_EQ(RunAlongside(tool, {xid, std::to_string(kLeft + 40), std::to_string(kTop + 25), "file:///tmp/a.wav"}), 2);
   EXPECT_TRUE(paths.empty());
+}
+
+// Files dragged out of a view with the real pointer land on another client's window: the
+// drag starts in the button press (as a window procedure starts it) and XTEST moves the
+// pointer, button held, over the other window and lets go there.
+TEST_F(RealInput, FilesDraggedOutReachAnotherClient)
+{
+  const std::string dir = qmtest::MakeTempFolder("qm-dragout-");
+  const std::string made = dir + "/take 2.wav";
+  qmtest::WriteAll(made, "RIFF");
+  const char* promisedName = "bass line.mid";
+  struct Case
+  {
+    const char* name;
+    bool promised;
+    std::string uri;  // what the other client gets
+  } cases[] = {
+    {"existing files", false, "file://" + dir + "/take%202.wav\r\nfile:///tmp/beat.mid\r\n"},
+    {"a promised file", true, ""},
+  };
+  static std::string s_written;
+  for (Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    s_written.clear();
+    rec.answer = [&](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+      if (msg != WM_LBUTTONDOWN) return DefWindowProc(h, msg, wp, lp);
+      RECT from = {40, 30, 72, 62};
+      if (c.promised)
+        SASH_InitiateDragDrop(h, &from, promisedName, [](const char* path) {
+          s_written = path;
+          FILE* f = fopen(path, "wb");
+          if (f) fclose(f);
+        });
+      else
+      {
+        const char* paths[] = {made.c_str(), "/tmp/beat.mid"};
+        SASH_InitiateDragDropOfFileList(h, &from, paths, 2, nullptr);
+      }
+      return 0;
+    };
+    // The other client's window, left of ours.
+    const int tx = kLeft - 400, ty = kTop;
+    Alongside target(std::string(QM_BINARY_DIR) + "/bin/qm_xdnd_target",
+                     {std::to_string(tx), std::to_string(ty), "200", "150"});
+    ASSERT_TRUE(target.Started());
+    ASSERT_TRUE(target.WaitForOutput("ready\n"));
+    ASSERT_TRUE(Pointer(50, 40, "mousedown 1"));
+    ASSERT_TRUE(WaitCount(WM_LBUTTONDOWN, 1));
+    // Several moves, as a hand makes: the drag looks for its target at each.
+    for (int step = 1; step <= 4; step++)
+    {
+      const int x = kLeft + 50 + (tx + 100 - kLeft - 50) * step / 4, y = kTop + 40 + (ty + 60 - kTop - 40) * step / 4;
+      ASSERT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    }
+    // A hand lets go once the target has answered: a second position goes out only after
+    // the answer to the first has come back.
+    ASSERT_TRUE(target.WaitForOutput("position\n"));
+    const int x = tx + 101, y = ty + 61;
+    ASSERT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(target.WaitForOutput("position\nposition\n"));
+    ASSERT_TRUE(qmtest::XTest("mouseup 1"));
+    EXPECT_EQ(target.Finish(), 0);
+    std::string want = c.uri;
+    if (c.promised)
+    {
+      ASSERT_FALSE(s_written.empty());
+      EXPECT_EQ(s_written.substr(s_written.rfind('/') + 1), promisedName);
+      want = FileUri(s_written) + "\r\n";
+    }
+    const std::string out = target.Output();
+    ASSERT_NE(out.find("drop\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.find("drop\n") + 5), want);
+    EXPECT_TRUE(qmtest::WaitFor([] { return !platform::IsDragging(); }));
+    rec.log.clear();
+  }
+  qmtest::RemoveFolders({dir});
 }
 
 TEST_F(RealInput, TextAndFilesGoThroughTheXClipboard)

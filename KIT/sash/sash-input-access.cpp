@@ -1,0 +1,52 @@
+// What assistive technology is told about a window view: the window procedure may supply
+// an element (WM_GETOBJECT with 0x1001 and a slot to fill), which then answers the hit
+// test and the focus, joins the view's children, and stands in for a view without
+// subviews.
+#include "KIT/sash/sash-wnd.h"
+
+using platform::AccessibleElement;
+using platform::AccessibleObject;
+using platform::Point;
+
+AccessibleElement* Sash_vQuavermill_hwnd::SashAccessibleElement()
+{
+  if (m_hashaddestroy || !m_wndproc) return nullptr;
+  void* slot = nullptr;
+  SendMessage(SASH_HandleOf(this), WM_GETOBJECT, 0x1001, (LPARAM)&slot);
+  return static_cast<AccessibleElement*>(slot);
+}
+
+AccessibleObject Sash_vQuavermill_hwnd::AccessibilityHitTest(Point screen)
+{
+  if (AccessibleElement* el = SashAccessibleElement())
+  {
+    const AccessibleObject hit = el->AccessibilityHitTest(screen);
+    if (hit && !(hit.element == el && el->AccessibilityIsIgnored())) return hit;
+  }
+  return View::AccessibilityHitTest(screen);
+}
+
+AccessibleObject Sash_vQuavermill_hwnd::AccessibilityFocusedElement()
+{
+  if (AccessibleElement* el = SashAccessibleElement())
+  {
+    const AccessibleObject focused = el->AccessibilityFocusedElement();
+    if (focused && focused.element != el) return focused;
+  }
+  return View::AccessibilityFocusedElement();
+}
+
+std::vector<AccessibleObject> Sash_vQuavermill_hwnd::AccessibilityChildren()
+{
+  std::vector<AccessibleObject> out = View::AccessibilityChildren();
+  if (AccessibleElement* el = SashAccessibleElement(); el && !el->AccessibilityIsIgnored())
+    out.push_back({nullptr, el});
+  return out;
+}
+
+bool Sash_vQuavermill_hwnd::AccessibilityIsIgnored() const
+{
+  auto* self = const_cast<Sash_vQuavermill_hwnd*>(this);
+  if (Subviews().empty() && self->SashAccessibleElement()) return true;
+  return View::AccessibilityIsIgnored();
+}

@@ -13,10 +13,14 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
 #include "KIT/KIT_ThreadRole.h"
+#include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
+
+extern HWND gHWND;
 
 namespace ideck {
 
@@ -42,6 +46,7 @@ std::unique_ptr<RtAudio> MakeDriver(RtAudio::Api api)
   Guarded<RtAudioError>([&] { dac = std::make_unique<RtAudio>(api); });
   // Asked for an API the library was built without, it silently picks another one.
   if (dac && dac->getCurrentApi() != api) dac.reset();
+  if (dac) dac->showWarnings(AudioDetailShown());
   return dac;
 }
 
@@ -91,7 +96,19 @@ void ApplyFades(double* buffer, int channels, int frames, bool fadeOut)
 
 void IDeckAPPHost::ShowErrorMessage(const char* text)
 {
-  // No window shows message boxes yet.
+  if (gHWND)
+  {
+    MessageBox(gHWND, text, "Error", MB_OK);
+    return;
+  }
+  // Without the main window (no display, or not made yet) the text goes to the terminal,
+  // once: a stream tried again and again reports the same thing each time.
+  if (mLastErrorPrinted == text)
+  {
+    AudioDetail("Error: %s", text);
+    return;
+  }
+  mLastErrorPrinted = text;
   platform::Application::PrintMessage(text, "Error");
 }
 
@@ -119,13 +136,14 @@ bool IDeckAPPHost::AudioRunsOnJack() const { return mDAC && mDAC->getCurrentApi(
 
 void IDeckAPPHost::ProbeAudioIO()
 {
-  printf("\nRtAudio Version %s\n", RtAudio::getVersion().c_str());
+  AudioDetail("RtAudio version %s, %s", RtAudio::getVersion().c_str(), GetAudioApiName());
 
   mInputDevIndices.clear();
   mOutputDevIndices.clear();
   mAudioIDDevNames.Empty(true, DeleteString);
   mDeviceSampleRates.clear();
   mDevicePreferredRates.clear();
+  mDeviceInfos.clear();
   const int known = mKnownDeviceCount;
   mKnownDeviceCount = -1;
   if (!mDAC) return;
@@ -146,17 +164,18 @@ void IDeckAPPHost::ProbeAudioIO()
     if (!mAudioIDDevNames.Add(entry)) delete entry;
     mDeviceSampleRates.push_back(info.probed ? info.sampleRates : std::vector<unsigned int>());
     mDevicePreferredRates.push_back(info.probed ? info.preferredSampleRate : 0);
+    mDeviceInfos.push_back(info);
 
     if (!info.probed || name == "Generic Low Latency ASIO Driver")
     {
-      printf("%s: Probe Status = Unsuccessful\n", name.c_str());
+      AudioDetail("%s: Probe Status = Unsuccessful", name.c_str());
       continue;
     }
     if (info.inputChannels > 0) mInputDevIndices.push_back(i);
     if (info.outputChannels > 0) mOutputDevIndices.push_back(i);
     if (info.isDefaultInput) mDefaultInputDevice = (int)i;
     if (info.isDefaultOutput) mDefaultOutputDevice = (int)i;
-    printf("%u: %s (%u in, %u out)\n", i, name.c_str(), info.inputChannels, info.outputChannels);
+    AudioDetail("%u: %s (%u in, %u out)", i, name.c_str(), info.inputChannels, info.outputChannels);
   }
   fflush(stdout);
 }
@@ -165,6 +184,11 @@ const std::vector<unsigned int>& IDeckAPPHost::GetDeviceSampleRates(int device) 
 {
   static const std::vector<unsigned int> sNone;
   return device >= 0 && device < (int)mDeviceSampleRates.size() ? mDeviceSampleRates[(size_t)device] : sNone;
+}
+
+const RtAudio::DeviceInfo* IDeckAPPHost::GetProbedDeviceInfo(int device) const
+{
+  return device >= 0 && device < (int)mDeviceInfos.size() ? &mDeviceInfos[(size_t)device] : nullptr;
 }
 
 KIT_String IDeckAPPHost::GetAudioDeviceName(int device) const
@@ -244,7 +268,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   {
     unsigned int rate = mDevicePreferredRates[outputDevice];
     if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rate = rates.back();
-    printf("The device does not offer %u Hz; using %u Hz\n", sampleRate, rate);
+    AudioDetail("The device does not offer %u Hz; using %u Hz", sampleRate, rate);
     sampleRate = rate;
     if (mState.mAudioSR != (int)rate)
     {
@@ -288,6 +312,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 
   mActiveState = mState;
   mStreamStarted = true;
+  mLastErrorPrinted.clear();  // a later failure is news again
   return true;
 }
 

@@ -17,8 +17,10 @@
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
+#include "KIT/sash/sash-types.h"
 
-class RtAudio;
+#include <RtAudio.h>
+
 class RtMidi;
 class RtMidiIn;
 class RtMidiOut;
@@ -148,6 +150,11 @@ public:
   int GetAudioDeviceIdx(const char* name) const;
   // The sample rates a device offers, as probed (empty for an unknown device).
   const std::vector<unsigned int>& GetDeviceSampleRates(int device) const;
+  // The devices with input, and with output channels (positions in the enumeration).
+  const std::vector<uint32_t>& GetInputDevices() const { return mInputDevIndices; }
+  const std::vector<uint32_t>& GetOutputDevices() const { return mOutputDevIndices; }
+  // The device's information as the last probe found it; null for a device it did not list.
+  const RtAudio::DeviceInfo* GetProbedDeviceInfo(int device) const;
   // The driver's API name shown to users ("Jack", "Pulse", "ALSA"); "" without a driver.
   const char* GetAudioApiName() const;
   // Whether the driver in use is JACK.
@@ -253,6 +260,8 @@ public:
   // Sends a SysEx message as it is (up to SysExData::kMaxSize bytes when queued); false
   // for an empty message or when nothing was sent or queued.
   virtual bool SendSysExOutput(const ISysEx& msg);
+  // Whether an output port (or the virtual output port) is open.
+  bool IsMidiOutputOpen() const { return mMidiOutPortOpen.load(std::memory_order_acquire); }
   // Whether the open output port's messages go through the sending thread.
   bool IsMidiOutputQueued() const { return mMidiOutQueued.load(std::memory_order_acquire); }
   // The messages dropped because the sending thread's queue was full.
@@ -263,6 +272,27 @@ public:
   // channel pressure, time code and song select; 1 for the other system messages; 0 for a
   // data byte (below 0x80) or the SysEx start 0xF0, which is no short message.
   static int ShortMessageSize(unsigned char status);
+
+  // --- The main window and the Preferences dialog (main thread; IDeckAPP_mainwnd.cpp,
+  // IDeckAPP_prefs.cpp). The dialog procedures are static and reach the host through
+  // sInstance. ---
+
+  static INT_PTR MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static INT_PTR PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Fill the Preferences controls from the current settings and the device lists.
+  void PopulateAudioDialogs(HWND dlg);
+  void PopulateDriverSpecificControls(HWND dlg);
+  void PopulateAudioInputList(HWND dlg, const RtAudio::DeviceInfo* info);
+  void PopulateAudioOutputList(HWND dlg, const RtAudio::DeviceInfo* info);
+  void PopulateSampleRateList(HWND dlg, const RtAudio::DeviceInfo* input, const RtAudio::DeviceInfo* output);
+  bool PopulateMidiDialogs(HWND dlg);
+  void PopulatePreferencesDialog(HWND dlg);
+  // Opens the plug-in's editor in the window: true when there is one to show.
+  bool OpenWindow(HWND hwnd);
+  void CloseWindow();
+  // Starts the first device set-up tool found on PATH (qjackctl, pavucontrol), without a
+  // shell. The path started, or "" when none was found or it could not start.
+  static std::string StartDeviceSetupTool();
 
   // --- Settings ---
   AppState& GetState() { return mState; }
@@ -302,8 +332,9 @@ protected:
 
   // One device buffer (audio thread).
   void ProcessAudio(double* output, double* input, unsigned int frames);
-  // Shows an error to the user (standard error while there is no window to show it).
-  static void ShowErrorMessage(const char* text);
+  // Shows an error to the user: a message box on the main window, else standard error,
+  // where a text shown just before is not repeated (a stream tried again and again).
+  void ShowErrorMessage(const char* text);
   // Shows a problem with the settings file unless one was shown since the last write that
   // succeeded.
   void ReportSettingsProblem(const std::string& text);
@@ -343,12 +374,14 @@ protected:
   int mDefaultOutputDevice = -1;
   KIT_String mINIPath;
   bool mSettingsProblemReported = false;
+  std::string mLastErrorPrinted;
   std::vector<uint32_t> mInputDevIndices;  // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
   KIT_PtrList<KIT_String> mAudioIDDevNames;  // owned strings, one per device
   // Per device, as probed: the sample rates it offers and its preferred one.
   std::vector<std::vector<unsigned int>> mDeviceSampleRates;
   std::vector<unsigned int> mDevicePreferredRates;
+  std::vector<RtAudio::DeviceInfo> mDeviceInfos;
 
   // Stream state: written by InitAudio while no stream runs, then by the callback only
   // (the ending flag by the main thread).

@@ -4,16 +4,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_host.h"
 #include "IDeck/IDeckPaths.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-app.h"
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-input.h"
+#include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
+#include "platform/Display.h"
+#include "platform/Event.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 
@@ -79,7 +87,7 @@ void WatchFirstCallback()
     const int64_t ns = host->GetFirstCallbackTime();
     if (!ns) return;
     const IDeckAPPHost::AppState& s = host->GetActiveState();
-    printf("Audio running: %s, \"%s\", %d Hz, %u frames%s; first callback at %lld.%09lld s (monotonic)\n",
+    printf("Audio running on %s, \"%s\", %d Hz, %u frames%s; first callback at %lld.%09lld s (monotonic)\n",
            host->GetAudioApiName(), s.mAudioOutDev.Get(), (int)host->GetSampleRate(), host->GetBufferSize(),
            host->IsStaged() ? " (staged)" : "", (long long)(ns / 1000000000), (long long)(ns % 1000000000));
     fflush(stdout);
@@ -107,8 +115,6 @@ void ScheduleRestart()
     if (!host) return;
     if (host->RestartAudio())
     {
-      printf("Audio started\n");
-      fflush(stdout);
       StreamStarted();
       return;
     }
@@ -128,8 +134,7 @@ void WatchStream()
     if (host && !host->CheckAudioLost()) return;
     StopTimer(gStreamWatchTimer);
     if (!host) return;
-    printf("Audio stopped: the %s server or device went away; trying again until it answers\n",
-           host->GetAudioApiName());
+    printf("Audio stopped: the %s server or device went away; trying again\u2026\n", host->GetAudioApiName());
     fflush(stdout);
     gRestartDelayMs = kRestartFirstMs;
     ScheduleRestart();
@@ -142,10 +147,6 @@ void StopAllTimers()
   StopTimer(gStreamWatchTimer);
   StopTimer(gRestartTimer);
 }
-
-// Builds the menu bar and the main window. Only with a display; the window side comes
-// later, and until then the application runs on without a window.
-void CreateMainWindow() {}
 
 // The window layer's delegate, with the host's terminate path and quit signals.
 class AppDelegate : public SASHAppController
@@ -168,8 +169,31 @@ public:
 
 }  // namespace
 
+INT_PTR DialogKeyToEditor(INT_PTR keyMsg, INT_PTR event)
+{
+  const auto* msg = reinterpret_cast<const SASH_KeyMsg*>(keyMsg);
+  const auto* e = reinterpret_cast<const platform::Event*>(event);
+  if (!msg || !e || e->type != platform::Event::Type::KeyDown) return 0;
+  platform::View* target = SASH_ViewOf(msg->hwnd);
+  if (!target) return 0;
+  // Text controls keep their keys.
+  if (auto* control = dynamic_cast<SashControl*>(target); control && !strcmp(control->GetSashClass(), "Edit")) return 0;
+  int flags = 0;
+  const int key = SASH_Internal_DialogKeyOf(*e, &flags);
+  if (flags != 0 && flags != SASH_KEYFLAG_VIRTKEY) return 0;
+  if (key != VK_ESCAPE && key != VK_RETURN) return 0;
+  target->KeyDown(*e);
+  return 1;
+}
+
 void EndApplication()
 {
+  // The window's WM_DESTROY calls back here once it has closed the editor.
+  if (gHWND)
+  {
+    DestroyWindow(gHWND);
+    return;
+  }
   StopAllTimers();
   gHWND = nullptr;
   IDeckAPPHost::sInstance.reset();
@@ -179,10 +203,15 @@ void EndApplication()
 int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory)
 {
   kit::SetThreadRole(kit::ThreadRole::kMain);
+  // Before any device is touched: the sound libraries print through our handlers.
+  InitAudioDiagnostics();
   gPlugFactory = factory;
   AppIsSandboxed();
   // Status lines reach a log or a pipe as they are printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The windows are made on the display when one opens; without one (none named, or the
+  // one named does not answer) the application runs headless.
+  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay()) unsetenv("DISPLAY");
   AppDelegate delegate;
   const int rc = platform::Application::Main(argc, argv, &delegate);
   StopAllTimers();
@@ -196,7 +225,6 @@ using ideck::IDeckAPPHost;
 
 INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
 {
-  (void)parm2;
   switch (code)
   {
     case 1:
@@ -212,7 +240,7 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
       }
       else if (platform::Application::IsHeadless())
       {
-        printf("Audio could not be started; trying again until a device answers\n");
+        printf("Audio could not be started; trying again\u2026\n");
         fflush(stdout);
         ideck::gRestartDelayMs = ideck::kRestartFirstMs;
         ideck::ScheduleRestart();
@@ -227,18 +255,19 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
       }
       else
       {
+        // The stock main menu stands in for the one the platform's interface file gives.
+        if (!SASH_GetCurrentMenu()) SASH_SetCurrentMenu(ideck::CreateStockMainMenu());
         ideck::CreateMainWindow();
       }
       return 0;
     case 3:
-      // The main window is destroyed when one exists; there is none without a display.
+      if (gHWND) DestroyWindow(gHWND);
       return 0;
     case 4: return 0;  // terminate now
     case 153:
-      // Main-menu commands go to the main window, which does not exist yet.
-      (void)parm1;
+      if (gHWND && (parm1 & 0xFFFF)) SendMessage(gHWND, WM_COMMAND, (WPARAM)(parm1 & 0xFFFF), 0);
       return 0;
-    case 256: return 0;  // key events come only with windows
+    case 256: return ideck::DialogKeyToEditor(parm1, parm2);
     default: return 0;
   }
 }

@@ -17,9 +17,28 @@ namespace ideck {
 // code.
 int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory);
 
+// The application's stock main menu (File: Preferences, Quit; Help: About), which the
+// main window's menu bar copies. The caller owns it.
+HMENU CreateStockMainMenu();
+// The main window's menu bar for a main menu: a copy of it (the File and Debug submenus of
+// the menu resource are inserted and taken out again). The caller owns it.
+HMENU BuildMenuBar(HMENU mainMenu);
+// Runs the Preferences dialog modally over owner; on OK the settings file is written.
+// The dialog's result (IDOK, IDCANCEL), -1 without a host.
+int RunPreferences(HWND owner);
+// Builds the menu bar from the main menu and makes the main window (its WM_INITDIALOG
+// opens the editor, sizes, centres and shows it). NULL when the window could not be made.
+HWND CreateMainWindow();
+
+// The dialog-key rule of the entry's code 256: Escape and Return without modifiers go
+// straight to the focused view (the editor) instead of the dialog's default handling; 1
+// when the key went there. keyMsg points at a SASH_KeyMsg, event at the platform event.
+INT_PTR DialogKeyToEditor(INT_PTR keyMsg, INT_PTR event);
+
 // Ends the application the way closing the main window does: the host is deleted (the
 // audio stream ends with a faded buffer, the MIDI ports close, the plug-in goes last) and
-// the application is asked to quit. Used for the quit signals while no window exists.
+// the application is asked to quit. While the main window exists it is destroyed, and its
+// WM_DESTROY comes back here.
 void EndApplication();
 
 }  // namespace ideck

@@ -8,9 +8,16 @@
 #                         killed and started again, clean exit on SIGTERM, SIGINT, SIGHUP
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
 #                         the start-up bank's sequence; notes, spacing, audio pitch
+#   run_e2e.sh install    cmake --install into a folder of its own; the installed
+#                         application plays from the bank among its installed resources
+#   run_e2e.sh gui        the main window on a virtual display of its own, driven by real
+#                         input only: Preferences from the menu bar and with Ctrl+,, a new
+#                         buffer size and MIDI output, OK; settings, ports and audio
+#                         checked; Ctrl+Q; a second run keeps the choice; screenshots
+#                         compared with tests/e2e/golden
 #
-# Needs QM_APP (the application), QM_MAKE_BANK (the bank writer) and QM_E2E_DIR (this
-# folder). Every wait is bounded; the server and the application are stopped on every path.
+# Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
+# folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
 set -u
 mode=${1:-host}
 : "${QM_APP:?}" "${QM_MAKE_BANK:?}" "${QM_E2E_DIR:?}"
@@ -21,6 +28,7 @@ work=$(mktemp -d /tmp/qm-e2e-XXXXXX)
 jack_pid=""
 app_pid=""
 client_pid=""
+xvfb_pid=""
 run=0
 
 kill_and_reap() {  # pid timeout-seconds
@@ -35,6 +43,7 @@ cleanup() {
   [ -n "$client_pid" ] && kill_and_reap "$client_pid" 2
   [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
   [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 5
+  [ -n "$xvfb_pid" ] && kill_and_reap "$xvfb_pid" 5
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -160,6 +169,19 @@ MIDI Thru=false
 CC20=2180
 EOF
 
+# On a server of its own, the application plays the sequence that the learned controller
+# starts, and ends cleanly.
+play_sequence() {  # failure-text
+  start_jack
+  write_settings 0
+  start_app
+  wait_line "Audio running on Jack" 60
+  client 90 wait-ports 60 || fail "ports"
+  client 240 run sequencer 4 || fail "$1"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left after SIGTERM"
+}
+
 if [ "$mode" = host ]; then
   # 1. No server yet, JACK chosen: the stream fails, the application keeps running and
   #    starts audio (and its MIDI ports on JACK) once the server answers.
@@ -172,6 +194,12 @@ if [ "$mode" = host ]; then
   client 90 wait-ports 60 || fail "ports after recovery"
   quit_app INT
   client 90 gone 60 || fail "ports left after SIGINT"
+  # A quiet terminal: one line per change of state, none of the sound libraries' own
+  # messages from the attempts while no server answered.
+  noise=$(grep -hE 'ALSA lib|RtApi|RtMidi|Cannot connect|jack_client|JackShm|server socket' "$work/app1.out" "$work/app1.err")
+  [ -z "$noise" ] || fail "the sound libraries' messages reached the terminal: $noise"
+  [ "$(grep -c 'Audio could not be started' "$work/app1.out")" -eq 1 ] || fail "the failed start was not said once"
+  [ "$(grep -c 'Audio running on Jack' "$work/app1.out")" -eq 1 ] || fail "the start was not said once"
 
   # 2. Automatic driver with a server running: JACK. The stored devices are not there and
   #    the stored rate is not the server's: the defaults and the server's rate are used
@@ -179,7 +207,7 @@ if [ "$mode" = host ]; then
   write_settings 0
   start_app
   wait_line "Audio running" 60
-  grep -q 'Audio running: Jack, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
+  grep -q 'Audio running on Jack, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
     fail "unexpected stream: $(grep 'Audio running' "$work/app$run.out")"
   expect_ini audio driver 0
   expect_ini audio outdev system
@@ -221,15 +249,34 @@ if [ "$mode" = host ]; then
   quit_app HUP
   grep -q "Quitting on signal 1$" "$work/app$run.out" || fail "the hang-up was not handled"
   client 90 gone 60 || fail "ports left after SIGHUP"
+elif [ "$mode" = install ]; then
+  : "${QM_BUILD_DIR:?}"
+  prefix="$work/prefix"
+  cmake --install "$QM_BUILD_DIR" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -n 5 "$work/install.log")"
+  for f in bin/quavermill share/quavermill/init.fxb share/applications/quavermill.desktop \
+    share/icons/hicolor/scalable/apps/quavermill.svg; do
+    [ -f "$prefix/$f" ] || fail "cmake --install left out $f"
+  done
+  grep -qx "Exec=quavermill" "$prefix/share/applications/quavermill.desktop" || fail "the desktop entry runs something else"
+  grep -qx "Icon=quavermill" "$prefix/share/applications/quavermill.desktop" || fail "the desktop entry names another icon"
+  # The installed factory bank is the test's bank, and no start-up bank is set: the
+  # learned controller plays the test's sequence only when the installed application
+  # loads the bank from its own share/quavermill.
+  cp "$bank" "$prefix/share/quavermill/init.fxb"
+  cat >"$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini" <<EOF
+[MIDI Global]
+MIDI Thru=false
+[MIDI Control]
+CC20=2180
+EOF
+  QM_APP="$prefix/bin/quavermill"
+  play_sequence "the installed application did not play its installed bank"
+elif [ "$mode" = gui ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  gui_test
 else
-  start_jack
-  write_settings 0
-  start_app
-  wait_line "Audio running" 60
-  client 90 wait-ports 60 || fail "ports"
-  client 240 run sequencer 4 || fail "the sequence through JACK"
-  quit_app TERM
-  client 90 gone 60 || fail "ports left after SIGTERM"
+  play_sequence "the sequence through JACK"
 fi
 
 echo "e2e $mode: all checks passed"

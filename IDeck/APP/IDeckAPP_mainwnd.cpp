@@ -1,0 +1,235 @@
+// The main window: the stock main menu (the application's menu bar: File with Preferences
+// and Quit, Help with About), the window made at launch with that bar, and its dialog
+// procedure, which carries the plug-in's editor and answers the menu commands. Closing it
+// ends the host and the application. Called by the application entry (IDeckAPP_main.cpp)
+// with a display only. Main thread only.
+#include <cstdio>
+#include <string>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_host.h"
+#include "IDeck/APP/IDeckAPP_main.h"
+#include "IDeck/APP/IDeckAPP_resources.h"
+#include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-menu.h"
+#include "KIT/sash/sash-msgbox.h"
+#include "KIT/sash/sash-wnd.h"
+
+namespace ideck {
+
+namespace {
+
+// The record WM_GETMINMAXINFO points at (the window layer's layout).
+struct MinMaxInfo
+{
+  POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
+};
+
+constexpr const char* kProductName = "Quavermill";
+
+// The stock main menu, entry 0 an all-zero header as in the resource templates.
+const SASH_MenuTemplateEntry kStockMenu[] = {
+  {nullptr, 0, 0},
+  {SASH_MENU_SUBMENU_MARK "&File", 0, 0},
+  {"&Preferences...\tCtrl+,", ID_PREFERENCES, 0},
+  {nullptr, 0, 0},
+  {"&Quit\tCtrl+Q", ID_QUIT, 0},
+  {SASH_MENU_END_MARK, 0, 0},
+  {SASH_MENU_SUBMENU_MARK "&Help", 0, 0},
+  {"&About Quavermill", ID_ABOUT, 0},
+  {SASH_MENU_END_MARK, 0, 0},
+};
+
+// Deletes the separators at the end of a menu.
+void DeleteTrailingSeparators(HMENU menu)
+{
+  for (int n = GetMenuItemCount(menu); n > 0 && GetMenuItemID(menu, n - 1) == 0; --n)
+    DeleteMenu(menu, n - 1, MF_BYPOSITION);
+}
+
+// Copies the submenus of the loaded menu resource, all but its last item (File and
+// Debug), into the bar after its first item.
+void InsertResourceSubmenus(HMENU bar, HMENU loaded)
+{
+  const int count = GetMenuItemCount(loaded);
+  for (int x = 0; x < count - 1; ++x)
+  {
+    HMENU sub = GetSubMenu(loaded, x);
+    if (!sub) continue;
+    char title[1024] = "";
+    MENUITEMINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_TYPE;
+    info.dwTypeData = title;
+    info.cch = (int)sizeof title;
+    GetMenuItemInfo(loaded, x, TRUE, &info);
+    MENUITEMINFO add = {};
+    add.cbSize = sizeof add;
+    add.fMask = MIIM_STATE | MIIM_TYPE | MIIM_SUBMENU;
+    add.fType = MFT_STRING;
+    add.dwTypeData = title;
+    add.hSubMenu = SASH_DuplicateMenu(sub);
+    InsertMenuItem(bar, x + 1, TRUE, &add);
+  }
+}
+
+// Removes the submenu at position 1 of the bar after deleting the commands from it.
+void RemoveSubmenuAt1(HMENU bar, std::initializer_list<int> commands)
+{
+  if (HMENU sub = GetSubMenu(bar, 1))
+  {
+    for (int id : commands) DeleteMenu(sub, id, MF_BYCOMMAND);
+    DeleteTrailingSeparators(sub);
+  }
+  DeleteMenu(bar, 1, MF_BYPOSITION);
+}
+
+}  // namespace
+
+HMENU BuildMenuBar(HMENU mainMenu)
+{
+  HMENU bar = SASH_DuplicateMenu(mainMenu);
+  if (HMENU loaded = SASH_LoadMenu(HostMenuResources(), ResourceId(IDR_MENU1)))
+  {
+    InsertResourceSubmenus(bar, loaded);
+    DestroyMenu(loaded);
+  }
+  RemoveSubmenuAt1(bar, {ID_QUIT, ID_PREFERENCES});
+  RemoveSubmenuAt1(bar, {ID_LIVE_EDIT, ID_SHOW_DRAWN, ID_SHOW_FPS});
+  return bar;
+}
+
+int RunPreferences(HWND owner)
+{
+  IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
+  if (!host) return -1;
+  const int result =
+    SASH_DialogBox(HostDialogResources(), ResourceId(IDD_DIALOG_PREF), owner, IDeckAPPHost::PreferencesDlgProc, 0);
+  if (result == IDOK) host->UpdateINI();
+  return result;
+}
+
+namespace {
+
+// Sizes the window so that its client area is width by height, centred on the screen.
+void FitAndCentre(HWND hwnd, int width, int height)
+{
+  RECT client = {}, window = {};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
+  const int w = width + (window.right - window.left) - (client.right - client.left);
+  const int h = height + (window.bottom - window.top) - (client.bottom - client.top);
+  SetWindowPos(hwnd, nullptr, x, y, w, h, 0);
+}
+
+std::string AboutText()
+{
+  return std::string(kProductName) + ", a MIDI step sequencer with a built-in synth voice.\n"
+                                     "Copyright Tinderholm Ravir.\n"
+                                     "Built on " __DATE__;
+}
+
+void OnInitDialog(IDeckAPPHost& host, HWND hwnd)
+{
+  gHWND = hwnd;
+  host.OpenWindow(hwnd);
+  IDeckAPP* plug = host.GetPlug();
+  FitAndCentre(hwnd, plug->GetEditorWidth(), plug->GetEditorHeight());
+  ShowWindow(hwnd, SW_SHOW);
+}
+
+void OnCommand(IDeckAPPHost* host, HWND hwnd, int id)
+{
+  IDeckAPP* plug = host ? host->GetPlug() : nullptr;
+  switch (id)
+  {
+    case ID_ABOUT:
+      if (!plug || !plug->OnHostRequestingAboutBox()) MessageBox(hwnd, AboutText().c_str(), kProductName, MB_OK);
+      break;
+    case ID_PREFERENCES: RunPreferences(hwnd); break;
+    case ID_QUIT: DestroyWindow(hwnd); break;
+    case ID_SHOWMANUAL:
+      if (!plug || !plug->OnHostRequestingProductHelp()) MessageBox(hwnd, "See the manual", kProductName, MB_OK);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool IDeckAPPHost::OpenWindow(HWND hwnd)
+{
+  // Until the instrument has an editor this answers that nothing was opened.
+  return mPlug && mPlug->OpenWindow(hwnd) != nullptr;
+}
+
+void IDeckAPPHost::CloseWindow()
+{
+  if (mPlug) mPlug->CloseWindow();
+}
+
+INT_PTR IDeckAPPHost::MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  IDeckAPPHost* host = sInstance.get();
+  switch (msg)
+  {
+    case WM_INITDIALOG:
+      if (host) OnInitDialog(*host, hwnd);
+      return 1;
+    case WM_SIZE:
+      if (wParam != 0 && wParam != 2) return 0;
+      if (host)
+      {
+        RECT r = {};
+        GetClientRect(hwnd, &r);
+        host->GetPlug()->OnParentWindowResize(r.right - r.left, r.bottom - r.top);
+      }
+      return 1;
+    case WM_GETMINMAXINFO:
+    {
+      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+      if (!host || !info) return 1;
+      const IDeckAPP* plug = host->GetPlug();
+      info->ptMinTrackSize = {plug->GetMinWidth(), plug->GetMinHeight()};
+      info->ptMaxTrackSize = {plug->GetMaxWidth(), plug->GetMaxHeight()};
+      return 0;
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY:
+      if (host) host->CloseWindow();
+      gHWND = nullptr;
+      EndApplication();
+      return 0;
+    case WM_COMMAND: OnCommand(host, hwnd, (int)(wParam & 0xFFFF)); return 0;
+    default: return 0;
+  }
+}
+
+HMENU CreateStockMainMenu()
+{
+  HMENU menu = CreatePopupMenu();
+  SASH_GenerateMenuFromList(menu, kStockMenu + 1, (int)(sizeof kStockMenu / sizeof kStockMenu[0]) - 1);
+  return menu;
+}
+
+HWND CreateMainWindow()
+{
+  HMENU mainMenu = SASH_GetCurrentMenu();
+  HMENU bar = mainMenu ? BuildMenuBar(mainMenu) : nullptr;
+  HWND hwnd =
+    SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_MAIN), nullptr, IDeckAPPHost::MainDlgProc, 0);
+  if (!bar) return hwnd;
+  if (!hwnd)
+  {
+    DestroyMenu(bar);
+    return nullptr;
+  }
+  SetMenu(hwnd, bar);
+  SASH_SetMenuDestination(bar, hwnd);
+  SASH_SetDefaultModalWindowMenu(bar);
+  return hwnd;
+}
+
+}  // namespace ideck

@@ -1,0 +1,413 @@
+// The Preferences dialog: its procedure, which edits the host's current settings as the
+// user picks audio driver, devices, buffer size, sample rate, channels and MIDI ports, and
+// the functions that fill its lists from the settings and the probed devices. OK restarts
+// the stream when the settings differ from the running stream's, Apply always, Cancel
+// restores the settings taken when the dialog opened. Called by the main window's
+// Preferences command (IDeckAPP_mainwnd.cpp). Main thread only.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_host.h"
+#include "IDeck/APP/IDeckAPP_main.h"
+#include "IDeck/APP/IDeckAPP_resources.h"
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-msgbox.h"
+#include "platform/Process.h"
+
+namespace ideck {
+
+namespace {
+
+// The driver list shows the settings' driver numbers in order.
+constexpr const char* kDriverNames[IDeckAPPHost::kNumAudioDrivers] = {"Automatic", "JACK", "PulseAudio", "ALSA"};
+
+// The device set-up tools "Config..." looks for, in order.
+constexpr const char* kSetupTools[] = {"qjackctl", "pavucontrol"};
+
+constexpr int kMidiChannels = 16;
+
+LRESULT Combo(HWND dlg, int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+  return SendMessage(GetDlgItem(dlg, id), msg, wParam, lParam);
+}
+
+int AddString(HWND dlg, int id, const char* text) { return (int)Combo(dlg, id, CB_ADDSTRING, 0, (LPARAM)text); }
+
+void SelectIndex(HWND dlg, int id, int index) { Combo(dlg, id, CB_SETCURSEL, (WPARAM)index); }
+
+int SelectedIndex(HWND dlg, int id) { return (int)Combo(dlg, id, CB_GETCURSEL); }
+
+// Selects the entry whose text is exactly text; none when no entry is.
+void SelectText(HWND dlg, int id, const char* text)
+{
+  SelectIndex(dlg, id, (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text));
+}
+
+// The selected entry's text ("" when none is selected).
+std::string SelectedText(HWND dlg, int id)
+{
+  const int sel = SelectedIndex(dlg, id);
+  if (sel < 0) return "";
+  const int len = (int)Combo(dlg, id, CB_GETLBTEXTLEN, (WPARAM)sel);
+  if (len < 0) return "";
+  std::vector<char> buf((size_t)len + 1, '\0');
+  Combo(dlg, id, CB_GETLBTEXT, (WPARAM)sel, (LPARAM)buf.data());
+  return buf.data();
+}
+
+void AddNumber(HWND dlg, int id, int n) { AddString(dlg, id, std::to_string(n).c_str()); }
+
+// Fills a left and right channel list for a device of n channels: 1 .. n-1 in both, n in
+// the right one only, so the right channel always follows the left.
+void FillChannelPair(HWND dlg, int leftId, int rightId, unsigned n, int left, int right)
+{
+  Combo(dlg, leftId, CB_RESETCONTENT);
+  Combo(dlg, rightId, CB_RESETCONTENT);
+  for (unsigned c = 1; c < n; ++c)
+  {
+    AddNumber(dlg, leftId, (int)c);
+    AddNumber(dlg, rightId, (int)c);
+  }
+  AddNumber(dlg, rightId, (int)n);
+  SelectIndex(dlg, leftId, left - 1);
+  SelectIndex(dlg, rightId, right - 1);
+}
+
+// Fills a device list with the names of the devices, selecting the last one named name
+// (the first entry when none is).
+void FillDeviceList(HWND dlg, int id, const std::vector<uint32_t>& devices, const IDeckAPPHost& host, const char* name)
+{
+  int select = 0;
+  for (size_t i = 0; i < devices.size(); ++i)
+  {
+    const KIT_String devName = host.GetAudioDeviceName((int)devices[i]);
+    AddString(dlg, id, devName.Get());
+    if (!strcmp(devName.Get(), name)) select = (int)i;
+  }
+  SelectIndex(dlg, id, select);
+}
+
+// A left-channel choice: left := i + 1, right := i + 2, shown in the right list.
+void ChooseLeftChannel(HWND dlg, int rightId, int index, int& left, int& right)
+{
+  left = index + 1;
+  right = index + 2;
+  SelectIndex(dlg, rightId, right - 1);
+}
+
+// Tells the user when the stream did not start with the chosen settings.
+void ReportStreamFailure(bool started)
+{
+  if (!started && gHWND)
+    MessageBox(gHWND, "Audio could not be started with these settings. Please choose another device or buffer size.",
+               "Error", MB_OK);
+}
+
+// The first executable file called name in a folder of PATH; "" when there is none.
+std::string FindOnPath(const char* name)
+{
+  const char* path = getenv("PATH");
+  if (!path) return "";
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size())
+  {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    const std::string file = dir + "/" + name;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    start = end + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string IDeckAPPHost::StartDeviceSetupTool()
+{
+  for (const char* tool : kSetupTools)
+  {
+    const std::string path = FindOnPath(tool);
+    if (path.empty()) continue;
+    // The tool runs on by itself; the process object collects it once it ends.
+    std::unique_ptr<platform::Process> p(platform::Process::Launch(path, {}, false));
+    if (p) return path;
+  }
+  return "";
+}
+
+void IDeckAPPHost::PopulateAudioDialogs(HWND dlg)
+{
+  PopulateDriverSpecificControls(dlg);
+  // Emptied first: a driver change fills the dialog again.
+  Combo(dlg, IDC_COMBO_AUDIO_BUF_SIZE, CB_RESETCONTENT);
+  for (const char* size : kBufferSizeOptions) AddString(dlg, IDC_COMBO_AUDIO_BUF_SIZE, size);
+  SelectText(dlg, IDC_COMBO_AUDIO_BUF_SIZE, std::to_string(mState.mBufferSize).c_str());
+}
+
+void IDeckAPPHost::PopulateDriverSpecificControls(HWND dlg)
+{
+  Combo(dlg, IDC_COMBO_AUDIO_IN_DEV, CB_RESETCONTENT);
+  Combo(dlg, IDC_COMBO_AUDIO_OUT_DEV, CB_RESETCONTENT);
+  FillDeviceList(dlg, IDC_COMBO_AUDIO_IN_DEV, mInputDevIndices, *this, mState.mAudioInDev.Get());
+  FillDeviceList(dlg, IDC_COMBO_AUDIO_OUT_DEV, mOutputDevIndices, *this, mState.mAudioOutDev.Get());
+
+  const RtAudio::DeviceInfo* in = nullptr;
+  const RtAudio::DeviceInfo* out = nullptr;
+  if (!mInputDevIndices.empty())
+  {
+    const int sel = SelectedIndex(dlg, IDC_COMBO_AUDIO_IN_DEV);
+    in = GetProbedDeviceInfo((int)mInputDevIndices[(size_t)std::max(sel, 0)]);
+    PopulateAudioInputList(dlg, in);
+  }
+  if (!mOutputDevIndices.empty())
+  {
+    const int sel = SelectedIndex(dlg, IDC_COMBO_AUDIO_OUT_DEV);
+    out = GetProbedDeviceInfo((int)mOutputDevIndices[(size_t)std::max(sel, 0)]);
+    PopulateAudioOutputList(dlg, out);
+  }
+  PopulateSampleRateList(dlg, in, out);
+}
+
+void IDeckAPPHost::PopulateAudioInputList(HWND dlg, const RtAudio::DeviceInfo* info)
+{
+  if (!info || !info->probed) return;
+  FillChannelPair(dlg, IDC_COMBO_AUDIO_IN_L, IDC_COMBO_AUDIO_IN_R, std::max(info->inputChannels, 1u),
+                  mState.mAudioInChanL, mState.mAudioInChanR);
+}
+
+void IDeckAPPHost::PopulateAudioOutputList(HWND dlg, const RtAudio::DeviceInfo* info)
+{
+  if (!info || !info->probed) return;
+  FillChannelPair(dlg, IDC_COMBO_AUDIO_OUT_L, IDC_COMBO_AUDIO_OUT_R, std::max(info->outputChannels, 1u),
+                  mState.mAudioOutChanL, mState.mAudioOutChanR);
+}
+
+void IDeckAPPHost::PopulateSampleRateList(HWND dlg, const RtAudio::DeviceInfo* input, const RtAudio::DeviceInfo* output)
+{
+  Combo(dlg, IDC_COMBO_AUDIO_SR, CB_RESETCONTENT);
+  if (input && output && input->probed && output->probed)
+  {
+    for (unsigned int rate : input->sampleRates)
+      for (unsigned int outRate : output->sampleRates)
+      {
+        if (outRate != rate) continue;
+        const int at = AddString(dlg, IDC_COMBO_AUDIO_SR, std::to_string(rate).c_str());
+        Combo(dlg, IDC_COMBO_AUDIO_SR, CB_SETITEMDATA, (WPARAM)at, (LPARAM)rate);
+      }
+  }
+  SelectText(dlg, IDC_COMBO_AUDIO_SR, std::to_string(mState.mAudioSR).c_str());
+}
+
+bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
+{
+  for (int id : {IDC_COMBO_MIDI_IN_DEV, IDC_COMBO_MIDI_OUT_DEV, IDC_COMBO_MIDI_IN_CHAN, IDC_COMBO_MIDI_OUT_CHAN})
+    Combo(dlg, id, CB_RESETCONTENT);
+  if (!GetMidiIn() || !mMidiOut) return false;
+
+  const auto fillPorts = [&](int id, const KIT_PtrList<KIT_String>& names, KIT_String& setting) {
+    for (int i = 0; i < names.GetSize(); ++i) AddString(dlg, id, names.Get(i)->Get());
+    const int at = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)setting.Get());
+    if (at >= 0)
+    {
+      SelectIndex(dlg, id, at);
+      return;
+    }
+    setting.Set("off");
+    UpdateINI();
+    SelectIndex(dlg, id, 0);
+  };
+  fillPorts(IDC_COMBO_MIDI_IN_DEV, mMidiInputDevNames, mState.mMidiInDev);
+  fillPorts(IDC_COMBO_MIDI_OUT_DEV, mMidiOutputDevNames, mState.mMidiOutDev);
+
+  for (int id : {IDC_COMBO_MIDI_IN_CHAN, IDC_COMBO_MIDI_OUT_CHAN})
+  {
+    AddString(dlg, id, "all");
+    for (int c = 1; c <= kMidiChannels; ++c) AddNumber(dlg, id, c);
+  }
+  SelectIndex(dlg, IDC_COMBO_MIDI_IN_CHAN, mState.mMidiInChan);
+  SelectIndex(dlg, IDC_COMBO_MIDI_OUT_CHAN, mState.mMidiOutChan);
+  return true;
+}
+
+void IDeckAPPHost::PopulatePreferencesDialog(HWND dlg)
+{
+  Combo(dlg, IDC_COMBO_AUDIO_DRIVER, CB_RESETCONTENT);
+  for (const char* name : kDriverNames) AddString(dlg, IDC_COMBO_AUDIO_DRIVER, name);
+  SelectIndex(dlg, IDC_COMBO_AUDIO_DRIVER, mState.mAudioDriverType);
+  PopulateAudioDialogs(dlg);
+  PopulateMidiDialogs(dlg);
+}
+
+namespace {
+
+// The procedure's commands, one function each; host is the one instance.
+void OnOK(IDeckAPPHost& host, HWND dlg)
+{
+  if (host.GetActiveState() != host.GetState() || !host.IsAudioRunning()) ReportStreamFailure(host.TryToChangeAudio());
+  EndDialog(dlg, IDOK);
+}
+
+void OnCancel(IDeckAPPHost& host, HWND dlg)
+{
+  EndDialog(dlg, IDCANCEL);
+  IDeckAPPHost::AppState& cur = host.GetState();
+  IDeckAPPHost::AppState& saved = host.GetTempState();
+  const bool sameAudio = IDeckAPPHost::AudioSettingsInStateAreEqual(cur, saved);
+  const bool sameMidi = IDeckAPPHost::MIDISettingsInStateAreEqual(cur, saved);
+  if (sameAudio && sameMidi) return;
+  const bool driverChanged = cur.mAudioDriverType != saved.mAudioDriverType;
+  cur = saved;
+  if (!sameAudio)
+  {
+    if (driverChanged)
+    {
+      host.TryToChangeAudioDriverType();
+      host.ProbeAudioIO();
+      if (host.AudioRunsOnJack() != (host.GetMidiApi() == IDeckAPPHost::kMidiApiJACK)) host.OpenMidiForAudio();
+    }
+    host.TryToChangeAudio();
+  }
+  // The ports picked while the dialog was open are put back as the settings name them.
+  if (!sameMidi)
+  {
+    const KIT_String in(cur.mMidiInDev), out(cur.mMidiOutDev);
+    host.SelectMIDIDevice(kInput, in.Get());
+    host.SelectMIDIDevice(kOutput, out.Get());
+  }
+}
+
+void OnDriverChosen(IDeckAPPHost& host, HWND dlg)
+{
+  IDeckAPPHost::AppState& s = host.GetState();
+  const int index = SelectedIndex(dlg, IDC_COMBO_AUDIO_DRIVER);
+  if (index < 0 || index == s.mAudioDriverType) return;
+  s.mAudioDriverType = index;
+  host.TryToChangeAudioDriverType();
+  host.ProbeAudioIO();
+  if (!host.GetInputDevices().empty()) s.mAudioInDev = host.GetAudioDeviceName((int)host.GetInputDevices()[0]);
+  if (!host.GetOutputDevices().empty()) s.mAudioOutDev = host.GetAudioDeviceName((int)host.GetOutputDevices()[0]);
+  s.mAudioOutChanL = 1;
+  s.mAudioOutChanR = 2;
+  host.PopulateAudioDialogs(dlg);
+  // MIDI runs on the backend that matches the audio driver: its ports change with it.
+  if (host.AudioRunsOnJack() != (host.GetMidiApi() == IDeckAPPHost::kMidiApiJACK))
+  {
+    host.OpenMidiForAudio();
+    host.PopulateMidiDialogs(dlg);
+  }
+}
+
+void OnDeviceChosen(IDeckAPPHost& host, HWND dlg, int id)
+{
+  IDeckAPPHost::AppState& s = host.GetState();
+  const std::string name = SelectedText(dlg, id);
+  if (id == IDC_COMBO_AUDIO_IN_DEV)
+  {
+    s.mAudioInDev.Set(name.c_str());
+    s.mAudioInChanL = 1;
+    s.mAudioInChanR = 2;
+  }
+  else
+  {
+    s.mAudioOutDev.Set(name.c_str());
+    s.mAudioOutChanL = 1;
+    s.mAudioOutChanR = 2;
+  }
+  host.PopulateDriverSpecificControls(dlg);
+}
+
+void OnMidiPortChosen(IDeckAPPHost& host, HWND dlg, ERoute direction, int id)
+{
+  KIT_String& setting = direction == kInput ? host.GetState().mMidiInDev : host.GetState().mMidiOutDev;
+  setting.Set(SelectedText(dlg, id).c_str());
+  const KIT_String name(setting);
+  if (!host.SelectMIDIDevice(direction, name.Get()) && gHWND)
+    MessageBox(dlg, "The MIDI port could not be opened.", "Error", MB_OK);
+}
+
+void OnSetupTool(HWND dlg)
+{
+  if (IDeckAPPHost::StartDeviceSetupTool().empty())
+    MessageBox(dlg, "No audio set-up tool was found. Install qjackctl or pavucontrol to configure your sound devices.",
+               "Config", MB_OK);
+}
+
+// A selection in one of the lists (the high word of wParam is CBN_SELCHANGE).
+void OnSelection(IDeckAPPHost& host, HWND dlg, int id)
+{
+  IDeckAPPHost::AppState& s = host.GetState();
+  const int index = SelectedIndex(dlg, id);
+  switch (id)
+  {
+    case IDC_COMBO_AUDIO_DRIVER: OnDriverChosen(host, dlg); break;
+    case IDC_COMBO_AUDIO_IN_DEV:
+    case IDC_COMBO_AUDIO_OUT_DEV: OnDeviceChosen(host, dlg, id); break;
+    case IDC_COMBO_AUDIO_BUF_SIZE:
+      if (index >= 0 && index < kNumBufferSizeOptions) s.mBufferSize = atoi(kBufferSizeOptions[index]);
+      break;
+    case IDC_COMBO_AUDIO_SR:
+      if (index >= 0) s.mAudioSR = (int)Combo(dlg, id, CB_GETITEMDATA, (WPARAM)index);
+      break;
+    case IDC_COMBO_AUDIO_IN_L:
+      if (index >= 0) ChooseLeftChannel(dlg, IDC_COMBO_AUDIO_IN_R, index, s.mAudioInChanL, s.mAudioInChanR);
+      break;
+    case IDC_COMBO_AUDIO_OUT_L:
+      if (index >= 0) ChooseLeftChannel(dlg, IDC_COMBO_AUDIO_OUT_R, index, s.mAudioOutChanL, s.mAudioOutChanR);
+      break;
+    case IDC_COMBO_AUDIO_IN_R: SelectIndex(dlg, id, s.mAudioInChanR - 1); break;
+    case IDC_COMBO_AUDIO_OUT_R: SelectIndex(dlg, id, s.mAudioOutChanR - 1); break;
+    case IDC_COMBO_MIDI_IN_DEV: OnMidiPortChosen(host, dlg, kInput, id); break;
+    case IDC_COMBO_MIDI_OUT_DEV: OnMidiPortChosen(host, dlg, kOutput, id); break;
+    case IDC_COMBO_MIDI_IN_CHAN:
+      if (index >= 0) s.mMidiInChan = index;
+      break;
+    case IDC_COMBO_MIDI_OUT_CHAN:
+      if (index >= 0) s.mMidiOutChan = index;
+      break;
+    default: break;
+  }
+}
+
+void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
+{
+  switch (id)
+  {
+    case IDOK: OnOK(host, dlg); return;
+    case IDCANCEL: OnCancel(host, dlg); return;
+    case IDC_BUTTON_APPLY: ReportStreamFailure(host.TryToChangeAudio()); return;
+    case IDC_BUTTON_AUDIO_SETUP:
+      if (code == BN_CLICKED) OnSetupTool(dlg);
+      return;
+    default: break;
+  }
+  if (code == CBN_SELCHANGE) OnSelection(host, dlg, id);
+}
+
+}  // namespace
+
+INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM)
+{
+  IDeckAPPHost* host = sInstance.get();
+  if (!host) return 0;
+  switch (msg)
+  {
+    case WM_INITDIALOG:
+      host->PopulatePreferencesDialog(hwnd);
+      host->mTempState = host->mState;
+      return 1;
+    case WM_COMMAND: OnCommand(*host, hwnd, (int)(wParam & 0xFFFF), (int)((wParam >> 16) & 0xFFFF)); return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace ideck

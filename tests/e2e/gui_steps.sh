@@ -1,0 +1,174 @@
+# The main window on a virtual display of its own, driven by real input (XTEST through
+# xdotool) only. Sourced by run_e2e.sh for its gui mode, whose helpers (start_jack,
+# start_app, wait_line, client, quit_app, expect_ini, fail) it uses.
+
+golden_dir="$QM_E2E_DIR/golden"
+shots="${QM_E2E_OUTPUT:-$work}"
+mkdir -p "$shots"
+
+# A 1920x1080 virtual display that no other test shares: its pointer and focus are ours.
+start_display() {
+  local fifo="$work/displayfd" n
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  read -r -t 60 n <"$fifo" || fail "the virtual display did not start"
+  export DISPLAY=":$n"
+  export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita NO_AT_BRIDGE=1
+}
+
+# The id of the application's shown window titled exactly $1.
+window_of() {  # title timeout-seconds
+  local i=0 id=""
+  while [ -z "$id" ]; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for window '$1'"
+    [ $i -ge $(($2 * 20)) ] && fail "no window '$1' within $2 s"
+    id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] || { sleep 0.05; i=$((i + 1)); }
+  done
+  echo "$id"
+}
+
+# Waits until no shown window of the application is titled $1.
+window_gone() {  # title timeout-seconds
+  local i=0
+  while xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" >/dev/null 2>&1; do
+    [ $i -ge $(($2 * 20)) ] && fail "window '$1' still shown after $2 s"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+# The number of shown X windows of the application (a pop-up menu adds some).
+shown_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+
+# Waits until the application shows more X windows than $1 (a pop-up opened), or exactly
+# $1 with "-eq" (it closed again).
+wait_shown() {  # count timeout-seconds [-gt|-eq]
+  local i=0 op=${3:--gt}
+  while ! [ "$(shown_windows)" "$op" "$1" ]; do
+    [ $i -ge $(($2 * 20)) ] && fail "the application shows $(shown_windows) windows, want $op $1"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+# Gives a window the keyboard (no window manager does it under a bare X server).
+focus() { xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
+
+# Compares the window with golden/$2.png: at most 0.1 % of the pixels may differ by more
+# than 3 % in a channel. The screenshot stays in $shots, with the difference image on a
+# mismatch.
+check_shot() {  # window name
+  local actual="$shots/$2.actual.png" golden="$golden_dir/$2.png" size differing
+  import -silent -window "$1" "$actual" || fail "no screenshot of $2"
+  if [ "${QM_UPDATE_GOLDENS:-}" = 1 ]; then
+    mkdir -p "$golden_dir" && cp "$actual" "$golden" && echo "rewrote $golden"
+    return
+  fi
+  [ -f "$golden" ] || fail "no golden $golden (QM_UPDATE_GOLDENS=1 makes it)"
+  size=$(identify -format '%w %h' "$actual")
+  [ "$size" = "$(identify -format '%w %h' "$golden")" ] ||
+    fail "$2 is $size, its golden $(identify -format '%w %h' "$golden")"
+  differing=$(compare -metric AE -fuzz 3% "$golden" "$actual" "$shots/$2.diff.png" 2>&1 >/dev/null)
+  differing=${differing%%.*}
+  [ "${differing:-999999}" -le $((${size% *} * ${size#* } / 1000)) ] ||
+    fail "$2 differs from its golden in $differing pixels (see $shots/$2.diff.png)"
+  rm -f "$shots/$2.diff.png"
+}
+
+# Picks the entry after the selected one in a drop-down list of the dialog at (x, y): a
+# click opens its list and leaves the keyboard focus on it, Escape closes the list
+# again, and Down picks.
+pick_next() {  # dialog x y
+  local before
+  before=$(shown_windows)
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  wait_shown "$before" 30 -gt
+  xdotool key Escape
+  wait_shown "$before" 30 -eq
+  xdotool key Down
+}
+
+# Waits for the application to end by itself; fails unless with exit code 0.
+wait_exit() {  # what-ended-it
+  local i=0 rc
+  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+  kill -0 "$app_pid" 2>/dev/null && fail "the application still runs 60 s after $1"
+  wait "$app_pid"
+  rc=$?
+  app_pid=""
+  [ $rc -eq 0 ] || fail "the application ended with code $rc after $1"
+  echo "ended with code 0 after $1"
+}
+
+gui_test() {
+  local main prefs
+  start_display
+  start_jack
+  cat >"$settings" <<EOF
+[audio]
+driver=1
+buffer=512
+[midi]
+indev=virtual input
+outdev=off
+EOF
+  start_app
+  wait_line "Audio running on Jack" 60
+  main=$(window_of Quavermill 60)
+  focus "$main"
+  check_shot "$main" main_window
+
+  # Preferences from the menu bar (File, then its first item) where the window carries
+  # one above its client area, else with Ctrl+,. Cancel keeps everything.
+  local before height
+  height=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
+  before=$(shown_windows)
+  if [ "$height" -gt 670 ]; then
+    xdotool mousemove --window "$main" 20 12 click 1
+    wait_shown "$before" 30 -gt
+    xdotool key Down Return
+  else
+    echo "no menu bar above the client area: Preferences opened with Ctrl+,"
+    xdotool key ctrl+comma
+  fi
+  prefs=$(window_of Preferences 30)
+  focus "$prefs"
+  check_shot "$prefs" preferences
+  xdotool key Escape
+  window_gone Preferences 30
+  expect_ini audio buffer 512
+
+  # And with Ctrl+,: a new buffer size and MIDI output, then OK. The lists sit where the
+  # dialog's template puts them (dialog units scaled by 1.5).
+  focus "$main"
+  xdotool key ctrl+comma
+  prefs=$(window_of Preferences 30)
+  focus "$prefs"
+  pick_next "$prefs" 251 61   # buffer size: 512 -> 1024
+  pick_next "$prefs" 97 384   # MIDI output: off -> virtual output
+  xdotool mousemove --window "$prefs" 202 438 click 1   # OK
+  window_gone Preferences 30
+  expect_ini audio buffer 1024
+  expect_ini midi outdev "virtual output"
+  expect_ini midi indev "virtual input"
+  client 90 wait-ports 60 || fail "ports after OK"
+  client 240 run host 2 || fail "audio and MIDI after OK"
+
+  # Ctrl+Q: a clean end, every port gone.
+  focus "$main"
+  xdotool key ctrl+q
+  wait_exit Ctrl+Q
+  client 90 gone 60 || fail "ports left after Ctrl+Q"
+
+  # A second run finds the choice kept: the virtual output is back at once.
+  start_app
+  wait_line "Audio running on Jack" 60
+  window_of Quavermill 60 >/dev/null
+  expect_ini audio buffer 1024
+  expect_ini midi outdev "virtual output"
+  client 90 wait-ports 60 || fail "ports in the second run"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left after the second run"
+}

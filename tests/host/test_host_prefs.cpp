@@ -1,0 +1,535 @@
+// The Preferences dialog without a display, on a JACK server of the test's own: what its
+// lists show for the server's devices and ports, OK, Cancel and Apply (which restart the
+// stream and write the settings file, or not), the sample rates both devices offer, the
+// channel lists, a stored device that is gone, a MIDI port that is gone falling back to
+// "off", and "Config..." starting a set-up tool. Also the main window's menu bar and the
+// application's resource records.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <RtMidi.h>
+#include <gtest/gtest.h>
+
+#include "IDeck/APP/IDeckAPP_diag.h"
+#include "IDeck/APP/IDeckAPP_main.h"
+#include "IDeck/APP/IDeckAPP_resources.h"
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-menu.h"
+#include "common/jack_server.h"
+#include "common/temp_folders.h"
+#include "platform/Application.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "test_host_support.h"
+
+using ideck::IDeckAPPHost;
+using namespace ideck;  // the control and command ids
+
+namespace {
+
+// Polls a condition while the main loop runs (timers, posted calls); false on time-out.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done())
+  {
+    if (std::chrono::steady_clock::now() > end) return false;
+    platform::RunLoop::RunFor(5);
+  }
+  return true;
+}
+
+WPARAM Command(int id, int code) { return (WPARAM)(((unsigned)code << 16) | (unsigned)id); }
+
+LRESULT Combo(HWND dlg, int id, UINT msg, WPARAM w = 0, LPARAM l = 0)
+{
+  return SendMessage(GetDlgItem(dlg, id), msg, w, l);
+}
+
+std::vector<std::string> Entries(HWND dlg, int id)
+{
+  std::vector<std::string> out;
+  const int n = (int)Combo(dlg, id, CB_GETCOUNT);
+  for (int i = 0; i < n; ++i)
+  {
+    char buf[256] = "";
+    Combo(dlg, id, CB_GETLBTEXT, (WPARAM)i, (LPARAM)buf);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+std::string Selected(HWND dlg, int id)
+{
+  const int sel = (int)Combo(dlg, id, CB_GETCURSEL);
+  return sel < 0 ? "(none)" : Entries(dlg, id)[(size_t)sel];
+}
+
+// What a user's pick does: the list selects the entry, the dialog hears of the change.
+void Pick(HWND dlg, int id, const std::string& text)
+{
+  const int at = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text.c_str());
+  ASSERT_GE(at, 0) << text << " is not in list " << id;
+  Combo(dlg, id, CB_SETCURSEL, (WPARAM)at);
+  SendMessage(dlg, WM_COMMAND, Command(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// The value of key in section of an ini file's text; "(absent)" when it has none.
+std::string IniValue(const std::string& text, const std::string& section, const std::string& key)
+{
+  std::istringstream in(text);
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);)
+  {
+    if (!line.empty() && line[0] == '[')
+      inSection = line == "[" + section + "]";
+    else if (inSection && line.rfind(key + "=", 0) == 0)
+      return line.substr(key.size() + 1);
+  }
+  return "(absent)";
+}
+
+void Click(HWND dlg, int id) { SendMessage(dlg, WM_COMMAND, Command(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id)); }
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sServer = new qmtest::JackServer();
+    sRunning = sServer->Start("prefs-test");
+  }
+  static void TearDownTestSuite()
+  {
+    delete sServer;
+    sServer = nullptr;
+  }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(sRunning) << "the JACK server did not start";
+    mEnv.Save({"XDG_CONFIG_HOME"}, false);
+    mConfig = qmtest::MakeTempFolder("qm-prefs-");
+    ASSERT_FALSE(mConfig.empty());
+    setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
+    hosttest::gSetup = hosttest::PlugSetup();
+    // As the application does: QUAVERMILL_AUDIO_DEBUG shows the device lists of a run.
+    ideck::InitAudioDiagnostics();
+  }
+
+  void TearDown() override
+  {
+    IDeckAPPHost::sInstance.reset();
+    mEnv.Restore();
+    qmtest::RemoveFolders({mConfig});
+  }
+
+  std::string SettingsPath() const { return mConfig + "/Quavermill/settings.ini"; }
+  std::string Settings() const { return qmtest::ReadAll(SettingsPath()); }
+
+  // Settings lines written before the host starts, on the JACK driver.
+  void WriteSettings(const std::string& extra)
+  {
+    mkdir((mConfig + "/Quavermill").c_str(), 0755);
+    qmtest::WriteAll(SettingsPath(), "[audio]\ndriver=1\nbuffer=512\n" + extra);
+  }
+
+  // The one host, started as the application starts it, with its stream running. On a
+  // machine loaded far beyond its cores a JACK client can fail to reach the server in
+  // time and the device probe then finds nothing; the start is what the tests here stand
+  // on, not what they check, so it is made anew a few times before that counts.
+  IDeckAPPHost& StartHost(bool startStream = true)
+  {
+    for (int attempt = 0;; ++attempt)
+    {
+      IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+      IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+      const bool probed = host.Init() && !host.GetOutputDevices().empty();
+      const bool started = probed && (!startStream || host.TryToChangeAudio());
+      if (started || attempt == 2)
+      {
+        EXPECT_TRUE(started) << "no stream on the test's JACK server";
+        if (started && startStream)
+        {
+          EXPECT_TRUE(WaitForNewStream(0));
+        }
+        return host;
+      }
+    }
+  }
+
+  // Waits until a stream other than the one whose first callback came at `before` has
+  // played its first buffer.
+  static bool WaitForNewStream(int64_t before)
+  {
+    return WaitFor([&] {
+      const int64_t t = IDeckAPPHost::sInstance->GetFirstCallbackTime();
+      return t != 0 && t != before;
+    });
+  }
+
+  // Runs the dialog modally, as the main window's command does; steps runs inside its
+  // loop with the dialog's handle and ends it.
+  static int RunDialog(const std::function<void(HWND)>& steps)
+  {
+    platform::RunLoop::Post([steps] {
+      platform::Window* w = platform::Application::ModalWindow();
+      ASSERT_NE(w, nullptr);
+      steps(SASH_HandleOf(w->ContentView()));
+    });
+    return RunPreferences(nullptr);
+  }
+
+  // A dialog that stays open (no modal loop) for looking at its lists.
+  static HWND OpenModeless()
+  {
+    return SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_PREF), nullptr,
+                             IDeckAPPHost::PreferencesDlgProc, 0);
+  }
+
+  static qmtest::JackServer* sServer;
+  static bool sRunning;
+  qmtest::SavedEnvironment mEnv;
+  std::string mConfig;
+};
+
+qmtest::JackServer* PreferencesTest::sServer = nullptr;
+bool PreferencesTest::sRunning = false;
+
+TEST_F(PreferencesTest, ListsShowTheServersDevicesAndPorts)
+{
+  WriteSettings("");
+  StartHost(false);
+  HWND dlg = OpenModeless();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_DRIVER),
+            (std::vector<std::string>{"Automatic", "JACK", "PulseAudio", "ALSA"}));
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_DRIVER), "JACK");
+  // The dummy driver's client has two capture and two playback ports.
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_IN_DEV), (std::vector<std::string>{"system"}));
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_DEV), "system");
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_IN_L), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_IN_R), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_L), "1");
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_R), "2");
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_BUF_SIZE).size(), 11u);
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_BUF_SIZE), "512");
+  // The server runs at 48 kHz alone; the stored 44.1 kHz is not offered, so nothing is
+  // selected until the stream stores the rate that runs.
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_SR), (std::vector<std::string>{"48000"}));
+  EXPECT_EQ(Combo(dlg, IDC_COMBO_AUDIO_SR, CB_GETITEMDATA, 0), 48000);
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_SR), "(none)");
+  const auto midiIn = Entries(dlg, IDC_COMBO_MIDI_IN_DEV);
+  const auto midiOut = Entries(dlg, IDC_COMBO_MIDI_OUT_DEV);
+  ASSERT_GE(midiIn.size(), 2u);
+  ASSERT_GE(midiOut.size(), 2u);
+  EXPECT_EQ(midiIn[1], "virtual input");
+  EXPECT_EQ(midiOut[1], "virtual output");
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_MIDI_OUT_DEV), "off");
+  const auto channels = Entries(dlg, IDC_COMBO_MIDI_OUT_CHAN);
+  ASSERT_EQ(channels.size(), 17u);
+  EXPECT_EQ(channels.front(), "all");
+  EXPECT_EQ(channels.back(), "16");
+  DestroyWindow(dlg);
+}
+
+// OK, Cancel and Apply: whether the stream restarts, what the file and the settings hold.
+TEST_F(PreferencesTest, OkCancelAndApply)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(HWND)> steps;  // the user's picks and the closing button
+    int result;
+    bool restarts;
+    int buffer;  // in the settings afterwards, and in the file
+    int outChannel;
+    bool fileChanges;
+  };
+  const Case cases[] = {
+    {"OK after a new buffer size",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "1024");
+       Click(d, IDOK);
+     },
+     IDOK, true, 1024, 0, true},
+    {"OK after only a MIDI channel",  // the settings differ from the running stream's
+     [](HWND d) {
+       Pick(d, IDC_COMBO_MIDI_OUT_CHAN, "5");
+       Click(d, IDOK);
+     },
+     IDOK, true, 512, 5, true},
+    {"OK after nothing", [](HWND d) { Click(d, IDOK); }, IDOK, false, 512, 0, false},
+    {"Cancel after nothing", [](HWND d) { Click(d, IDCANCEL); }, IDCANCEL, false, 512, 0, false},
+    {"Cancel after a new buffer size and Apply",  // Apply ran the new size: Cancel puts it back
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "2048");
+       Click(d, IDC_BUTTON_APPLY);
+       Click(d, IDCANCEL);
+     },
+     IDCANCEL, true, 512, 0, false},
+    {"Apply after nothing, then Cancel",
+     [](HWND d) {
+       Click(d, IDC_BUTTON_APPLY);
+       Click(d, IDCANCEL);
+     },
+     IDCANCEL, true, 512, 0, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WriteSettings("");
+    IDeckAPPHost& host = StartHost();
+    const std::string fileBefore = Settings();
+    const int64_t streamBefore = host.GetFirstCallbackTime();
+    EXPECT_EQ(RunDialog(c.steps), c.result);
+    if (c.restarts)
+      EXPECT_TRUE(WaitForNewStream(streamBefore));
+    else
+      EXPECT_EQ(host.GetFirstCallbackTime(), streamBefore);
+    EXPECT_TRUE(host.IsAudioRunning());
+    EXPECT_EQ(host.GetState().mBufferSize, c.buffer);
+    EXPECT_EQ(host.GetState().mMidiOutChan, c.outChannel);
+    const std::string file = Settings();
+    EXPECT_EQ(file != fileBefore, c.fileChanges) << file;
+    EXPECT_EQ(IniValue(file, "audio", "buffer"), std::to_string(c.buffer));
+    EXPECT_EQ(IniValue(file, "midi", "outchan"), std::to_string(c.outChannel));
+    IDeckAPPHost::sInstance.reset();
+  }
+}
+
+TEST_F(PreferencesTest, AStoredDeviceThatIsGoneShowsTheFirstAndOkFallsBackToTheDefault)
+{
+  WriteSettings("outdev=USB Card That Was Unplugged\n");
+  IDeckAPPHost& host = StartHost(false);
+  host.GetState().mAudioOutDev.Set("USB Card That Was Unplugged");
+  const int result = RunDialog([&](HWND d) {
+    EXPECT_EQ(Selected(d, IDC_COMBO_AUDIO_OUT_DEV), "system");
+    // The stored name stays until the user picks a device.
+    EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "USB Card That Was Unplugged");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(host.IsAudioRunning());
+  EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "system");
+  EXPECT_EQ(IniValue(Settings(), "audio", "outdev"), "system");
+}
+
+TEST_F(PreferencesTest, AMidiPortThatIsGoneFallsBackToOff)
+{
+  WriteSettings("");
+  IDeckAPPHost& host = StartHost(false);
+  // Chosen in an earlier session; the port went while the application ran.
+  host.GetState().mMidiOutDev.Set("Synth Module MIDI 1");
+  host.GetState().mMidiInDev.Set("virtual input");
+  HWND dlg = OpenModeless();
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_MIDI_OUT_DEV), "off");
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_MIDI_IN_DEV), "virtual input");
+  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "off");
+  EXPECT_EQ(IniValue(Settings(), "midi", "outdev"), "off");
+  EXPECT_EQ(IniValue(Settings(), "midi", "indev"), "virtual input");
+  // A pick opens the port at once; "off" closes it again.
+  Pick(dlg, IDC_COMBO_MIDI_OUT_DEV, "virtual output");
+  EXPECT_TRUE(host.IsMidiOutputOpen());
+  Pick(dlg, IDC_COMBO_MIDI_OUT_DEV, "off");
+  EXPECT_FALSE(host.IsMidiOutputOpen());
+  DestroyWindow(dlg);
+}
+
+TEST_F(PreferencesTest, CancelPutsBackTheMidiPortsOfTheSettings)
+{
+  WriteSettings("[midi]\noutdev=virtual output\n");
+  IDeckAPPHost& host = StartHost(false);
+  ASSERT_TRUE(host.IsMidiOutputOpen());
+  RunDialog([](HWND d) {
+    Pick(d, IDC_COMBO_MIDI_OUT_DEV, "off");
+    Click(d, IDCANCEL);
+  });
+  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "virtual output");
+  EXPECT_TRUE(host.IsMidiOutputOpen());
+}
+
+// The rates both devices offer, in the input device's order.
+TEST_F(PreferencesTest, SampleRatesCommonToBothDevices)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<unsigned> in, out;
+    bool inProbed, outProbed;
+    int stored;
+    std::vector<std::string> listed;
+    std::string selected;
+  };
+  const Case cases[] = {
+    {"overlap", {44100, 48000, 96000}, {96000, 48000}, true, true, 96000, {"48000", "96000"}, "96000"},
+    {"disjoint", {44100}, {48000}, true, true, 44100, {}, "(none)"},
+    {"stored rate not offered", {44100, 48000}, {44100, 48000}, true, true, 22050, {"44100", "48000"}, "(none)"},
+    {"output lists a rate twice", {48000}, {48000, 48000}, true, true, 48000, {"48000", "48000"}, "48000"},
+    {"input not probed", {48000}, {48000}, false, true, 48000, {}, "(none)"},
+    {"input offers no rate", {}, {48000}, true, true, 48000, {}, "(none)"},
+  };
+  WriteSettings("");
+  IDeckAPPHost& host = StartHost(false);
+  HWND dlg = OpenModeless();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    RtAudio::DeviceInfo in, out;
+    in.probed = c.inProbed;
+    in.sampleRates = c.in;
+    out.probed = c.outProbed;
+    out.sampleRates = c.out;
+    host.GetState().mAudioSR = c.stored;
+    host.PopulateSampleRateList(dlg, &in, &out);
+    EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_SR), c.listed);
+    EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_SR), c.selected);
+    for (size_t i = 0; i < c.listed.size(); ++i)
+      EXPECT_EQ(Combo(dlg, IDC_COMBO_AUDIO_SR, CB_GETITEMDATA, (WPARAM)i), std::stoi(c.listed[i]));
+  }
+  host.PopulateSampleRateList(dlg, nullptr, nullptr);
+  EXPECT_TRUE(Entries(dlg, IDC_COMBO_AUDIO_SR).empty());
+  // A pick stores the entry's rate.
+  RtAudio::DeviceInfo both;
+  both.probed = true;
+  both.sampleRates = {44100, 48000};
+  host.PopulateSampleRateList(dlg, &both, &both);
+  Pick(dlg, IDC_COMBO_AUDIO_SR, "44100");
+  EXPECT_EQ(host.GetState().mAudioSR, 44100);
+  DestroyWindow(dlg);
+}
+
+// The right channel follows the left one, whatever the user picks in the right list.
+TEST_F(PreferencesTest, RightChannelFollowsTheLeft)
+{
+  WriteSettings("");
+  IDeckAPPHost& host = StartHost(false);
+  HWND dlg = OpenModeless();
+  RtAudio::DeviceInfo eight;
+  eight.probed = true;
+  eight.outputChannels = 8;
+  host.PopulateAudioOutputList(dlg, &eight);
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_OUT_L).size(), 7u);
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_OUT_R).size(), 8u);
+  Pick(dlg, IDC_COMBO_AUDIO_OUT_L, "4");
+  EXPECT_EQ(host.GetState().mAudioOutChanL, 4);
+  EXPECT_EQ(host.GetState().mAudioOutChanR, 5);
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_R), "5");
+  Pick(dlg, IDC_COMBO_AUDIO_OUT_R, "2");
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_R), "5");
+  EXPECT_EQ(host.GetState().mAudioOutChanR, 5);
+  // A device that is not probed leaves the lists as they are.
+  RtAudio::DeviceInfo unprobed;
+  unprobed.probed = false;
+  host.PopulateAudioOutputList(dlg, &unprobed);
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_OUT_R).size(), 8u);
+  DestroyWindow(dlg);
+}
+
+// "Config..." starts the first set-up tool on PATH, without a shell.
+TEST_F(PreferencesTest, ConfigStartsTheFirstSetupToolOnPath)
+{
+  const std::string bin = qmtest::MakeTempFolder("qm-tools-");
+  const std::string marker = bin + "/started";
+  const auto tool = [&](const char* name) {
+    const std::string path = bin + "/" + name;
+    qmtest::WriteAll(path, std::string("#!/bin/sh\necho ") + name + " > '" + marker + "'\n");
+    chmod(path.c_str(), 0755);
+  };
+  qmtest::SavedEnvironment env;
+  env.Save({"PATH"}, false);
+  struct Case
+  {
+    std::vector<const char*> tools;
+    const char* started;
+  };
+  const Case cases[] = {{{"pavucontrol", "qjackctl"}, "qjackctl"}, {{"pavucontrol"}, "pavucontrol"}, {{}, ""}};
+  for (const Case& c : cases)
+  {
+    std::filesystem::remove_all(bin);
+    mkdir(bin.c_str(), 0755);
+    for (const char* t : c.tools) tool(t);
+    setenv("PATH", (bin + ":/nonexistent").c_str(), 1);
+    const std::string path = IDeckAPPHost::StartDeviceSetupTool();
+    if (!*c.started)
+    {
+      EXPECT_EQ(path, "");
+      continue;
+    }
+    EXPECT_EQ(path, bin + "/" + c.started);
+    ASSERT_TRUE(WaitFor([&] { return qmtest::ReadAll(marker) == std::string(c.started) + "\n"; }));
+  }
+  env.Restore();
+  std::filesystem::remove_all(bin);
+}
+
+// The menu bar of the main window copies the main menu, item for item.
+TEST(MainMenuBar, IsACopyOfTheMainMenu)
+{
+  HMENU stock = CreateStockMainMenu();
+  HMENU bar = BuildMenuBar(stock);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), GetMenuItemCount(stock));
+  for (int i = 0; i < GetMenuItemCount(stock); ++i)
+  {
+    char a[256] = "", b[256] = "";
+    MENUITEMINFO ia = {}, ib = {};
+    ia.cbSize = ib.cbSize = sizeof ia;
+    ia.fMask = ib.fMask = MIIM_TYPE;
+    ia.dwTypeData = a;
+    ib.dwTypeData = b;
+    ia.cch = ib.cch = (int)sizeof a;
+    GetMenuItemInfo(stock, i, TRUE, &ia);
+    GetMenuItemInfo(bar, i, TRUE, &ib);
+    EXPECT_STREQ(a, b);
+    HMENU sa = GetSubMenu(stock, i), sb = GetSubMenu(bar, i);
+    ASSERT_EQ(sa != nullptr, sb != nullptr);
+    if (!sa) continue;
+    ASSERT_EQ(GetMenuItemCount(sa), GetMenuItemCount(sb));
+    for (int j = 0; j < GetMenuItemCount(sa); ++j) EXPECT_EQ(GetMenuItemID(sa, j), GetMenuItemID(sb, j));
+  }
+  // File holds Preferences, a separator and Quit; Help holds About.
+  HMENU file = GetSubMenu(bar, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetMenuItemID(file, 0), ID_PREFERENCES);
+  EXPECT_EQ(GetMenuItemID(file, 2), ID_QUIT);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 1), 0), ID_ABOUT);
+  DestroyMenu(bar);
+  DestroyMenu(stock);
+}
+
+TEST(HostResources, RecordsAndMenuTemplate)
+{
+  SASH_DialogResourceIndex* head = HostDialogResources();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->resid, ResourceId(IDD_DIALOG_MAIN));
+  ASSERT_NE(head->_next, nullptr);
+  EXPECT_EQ(head->_next->resid, ResourceId(IDD_DIALOG_PREF));
+  EXPECT_STREQ(head->_next->title, "Preferences");
+  EXPECT_EQ(PreferencesTemplateSize(), 32);
+  // The menu resource: File and Debug with their commands, and Help.
+  HMENU menu = SASH_LoadMenu(HostMenuResources(), ResourceId(IDR_MENU1));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 3);
+  const std::vector<std::vector<int>> ids = {
+    {ID_PREFERENCES, ID_QUIT}, {ID_LIVE_EDIT, ID_SHOW_BOUNDS, ID_SHOW_DRAWN, ID_SHOW_FPS}, {ID_ABOUT, ID_SHOWMANUAL}};
+  for (int i = 0; i < 3; ++i)
+  {
+    HMENU sub = GetSubMenu(menu, i);
+    ASSERT_NE(sub, nullptr);
+    std::vector<int> got;
+    for (int j = 0; j < GetMenuItemCount(sub); ++j) got.push_back(GetMenuItemID(sub, j));
+    EXPECT_EQ(got, ids[(size_t)i]);
+  }
+  DestroyMenu(menu);
+}
+
+}  // namespace

@@ -30,7 +30,8 @@ protected:
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-DiscardingBuffer gDiscard;
+// Never destroyed: std::cerr is flushed at exit, after the statics of this file are gone.
+DiscardingBuffer* const gDiscard = new DiscardingBuffer();
 std::streambuf* gStandardError = nullptr;  // std::cerr's own buffer, once replaced
 
 // The ALSA library's error handler: a variadic C function.
@@ -59,7 +60,7 @@ void InitAudioDiagnostics()
   const bool detail = v && *v && strcmp(v, "0") != 0;
   gDetail.store(detail, std::memory_order_relaxed);
   if (!detail && !gStandardError)
-    gStandardError = std::cerr.rdbuf(&gDiscard);
+    gStandardError = std::cerr.rdbuf(gDiscard);
   else if (detail && gStandardError)
   {
     std::cerr.rdbuf(gStandardError);

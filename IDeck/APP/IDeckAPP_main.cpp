@@ -65,6 +65,8 @@ RunLoop::TimerId gFirstCallbackTimer = 0;
 RunLoop::TimerId gStreamWatchTimer = 0;
 RunLoop::TimerId gRestartTimer = 0;
 unsigned gRestartDelayMs = kRestartFirstMs;
+// The stock main menu, made at launch with a display.
+HMENU gStockMenu = nullptr;
 
 void StopTimer(RunLoop::TimerId& id)
 {
@@ -216,6 +218,8 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory)
   const int rc = platform::Application::Main(argc, argv, &delegate);
   StopAllTimers();
   IDeckAPPHost::sInstance.reset();
+  if (gStockMenu) DestroyMenu(gStockMenu);
+  gStockMenu = nullptr;
   return rc;
 }
 
@@ -256,7 +260,11 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
       else
       {
         // The stock main menu stands in for the one the platform's interface file gives.
-        if (!SASH_GetCurrentMenu()) SASH_SetCurrentMenu(ideck::CreateStockMainMenu());
+        if (!SASH_GetCurrentMenu())
+        {
+          ideck::gStockMenu = ideck::CreateStockMainMenu();
+          SASH_SetCurrentMenu(ideck::gStockMenu);
+        }
         ideck::CreateMainWindow();
       }
       return 0;

@@ -11,7 +11,9 @@
 #include "ICanvas/Controls/ICornerResizerControl.h"
 #include "ICanvas/Controls/IFPSDisplayControl.h"
 #include "ICanvas/Controls/IPanelControl.h"
+#include "ICanvas/Controls/IPopupMenuControl.h"
 #include "ICanvas/Controls/ISVGControl.h"
+#include "ICanvas/Controls/ITextEntryControl.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/ICanvasStaticStorage.h"
 #include "ICanvas/IControlBases.h"
@@ -171,6 +173,8 @@ void ICanvas::RemoveAllControls()
   mMouseOverIdx = -1;
   mInTextEntry = nullptr;
   mInPopupMenu = nullptr;
+  mPopupControl.reset();
+  mTextEntryControl.reset();
   mCornerResizer.reset();
   mPerfDisplay.reset();
   while (!mBubbleControls.empty()) mBubbleControls.pop_back();
@@ -257,6 +261,20 @@ void ICanvas::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode
   InitSpecialControl(mCornerResizer.get());
 }
 
+void ICanvas::AttachPopupMenuControl(const IText& text, const IRECT& bounds)
+{
+  if (mPopupControl) return;
+  mPopupControl = std::make_unique<IPopupMenuControl>(-1, text, IRECT(), bounds);
+  InitSpecialControl(mPopupControl.get());
+}
+
+void ICanvas::AttachTextEntryControl()
+{
+  if (mTextEntryControl) return;
+  mTextEntryControl = std::make_unique<ITextEntryControl>();
+  InitSpecialControl(mTextEntryControl.get());
+}
+
 void ICanvas::AttachBubbleControl(const IText& text)
 {
   AttachBubbleControl(new IBubbleControl(text, COLOR_WHITE, COLOR_BLACK, 5.f));
@@ -298,6 +316,8 @@ void ICanvas::ForAllControlsFunc(const std::function<void(IControl*)>& func)
   ForStandardControlsFunc(func);
   if (mPerfDisplay) func(mPerfDisplay.get());
   if (mCornerResizer) func(mCornerResizer.get());
+  if (mTextEntryControl) func(mTextEntryControl.get());
+  if (mPopupControl) func(mPopupControl.get());
   // By index: a bubble may be attached while visiting.
   for (size_t i = 0; i < mBubbleControls.size(); ++i) func(mBubbleControls[i].get());
 }

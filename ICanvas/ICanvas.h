@@ -36,6 +36,8 @@ class ICEditorDelegate;
 class IBubbleControl;
 class ICornerResizerControl;
 class IFPSDisplayControl;
+class IPopupMenuControl;
+class ITextEntryControl;
 struct IVStyle;
 
 // An offscreen target: its back-end image, the rectangle it covers in GUI points, and the
@@ -141,6 +143,12 @@ public:
   void AttachBubbleControl(IBubbleControl* control);
   int NBubbleControls() const { return (int)mBubbleControls.size(); }
   IBubbleControl* GetBubbleControl(int i) const;
+  // A popup menu and a text field that the context draws itself, in place of the platform's;
+  // once attached, every menu and text prompt goes to them. A second attach does nothing.
+  void AttachPopupMenuControl(const IText& text = DEFAULT_TEXT, const IRECT& bounds = IRECT());
+  IPopupMenuControl* GetPopupMenuControl() const { return mPopupControl.get(); }
+  void AttachTextEntryControl();
+  ITextEntryControl* GetTextEntryControl() const { return mTextEntryControl.get(); }
   void ShowFPSDisplay(bool enable);
   bool ShowingFPSDisplay() const { return mPerfDisplay != nullptr; }
   IFPSDisplayControl* GetFPSDisplay() const { return mPerfDisplay.get(); }
@@ -259,6 +267,8 @@ public:
   int GetLastClickedParamForPTAutomation();
   void SetPTParameterHighlight(int paramIdx, bool on, int colorIdx);
   IControl* GetControlInTextEntry() const { return mInTextEntry; }
+  // Forgets the control in text entry without completing it (a dismissed drawn text entry).
+  void ClearInTextEntryControl() { mInTextEntry = nullptr; }
   IControl* GetControlInPopupMenu() const { return mInPopupMenu; }
   IPopupMenu& GetPromptMenu() { return mPromptPopupMenu; }
   ECursor GetCursorKind() const { return mCursorType; }
@@ -532,6 +542,8 @@ protected:
   std::unique_ptr<ICornerResizerControl> mCornerResizer;
   std::vector<std::unique_ptr<IBubbleControl>> mBubbleControls;
   std::unique_ptr<IFPSDisplayControl> mPerfDisplay;
+  std::unique_ptr<ITextEntryControl> mTextEntryControl;
+  std::unique_ptr<IPopupMenuControl> mPopupControl;
   IPopupMenu mPromptPopupMenu;
   KIT_String mSharedResourcesSubPath;
   ECursor mCursorType = kArrow;

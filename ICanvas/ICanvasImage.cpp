@@ -77,6 +77,69 @@ PngChunks CheckPngChunks(const uint8_t* data, size_t size, std::vector<uint8_t>&
   return PngChunks::kMended;
 }
 
+uint32_t ReadBigEndian16(const uint8_t* p) { return (uint32_t)p[0] << 8 | (uint32_t)p[1]; }
+
+// Whether the Huffman tables of one JPEG table segment (its bytes after the length) can be
+// built: each table is a class/number byte, 16 code counts (codes of 1 to 16 bits) and as many
+// symbols, and must end inside the segment. A canonical code has at most 2^n codes of up to n
+// bits at every n, and the decoder keeps at most 256 symbols per table; it builds a table from
+// its counts before checking them, and indexes past its tables for counts beyond these.
+bool HuffmanTablesValid(const uint8_t* p, size_t length)
+{
+  while (length > 0)
+  {
+    if (length < 17 || p[0] >> 4 > 1 || (p[0] & 15) > 3) return false;
+    uint32_t total = 0, codes = 0;
+    for (int bits = 1; bits <= 16; ++bits)
+    {
+      total += p[bits];
+      codes = codes * 2 + p[bits];
+      if (codes > 1u << bits) return false;
+    }
+    if (total > 256 || total > length - 17) return false;
+    p += 17 + total;
+    length -= 17 + total;
+  }
+  return true;
+}
+
+// Whether the byte after a JPEG's 0xFF starts a segment with a length: not a stuffed zero, a
+// fill byte, a restart marker, start or end of image, or the one-byte temporary marker.
+bool JpegMarkerHasLength(uint8_t m) { return m != 0x00 && m != 0xFF && m != 0x01 && (m < 0xD0 || m > 0xD9); }
+
+// Where a JPEG's segments begin: after its start of image, which the decoder finds after any
+// number of fill bytes; 0 when the data is no JPEG.
+size_t JpegStart(const uint8_t* data, size_t size)
+{
+  size_t pos = 0;
+  while (pos < size && data[pos] == 0xFF) ++pos;
+  return pos > 0 && pos < size && data[pos] == 0xD8 ? pos + 1 : 0;
+}
+
+// Walks a JPEG's markers the way the decoder meets them, through segments by their lengths and
+// byte by byte through scan data and padding, up to the end of image, and refuses the file for
+// a segment that runs past its end or a Huffman table segment whose tables cannot be built.
+// Everything else is left for the decoder to judge.
+bool JpegSegmentsValid(const uint8_t* data, size_t size, size_t pos)
+{
+  while (pos + 1 < size)
+  {
+    const uint8_t m = data[pos + 1];
+    if (data[pos] != 0xFF || !JpegMarkerHasLength(m))
+    {
+      if (data[pos] == 0xFF && m == 0xD9) return true;  // end of image: the decoder stops here
+      ++pos;
+      continue;
+    }
+    if (size - pos < 4) return false;
+    const size_t length = ReadBigEndian16(data + pos + 2);
+    if (length < 2 || length > size - pos - 2) return false;
+    if (m == 0xC4 && !HuffmanTablesValid(data + pos + 4, length - 2)) return false;
+    pos += 2 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodeImage(const void* data, int size, DecodedImage& out)
@@ -92,6 +155,8 @@ bool DecodeImage(const void* data, int size, DecodedImage& out)
     case PngChunks::kMended: bytes = mended.data(), size = (int)mended.size(); break;
     case PngChunks::kDamaged: return false;
   }
+  const size_t jpegStart = JpegStart(bytes, (size_t)size);
+  if (jpegStart && !JpegSegmentsValid(bytes, (size_t)size, jpegStart)) return false;
   if (!stbi_info_from_memory(bytes, size, &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
       h > kMaxImageSide)
     return false;

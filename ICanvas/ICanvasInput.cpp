@@ -8,6 +8,8 @@
 #include "ICanvas/Controls/IBubbleControl.h"
 #include "ICanvas/Controls/ICornerResizerControl.h"
 #include "ICanvas/Controls/IFPSDisplayControl.h"
+#include "ICanvas/Controls/IPopupMenuControl.h"
+#include "ICanvas/Controls/ITextEntryControl.h"
 #include "ICanvas/ICanvas.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "IDeck/IDeckParameter.h"
@@ -37,7 +39,12 @@ IControl* ICanvas::GetMouseControl(float x, float y, bool capture, bool mouseOve
 
   IControl* control = nullptr;
   int idx = -1;
-  if (mCornerResizer && mCornerResizer->GetRECT().Contains(x, y))
+  // An open drawn menu, then an open drawn text field, take every pointer event.
+  if (mPopupControl && mPopupControl->GetState() == IPopupMenuControl::kIdling)
+    control = mPopupControl.get();
+  else if (mTextEntryControl && mTextEntryControl->IsEditing())
+    control = mTextEntryControl.get();
+  else if (mCornerResizer && mCornerResizer->GetRECT().Contains(x, y))
     control = mCornerResizer.get();
   else if (mPerfDisplay && mPerfDisplay->GetRECT().Contains(x, y))
     control = mPerfDisplay.get();
@@ -132,11 +139,13 @@ void ICanvas::OnMouseDrag(const std::vector<IMouseInfo>& points)
     OnDragResize(points[0].x, points[0].y);
     return;
   }
-  if (mCapturedMap.empty() || mInTextEntry) return;
+  if (mCapturedMap.empty() || (mInTextEntry && !mTextEntryControl)) return;
   for (const IMouseInfo& p : points)
   {
     auto it = mCapturedMap.find(p.ms.touchID);
     if (it == mCapturedMap.end() || (p.dX == 0.f && p.dY == 0.f)) continue;
+    // While a text field is open, only the drawn one follows drags.
+    if (mInTextEntry && it->second != mTextEntryControl.get()) continue;
     it->second->OnMouseDrag(p.x, p.y, p.dX, p.dY, p.ms);
   }
 }
@@ -357,7 +366,10 @@ void ICanvas::CreateTextEntry(IControl& control, const IText& text, const IRECT&
   mInTextEntry = &control;
   mTextEntryValIdx = valIdx;
   const int paramIdx = valIdx >= 0 ? control.GetParamIdx(valIdx) : -1;
-  CreatePlatformTextEntry(paramIdx, text, bounds, control.GetTextEntryLength(), str ? str : "");
+  if (mTextEntryControl)
+    mTextEntryControl->CreateTextEntry(paramIdx, text, bounds, control.GetTextEntryLength(), str ? str : "");
+  else
+    CreatePlatformTextEntry(paramIdx, text, bounds, control.GetTextEntryLength(), str ? str : "");
   control.SetDirty(false, -1);
 }
 
@@ -368,10 +380,18 @@ void ICanvas::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& 
 
 void ICanvas::DoCreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx, bool isContext)
 {
+  // A drawn menu still open or closing drops the request before the control is recorded, so
+  // that the open menu's answer still reaches the control that asked for it.
+  if (mPopupControl && mPopupControl->GetState() != IPopupMenuControl::kCollapsed) return;
   EmptyCaptures();
   mInPopupMenu = &control;
   mPopupMenuValIdx = valIdx;
   mIsContextMenu = isContext;
+  if (mPopupControl)
+  {
+    mPopupControl->CreatePopupMenu(menu, bounds);
+    return;
+  }
   bool isAsync = false;
   IPopupMenu* answer = CreatePlatformPopupMenu(menu, bounds, isAsync);
   if (!isAsync) SetControlValueAfterPopupMenu(answer);

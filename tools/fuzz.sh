@@ -14,10 +14,8 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 shopt -s nullglob
 targets=()
 # Targets held back from the run while a fault they found is open (named between spaces;
-# run them by hand with QM_FUZZ_ALL=1). fuzz_image: stb_image's JPEG reader indexes past its
-# Huffman size table (257 entries) for a damaged table; our loader must refuse such tables
-# before stb_image reads them.
-held_back=" fuzz_image "
+# run them by hand with QM_FUZZ_ALL=1).
+held_back=" "
 for src in tests/fuzz/fuzz_*.cpp; do
   t=$(basename "$src" .cpp)
   if [ -z "${QM_FUZZ_ALL:-}" ] && [[ "$held_back" == *" $t "* ]]; then

@@ -1,6 +1,7 @@
 // Resources: the scale variant an image is loaded from, the shared bitmap cache and its
 // users, images that are missing or damaged, and the filmstrip and text drawing that reads
-// them. Image files are PNGs written by the test into a folder of its own.
+// them, and damaged JPEGs refused before the decoder sees them. Image files are PNGs and JPEGs
+// written by the test.
 #include <sys/stat.h>
 
 #include "ICanvas/ICanvasImage.h"
@@ -280,6 +281,119 @@ TEST_F(CanvasTest, FontsLoadThroughThePlatformAndAreCachedOnSuccess)
   EXPECT_TRUE(g->LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
   EXPECT_FALSE(g->LoadFont("none", ""));
   EXPECT_EQ(g->log, (std::vector<std::string>{"font Roboto-Regular", "cache font Roboto-Regular"}));
+}
+
+// JPEG files the loader must refuse before the decoder reads them: Huffman tables whose code
+// counts no canonical code can have, tables that run out of their segment, and segments longer
+// than the file, wherever they sit (before the frame, between scans, after fill bytes). Valid
+// tables and the same bytes inside a comment still decode.
+
+// A small baseline JPEG with a gradient, so that its scan data is not trivial.
+std::string Jpeg()
+{
+  const int w = 16, h = 8;
+  std::vector<uint8_t> px((size_t)w * h * 3);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = (uint8_t)(i * 7);
+  std::string out;
+  stbi_write_jpg_to_func(
+    [](void* ctx, void* data, int size) { ((std::string*)ctx)->append((const char*)data, (size_t)size); }, &out, w, h,
+    3, px.data(), 90);
+  return out;
+}
+
+// A segment: marker, big-endian length (itself included), then the payload.
+std::string Segment(uint8_t marker, const std::string& payload)
+{
+  const size_t length = payload.size() + 2;
+  return std::string{'\xFF', (char)marker, (char)(length >> 8), (char)length} + payload;
+}
+
+// One Huffman table: class/number byte, 16 code counts (codes of 1 to 16 bits), then `symbols`
+// symbol bytes (by default as many as the counts add up to).
+std::string Table(uint8_t classAndNumber, std::vector<std::pair<int, int>> countsByBits, int symbols = -1)
+{
+  std::string t(17, '\0');
+  t[0] = (char)classAndNumber;
+  int total = 0;
+  for (auto [bits, count] : countsByBits)
+  {
+    t[(size_t)bits] = (char)count;
+    total += count;
+  }
+  t.append((size_t)(symbols < 0 ? total : symbols), '\x01');
+  return t;
+}
+
+std::string Dht(const std::string& tables) { return Segment(0xC4, tables); }
+
+// The file with `insert` after its start of image, or before its end of image (after the scan).
+std::string AfterStart(const std::string& jpeg, const std::string& insert)
+{
+  return jpeg.substr(0, 2) + insert + jpeg.substr(2);
+}
+std::string BeforeEnd(const std::string& jpeg, const std::string& insert)
+{
+  return jpeg.substr(0, jpeg.size() - 2) + insert + jpeg.substr(jpeg.size() - 2);
+}
+
+// The damaged file a fuzzer found: a table segment longer than the file, after fill bytes,
+// whose counts the decoder would have read from past its end.
+std::string FoundByFuzzing()
+{
+  std::string s = "\xFF\xD8\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xC4\x04";
+  s.append(124, '\0');
+  s += "\x01\x60\xC0\xFF\xFF\xFF\xC1\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x1F\xFF\xFF\x2E";
+  return s;
+}
+
+TEST(JpegSegments, ImpossibleHuffmanTablesAndOverlongSegmentsAreRefused)
+{
+  const std::string good = Jpeg();
+  DecodedImage expected;
+  ASSERT_TRUE(DecodeImage(good.data(), (int)good.size(), expected));
+  ASSERT_EQ(expected.width, 16);
+  // A valid table for an unused number: the file's own tables follow and are the ones used.
+  const std::string spare = Table(0x13, {{2, 3}, {3, 2}});
+  const struct
+  {
+    const char* what;
+    std::string jpeg;
+    bool decodes;
+  } cases[] = {
+    {"a valid extra table", AfterStart(good, Dht(spare)), true},
+    {"a valid extra table between the scan and the end", BeforeEnd(good, Dht(spare)), true},
+    {"every code of 16 bits, 256 symbols", AfterStart(good, Dht(Table(0x13, {{16, 255}, {15, 1}}))), true},
+    {"257 symbols", AfterStart(good, Dht(Table(0x13, {{16, 255}, {15, 2}}))), false},
+    {"three codes of one bit", AfterStart(good, Dht(Table(0x13, {{1, 3}}))), false},
+    {"code space used up at two bits", AfterStart(good, Dht(Table(0x13, {{1, 2}, {2, 1}}))), false},
+    {"code space used up at sixteen bits", AfterStart(good, Dht(Table(0x13, {{8, 255}, {9, 2}, {16, 1}}))), false},
+    {"a bad table after the scan", BeforeEnd(good, Dht(Table(0x13, {{1, 3}}))), false},
+    {"a bad table after a good one in one segment", AfterStart(good, Dht(spare + Table(0x03, {{1, 3}}))), false},
+    {"symbols running past the segment", AfterStart(good, Dht(Table(0x13, {{2, 3}}, 2))), false},
+    {"counts running past the segment", AfterStart(good, Dht(spare.substr(0, 10))), false},
+    {"an unknown table class", AfterStart(good, Dht(Table(0x23, {{2, 3}}))), false},
+    {"a segment longer than the file", good.substr(0, 2) + "\xFF\xFE\x7F\xFF" + good.substr(2), false},
+    {"a length shorter than itself", AfterStart(good, std::string("\xFF\xFE\x00\x01", 4)), false},
+    {"cut inside a segment's length", good.substr(0, 2) + "\xFF\xE1\x00", false},
+    {"a bad table inside a comment is only text", AfterStart(good, Segment(0xFE, Dht(Table(0x13, {{1, 3}})))), true},
+    {"fill bytes before the start of image", "\xFF\xFF" + good, true},
+    {"a bad table after fill bytes before the start of image",
+     "\xFF\xFF" + AfterStart(good, Dht(Table(0x13, {{1, 3}}))), false},
+    {"the file a fuzzer found", FoundByFuzzing(), false},
+  };
+  for (const auto& c : cases)
+  {
+    DecodedImage out;
+    EXPECT_EQ(DecodeImage(c.jpeg.data(), (int)c.jpeg.size(), out), c.decodes) << c.what;
+    if (c.decodes)
+    {
+      EXPECT_EQ(out.rgba, expected.rgba) << c.what;
+    }
+    else
+    {
+      EXPECT_EQ(out.width, 0) << c.what;
+    }
+  }
 }
 
 }  // namespace

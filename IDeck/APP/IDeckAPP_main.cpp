@@ -181,8 +181,8 @@ INT_PTR DialogKeyToEditor(INT_PTR keyMsg, INT_PTR event)
   // Text controls keep their keys.
   if (auto* control = dynamic_cast<SashControl*>(target); control && !strcmp(control->GetSashClass(), "Edit")) return 0;
   int flags = 0;
-  const int key = SASH_Internal_DialogKeyOf(*e, &flags);
-  if (flags != 0 && flags != SASH_KEYFLAG_VIRTKEY) return 0;
+  const int key = SASH_MacKeyToWindowsKey(e, &flags);
+  if (flags & ~(SASH_KEYFLAG_VIRTKEY | SASH_KEYFLAG_EXTENDED)) return 0;
   if (key != VK_ESCAPE && key != VK_RETURN) return 0;
   target->KeyDown(*e);
   return 1;

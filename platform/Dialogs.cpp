@@ -127,7 +127,7 @@ std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFil
   return out;
 }
 
-bool RunColorChooser(int* rgb)
+bool RunColorChooser(int* rgb, int* alpha)
 {
   if (Headless())
   {
@@ -137,8 +137,9 @@ bool RunColorChooser(int* rgb)
     return true;
   }
   GtkWidget* d = gtk_color_chooser_dialog_new("Colour", ParentWindow());
-  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
-  const GdkRGBA start = {((*rgb >> 16) & 0xFF) / 255.0, ((*rgb >> 8) & 0xFF) / 255.0, (*rgb & 0xFF) / 255.0, 1};
+  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), alpha != nullptr);
+  const GdkRGBA start = {((*rgb >> 16) & 0xFF) / 255.0, ((*rgb >> 8) & 0xFF) / 255.0, (*rgb & 0xFF) / 255.0,
+                         alpha ? std::clamp(*alpha, 0, 255) / 255.0 : 1};
   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
   const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
   if (ok)
@@ -147,6 +148,8 @@ bool RunColorChooser(int* rgb)
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &c);
     auto channel = [](double v) { return std::min(255, std::max(0, (int)(v * 255 + 0.5))); };
     *rgb = channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+    // Opacity truncates, so half opacity is 127.
+    if (alpha) *alpha = std::min(255, std::max(0, (int)(c.alpha * 255)));
   }
   gtk_widget_destroy(d);
   return ok;

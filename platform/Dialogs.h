@@ -48,8 +48,9 @@ struct FileRequest
 // The chosen paths (empty when cancelled) and the filter that was selected.
 std::vector<std::string> RunFileChooser(const FileRequest& request, int* selectedFilter);
 
-// The colour chooser starting at rgb (0xRRGGBB); true with the chosen colour on OK.
-bool RunColorChooser(int* rgb);
+// The colour chooser starting at rgb (0xRRGGBB); true with the chosen colour on OK. With
+// alpha (0-255) it also offers opacity; a headless answer leaves alpha as it was.
+bool RunColorChooser(int* rgb, int* alpha = nullptr);
 
 struct FontChoice
 {

@@ -29,6 +29,8 @@ public:
     Magnify,  // gestures: magnification, rotation (degrees), swipe deltaX/deltaY
     Swipe,
     Rotate,
+    MouseEntered,  // the pointer came into a view (or, sent to a window, into its content)
+    MouseExited,  // the pointer left a view (or the window)
   };
   enum : unsigned
   {

@@ -102,6 +102,9 @@ public:
   virtual void OtherMouseUp(const Event&) {}
   virtual void OtherMouseDragged(const Event&) {}
   virtual void RightMouseDragged(const Event&) {}
+  // The pointer came into or left the view's frame, also while a button is held.
+  virtual void MouseEntered(const Event&) {}
+  virtual void MouseExited(const Event&) {}
   virtual void MagnifyWithEvent(const Event&) {}
   virtual void SwipeWithEvent(const Event&) {}
   virtual void RotateWithEvent(const Event&) {}

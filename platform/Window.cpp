@@ -411,11 +411,41 @@ bool Window::ActivateByClick(View* target, const Event& e)
   return deliver && View::IsLive(target) && target->GetWindow() == this;
 }
 
+void Window::SetHoverView(View* v, const Event& e)
+{
+  View* old = mHoverView && View::IsLive(mHoverView) ? mHoverView : nullptr;
+  if (v == old) return;
+  mHoverView = v;
+  Event crossing = e;
+  if (old)
+  {
+    Ref<View> keepOld(old);
+    crossing.type = Event::Type::MouseExited;
+    old->MouseExited(crossing);
+  }
+  if (v && v == mHoverView)
+  {
+    Ref<View> keepNew(v);
+    crossing.type = Event::Type::MouseEntered;
+    v->MouseEntered(crossing);
+  }
+}
+
 void Window::SendEvent(const Event& e)
 {
   Ref<Window> keep(this);
   pointer::NoteEvent(e, this);
   if (!mContent) return;
+  // The view under the pointer hears when the pointer comes and goes, drags included.
+  if (e.type == Event::Type::MouseExited || e.type == Event::Type::MouseEntered)
+  {
+    SetHoverView(e.type == Event::Type::MouseEntered ? mContent->HitTest(e.location) : nullptr, e);
+    DisplayIfNeeded();
+    return;
+  }
+  if (e.IsMouse() && e.type != Event::Type::MouseUp && e.type != Event::Type::RightMouseUp &&
+      e.type != Event::Type::OtherMouseUp)
+    SetHoverView(mContent->HitTest(e.location), e);
   if (e.type == Event::Type::KeyDown && gKeyEquivalentHandler && gKeyEquivalentHandler(this, e))
   {
     DisplayIfNeeded();
@@ -454,6 +484,8 @@ void Window::SendEvent(const Event& e)
     case Event::Type::Magnify:
     case Event::Type::Swipe:
     case Event::Type::Rotate: target = mContent->HitTest(e.location); break;
+    case Event::Type::MouseEntered:
+    case Event::Type::MouseExited: break;  // handled above
     case Event::Type::KeyDown:
     case Event::Type::KeyUp: target = mFirstResponder ? mFirstResponder : mContent.get(); break;
   }
@@ -476,6 +508,8 @@ void Window::SendEvent(const Event& e)
     case Event::Type::Magnify: target->MagnifyWithEvent(e); break;
     case Event::Type::Swipe: target->SwipeWithEvent(e); break;
     case Event::Type::Rotate: target->RotateWithEvent(e); break;
+    case Event::Type::MouseEntered: target->MouseEntered(e); break;
+    case Event::Type::MouseExited: target->MouseExited(e); break;
   }
   DisplayIfNeeded();
 }

@@ -151,6 +151,8 @@ private:
   void SetKey(bool key);
   void Realise();
   bool ActivateByClick(View* target, const Event& e);
+  // Sends the old view under the pointer MouseExited and the new one MouseEntered.
+  void SetHoverView(View* v, const Event& e);
 
   Rect mFrame;
   unsigned mStyleMask;
@@ -158,6 +160,7 @@ private:
   View* mFirstResponder = nullptr;
   View* mMouseTarget = nullptr;
   bool mClickOnlyActivated = false;  // the buttons go no further until released
+  View* mHoverView = nullptr;  // the view under the pointer (weak: checked with View::IsLive)
   Size mMinSize{1, 1};
   Size mMaxSize{1e6, 1e6};
   double mScale = 1;

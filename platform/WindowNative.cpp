@@ -168,6 +168,19 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
   return TRUE;
 }
 
+// The pointer comes into or leaves the window's content. Crossings that only a grab or a
+// child window cause are no such thing.
+gboolean OnCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data)
+{
+  if (e->mode == GDK_CROSSING_GRAB || e->mode == GDK_CROSSING_UNGRAB || e->detail == GDK_NOTIFY_INFERIOR) return TRUE;
+  Window* w = static_cast<Window::Native*>(data)->owner;
+  const Event::Type type = e->type == GDK_ENTER_NOTIFY ? Event::Type::MouseEntered : Event::Type::MouseExited;
+  Event ev = PointerEvent(w, type, e->x, e->y, e->state);
+  ev.timestamp = e->time / 1000.0;
+  Application::SendEvent(w, ev);
+  return TRUE;
+}
+
 gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
 {
   Window* w = static_cast<Window::Native*>(data)->owner;
@@ -226,7 +239,8 @@ Window::Native::Native(Window* o) : owner(o)
   g_object_ref_sink(win);
   gtk_widget_set_can_focus(da, TRUE);
   gtk_widget_add_events(da, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                              GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+                              GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                              GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
   gtk_container_add(GTK_CONTAINER(win), da);
   gtk_window_set_decorated(GTK_WINDOW(win), (o->StyleMask() & kTitled) != 0);
   g_signal_connect(da, "draw", G_CALLBACK(OnDraw), this);
@@ -236,6 +250,8 @@ Window::Native::Native(Window* o) : owner(o)
   g_signal_connect(da, "button-release-event", G_CALLBACK(OnButton), this);
   g_signal_connect(da, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(da, "scroll-event", G_CALLBACK(OnScroll), this);
+  g_signal_connect(da, "enter-notify-event", G_CALLBACK(OnCrossing), this);
+  g_signal_connect(da, "leave-notify-event", G_CALLBACK(OnCrossing), this);
   g_signal_connect(da, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(da, "key-release-event", G_CALLBACK(OnKey), this);
   g_signal_connect(win, "configure-event", G_CALLBACK(OnConfigure), this);

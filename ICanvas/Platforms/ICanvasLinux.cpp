@@ -1,8 +1,8 @@
 // The Linux platform class of the graphics context (ICanvasLinux.h): opening and closing the
-// editor's view, its size, the cursor-lock step, font loading, and the services that have no
-// window-layer stand-in here yet, which answer as a closed panel would.
+// editor's view, its size, the cursor-lock step, the platform pop-up menu and font loading.
+// The dialogs and desktop services are in ICanvasLinux_services.cpp.
 //
-// Sections: lifetime; window; pointer and cursor; services; fonts.
+// Sections: lifetime; window; pointer and cursor; menus and text entry; fonts.
 #include "ICanvas/Platforms/ICanvasLinux.h"
 
 #include <cmath>
@@ -10,9 +10,10 @@
 
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
+#include "platform/Cursor.h"
 #include "platform/Menu.h"
+#include "platform/Pointer.h"
 #include "platform/Screen.h"
-#include "platform/TextClipboard.h"
 #include "platform/Window.h"
 
 namespace ideck::icanvas {
@@ -81,26 +82,91 @@ void ICanvasLinux::PlatformResize(bool)
 
 // ---- pointer and cursor ----
 
+void ICanvasLinux::ScreenToPoint(float& x, float& y) const
+{
+  if (!mView) return;
+  const platform::Window* w = mView->GetWindow();
+  const platform::Point base = w ? w->ConvertScreenToBase({x, y}) : platform::Point{0, 0};
+  const platform::Point p = mView->ConvertPointFromView(base, nullptr);
+  x = (float)p.x / GetDrawScale();
+  y = (float)p.y / GetDrawScale();
+}
+
+void ICanvasLinux::PointToScreen(float& x, float& y) const
+{
+  if (!mView) return;
+  const platform::Window* w = mView->GetWindow();
+  const platform::Point base = mView->ConvertPointToView({x * GetDrawScale(), y * GetDrawScale()}, nullptr);
+  const platform::Point s = w ? w->ConvertBaseToScreen(base) : platform::Point{0, 0};
+  x = (float)s.x;
+  y = (float)s.y;
+}
+
+void ICanvasLinux::StoreCursorPosition()
+{
+  const platform::Point p = platform::pointer::Location();
+  mCursorLockX = std::round(p.x);
+  mCursorLockY = std::round(p.y);
+  mCursorX = (float)mCursorLockX;
+  mCursorY = (float)mCursorLockY;
+  if (mView) ScreenToPoint(mCursorX, mCursorY);
+}
+
+void ICanvasLinux::RepositionCursor(double x, double y) { platform::pointer::Warp({x, y}); }
+
 void ICanvasLinux::GetMouseLocation(float& x, float& y) const
 {
-  x = mCursorX;
-  y = mCursorY;
+  const platform::Point p = platform::pointer::Location();
+  x = (float)p.x;
+  y = (float)p.y;
+  if (mView) ScreenToPoint(x, y);
 }
 
 void ICanvasLinux::HideMouseCursor(bool hide, bool lock)
 {
   if (hide == mCursorHidden) return;
   mCursorHidden = hide;
-  mCursorLock = hide && lock;
+  if (hide)
+  {
+    StoreCursorPosition();
+    platform::Cursor::SetHidden(true);
+    mCursorLock = lock;
+  }
+  else
+  {
+    platform::Cursor::SetHidden(false);
+    mCursorLock = false;
+  }
 }
 
 void ICanvasLinux::MoveMouseCursor(float x, float y)
 {
-  mCursorX = x;
-  mCursorY = y;
+  PointToScreen(x, y);
+  RepositionCursor(x, y);
+  StoreCursorPosition();
 }
 
-ECursor ICanvasLinux::SetMouseCursor(ECursor cursorType) { return ICanvas::SetMouseCursor(cursorType); }
+namespace {
+// The theme's cursor that shows a cursor kind; the arrow where the theme has none.
+platform::Cursor::Shape ShapeOf(ECursor kind)
+{
+  switch (kind)
+  {
+    case kIBeam: return platform::Cursor::Shape::IBeam;
+    case kSizeNS: return platform::Cursor::Shape::ResizeUpDown;
+    case kSizeWE: return platform::Cursor::Shape::ResizeLeftRight;
+    case kUpArrow: return platform::Cursor::Shape::ResizeUp;
+    case kSizeAll: return platform::Cursor::Shape::OpenHand;
+    default: return platform::Cursor::Shape::Arrow;
+  }
+}
+}  // namespace
+
+ECursor ICanvasLinux::SetMouseCursor(ECursor cursorType)
+{
+  if (mView) platform::Cursor::Standard(ShapeOf(cursorType))->Set();
+  return ICanvas::SetMouseCursor(cursorType);
+}
 
 void ICanvasLinux::DoCursorLock(float x, float y, float& prevX, float& prevY)
 {
@@ -110,48 +176,13 @@ void ICanvasLinux::DoCursorLock(float x, float y, float& prevX, float& prevY)
     prevY = mCursorY = y;
     return;
   }
+  // The pointer never leaves the lock point; the next event's motion counts from there.
+  RepositionCursor(mCursorLockX, mCursorLockY);
   prevX = mCursorX;
   prevY = mCursorY;
 }
 
-// ---- services ----
-
-bool ICanvasLinux::GetTextFromClipboard(KIT_String& str)
-{
-  std::string text;
-  const bool ok = platform::GetClipboardText(&text);
-  str.Set(ok ? text.c_str() : "");
-  return ok;
-}
-
-bool ICanvasLinux::SetTextInClipboard(const char* str)
-{
-  platform::SetClipboardText(str ? str : "");
-  return true;
-}
-
-EMsgBoxResult ICanvasLinux::ShowMessageBox(const char* str, const char* caption, EMsgBoxType type)
-{
-  fprintf(stderr, "%s: %s\n", caption ? caption : "", str ? str : "");
-  switch (type)
-  {
-    case kMB_OK: return kOK;
-    case kMB_YESNO: return kNO;
-    default: return kCANCEL;
-  }
-}
-
-void ICanvasLinux::PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction, const char*)
-{
-  fileName.Set("");
-  path.Set("");
-}
-
-void ICanvasLinux::PromptForDirectory(KIT_String& dir) { dir.Set(""); }
-
-bool ICanvasLinux::PromptForColor(IColor&, const char*) { return false; }
-
-bool ICanvasLinux::OpenURL(const char*, const char*, const char*, const char*) { return false; }
+// ---- menus and text entry ----
 
 void ICanvasLinux::CreatePlatformTextEntry(int, const IText&, const IRECT&, int, const char*) {}
 

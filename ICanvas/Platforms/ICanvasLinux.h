@@ -40,8 +40,17 @@ public:
   void MoveMouseCursor(float x, float y) override;
   ECursor SetMouseCursor(ECursor cursorType = kArrow) override;
   // The pointer-lock step of every mouse event: records x, y as the previous position
-  // unless the cursor is hidden and locked.
+  // unless the cursor is hidden and locked; then it puts the pointer back at the lock point
+  // and answers the unchanged position, so the event's motion counts from there.
   void DoCursorLock(float x, float y, float& prevX, float& prevY);
+  // Records where the pointer is: the lock point (screen) and the cursor position (GUI points).
+  void StoreCursorPosition();
+  // Warps the pointer to a screen point (origin bottom left, y upward).
+  void RepositionCursor(double x, double y);
+  // GUI points to screen coordinates and back; without a view PointToScreen changes nothing
+  // and a view outside a window converts through the origin.
+  void PointToScreen(float& x, float& y) const;
+  void ScreenToPoint(float& x, float& y) const;
 
   // ---- services ----
   void ForceEndUserEdit() override {}
@@ -55,6 +64,8 @@ public:
   bool PromptForColor(IColor& color, const char* str = "") override;
   bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,
                const char* errMsgOnFailure = nullptr) override;
+  bool RevealPathInExplorerOrFinder(KIT_String& path, bool select = false) override;
+  bool SetFilePathInClipboard(const char* path) override;
   const char* GetPlatformAPIStr() override { return "GTK"; }
   void CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
                                const char* str) override;
@@ -74,6 +85,7 @@ public:
 private:
   platform::Ref<platform::View> mView;
   float mCursorX = 0.f, mCursorY = 0.f;  // the last pointer position, GUI points
+  double mCursorLockX = 0., mCursorLockY = 0.;  // where a hidden, locked pointer is held (screen)
   KIT_String mBundleID;
   KIT_String mAppGroupID;
 };

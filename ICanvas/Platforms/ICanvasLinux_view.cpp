@@ -123,7 +123,13 @@ void ICanvasView::RightMouseDown(const platform::Event& e) { MouseDownOrDouble(e
 
 void ICanvasView::MouseUp(const platform::Event& e)
 {
-  if (mGraphics) mGraphics->OnMouseUp({MouseInfo(e, false)});
+  if (!mGraphics) return;
+  mGraphics->OnMouseUp({MouseInfo(e, false)});
+  if (mMouseOutDuringDrag && mGraphics)
+  {
+    mMouseOutDuringDrag = false;
+    mGraphics->OnMouseOut();
+  }
 }
 
 void ICanvasView::RightMouseUp(const platform::Event& e)
@@ -137,6 +143,31 @@ void ICanvasView::MouseDragged(const platform::Event& e)
   const IMouseInfo info = MouseInfo(e, false);
   if (mGraphics->GetControlInTextEntry()) return;
   mGraphics->OnMouseDrag({info});
+}
+
+void ICanvasView::RightMouseDragged(const platform::Event& e)
+{
+  if (!mGraphics) return;
+  const IMouseInfo info = MouseInfo(e, true);
+  if (mGraphics->GetControlInTextEntry()) return;
+  mGraphics->OnMouseDrag({info});
+}
+
+void ICanvasView::MouseEntered(const platform::Event&)
+{
+  if (!mGraphics) return;
+  mMouseOutDuringDrag = false;
+  // The control's cursor again, after whatever the pointer passed over.
+  mGraphics->SetMouseCursor(mGraphics->GetCursorKind());
+}
+
+void ICanvasView::MouseExited(const platform::Event&)
+{
+  if (!mGraphics) return;
+  if (mGraphics->ControlIsCaptured())
+    mMouseOutDuringDrag = true;
+  else
+    mGraphics->OnMouseOut();
 }
 
 void ICanvasView::MouseMoved(const platform::Event& e)

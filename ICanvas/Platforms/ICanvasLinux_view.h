@@ -43,6 +43,9 @@ public:
   void MouseUp(const platform::Event& e) override;
   void MouseDragged(const platform::Event& e) override;
   void MouseMoved(const platform::Event& e) override;
+  void MouseEntered(const platform::Event& e) override;
+  void MouseExited(const platform::Event& e) override;
+  void RightMouseDragged(const platform::Event& e) override;
   void RightMouseDown(const platform::Event& e) override;
   void RightMouseUp(const platform::Event& e) override;
   void ScrollWheel(const platform::Event& e) override;
@@ -67,6 +70,7 @@ private:
   std::vector<uint32_t> mPixels;  // the last presented frame, 0xAARRGGBB premultiplied
   int mPixelW = 0, mPixelH = 0;
   float mPrevX = 0.f, mPrevY = 0.f;
+  bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release
   int mFramesDrawn = 0;
 };
 

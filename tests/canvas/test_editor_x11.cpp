@@ -9,6 +9,8 @@
 #include "canvas_fixture.h"
 #include "common/golden.h"
 #include "common/x11_window.h"
+#include "platform/Cursor.h"
+#include "platform/Pointer.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 
@@ -16,6 +18,9 @@
 
 namespace qmtest {
 namespace {
+
+// A screen point as a comparable pair.
+std::pair<double, double> XY(platform::Point p) { return {p.x, p.y}; }
 
 const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 
@@ -135,13 +140,25 @@ TEST_F(EditorWindow, RealInputTurnsTheKnobAndClicksTheSwitch)
   ASSERT_TRUE(shot);
   EXPECT_TRUE(MatchesGolden(*shot, "canvas", "editor_x1", 8, 20));
 
-  // Drag the knob up by 60 points.
+  // Drag the knob up by 60 points: the pointer is hidden and held where it was pressed, and
+  // each move turns the knob.
   ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 35 55 mousedown 1"));
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(XTest("mousemove_relative --sync -- 0 -10"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetUI()->IsCursorHidden(); })) << "the press did not hide the pointer";
+  const std::pair<double, double> press = XY(platform::pointer::Location());  // asks the X server
+  double last = 0.;
+  for (int i = 0; i < 6; ++i)
+  {
+    // Not --sync: the pointer is put back, so it never stays where xdotool moved it.
+    ASSERT_TRUE(XTest("mousemove_relative -- 0 -10"));
+    ASSERT_TRUE(WaitFor([&] { return plug->GetParam(0)->Value() > last; })) << "move " << i << " did not turn the knob";
+    last = plug->GetParam(0)->Value();
+    ASSERT_TRUE(WaitFor([&] { return XY(platform::pointer::Location()) == press; })) << "move " << i;
+  }
   ASSERT_TRUE(XTest("mouseup 1"));
-  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(0)->Value() > 0.; })) << "the knob did not turn";
+  ASSERT_TRUE(WaitFor([&] { return !plug->GetUI()->IsCursorHidden(); })) << "the release did not show the pointer";
+  EXPECT_EQ(XY(platform::pointer::Location()), press) << "the pointer is back where the drag began";
   const double gain = plug->GetParam(0)->Value();
-  EXPECT_GT(gain, 0.1);
+  EXPECT_GT(gain, 0.3) << "six moves of 10 points each";
 
   ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 170 55 click 1"));
   ASSERT_TRUE(WaitFor([&] { return plug->GetParam(1)->Value() == 1.; })) << "the switch did not turn on";
@@ -151,6 +168,27 @@ TEST_F(EditorWindow, RealInputTurnsTheKnobAndClicksTheSwitch)
     shot = GrabXWindow(window->NativeId());
     return shot && (shot->PixelAt(185, 55) & 0xFFFFFF) == 0x30C050u;
   }));
+}
+
+TEST_F(EditorWindow, ThePointerLeavingAndComingBackReachesTheControls)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  ICanvas* g = plug->GetUI();
+  g->EnableMouseOver(true);
+  const IControl* knob = g->GetControl(2);
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 35 55"));
+  ASSERT_TRUE(WaitFor([&] { return g->GetMouseOverControl() == knob; }));
+  g->SetMouseCursor(kSizeNS);
+  // Out of the window (it sits away from the screen's corner): the mouse-over ends.
+  ASSERT_TRUE(XTest("mousemove --sync 2 2"));
+  ASSERT_TRUE(WaitFor([&] { return g->GetMouseOverControl() == nullptr; }))
+    << "the editor did not see the pointer leave";
+  EXPECT_EQ(platform::Cursor::Current()->GetShape(), platform::Cursor::Shape::Arrow);
+  // Back in: the editor's cursor again.
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 200 100"));
+  ASSERT_TRUE(
+    WaitFor([&] { return platform::Cursor::Current()->GetShape() == platform::Cursor::Shape::ResizeUpDown; }));
 }
 
 TEST_F(EditorWindow, RescaledEditorIsCrispAtTwiceTheSize)

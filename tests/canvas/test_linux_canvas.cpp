@@ -1,12 +1,15 @@
 // The Linux platform class and its view in a window of the window layer (a model window, no
 // display): opening and closing, the redraw timer's render rule, the presented pixels at
 // several scales, the event road from platform events to controls and parameters, and keys.
+#include "ICanvas/IControlBases.h"
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "IDeck/IDeckParameter.h"
 #include "canvas_fixture.h"
+#include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
+#include "platform/Pointer.h"
 #include "platform/Testing.h"
 #include "platform/Window.h"
 
@@ -230,6 +233,147 @@ TEST_F(LinuxCanvas, PopupMenusAnswerWithTheChosenItemOfTheirMenu)
     EXPECT_EQ(log.back(), c.chosen);
   }
   platform::testing::ClearAnswers();
+}
+
+// A screen point as a comparable pair.
+std::pair<double, double> XY(platform::Point p) { return {p.x, p.y}; }
+
+// A knob that hides the pointer while dragged (the default), and counts mouse-outs.
+class HidingKnob : public IKnobControlBase
+{
+public:
+  HidingKnob(const IRECT& r) : IKnobControlBase(r, 0) {}
+  void Draw(ICanvas& g) override { g.FillRect(COLOR_GRAY, mRECT); }
+  void OnMouseOut() override
+  {
+    ++outs;
+    IKnobControlBase::OnMouseOut();
+  }
+  int outs = 0;
+};
+
+TEST_F(LinuxCanvas, ADraggedKnobHoldsTheHiddenPointerWhereItWasPressed)
+{
+  if (platform::IsDisplayOpen()) GTEST_SKIP() << "the pointer is the X server's here";
+  ICanvasLinux* g = Open();
+  g->AttachControl(new HidingKnob(IRECT(40, 40, 80, 80)));
+  const platform::Point press = window->ConvertBaseToScreen(View()->ConvertPointToView({60, 60}, nullptr));
+  platform::pointer::Warp(press);
+  Send(platform::Event::Type::MouseDown, 60, 60);
+  EXPECT_TRUE(g->IsCursorHidden());
+  EXPECT_TRUE(platform::Cursor::IsHidden());
+  // Each move is seen, then the pointer is put back: two moves of 10 points up from the
+  // press point turn the knob twice as far as one.
+  std::vector<double> values;
+  for (int i = 0; i < 2; ++i)
+  {
+    Send(platform::Event::Type::MouseDragged, 60, 50);
+    EXPECT_EQ(XY(platform::pointer::Location()), XY(press)) << "move " << i;
+    values.push_back(plug.GetParam(0)->Value());
+  }
+  ASSERT_GT(values[0], 0.);
+  EXPECT_NEAR(values[1], 2 * values[0], 1e-9) << "the second move counted from the lock point";
+  Send(platform::Event::Type::MouseUp, 60, 50);
+  EXPECT_FALSE(g->IsCursorHidden());
+  EXPECT_FALSE(platform::Cursor::IsHidden());
+  EXPECT_EQ(XY(platform::pointer::Location()), XY(press)) << "released where it was pressed";
+  float x, y;
+  g->GetMouseLocation(x, y);
+  EXPECT_FLOAT_EQ(x, 60.f);
+  EXPECT_FLOAT_EQ(y, 60.f);
+}
+
+TEST_F(LinuxCanvas, HidingTwiceKeepsTheLockAndShowingClearsIt)
+{
+  if (platform::IsDisplayOpen()) GTEST_SKIP() << "the pointer is the X server's here";
+  ICanvasLinux* g = Open();
+  platform::pointer::Warp(window->ConvertBaseToScreen(View()->ConvertPointToView({30, 30}, nullptr)));
+  // Whether a move to (40, 40) is followed (unlocked) or held at the previous point (locked).
+  const auto locked = [&] {
+    float px = 0, py = 0;
+    g->DoCursorLock(40, 40, px, py);
+    return px != 40.f;
+  };
+  g->HideMouseCursor(true, false);
+  EXPECT_FALSE(locked());
+  g->HideMouseCursor(true, true);  // already hidden: nothing changes, not even the lock
+  EXPECT_FALSE(locked());
+  g->HideMouseCursor(false, true);
+  g->HideMouseCursor(true, true);
+  EXPECT_TRUE(locked());
+  g->HideMouseCursor(false, true);
+  EXPECT_FALSE(locked());
+  EXPECT_FALSE(platform::Cursor::IsHidden());
+}
+
+TEST_F(LinuxCanvas, PointerMovesAreInGuiPointsAtEveryScale)
+{
+  if (platform::IsDisplayOpen()) GTEST_SKIP() << "the pointer is the X server's here";
+  ICanvasLinux* g = Open();
+  g->SetScaleConstraints(0.25f, 2.f);
+  for (float scale : {1.f, 2.f, 0.5f})
+  {
+    g->Resize(100, 60, scale);
+    g->MoveMouseCursor(25.f, 10.f);
+    const platform::Point s = platform::pointer::Location();
+    const platform::Point expected =
+      window->ConvertBaseToScreen(View()->ConvertPointToView({25 * scale, 10 * scale}, nullptr));
+    EXPECT_EQ(XY(s), XY(expected)) << scale;
+    float x, y;
+    g->GetMouseLocation(x, y);
+    EXPECT_FLOAT_EQ(x, 25.f) << scale;
+    EXPECT_FLOAT_EQ(y, 10.f) << scale;
+  }
+}
+
+TEST_F(LinuxCanvas, LeavingTheEditorEndsMouseOverOnceNoControlHoldsTheMouse)
+{
+  ICanvasLinux* g = Open();
+  auto* knob = static_cast<HidingKnob*>(g->AttachControl(new HidingKnob(IRECT(40, 40, 80, 80))));
+  const auto sendWindow = [&](platform::Event::Type type) {
+    platform::Event e;
+    e.type = type;
+    e.location = {-5, -5};  // outside the window
+    window->SendEvent(e);
+  };
+  // Leaving without a held control: mouse-out at once.
+  Send(platform::Event::Type::MouseMoved, 60, 60);
+  sendWindow(platform::Event::Type::MouseExited);
+  EXPECT_EQ(knob->outs, 1);
+  // Leaving during a drag: mouse-out after the release, which the knob still gets.
+  Send(platform::Event::Type::MouseDown, 60, 60);
+  sendWindow(platform::Event::Type::MouseExited);
+  EXPECT_EQ(knob->outs, 1) << "not while the knob holds the mouse";
+  Send(platform::Event::Type::MouseUp, 60, 60);
+  EXPECT_FALSE(g->IsCursorHidden()) << "the knob had its release";
+  EXPECT_EQ(knob->outs, 2);
+  // Coming back after a drag that left: no late mouse-out on the next release.
+  Send(platform::Event::Type::MouseDown, 60, 60);
+  sendWindow(platform::Event::Type::MouseExited);
+  platform::Event back;  // the pointer comes back into the window
+  back.type = platform::Event::Type::MouseEntered;
+  back.location = View()->ConvertPointToView({60, 60}, nullptr);
+  window->SendEvent(back);
+  Send(platform::Event::Type::MouseUp, 60, 60);
+  EXPECT_EQ(knob->outs, 2);
+}
+
+TEST_F(LinuxCanvas, EnteringTheEditorShowsItsCursorAgain)
+{
+  ICanvasLinux* g = Open();
+  EXPECT_EQ(g->SetMouseCursor(kIBeam), kArrow);
+  EXPECT_EQ(platform::Cursor::Current()->GetShape(), platform::Cursor::Shape::IBeam);
+  platform::Event out;
+  out.type = platform::Event::Type::MouseExited;
+  window->SendEvent(out);
+  platform::Cursor::Standard(platform::Cursor::Shape::Arrow)->Set();  // shown elsewhere
+  Send(platform::Event::Type::MouseMoved, 20, 20);
+  EXPECT_EQ(platform::Cursor::Current()->GetShape(), platform::Cursor::Shape::IBeam);
+  EXPECT_EQ(g->SetMouseCursor(kSizeWE), kIBeam);
+  plug.CloseWindow();
+  auto closed = std::make_unique<ICanvasLinux>(plug, 100, 60, 60, 1.f);
+  EXPECT_EQ(closed->SetMouseCursor(kHand), kArrow) << "recorded while closed";
+  EXPECT_EQ(closed->SetMouseCursor(kArrow), kHand);
 }
 
 TEST(PlatformKeys, BecomeVirtualKeysAndText)

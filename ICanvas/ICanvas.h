@@ -516,6 +516,9 @@ public:
   virtual float GetPlatformWindowScale() const { return 1.f; }
   virtual void PlatformResize(bool) {}
   virtual EUIAppearance GetUIAppearance() const { return kLight; }
+  // Told when a control becomes dirty: a platform class whose redraw timer slows down while
+  // nothing changes brings it back to the frame rate.
+  virtual void OnControlDirtied() {}
 
 protected:
   // The drawing cycle's steps.

@@ -153,6 +153,7 @@ void IControl::SetDirty(bool push, int valIdx)
   const int end = valIdx >= 0 ? std::min(valIdx + 1, NVals()) : NVals();
   for (int v = first; v < end; ++v) SetValue(std::clamp(GetValue(v), 0.0, 1.0), v);
   mDirty = true;
+  if (mGraphics) mGraphics->OnControlDirtied();
   if (!push) return;
   for (int v = first; v < end; ++v)
   {

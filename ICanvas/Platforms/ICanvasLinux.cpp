@@ -39,6 +39,11 @@ ICanvasView* ICanvasLinux::GetView() const { return static_cast<ICanvasView*>(mV
 
 void* ICanvasLinux::GetWindow() { return mView.get(); }
 
+void ICanvasLinux::OnControlDirtied()
+{
+  if (mView) GetView()->Wake();
+}
+
 void* ICanvasLinux::OpenWindow(void* parent)
 {
   CloseWindow();

@@ -33,6 +33,7 @@ public:
   bool WindowIsOpen() override { return GetWindow() != nullptr; }
   void PlatformResize(bool parentHasResized) override;
   ICanvasView* GetView() const;
+  void OnControlDirtied() override;
 
   // ---- pointer and cursor ----
   void GetMouseLocation(float& x, float& y) const override;

@@ -25,8 +25,7 @@ ICanvasView::ICanvasView(ICanvasLinux* graphics)
 {
   mLayer->SetPixelFormat(platform::gpu::PixelFormat::BGRA8Unorm);
   mLayer->SetPresentHandler([this](const std::shared_ptr<platform::gpu::Texture>&) { OnPresent(); });
-  const int fps = std::max(1, graphics->FPS());
-  mTimer = platform::RunLoop::AddTimer((unsigned)std::max(1, 1000 / fps), [this] { Render(); });
+  StartTimer(FrameIntervalMs());
 }
 
 ICanvasView::~ICanvasView() { Detach(); }
@@ -40,6 +39,34 @@ void ICanvasView::Detach()
 }
 
 // ---- redraw and presentation ----
+
+unsigned ICanvasView::FrameIntervalMs() const { return (unsigned)std::max(1, 1000 / std::max(1, mGraphics->FPS())); }
+
+void ICanvasView::StartTimer(unsigned intervalMs)
+{
+  if (mTimer) platform::RunLoop::RemoveTimer(mTimer);
+  mTimer = platform::RunLoop::AddTimer(intervalMs, [this] { Tick(); });
+}
+
+void ICanvasView::Tick()
+{
+  ++mTicks;
+  if (Render())
+    mIdleTicks = 0;
+  else if (!mIdle && ++mIdleTicks >= std::max(1, mGraphics ? mGraphics->FPS() : 1))
+  {
+    mIdle = true;
+    StartTimer(kIdleIntervalMs);
+  }
+}
+
+void ICanvasView::Wake()
+{
+  mIdleTicks = 0;
+  if (!mIdle || !mGraphics) return;
+  mIdle = false;
+  StartTimer(FrameIntervalMs());
+}
 
 bool ICanvasView::Render()
 {
@@ -78,6 +105,7 @@ void ICanvasView::OnPresent()
 void ICanvasView::SetFrame(const platform::Rect& frame)
 {
   View::SetFrame(frame);
+  if (mGraphics) Wake();
   SetNeedsDisplay(true);
 }
 
@@ -93,6 +121,7 @@ void ICanvasView::Draw(platform::Graphics& g, const platform::Rect&)
 
 IMouseInfo ICanvasView::MouseInfo(const platform::Event& e, bool right)
 {
+  Wake();
   const platform::Point p = ConvertPointFromView(e.location, nullptr);
   const float ds = mGraphics->GetDrawScale();
   IMouseInfo info;
@@ -262,6 +291,7 @@ IKeyPress KeyPressOf(const platform::Event& e)
 
 void ICanvasView::KeyDown(const platform::Event& e)
 {
+  Wake();
   if (mGraphics) mGraphics->OnKeyDown(mPrevX, mPrevY, KeyPressOf(e));
 }
 

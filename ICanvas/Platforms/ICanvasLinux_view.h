@@ -31,8 +31,17 @@ public:
   void Detach();
   // One tick of the redraw timer: draws the dirty controls; false when nothing was dirty.
   bool Render();
-  // How many frames were drawn (ticks with something dirty).
+  // How many frames were drawn (ticks with something dirty), and how many ticks ran.
   int FramesDrawn() const { return mFramesDrawn; }
+  int Ticks() const { return mTicks; }
+
+  // Redraw pacing: the timer ticks at the frame rate while things change. After a second of
+  // ticks with nothing dirty it ticks every kIdleIntervalMs only (a control that changes by
+  // itself is still seen), and a control becoming dirty or any input brings the frame rate
+  // back at once.
+  static constexpr unsigned kIdleIntervalMs = 250;
+  bool IsIdle() const { return mIdle; }
+  void Wake();
 
   bool IsFlipped() const override { return true; }
   bool IsOpaque() const override { return mGraphics != nullptr; }
@@ -62,6 +71,9 @@ private:
   // Follows the window's backing scale (a screen of another scale, GDK_SCALE).
   void TrackBackingScale();
   void OnPresent();
+  void Tick();
+  void StartTimer(unsigned intervalMs);
+  unsigned FrameIntervalMs() const;
 
   ICanvasLinux* mGraphics;
   std::shared_ptr<platform::gpu::Layer> mLayer;
@@ -72,6 +84,9 @@ private:
   float mPrevX = 0.f, mPrevY = 0.f;
   bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release
   int mFramesDrawn = 0;
+  int mTicks = 0;
+  int mIdleTicks = 0;  // ticks in a row with nothing dirty
+  bool mIdle = false;
 };
 
 // The virtual-key code and flags of a key event of the platform (codes numbered as in

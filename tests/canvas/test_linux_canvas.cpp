@@ -1,11 +1,14 @@
 // The Linux platform class and its view in a window of the window layer (a model window, no
 // display): opening and closing, the redraw timer's render rule, the presented pixels at
 // several scales, the event road from platform events to controls and parameters, and keys.
+#include <chrono>
+
 #include "ICanvas/IControlBases.h"
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "IDeck/IDeckParameter.h"
 #include "canvas_fixture.h"
+#include "common/alloc_counter.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
@@ -135,6 +138,38 @@ TEST_F(LinuxCanvas, TheTimerDrawsOnlyWhenSomethingIsDirty)
   EXPECT_EQ(View()->FramesDrawn(), frames);
   plug.GetUI()->GetControlWithTag(1)->SetDirty(false);
   EXPECT_TRUE(WaitForFrame());
+}
+
+TEST_F(LinuxCanvas, AnIdleEditorTicksRarelyAndWakesOnTheFirstChange)
+{
+  Open();
+  ASSERT_TRUE(WaitForFrame());
+  ASSERT_TRUE(platform::RunUntil([&] { return View()->IsIdle(); }, 20000)) << "a second with nothing dirty";
+  const int frames = View()->FramesDrawn(), ticks = View()->Ticks();
+  const auto t0 = std::chrono::steady_clock::now();
+  platform::RunLoop::RunFor(1000);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LE(View()->Ticks() - ticks, (int)(ms / ICanvasView::kIdleIntervalMs) + 1) << "idle ticks in " << ms << " ms";
+  EXPECT_EQ(View()->FramesDrawn(), frames);
+  {
+    // A tick with nothing dirty draws nothing and allocates nothing.
+    const bool hooked = AllocationCounter::Works();
+    AllocationCounter count;
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(View()->Render());
+    const long allocations = count.Stop();
+    if (hooked)
+    {
+      EXPECT_EQ(allocations, 0);
+    }
+  }
+  // A control that becomes dirty brings the frame rate back at once.
+  plug.GetUI()->GetControlWithTag(1)->SetDirty(false);
+  EXPECT_FALSE(View()->IsIdle());
+  EXPECT_TRUE(WaitForFrame());
+  // So does input.
+  ASSERT_TRUE(platform::RunUntil([&] { return View()->IsIdle(); }, 20000));
+  Send(platform::Event::Type::MouseMoved, 5, 5);
+  EXPECT_FALSE(View()->IsIdle());
 }
 
 TEST_F(LinuxCanvas, DraggingAControlSendsItsParameterAndRedraws)

@@ -231,8 +231,11 @@ IPopupMenu* ICanvasLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT&
   if (!mView) return nullptr;
   const platform::Ref<platform::Menu> shown = PlatformMenuOf(menu);
   const float ds = GetDrawScale();
+  const platform::Ref<platform::View> view = mView;  // the menu's choice may close the editor
   const platform::Menu::Choice choice =
-    shown->PopUp(mView.get(), {std::floor(bounds.L * ds), std::ceil(bounds.B * ds)});
+    shown->PopUp(view.get(), {std::floor(bounds.L * ds), std::ceil(bounds.B * ds)}, [&](platform::Menu* m) {
+      if (m == shown.get()) static_cast<ICanvasView*>(view.get())->NoteMenuShown();
+    });
   IPopupMenu* chosen = choice.menu ? ModelMenuOf(menu, shown.get(), choice.menu) : nullptr;
   if (!chosen || !chosen->GetItem(choice.index)) return nullptr;
   chosen->SetChosenItemIdx(choice.index);

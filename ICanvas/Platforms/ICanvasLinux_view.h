@@ -34,6 +34,9 @@ public:
   // How many frames were drawn (ticks with something dirty), and how many ticks ran.
   int FramesDrawn() const { return mFramesDrawn; }
   int Ticks() const { return mTicks; }
+  // How many platform pop-up menus this view has shown (each counted as it opens).
+  int MenusShown() const { return mMenusShown; }
+  void NoteMenuShown() { ++mMenusShown; }
 
   // Redraw pacing: the timer ticks at the frame rate while things change. After a second of
   // ticks with nothing dirty it ticks every kIdleIntervalMs only (a control that changes by
@@ -85,6 +88,7 @@ private:
   bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release
   int mFramesDrawn = 0;
   int mTicks = 0;
+  int mMenusShown = 0;
   int mIdleTicks = 0;  // ticks in a row with nothing dirty
   bool mIdle = false;
 };

@@ -10,6 +10,7 @@
 #include "common/golden.h"
 #include "common/x11_window.h"
 #include "platform/Cursor.h"
+#include "platform/Display.h"
 #include "platform/Pointer.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -57,13 +58,23 @@ void WriteFilmstrips(const std::string& dir)
   }
 }
 
+// Opens its parameter's value menu when clicked.
+class MenuArea : public IControl
+{
+public:
+  MenuArea(const IRECT& r, int paramIdx) : IControl(r, paramIdx) { DisablePrompt(false); }
+  void Draw(ICanvas&) override {}
+  void OnMouseDown(float, float, const IMouseMod&) override { PromptUserInput(0); }
+};
+
 class TestEditor : public ICEditorDelegate
 {
 public:
-  explicit TestEditor(const std::string& dir) : ICEditorDelegate(2), mDir(dir)
+  explicit TestEditor(const std::string& dir) : ICEditorDelegate(3), mDir(dir)
   {
     GetParam(0)->InitDouble("Gain", 0., 0., 1., 0.);
     GetParam(1)->InitBool("On", false);
+    GetParam(2)->InitEnum("Wave", 0, {"Saw", "Square", "Noise"});
     SetMakeGraphicsFunc([this] { return new ICanvasLinux(*this, 220, 120, 60, 1.f); });
     SetLayoutFunc([this](ICanvas* g) { Layout(g); });
   }
@@ -85,6 +96,8 @@ private:
     }));
     g->AttachControl(new IBKnobControl(IRECT(20, 40, 50, 70), g->LoadBitmap((mDir + "/knob.png").c_str(), 5), 0));
     g->AttachControl(new IBSwitchControl(IRECT(150, 45, 190, 65), g->LoadBitmap((mDir + "/switch.png").c_str(), 2), 1));
+    // The wave's value menu opens on a click over the triangle (the control draws nothing).
+    g->AttachControl(new MenuArea(IRECT(90, 75, 130, 95), 2));
   }
   std::string mDir;
 };
@@ -105,9 +118,10 @@ protected:
     RemoveFolders({dir});
   }
   // Opens the editor in a shown window and waits until the server shows its first frame.
-  void Open()
+  // y: the window's bottom edge above the screen's (in screen points).
+  void Open(double y = 500)
   {
-    window = platform::MakeRef<platform::Window>(platform::Rect{100, 500, 220, 120}, platform::Window::kTitled);
+    window = platform::MakeRef<platform::Window>(platform::Rect{100, y, 220, 120}, platform::Window::kTitled);
     plug->OpenWindow(window->ContentView());
     window->MakeKeyAndOrderFront();
     ASSERT_TRUE(window->IsRealised());
@@ -170,6 +184,25 @@ TEST_F(EditorWindow, RealInputTurnsTheKnobAndClicksTheSwitch)
   }));
 }
 
+TEST_F(EditorWindow, RealInputChoosesFromThePlatformMenu)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  // The menu runs a loop of its own; this timer runs inside it and picks the second item
+  // with the keyboard once the menu has opened.
+  bool picked = false;
+  const platform::RunLoop::TimerId picker = platform::RunLoop::AddTimer(20, [&] {
+    if (!picked && View()->MenusShown() > 0) picked = XTest("key Down Down Return");
+  });
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 110 85 click 1"));
+  const bool chosen = WaitFor([&] { return plug->GetParam(2)->Value() == 1.; });
+  platform::RunLoop::RemoveTimer(picker);
+  ASSERT_TRUE(chosen) << "menus shown: " << View()->MenusShown() << ", keys sent: " << picked;
+  EXPECT_STREQ(plug->GetParam(2)->GetDisplayText(plug->GetParam(2)->Value()), "Square");
+  EXPECT_EQ(plug->GetParam(0)->Value(), 0.) << "only the menu's parameter changed";
+  EXPECT_EQ(plug->GetParam(1)->Value(), 0.);
+}
+
 TEST_F(EditorWindow, ThePointerLeavingAndComingBackReachesTheControls)
 {
   QM_REQUIRE_DISPLAY();
@@ -205,6 +238,39 @@ TEST_F(EditorWindow, RescaledEditorIsCrispAtTwiceTheSize)
   EXPECT_EQ(shot->PixelAt(319, 110) & 0xFFFFFF, 0x909090u);
   EXPECT_EQ(shot->PixelAt(341, 110) & 0xFFFFFF, 0x404040u);
   EXPECT_TRUE(MatchesGolden(*shot, "canvas", "editor_x2", 8, 40));
+}
+
+// The editor on a screen of scale 2 (GDK_SCALE=2): the window shows twice the pixels of its
+// size in points, the bitmaps come from their 2x files, and real input at the server's pixel
+// positions reaches the controls under it.
+TEST_F(EditorWindow, OnAScreenOfScaleTwoItIsCrispAndTakesInputWhereItShows)
+{
+  if (platform::IsDisplayOpen() && !getenv("QM_SCREEN_SCALE_2"))
+    GTEST_SKIP() << "the display was opened at another scale in this process";
+  setenv("GDK_SCALE", "2", 1);
+  setenv("QM_SCREEN_SCALE_2", "1", 1);
+  QM_REQUIRE_DISPLAY();
+  Open(300);  // the screen is 540 points high
+  ASSERT_EQ(window->BackingScale(), 2.);
+  ASSERT_TRUE(WaitFor([&] { return plug->GetUI()->GetScreenScale() == 2.f; }));
+  EXPECT_EQ(View()->Frame().w, 220.) << "the frame stays in points";
+  auto shot = Shot(440, 240);
+  ASSERT_TRUE(shot);
+  // The switch's 2x bitmap: its thumb edge is one sharp step between two pixels.
+  EXPECT_EQ(shot->PixelAt(339, 110) & 0xFFFFFF, 0x909090u);
+  EXPECT_EQ(shot->PixelAt(340, 110) & 0xFFFFFF, 0x404040u);
+  EXPECT_TRUE(MatchesGolden(*shot, "canvas", "editor_screen2", 8, 40));
+
+  // Server pixels are twice the points: a click at pixel (340, 110) is the switch at (170, 55).
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 340 110 click 1"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(1)->Value() == 1.; })) << "the switch did not turn on";
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 70 110 mousedown 1"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetUI()->IsCursorHidden(); })) << "the knob at (35, 55) was not pressed";
+  ASSERT_TRUE(XTest("mousemove_relative -- 0 -20"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(0)->Value() > 0.; }));
+  ASSERT_TRUE(XTest("mouseup 1"));
+  ASSERT_TRUE(WaitFor([&] { return !plug->GetUI()->IsCursorHidden(); }));
+  EXPECT_EQ(plug->GetParam(2)->Value(), 0.) << "nothing else was hit";
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ bool WarpRoot(Point root)
 {
   GdkDevice* d = PointerDevice();
   if (!d) return false;
-  gdk_device_warp(d, gdk_display_get_default_screen(gdk_display_get_default()), (int)std::lround(root.x),
-                  (int)std::lround(root.y));
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_device_warp(d, gdk_display_get_default_screen(display), (int)std::lround(root.x), (int)std::lround(root.y));
+  // The pointer is where it was put once this returns, for every client of the server.
+  gdk_display_sync(display);
   return true;
 }
 

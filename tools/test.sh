@@ -105,10 +105,10 @@ start_display QM_INPUT_DISPLAY
 opt="-O2 -g1 -DNDEBUG"
 optimized=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt")
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_WERROR=ON
-# The sanitizer builds run each GoogleTest suite in one process (QM_TEST_PER_SUITE): their
-# processes take about a second each to load and map, which run per case was most of their
-# test time on a small machine. Their counts in the summary are suites.
-sanitized=(-DQM_BENCH=OFF -DQM_TEST_PER_SUITE=ON)
+# The sanitizer builds run each case in a process of its own, as the normal build does. One
+# process per suite (QM_TEST_PER_SUITE) saves load time but lets cases that drive the real
+# display and JACK see what earlier cases left behind; they failed that way.
+sanitized=(-DQM_BENCH=OFF)
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DQM_SANITIZE=ON "${sanitized[@]}"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_TSAN=ON "${sanitized[@]}"

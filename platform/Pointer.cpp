@@ -61,8 +61,8 @@ bool WarpRoot(Point root)
   if (!d) return false;
   GdkDisplay* display = gdk_display_get_default();
   gdk_device_warp(d, gdk_display_get_default_screen(display), (int)std::lround(root.x), (int)std::lround(root.y));
-  // The pointer is where it was put once this returns, for every client of the server.
-  gdk_display_sync(display);
+  // Sent now, so that other clients of the server see the pointer where it was put.
+  gdk_display_flush(display);
   return true;
 }
 

@@ -31,9 +31,17 @@ tmp=$(mktemp -d)
 xvfb_pid=""
 # Sums up every ctest run so far; a stop that was no failed test (a build, the fuzzing)
 # counts as one failure, so that the last line never reads as a pass when the run failed.
+# The failed tests of every run are listed again just above it, so that the end of the output
+# names them however long the output was.
 summary() {
   awk -v rc="$1" '/tests passed, [0-9]+ tests failed out of/ {n += $NF; f += $4}
-    END {p = n - f; if (rc != 0 && f == 0) f = 1; printf "all: %d passed, %d failed\n", p, f}' "$log"
+    /^The following tests FAILED:/ {listing = 1; next}
+    listing && /^\t/ {failed = failed $0 "\n"; next}
+    {listing = 0}
+    END {
+      if (failed != "") printf "failed tests:\n%s", failed
+      p = n - f; if (rc != 0 && f == 0) f = 1; printf "all: %d passed, %d failed\n", p, f
+    }' "$log"
 }
 cleanup() {
   local rc=$?

@@ -6,7 +6,7 @@ pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   librtaudio-dev librtmidi-dev libstb-dev libexpat1-dev
   libglib2.0-dev libcurl4-openssl-dev
-  jackd2 libjack-jackd2-dev libasound2-dev
+  jackd2 libjack-jackd2-dev libasound2-dev procps util-linux
   python3 python3-jack-client python3-numpy
   # Windows, drawing, text and the GPU renderer.
   libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libx11-dev libxi-dev

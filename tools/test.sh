@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 # stage NAME: marks where each stage starts, with the time since the command started.
 stage() { echo "=== $1 (after $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 bash tools/setup.sh
+# JACK's machine-wide table holds at most eight servers, and servers killed without a clean
+# end (by earlier runs, say) keep their entries. With no server running, every entry is
+# stale: the table goes, and the first server makes a new one.
+if ! pgrep -x jackd >/dev/null; then rm -f /dev/shm/jack-shm-registry; fi
 # The formatted folders stay formatted.
 stage "format check"
 bash tools/format_check.sh

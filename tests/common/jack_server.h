@@ -2,16 +2,25 @@
 // time-out long enough that a client of a slow or busy machine is waited for instead of
 // skipped (a skipped client loses that period's MIDI). Used by the tests that open real
 // JACK ports; the process environment then points every JACK client at this server.
+//
+// JACK keeps one table of at most eight servers per machine, and a server that dies without
+// ending cleanly keeps its entry until a server of the same name starts. So a test server
+// takes one of eight fixed names (tests/e2e/run_e2e.sh takes them the same way), each held
+// by a lock file for as long as the test process or its server lives: no two live servers
+// share a name, and a name's stale entry goes to the next server that takes it.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -31,9 +40,9 @@ public:
   JackServer& operator=(const JackServer&) = delete;
 
   // Starts the server and waits until it accepts clients. False when it did not.
-  bool Start(const std::string& tag)
+  bool Start()
   {
-    mName = "quavermill-" + tag + "-" + std::to_string(getpid());
+    if (!TakeName()) return false;
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
     const std::string timeout = std::to_string(kJackClientTimeoutMs);
@@ -50,13 +59,45 @@ public:
 
   ~JackServer()
   {
-    if (mPid <= 0) return;
-    kill(mPid, SIGTERM);
-    int status = 0;
-    waitpid(mPid, &status, 0);
+    if (mPid > 0)
+    {
+      kill(mPid, SIGTERM);
+      int status = 0;
+      waitpid(mPid, &status, 0);
+    }
+    if (mLock >= 0) close(mLock);
   }
 
 private:
+  static constexpr int kNames = 8;
+
+  // Takes the first free name, waiting while all eight are held. The lock's descriptor is
+  // inherited by the server, so the name stays held until the server too has gone.
+  bool TakeName()
+  {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kJackStartTimeoutS);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    while (true)
+    {
+      for (int i = 0; i < kNames; ++i)
+      {
+        const std::string path = dir + "/quavermill-jack-" + std::to_string(i) + ".lock";
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+          mLock = fd;
+          mName = "quavermill-test-" + std::to_string(i);
+          return true;
+        }
+        close(fd);
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   // Runs a program from PATH with its output discarded; its process id or -1.
   static pid_t Spawn(std::vector<std::string> args)
   {
@@ -74,6 +115,7 @@ private:
   }
 
   pid_t mPid = -1;
+  int mLock = -1;
   std::string mName;
 };
 

@@ -42,7 +42,8 @@ kill_and_reap() {  # pid timeout-seconds
 cleanup() {
   [ -n "$client_pid" ] && kill_and_reap "$client_pid" 2
   [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
-  [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 5
+  # Time for a clean end even on a busy machine.
+  [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 60
   [ -n "$xvfb_pid" ] && kill_and_reap "$xvfb_pid" 5
   rm -rf "$work"
 }
@@ -73,7 +74,27 @@ fail() {
   exit 1
 }
 
-export JACK_DEFAULT_SERVER="qm-e2e-$$-$RANDOM"
+# JACK keeps one table of at most eight servers per machine, and a server that dies without
+# ending cleanly (as the server-loss case makes it) keeps its entry until a server of the
+# same name starts. So the test takes one of eight fixed names, as the C++ tests do
+# (tests/common/jack_server.h), held by a lock on descriptor 9, which the server inherits:
+# no two live servers share a name, and a stale entry goes to the next server of its name.
+take_jack_name() {
+  local i deadline=$((SECONDS + 300))
+  while :; do
+    for i in 0 1 2 3 4 5 6 7; do
+      exec 9>"${TMPDIR:-/tmp}/quavermill-jack-$i.lock"
+      if flock -n 9; then
+        export JACK_DEFAULT_SERVER="quavermill-test-$i"
+        return
+      fi
+      exec 9>&-
+    done
+    [ $SECONDS -lt $deadline ] || fail "no free JACK server name within 300 s"
+    sleep 0.1
+  done
+}
+take_jack_name
 export JACK_NO_START_SERVER=1
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"

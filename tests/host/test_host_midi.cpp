@@ -203,7 +203,7 @@ protected:
   static void SetUpTestSuite()
   {
     sServer = new qmtest::JackServer();
-    sRunning = sServer->Start("host-test");
+    sRunning = sServer->Start();
   }
   static void TearDownTestSuite()
   {

@@ -105,7 +105,7 @@ protected:
   static void SetUpTestSuite()
   {
     sServer = new qmtest::JackServer();
-    sRunning = sServer->Start("prefs-test");
+    sRunning = sServer->Start();
   }
   static void TearDownTestSuite()
   {

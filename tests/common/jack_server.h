@@ -17,8 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,10 +51,10 @@ public:
     setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
     const std::string timeout = std::to_string(kJackClientTimeoutMs);
     // The server ends with the test process, even when a test crashes or is killed.
-    mPid = Spawn({"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout, "-d", "dummy",
-                  "-r", "48000", "-p", "256"});
+    mPid = Spawn(mLogPath, {"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout, "-d",
+                            "dummy", "-r", "48000", "-p", "256"});
     if (mPid <= 0) return false;
-    const pid_t waiter = Spawn({"jack_wait", "-w", "-s", mName, "-t", std::to_string(kJackStartTimeoutS)});
+    const pid_t waiter = Spawn("/dev/null", {"jack_wait", "-w", "-s", mName, "-t", std::to_string(kJackStartTimeoutS)});
     int status = 0;
     return waiter > 0 && waitpid(waiter, &status, 0) == waiter && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
@@ -66,10 +70,23 @@ public:
       waitpid(mPid, &status, 0);
     }
     if (mLock >= 0) close(mLock);
+    PrintLogIfFailed();
   }
 
 private:
   static constexpr int kNames = 8;
+
+  // The server's own account goes with a failed test's output, and is dropped otherwise.
+  void PrintLogIfFailed() const
+  {
+    if (mLogPath.empty()) return;
+    if (::testing::UnitTest::GetInstance()->Failed())
+    {
+      std::ifstream in(mLogPath);
+      std::cerr << "--- the JACK server's output (" << mName << "):\n" << in.rdbuf() << "---\n";
+    }
+    unlink(mLogPath.c_str());
+  }
 
   // Takes the first free name, waiting while all eight are held. The lock's descriptor is
   // inherited by the server, so the name stays held until the server too has gone.
@@ -89,6 +106,7 @@ private:
         {
           mLock = fd;
           mName = "quavermill-test-" + std::to_string(i);
+          mLogPath = dir + "/" + mName + "-" + std::to_string(getpid()) + ".log";
           return true;
         }
         close(fd);
@@ -98,13 +116,13 @@ private:
     }
   }
 
-  // Runs a program from PATH with its output discarded; its process id or -1.
-  static pid_t Spawn(std::vector<std::string> args)
+  // Runs a program from PATH with its output going to a file; its process id or -1.
+  static pid_t Spawn(const std::string& output, std::vector<std::string> args)
   {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -117,6 +135,7 @@ private:
   pid_t mPid = -1;
   int mLock = -1;
   std::string mName;
+  std::string mLogPath;
 };
 
 }  // namespace qmtest

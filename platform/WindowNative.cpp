@@ -79,9 +79,15 @@ Size WithinLimits(Window* w, Size s)
   return {std::max(std::min(s.w, hi.w), lo.w), std::max(std::min(s.h, hi.h), lo.h)};
 }
 
+// The server reports every size it gives the window. The answer to one of our own requests
+// says nothing new, and while a newer request is still on its way it is already out of date:
+// taking it as a resize from outside would ask for the old size again and undo the newer
+// request. Only a size from outside (a window manager, another client) becomes the frame.
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data)
 {
-  Window* w = static_cast<Window::Native*>(data)->owner;
+  auto* native = static_cast<Window::Native*>(data);
+  Window* w = native->owner;
+  if (native->TakeAnswer(e->width, e->height)) return FALSE;
   Rect f{(double)e->x, PrimaryHeight() - e->y - e->height, (double)e->width, (double)e->height};
   if (f.w == w->Frame().w && f.h == w->Frame().h) return FALSE;
   // Without a window manager nobody else keeps a resize from outside within the limits;
@@ -286,9 +292,33 @@ void Window::Native::Present()
 void Window::Native::ApplyFrame()
 {
   const Rect f = owner->Frame();
+  const int width = std::max(1, (int)std::lround(f.w)), height = std::max(1, (int)std::lround(f.h));
   gtk_widget_set_size_request(W(area), 1, 1);
-  gtk_window_resize(GTK_WINDOW(window), std::max(1, (int)std::lround(f.w)), std::max(1, (int)std::lround(f.h)));
+  if (gtk_widget_get_mapped(W(window))) NoteAsked(width, height);
+  gtk_window_resize(GTK_WINDOW(window), width, height);
   gtk_window_move(GTK_WINDOW(window), (int)std::lround(f.x), GdkY(f));
+}
+
+void Window::Native::NoteAsked(int width, int height)
+{
+  // GTK asks only for a size other than its last request; a window that stops answering
+  // (none should) keeps a bounded list.
+  const std::pair<int, int> size{width, height};
+  if (!asked.empty() && asked.back() == size) return;
+  if (asked.size() == 16) asked.pop_front();
+  asked.push_back(size);
+}
+
+bool Window::Native::TakeAnswer(int width, int height)
+{
+  const auto it = std::find(asked.begin(), asked.end(), std::pair<int, int>{width, height});
+  if (it == asked.end())
+  {
+    asked.clear();
+    return false;
+  }
+  asked.erase(asked.begin(), it + 1);
+  return true;
 }
 
 void Window::Native::ApplySizeLimits()

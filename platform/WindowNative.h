@@ -4,6 +4,9 @@
 
 #include "platform/Window.h"
 
+#include <deque>
+#include <utility>
+
 namespace platform {
 
 struct Window::Native
@@ -25,9 +28,18 @@ struct Window::Native
   static void ShowCursor(Window* w, void* gdkCursor);
   static Native* Of(Window* w) { return w->mNative.get(); }
 
+  // Sizes asked of the server while the window is shown, oldest first, that no configure
+  // event has answered yet (see OnConfigure).
+  void NoteAsked(int width, int height);
+  // True when a configure event of this size answers one of them: it and every older one
+  // are dropped. A size that answers none came from outside, and drops them all.
+  bool TakeAnswer(int width, int height);
+  bool AwaitingAnswer() const { return !asked.empty(); }
+
   Window* owner;
   void* window = nullptr;  // GtkWidget*
   void* area = nullptr;  // GtkWidget*
+  std::deque<std::pair<int, int>> asked;
 };
 
 // Makes the drawing area an XDND target for files (Drag.cpp).

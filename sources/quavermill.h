@@ -8,6 +8,7 @@
 
 #include "IDeck/IDeckParameter.h"
 #include "IDeck/IDeckQueue.h"
+#include "sources/stepclock.h"
 #include "sources/synth.h"
 
 // One note slot of the sequencer. A new slot is idle: a slot of zeros would be a pending
@@ -18,20 +19,6 @@ struct SeqNote
   int samplesLeft = -1;  // samples until the note-off; -1 (or 0) when idle
   int velocity = 0;  // 0 .. 127
   int startOffset = -1;  // sample offset of the pending note-on; -1 once sent
-};
-
-// A time of the step clock in samples, exact: whole samples plus frac / den of a sample,
-// 0 <= frac < den, with the clock's denominator den. Tempo, rate and division give whole
-// numbers of a grid unit, 1 / (4 * tempo in thousandths of a beat per minute) of a sample;
-// the swing, a double of 25 to 75 per cent, is a whole number of 2^-48 per cent; so den is
-// the grid's denominator times 100 * 2^48, and every swung time is exact.
-struct SeqTime
-{
-  int64_t whole = 0;
-  __int128 frac = 0;
-
-  // The first sample position at or beyond this time.
-  int64_t dueSample() const { return whole + (frac > 0 ? 1 : 0); }
 };
 
 class Quavermill : public Synth
@@ -315,8 +302,7 @@ protected:
   bool mBankFollow = false;
 
   int mCurrentStep = 0;
-  int mEvenStep = 0;  // 0 or 1
-  int oddStep() const { return 1 - mEvenStep; }
+  int oddStep() const { return 1 - mClock.parity(); }
 
   bool mReverse = false;
   bool mEnd = false;
@@ -385,20 +371,8 @@ protected:
   uint32_t nextRandom();
   // The clock position the host's transport gives (Sync).
   int64_t hostClockPosition() const;
-  void updateDue() { mDueSample = mMarkers[mEvenStep & 1].dueSample(); }
-  // How many pairs of steps take a marker to the clock position or beyond it: at least one.
-  int64_t pairsToPass(const SeqTime& marker) const;
 
-  __int128 mClockDen = 0;  // 0 until the periods are first computed
-  int64_t mGridDen = 0;  // grid units per sample: mClockDen without the swing's part
-  int64_t mStepUnits = 0;  // the step length in grid units
-  SeqTime mStepTime;
-  SeqTime mPairTime;
-  SeqTime mPeriodTimes[2];
-  long double mPeriodLengths[2] = {0, 0};  // the two periods in samples, for gate lengths
-  int64_t mClockSamples = 0;  // clock position
-  SeqTime mMarkers[2];  // where the next clocks fire
-  int64_t mDueSample = 0;  // first position at or beyond the due marker
+  StepClock mClock;  // processing's own; the editor reads the figures above
   std::atomic<bool> mClockDirty{false};
   ideck::IRingQueue<int32_t, 64> mSeqCommands;
   ideck::IRingQueue<SeqStatus, 64> mSeqStatusQueue;

@@ -19,8 +19,6 @@ using ideck::IMidiMsg;
 
 namespace {
 
-using Wide = __int128;
-
 static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread's id is read without a lock");
 
 constexpr int kModeForward = 0;
@@ -41,67 +39,6 @@ constexpr int64_t kDivisionIn48ths[Quavermill::kNumDivisions] = {
 
 // The longest search for the next step: every step in both directions, with the turns.
 constexpr int kMaxStepSearch = 4 * Quavermill::kNumSteps;
-
-// Limits that keep the exact arithmetic within its integers.
-constexpr double kMaxClockRate = 1.0e7;
-constexpr double kMaxClockTempo = 1.0e6;
-
-// The swing in per cent is a whole number of 2^-kSwingBits, exactly so for every double
-// from 16 to 128; all of the pair is kSwingScale of them.
-constexpr int kSwingBits = 48;
-constexpr int64_t kSwingScale = (int64_t)100 << kSwingBits;
-
-Wide floorDiv(Wide a, Wide b)
-{
-  Wide q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return q;
-}
-
-Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
-
-// A time of u / den samples.
-SeqTime fromUnits(Wide u, Wide den)
-{
-  const Wide q = floorDiv(u, den);
-  return SeqTime{(int64_t)q, u - q * den};
-}
-
-// A time of u grid units (gridDen of them to the sample), which the clock's denominator
-// holds exactly.
-SeqTime fromGridUnits(Wide u, int64_t gridDen)
-{
-  const Wide q = floorDiv(u, gridDen);
-  return SeqTime{(int64_t)q, (u - q * gridDen) * kSwingScale};
-}
-
-// The least whole number of grid units at or above a time.
-Wide gridUnitsAtOrAbove(const SeqTime& t, int64_t gridDen)
-{
-  return (Wide)t.whole * gridDen + ceilDiv(t.frac, kSwingScale);
-}
-
-SeqTime addTimes(const SeqTime& a, const SeqTime& b, Wide den)
-{
-  SeqTime t{a.whole + b.whole, a.frac + b.frac};
-  if (t.frac >= den)
-  {
-    t.frac -= den;
-    ++t.whole;
-  }
-  return t;
-}
-
-SeqTime subtractTimes(const SeqTime& a, const SeqTime& b, Wide den)
-{
-  SeqTime t{a.whole - b.whole, a.frac - b.frac};
-  if (t.frac < 0)
-  {
-    t.frac += den;
-    --t.whole;
-  }
-  return t;
-}
 
 int clampDivision(int division)
 {
@@ -283,11 +220,7 @@ int Quavermill::calculateNextStep(int from)
 
 void Quavermill::calculateNextStep() { mCurrentStep = calculateNextStep(mCurrentStep); }
 
-void Quavermill::setEvenStep(int e)
-{
-  mEvenStep = e & 1;
-  updateDue();
-}
+void Quavermill::setEvenStep(int e) { mClock.setParity(e); }
 
 bool Quavermill::canPlayNoteDirectly() const { return !mNotePlay && !mNoteStop && !mPlaying && !mRecording; }
 
@@ -422,47 +355,7 @@ void Quavermill::setClockPeriods()
 
 void Quavermill::applyClockPeriods()
 {
-  const double rate = GetSampleRate();
-  if (!(rate > 0.0) || rate > kMaxClockRate) return;
-  double tempo = mTempo;
-  if (!(tempo > 0.0)) tempo = 120.0;
-  if (tempo > kMaxClockTempo) tempo = kMaxClockTempo;
-  double swing = mSwingPercent;
-  if (!(swing >= 0.0)) swing = 50.0;
-  if (swing > 100.0) swing = 100.0;
-
-  // Tempo in thousandths of a beat per minute, rate in thousandths of a hertz, the division
-  // in 48ths of a beat: with 4 * tempo grid units to the sample, a step is
-  // 5 * rate * division grid units. The swing is taken exactly, as the per cent it is.
-  const int64_t tempoMilli = std::max<int64_t>(1, std::llround(tempo * 1000.0));
-  const int64_t rateMilli = std::max<int64_t>(1, std::llround(rate * 1000.0));
-  const int64_t beats48 = kDivisionIn48ths[clampDivision(mDivision)];
-  const int64_t gridDen = 4 * tempoMilli;
-  const int64_t stepUnits = 5 * rateMilli * beats48;
-  const int64_t swingUnits = std::llround(std::ldexp(swing, kSwingBits));
-  const Wide den = (Wide)gridDen * kSwingScale;
-  const Wide pair = (Wide)(2 * stepUnits) * kSwingScale;
-  const Wide period0 = (Wide)swingUnits * (2 * stepUnits);  // swing * pair, in 1 / den
-
-  // Markers already set keep their place in time, each on the sample it falls due.
-  if (mClockDen > 0 && den != mClockDen)
-  {
-    for (SeqTime& m : mMarkers)
-    {
-      const SeqTime frac = fromUnits(ceilDiv(m.frac * gridDen, mGridDen), den);
-      m = SeqTime{m.whole + frac.whole, frac.frac};
-    }
-  }
-  mClockDen = den;
-  mGridDen = gridDen;
-  mStepUnits = stepUnits;
-  mStepTime = fromGridUnits(stepUnits, gridDen);
-  mPairTime = fromUnits(pair, den);
-  mPeriodTimes[0] = fromUnits(period0, den);
-  mPeriodTimes[1] = fromUnits(pair - period0, den);
-  for (int i = 0; i < 2; ++i)
-    mPeriodLengths[i] = (long double)mPeriodTimes[i].whole + (long double)mPeriodTimes[i].frac / (long double)den;
-  updateDue();
+  mClock.setPeriods(GetSampleRate(), mTempo, kDivisionIn48ths[clampDivision(mDivision)], mSwingPercent);
 }
 
 int64_t Quavermill::hostClockPosition() const
@@ -475,68 +368,26 @@ int64_t Quavermill::hostClockPosition() const
 
 void Quavermill::alignClock(bool toGrid)
 {
-  if (mClockDen <= 0) applyClockPeriods();
+  if (!mClock.ready()) applyClockPeriods();
   if (!mSync)
   {
-    // The first clock fires on the first sample after the start.
-    mClockSamples = 0;
-    mMarkers[mEvenStep & 1] = SeqTime();
-    mMarkers[oddStep()] = mPeriodTimes[mEvenStep & 1];
-    updateDue();
+    mClock.restart();
     return;
   }
-  mClockSamples = hostClockPosition();
-  if (toGrid) setMarkers();
-  updateDue();
+  mClock.setPosition(hostClockPosition());
+  if (toGrid) mClock.alignToGrid();
 }
 
-void Quavermill::setMarkers()
-{
-  if (mClockDen <= 0) return;
-  const int e = mEvenStep & 1;
-  Wide base = 0;
-  if (mClockSamples > 0) base = floorDiv((Wide)mClockSamples * mGridDen, mStepUnits) * mStepUnits;
-  mMarkers[e] = fromGridUnits(base, mGridDen);
-  mMarkers[1 - e] = addTimes(mMarkers[e], mPeriodTimes[e], mClockDen);
-  updateDue();
-}
-
-int64_t Quavermill::pairsToPass(const SeqTime& marker) const
-{
-  // At least one, and as many as bring the marker to the position or beyond it.
-  const Wide behind = gridUnitsAtOrAbove(subtractTimes(SeqTime{mClockSamples, 0}, marker, mClockDen), mGridDen);
-  return (int64_t)std::max<Wide>(1, ceilDiv(behind, 2 * (Wide)mStepUnits));
-}
+void Quavermill::setMarkers() { mClock.alignToGrid(); }
 
 void Quavermill::checkAndClock(int offset)
 {
-  if (!mPlaying || mClockDen <= 0 || mClockSamples < mDueSample) return;
+  if (!mPlaying || !mClock.ready() || !mClock.isDue()) return;
   renderVoiceUntil(offset);
+  mClock.passDueClock(mSwingAlignPending);
+  mSwingAlignPending = false;
 
-  const int e = mEvenStep & 1;
-  SeqTime due = mMarkers[e];
-  if (mSwingAlignPending)
-  {
-    // The first clock of a run that starts off the grid by half a step or more moves a step on.
-    Wide r = ((Wide)mClockSamples * mGridDen) % mStepUnits;
-    if (r < 0) r += mStepUnits;
-    if (2 * r >= mStepUnits) due = addTimes(due, mStepTime, mClockDen);
-    mSwingAlignPending = false;
-  }
-
-  SeqTime other;
-  do {
-    other = addTimes(due, mPeriodTimes[e], mClockDen);
-    // Mostly one pair is enough; after a jump of the position, as many as it takes.
-    const SeqTime next = addTimes(due, mPairTime, mClockDen);
-    due = next.whole >= mClockSamples
-            ? next
-            : addTimes(due, fromGridUnits((Wide)pairsToPass(due) * 2 * mStepUnits, mGridDen), mClockDen);
-  } while (due.frac == 0 && due.whole == mClockSamples);
-  mMarkers[e] = due;
-  mMarkers[1 - e] = other;
-
-  if (mClockSamples >= 0)
+  if (mClock.position() >= 0)
   {
     // One clock, however many periods were passed.
     const int previous = mEventOffset;
@@ -544,7 +395,6 @@ void Quavermill::checkAndClock(int offset)
     seqClock(offset);
     mEventOffset = previous;
   }
-  updateDue();
 }
 
 void Quavermill::setupClockFromHost()
@@ -577,7 +427,7 @@ void Quavermill::setupClockFromHost()
     }
     else if (host.mBeatPos > mLastHostBeatPos)
     {
-      mClockSamples = hostClockPosition();
+      mClock.setPosition(hostClockPosition());
       if (tempoChanged) setMarkers();
     }
   }
@@ -590,7 +440,7 @@ int Quavermill::quietSamples(int limit) const
   if (isPending(mCurrentSlot) || isPending(mNextSlot)) return 0;
   int64_t quiet = limit;
   // The clock fires on the sample whose position reaches the due marker.
-  if (mPlaying && mClockDen > 0) quiet = std::min<int64_t>(quiet, mDueSample - mClockSamples - 1);
+  if (mPlaying && mClock.ready()) quiet = std::min<int64_t>(quiet, mClock.dueSample() - mClock.position() - 1);
   // A sounding note ends on the sample that counts it down to 0.
   if (isSounding(mCurrentSlot)) quiet = std::min<int64_t>(quiet, mCurrentSlot.samplesLeft - 1);
   if (isSounding(mNextSlot)) quiet = std::min<int64_t>(quiet, mNextSlot.samplesLeft - 1);
@@ -613,7 +463,7 @@ void Quavermill::update(int frames, int startOffset)
     const int quiet = quietSamples(end - s);
     if (quiet > 0)
     {
-      if (mPlaying && mClockDen > 0) mClockSamples += quiet;
+      if (mPlaying && mClock.ready()) mClock.advance(quiet);
       if (isSounding(mCurrentSlot)) mCurrentSlot.samplesLeft -= quiet;
       if (isSounding(mNextSlot)) mNextSlot.samplesLeft -= quiet;
       if (!mPlaying && mAuditionCountdown >= 0) mAuditionCountdown -= quiet;
@@ -621,10 +471,10 @@ void Quavermill::update(int frames, int startOffset)
       if (s >= end) return;
     }
 
-    if (mPlaying && mClockDen > 0)
+    if (mPlaying && mClock.ready())
     {
-      ++mClockSamples;
-      if (mClockSamples >= mDueSample) checkAndClock(s);
+      mClock.advance(1);
+      if (mClock.isDue()) checkAndClock(s);
     }
 
     serveSlots(s);
@@ -755,13 +605,11 @@ void Quavermill::seqPlayStep(int offset)
   const double gate = mSteps[kRowGate][s].Value();
 
   // A step of velocity 0 is a rest: a note-on of velocity 0 would be read as a note-off.
-  if (velocity > 0 && mClockDen > 0)
+  if (velocity > 0 && mClock.ready())
   {
     // A gate of 1 ties: the note lasts 10 per cent into the next step.
     const double g = gate >= 1.0 ? 1.1 : gate;
-    const long double period = mPeriodLengths[oddStep()];
-    // A gate written as 0.3 means 0.3 of the period, not the double just below it.
-    long double length = std::floor((long double)g * period + 1e-6L);
+    long double length = mClock.lengthOf(oddStep(), g);
     // Even the shortest note ends: a length of 0 would leave it sounding.
     if (length < 1.0L) length = 1.0L;
     if (length > (long double)INT_MAX) length = (long double)INT_MAX;

@@ -6,9 +6,9 @@
 // bitmap and text slots, and a platform class the window, cursor, menu and text-field ones.
 // Main thread only.
 //
-// Sections: construction; controls and tags; special controls; visiting; scale and size;
-// drawing cycle; input dispatch; drawing interface; text, filmstrip and lines; SVG;
-// resources; back-end slots; platform slots; fields.
+// Sections: construction; controls and tags; special controls; visiting; the delegate's
+// view; scale and size; drawing cycle; input dispatch; drawing interface; text, filmstrip
+// and lines; SVG; resources; back-end slots; platform slots; fields.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "ICanvas/ICanvasSVG.h"
 #include "ICanvas/IControl.h"
 #include "ICanvas/IPopupMenu.h"
+#include "IDeck/IDeckEditorView.h"
 #include "KIT/KIT_String.h"
 
 namespace ideck {
@@ -92,7 +93,7 @@ struct IShadow
   {}
 };
 
-class ICanvas
+class ICanvas : public IEditorView
 {
 public:
   using IKeyHandlerFunc = std::function<bool(const IKeyPress& key, bool isUp)>;
@@ -101,7 +102,7 @@ public:
 
   // ---- construction ----
   ICanvas(ICEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
-  virtual ~ICanvas();
+  ~ICanvas() override;
   ICanvas(const ICanvas&) = delete;
   ICanvas& operator=(const ICanvas&) = delete;
 
@@ -174,8 +175,17 @@ public:
   void OnGUIIdle();
   void AssignParamNameToolTips();
 
+  // ---- the editor delegate's view of the context (ICanvasEditorView.cpp) ----
+  void GetEditorSize(int& width, int& height, float& drawScale) const override;
+  void ResizeEditor(int width, int height, float drawScale) override;
+  bool KeyAtMouse(const IKeyPress& key, bool isUp) override;
+  void SendControlValueFromDelegate(int ctrlTag, double normalizedValue) override;
+  void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) override;
+  void SendMidiMsgFromDelegate(const IMidiMsg& msg) override;
+  void SendParameterValueFromDelegate(int paramIdx, double normalizedValue) override;
+
   // ---- scale and size ----
-  void SetScreenScale(float scale);
+  void SetScreenScale(float scale) override;
   void Resize(int w, int h, float scale, bool needsPlatformResize = true);
   void SetScaleConstraints(float lo, float hi);
   void SetLayoutOnResize(bool layout) { mLayoutOnResize = layout; }
@@ -477,10 +487,10 @@ public:
   // Stores the kind and answers the one shown before.
   virtual ECursor SetMouseCursor(ECursor cursorType = kArrow);
   virtual void ForceEndUserEdit() = 0;
-  virtual void* OpenWindow(void* parent) = 0;
-  virtual void CloseWindow() = 0;
+  void* OpenWindow(void* parent) override = 0;
+  void CloseWindow() override = 0;
   virtual void* GetWindow() = 0;
-  virtual bool WindowIsOpen() { return GetWindow() != nullptr; }
+  bool WindowIsOpen() override { return GetWindow() != nullptr; }
   virtual bool GetTextFromClipboard(KIT_String& str) = 0;
   virtual bool SetTextInClipboard(const char* str) = 0;
   virtual bool SetFilePathInClipboard(const char*) { return false; }

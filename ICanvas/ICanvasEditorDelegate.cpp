@@ -1,3 +1,6 @@
+// The editor delegate. It is built into the plug-in framework's library, beneath the
+// toolkit: it reaches the graphics context only through ideck::IEditorView (ICanvas.h is
+// included for the conversion to that view alone).
 #include "ICanvas/ICanvasEditorDelegate.h"
 
 #include <cmath>
@@ -22,13 +25,15 @@ ICEditorDelegate::ICEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
 ICEditorDelegate::~ICEditorDelegate() { DeleteGraphics(); }
 
+IEditorView* ICEditorDelegate::View() const { return mGraphics; }
+
 void ICEditorDelegate::DeleteGraphics()
 {
-  std::unique_ptr<ICanvas> g(mGraphics);
+  std::unique_ptr<IEditorView> g(View());
   mGraphics = nullptr;
 }
 
-bool ICEditorDelegate::EditorWindowIsOpen() const { return mGraphics && mGraphics->WindowIsOpen(); }
+bool ICEditorDelegate::EditorWindowIsOpen() const { return View() && View()->WindowIsOpen(); }
 
 void* ICEditorDelegate::OpenWindow(void* parent)
 {
@@ -36,10 +41,10 @@ void* ICEditorDelegate::OpenWindow(void* parent)
   {
     mGraphics = CreateGraphics();
     if (mGraphics && UsableSize(mLastWidth, mLastHeight, mLastScale))
-      mGraphics->Resize(mLastWidth, mLastHeight, mLastScale, true);
+      View()->ResizeEditor(mLastWidth, mLastHeight, mLastScale);
   }
   if (!mGraphics) return nullptr;
-  return mGraphics->OpenWindow(parent);
+  return View()->OpenWindow(parent);
 }
 
 void ICEditorDelegate::CloseWindow()
@@ -49,49 +54,30 @@ void ICEditorDelegate::CloseWindow()
   OnUIClose();
   if (mGraphics)
   {
-    mLastWidth = mGraphics->Width();
-    mLastHeight = mGraphics->Height();
-    mLastScale = mGraphics->GetDrawScale();
-    mGraphics->CloseWindow();
+    View()->GetEditorSize(mLastWidth, mLastHeight, mLastScale);
+    View()->CloseWindow();
     DeleteGraphics();
   }
   mClosing = false;
 }
 
-bool ICEditorDelegate::OnKeyDown(const IKeyPress& key)
-{
-  if (!mGraphics) return false;
-  float x = 0.f, y = 0.f;
-  mGraphics->GetMouseLocation(x, y);
-  return mGraphics->OnKeyDown(x, y, key);
-}
+bool ICEditorDelegate::OnKeyDown(const IKeyPress& key) { return mGraphics && View()->KeyAtMouse(key, false); }
 
-bool ICEditorDelegate::OnKeyUp(const IKeyPress& key)
-{
-  if (!mGraphics) return false;
-  float x = 0.f, y = 0.f;
-  mGraphics->GetMouseLocation(x, y);
-  return mGraphics->OnKeyUp(x, y, key);
-}
+bool ICEditorDelegate::OnKeyUp(const IKeyPress& key) { return mGraphics && View()->KeyAtMouse(key, true); }
 
 void ICEditorDelegate::SendControlValueFromDelegate(int ctrlTag, double normalizedValue)
 {
-  if (!mGraphics) return;
-  if (IControl* c = mGraphics->GetControlWithTag(ctrlTag)) c->SetValueFromDelegate(normalizedValue, 0);
+  if (mGraphics) View()->SendControlValueFromDelegate(ctrlTag, normalizedValue);
 }
 
 void ICEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
 {
-  if (!mGraphics) return;
-  if (IControl* c = mGraphics->GetControlWithTag(ctrlTag)) c->OnMsgFromDelegate(msgTag, dataSize, data);
+  if (mGraphics) View()->SendControlMsgFromDelegate(ctrlTag, msgTag, dataSize, data);
 }
 
 void ICEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
 {
-  if (mGraphics)
-    mGraphics->ForStandardControlsFunc([&msg](IControl* c) {
-      if (c->GetWantsMidi()) c->OnMidi(msg);
-    });
+  if (mGraphics) View()->SendMidiMsgFromDelegate(msg);
   IEditorDelegate::SendMidiMsgFromDelegate(msg);
 }
 
@@ -104,10 +90,7 @@ void ICEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
       const IParam* p = GetParam(paramIdx);
       value = p ? p->ToNormalized(value) : 0.0;
     }
-    mGraphics->ForControlWithParam(paramIdx, [&](IControl* c) {
-      for (int j = 0; j < c->NVals(); ++j)
-        if (c->GetParamIdx(j) == paramIdx) c->SetValueFromDelegate(value, j);
-    });
+    View()->SendParameterValueFromDelegate(paramIdx, value);
   }
   OnParamChangeUI(paramIdx, kDelegate);
 }
@@ -123,12 +106,7 @@ bool ICEditorDelegate::SerializeEditorSize(IByteChunk& chunk) const
 {
   int32_t width = mLastWidth, height = mLastHeight;
   float scale = mLastScale;
-  if (mGraphics)
-  {
-    width = mGraphics->Width();
-    height = mGraphics->Height();
-    scale = mGraphics->GetDrawScale();
-  }
+  if (mGraphics) View()->GetEditorSize(width, height, scale);
   chunk.Put(&width);
   chunk.Put(&height);
   chunk.Put(&scale);
@@ -145,7 +123,7 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
   // A value that could not be read counts as 0 (the reads leave their 0 in place).
   if (mGraphics)
   {
-    if (UsableSize(width, height, scale)) mGraphics->Resize(width, height, scale, true);
+    if (UsableSize(width, height, scale)) View()->ResizeEditor(width, height, scale);
   }
   else
   {
@@ -158,7 +136,7 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
 
 void ICEditorDelegate::SetScreenScale(float scale)
 {
-  if (mGraphics) mGraphics->SetScreenScale(scale);
+  if (mGraphics) View()->SetScreenScale(scale);
 }
 
 ICanvas* ICEditorDelegate::CreateGraphics() { return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr; }

@@ -2,12 +2,14 @@
 // the graphics context (ICanvas) through the instrument's factory function, lays out the
 // controls through a second function, opens and closes the editor window, hands values,
 // messages, MIDI and key events to the controls, and remembers the editor's size and scale
-// across openings. Main thread only.
+// across openings. It reaches the context through ideck::IEditorView only, so that it builds
+// into the framework's library, beneath the toolkit. Main thread only.
 #pragma once
 
 #include <functional>
 
 #include "IDeck/IDeckEditorDelegate.h"
+#include "IDeck/IDeckEditorView.h"
 
 namespace ideck::icanvas {
 
@@ -69,6 +71,8 @@ public:
   float GetLastScale() const { return mLastScale; }
 
 private:
+  // The open context as the framework sees it: null while the editor is closed.
+  IEditorView* View() const;
   void DeleteGraphics();
 
   MakeGraphicsFunc mMakeGraphicsFunc;

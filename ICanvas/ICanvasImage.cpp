@@ -25,6 +25,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "platform/Files.h"
+
 namespace ideck::icanvas {
 
 namespace {
@@ -172,20 +174,8 @@ bool DecodeImage(const void* data, int size, DecodedImage& out)
 bool DecodeImageFile(const char* path, DecodedImage& out)
 {
   out = DecodedImage();
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (!f) return false;
   std::vector<uint8_t> bytes;
-  if (fseek(f, 0, SEEK_END) == 0)
-  {
-    const long size = ftell(f);
-    if (size > 0 && size < (1L << 30) && fseek(f, 0, SEEK_SET) == 0)
-    {
-      bytes.resize((size_t)size);
-      if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-    }
-  }
-  fclose(f);
-  return DecodeImage(bytes.data(), (int)bytes.size(), out);
+  return path && platform::ReadFile(path, bytes, (size_t)1 << 30) && DecodeImage(bytes.data(), (int)bytes.size(), out);
 }
 
 bool ImageExtSupported(const char* ext)

@@ -9,6 +9,7 @@
 #include "ICanvas/ICanvas.h"
 #include "ICanvas/ICanvasStaticStorage.h"
 #include "IDeck/IDeckPaths.h"
+#include "platform/Files.h"
 
 namespace ideck::icanvas {
 
@@ -25,6 +26,9 @@ StaticStorage<SVGHolder>& SVGCache()
 }
 
 namespace {
+
+// A resource larger than this is no bitmap, SVG or font of an editor's.
+constexpr size_t kMaxResourceBytes = (size_t)1 << 30;
 
 // The scales to try for a target scale: the target, then 3, then 2 down to 1.
 std::vector<int> ScaleSearchOrder(int target)
@@ -80,18 +84,7 @@ std::vector<unsigned char> ICanvas::LoadResource(const char* name, const char* t
   if (!name || !*name ||
       !LocateResource(name, type, path, GetBundleID(), GetWinModuleHandle(), mSharedResourcesSubPath.Get()))
     return bytes;
-  FILE* f = fopen(path.Get(), "rb");
-  if (!f) return bytes;
-  if (fseek(f, 0, SEEK_END) == 0)
-  {
-    const long size = ftell(f);
-    if (size > 0 && fseek(f, 0, SEEK_SET) == 0)
-    {
-      bytes.resize((size_t)size);
-      if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-    }
-  }
-  fclose(f);
+  platform::ReadFile(path.Get(), bytes, kMaxResourceBytes);
   return bytes;
 }
 

@@ -574,7 +574,11 @@ bool ReadFile(const std::string& path, size_t maxSize, const std::function<void*
   return ok;
 }
 
-bool ReadFile(const std::string& path, std::string& data, size_t maxSize)
+namespace {
+
+// A whole file into a string or a byte vector, empty on failure.
+template <class Bytes>
+bool ReadFileInto(const std::string& path, Bytes& data, size_t maxSize)
 {
   data.clear();
   bool ok = ReadFile(path, maxSize, [&data](size_t n) -> void* {
@@ -595,6 +599,15 @@ bool ReadFile(const std::string& path, std::string& data, size_t maxSize)
     errno = err;
   }
   return ok;
+}
+
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& data, size_t maxSize) { return ReadFileInto(path, data, maxSize); }
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& data, size_t maxSize)
+{
+  return ReadFileInto(path, data, maxSize);
 }
 
 }  // namespace platform

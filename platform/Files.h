@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -122,7 +123,8 @@ bool SaveFile(const std::string& path, const void* data, size_t size);
 // resize(n) must make room for exactly n bytes (keeping the first ones) and return where
 // they start, or null when it cannot; the bytes read are written there.
 bool ReadFile(const std::string& path, size_t maxSize, const std::function<void*(size_t)>& resize);
-// The same into a string, which is empty on failure.
+// The same into a string or a byte vector, which is empty on failure.
 bool ReadFile(const std::string& path, std::string& data, size_t maxSize);
+bool ReadFile(const std::string& path, std::vector<unsigned char>& data, size_t maxSize);
 
 }  // namespace platform

@@ -104,7 +104,7 @@ void Track(GtkWidget* widget, GdkDragContext* ctx, Window* w, int x, int y, guin
   }
   g_in.leavePending = false;
   g_in.time = time;
-  g_in.info.location = {(double)x, w->Frame().h - y};
+  g_in.info.location = {(double)x, w->ContentSize().h - y};
   g_in.info.screenLocation = w->ConvertBaseToScreen(g_in.info.location);
   // A drag from this same window: the content view stands for its source.
   GtkWidget* src = gtk_drag_get_source_widget(ctx);
@@ -278,7 +278,7 @@ bool StartFileDrag(Window* w, Point from, Image* icon, std::function<std::vector
   gtk_target_list_add_uri_targets(targets, 0);
   GdkEvent* current = gtk_get_current_event();
   GdkDragContext* ctx = gtk_drag_begin_with_coordinates(area, targets, GDK_ACTION_COPY, 1, current, (int)from.x,
-                                                        (int)(w->Frame().h - from.y));
+                                                        (int)(w->ContentSize().h - from.y));
   if (current) gdk_event_free(current);
   gtk_target_list_unref(targets);
   if (!ctx) EndOutgoing();

@@ -3,6 +3,7 @@
 #include "platform/Menu.h"
 
 #include "platform/Display.h"
+#include "platform/MenuNative.h"
 #include "platform/Testing.h"
 #include "platform/View.h"
 #include "platform/Window.h"
@@ -28,22 +29,18 @@ std::function<void(Menu*, int)>& Handler()
   return h;
 }
 
+std::function<void(Menu*)>& OpeningHandler()
+{
+  static std::function<void(Menu*)> h;
+  return h;
+}
+
 struct PopUpRun
 {
   Menu::Choice choice;
   GMainLoop* loop = nullptr;
   const std::function<void(Menu*)>* opening = nullptr;
 };
-
-// A GTK label from an item title: underscores shown as they are.
-GtkWidget* LabelledItem(const MenuItem& item)
-{
-  GtkWidget* w = item.checked ? gtk_check_menu_item_new_with_label(item.title.c_str())
-                              : gtk_menu_item_new_with_label(item.title.c_str());
-  if (item.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
-  gtk_widget_set_sensitive(w, item.enabled);
-  return w;
-}
 
 struct ItemRef
 {
@@ -81,7 +78,7 @@ GtkWidget* BuildGtkMenu(Menu* menu, PopUpRun* run)
       gtk_menu_shell_append(GTK_MENU_SHELL(gm), gtk_separator_menu_item_new());
       continue;
     }
-    GtkWidget* w = LabelledItem(item);
+    GtkWidget* w = NewGtkMenuItem(item);
     if (item.submenu)
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildGtkMenu(item.submenu.get(), run));
     else
@@ -158,8 +155,8 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
   GdkWindow* gw = gdk_x11_window_lookup_for_display(gdk_display_get_default(), (::Window)w->NativeId());
   if (!gw) return HeadlessChoice(this, opening);
   const Point base = over->ConvertPointToView(p, nullptr);
-  const double contentHeight = w->ContentView() ? w->ContentView()->Frame().h : 0;
-  const GdkRectangle at{(int)base.x, (int)(contentHeight - base.y), 1, 1};
+  // The toplevel's coordinates: the menu bar, when there is one, lies above the content.
+  const GdkRectangle at{(int)base.x, (int)(w->Frame().h - base.y), 1, 1};
   PopUpRun run;
   run.opening = &opening;
   GtkWidget* gm = BuildGtkMenu(this, &run);
@@ -179,6 +176,13 @@ void Menu::SetActivationHandler(std::function<void(Menu*, int)> handler) { Handl
 void Menu::Activate(Menu* menu, int index)
 {
   if (Handler() && IsLive(menu)) Handler()(menu, index);
+}
+
+void Menu::SetOpeningHandler(std::function<void(Menu*)> handler) { OpeningHandler() = std::move(handler); }
+
+void Menu::NoteOpening(Menu* menu)
+{
+  if (OpeningHandler() && IsLive(menu)) OpeningHandler()(menu);
 }
 
 }  // namespace platform

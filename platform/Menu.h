@@ -78,6 +78,9 @@ public:
   // Called with the item when a menu bar's item is activated.
   static void SetActivationHandler(std::function<void(Menu*, int)> handler);
   static void Activate(Menu* menu, int index);
+  // Called with a menu bar's submenu just before it opens (the model may still change).
+  static void SetOpeningHandler(std::function<void(Menu*)> handler);
+  static void NoteOpening(Menu* menu);
 
 protected:
   ~Menu() override;

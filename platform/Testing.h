@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Menu;
+
 namespace testing {
 // The next headless pop-up menu chooses this item (-1 dismisses it).
 void SetMenuAnswer(int item);
@@ -26,6 +28,10 @@ void SetColorAnswer(int rgb);
 void SetFontAnswer(const std::string& description);
 // Forgets answers that were not taken.
 void ClearAnswers();
+// Where the item of a menu that a window's bar shows (or a submenu of it that is open) lies
+// on the X screen: its centre in root-window pixels, for real clicks. False while the item
+// is not shown.
+bool MenuItemOnScreen(const Menu* menu, int index, int* x, int* y);
 }  // namespace testing
 
 // The item a headless pop-up menu chooses: the test's answer, or -1 (dismissed).

@@ -213,7 +213,7 @@ std::unique_ptr<Graphics> View::LockFocus()
   // Parent transforms first, then this view's own.
   std::vector<const View*> chain;
   for (const View* v = this; v; v = v->mSuperview) chain.push_back(v);
-  const double h = mWindow->Frame().h;
+  const double h = mWindow->ContentSize().h;
   g->Translate(0, h);
   g->Scale(1, -1);  // window base: y upward
   bool parentFlipped = false;

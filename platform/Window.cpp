@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
+#include "platform/Menu.h"
 #include "platform/Pointer.h"
 #include "platform/Screen.h"
 #include "platform/WindowNative.h"
@@ -112,7 +113,7 @@ void Window::SetContentView(View* view)
   if (!view) return;
   view->RemoveFromSuperviewWithoutNeedingDisplay();
   view->SetWindowOfTree(this);
-  view->SetFrame({0, 0, mFrame.w, mFrame.h});
+  view->SetFrame({0, 0, ContentSize().w, ContentSize().h});
   view->SetNeedsDisplay(true);
 }
 
@@ -137,7 +138,7 @@ void Window::SetFrame(const Rect& frame, bool display)
   if (resized)
   {
     ResizeBacking();
-    if (mContent) mContent->SetFrame({0, 0, frame.w, frame.h});
+    if (mContent) mContent->SetFrame({0, 0, ContentSize().w, ContentSize().h});
   }
   if (mNative && (resized || moved)) mNative->ApplyFrame();
   if (resized) DidResize();
@@ -165,17 +166,41 @@ void Window::UpdateSizeLimits()
 void Window::ResizeBacking()
 {
   if (mBacking) cairo_surface_destroy(Surface(mBacking));
-  const int w = std::max(1, (int)std::ceil(mFrame.w * mScale));
-  const int h = std::max(1, (int)std::ceil(mFrame.h * mScale));
+  const Size content = ContentSize();
+  const int w = std::max(1, (int)std::ceil(content.w * mScale));
+  const int h = std::max(1, (int)std::ceil(content.h * mScale));
   // A frame beyond any screen keeps a bounded store; what lies outside it is not drawn.
   mBacking = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::min(w, kMaxBacking), std::min(h, kMaxBacking));
   auto g = BackingGraphics();
   if (g)
   {
     g->SetFillColor({232 / 255.0, 232 / 255.0, 232 / 255.0, 1});
-    g->FillRect({0, 0, mFrame.w, mFrame.h});
+    g->FillRect({0, 0, content.w, content.h});
   }
   if (mContent) mContent->SetNeedsDisplay(true);
+}
+
+// --- menu bar -------------------------------------------------------------------------------
+
+Menu* Window::MenuBar() const { return mMenuBar.get(); }
+
+void Window::SetMenuBar(Menu* menu)
+{
+  if (menu == mMenuBar.get()) return;
+  mMenuBar = menu;
+  UpdateMenuBar();
+}
+
+void Window::UpdateMenuBar()
+{
+  const double height = mNative && !mClosed ? mNative->ShowMenuBar(mMenuBar.get()) : 0;
+  if (height == mBarHeight) return;
+  // The content keeps its size; the frame's top edge stays where it was.
+  Rect f = mFrame;
+  f.h += height - mBarHeight;
+  f.y -= height - mBarHeight;
+  mBarHeight = height;
+  SetFrame(f, mVisible);
 }
 
 // --- ordering ---------------------------------------------------------------------------------
@@ -306,7 +331,8 @@ void Window::DisplayIfNeeded()
 {
   Ref<Window> keep(this);
   if (!mContent) return;
-  const Rect dirty = DirtyInBase(mContent.get()).Intersect({0, 0, mFrame.w, mFrame.h});
+  const Size area = ContentSize();
+  const Rect dirty = DirtyInBase(mContent.get()).Intersect({0, 0, area.w, area.h});
   if (dirty.IsEmpty())
   {
     ClearDirty(mContent.get());
@@ -316,7 +342,7 @@ void Window::DisplayIfNeeded()
   ClearDirty(content.get());
   auto g = BackingGraphics();
   if (!g) return;
-  g->Translate(0, mFrame.h);
+  g->Translate(0, area.h);
   g->Scale(1, -1);
   g->SetFillColor({232 / 255.0, 232 / 255.0, 232 / 255.0, 1});
   g->FillRect(dirty);

@@ -15,6 +15,7 @@
 #include "platform/Ref.h"
 #include "platform/View.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 namespace platform {
 
 class Event;
+class Menu;
 
 class Window : public RefCounted
 {
@@ -97,6 +99,18 @@ public:
   const std::vector<Ref<Window>>& ChildWindows() const { return mChildren; }
   void AddChildWindow(Window* child);
   void RemoveChildWindow(Window* child);
+
+  // --- menu bar ---------------------------------------------------------------------------
+  // The menu shown as a bar above the content area, or none. On a display the bar is a
+  // GtkMenuBar and the content area keeps its size: the frame grows or shrinks by the bar's
+  // height, its top edge staying put. Without a display there is no bar (height 0).
+  void SetMenuBar(Menu* menu);
+  Menu* MenuBar() const;
+  // Rebuilds the bar's top level from the model (submenus refill themselves as they open).
+  void UpdateMenuBar();
+  double MenuBarHeight() const { return mBarHeight; }
+  // The content area: the frame without the menu bar.
+  Size ContentSize() const { return {mFrame.w, std::max(0.0, mFrame.h - mBarHeight)}; }
 
   // --- drawing ----------------------------------------------------------------------------
   // Draws every view that needs display into the backing store, parent first.
@@ -178,6 +192,8 @@ private:
   void* mBacking = nullptr;  // cairo_surface_t*
   std::unique_ptr<Native> mNative;
   int mPresents = 0;
+  Ref<Menu> mMenuBar;
+  double mBarHeight = 0;
 };
 
 }  // namespace platform

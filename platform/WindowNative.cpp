@@ -8,6 +8,7 @@
 #include "platform/Drag.h"
 #include "platform/Event.h"
 #include "platform/Keys.h"
+#include "platform/MenuNative.h"
 #include "platform/Pointer.h"
 #include "platform/Screen.h"
 
@@ -47,7 +48,7 @@ Event PointerEvent(Window* w, Event::Type type, double x, double y, guint state)
 {
   Event ev;
   ev.type = type;
-  ev.location = {x, w->Frame().h - y};
+  ev.location = {x, w->ContentSize().h - y};
   ev.modifiers = Modifiers(state);
   return ev;
 }
@@ -240,14 +241,17 @@ Window::Native::Native(Window* o) : owner(o)
 {
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* da = gtk_drawing_area_new();
+  GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   window = win;
   area = da;
+  box = vbox;
   g_object_ref_sink(win);
   gtk_widget_set_can_focus(da, TRUE);
   gtk_widget_add_events(da, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                               GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
                               GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
-  gtk_container_add(GTK_CONTAINER(win), da);
+  gtk_box_pack_end(GTK_BOX(vbox), da, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(win), vbox);
   gtk_window_set_decorated(GTK_WINDOW(win), (o->StyleMask() & kTitled) != 0);
   g_signal_connect(da, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(da, "realize", G_CALLBACK(OnAreaRealize), this);
@@ -265,6 +269,7 @@ Window::Native::Native(Window* o) : owner(o)
   ApplyTitle();
   ApplyFrame();
   gtk_widget_show(da);
+  gtk_widget_show(vbox);
 }
 
 Window::Native::~Native()
@@ -333,6 +338,20 @@ void Window::Native::ApplySizeLimits()
   g.max_height = std::max(g.min_height, px(hi.h));
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &g,
                                 (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+double Window::Native::ShowMenuBar(Menu* menu)
+{
+  if (bar) gtk_widget_destroy(W(bar));
+  bar = nullptr;
+  if (!menu) return 0;
+  GtkWidget* b = NewGtkMenuBar(menu);
+  bar = b;
+  gtk_box_pack_start(GTK_BOX(box), b, FALSE, FALSE, 0);
+  gtk_widget_show_all(b);
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_height(b, &minimum, &natural);
+  return natural;
 }
 
 void Window::Native::ApplyTitle() { gtk_window_set_title(GTK_WINDOW(window), owner->Title().c_str()); }

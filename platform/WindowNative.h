@@ -1,5 +1,6 @@
 // The GTK side of a realised window (private to platform/): a GtkWindow holding one
-// GtkDrawingArea that shows the backing store and turns GDK events into platform events.
+// GtkDrawingArea that shows the backing store and turns GDK events into platform events,
+// with the window's menu bar above it when it has one.
 #pragma once
 
 #include "platform/Window.h"
@@ -20,6 +21,8 @@ struct Window::Native
   void ApplyTitle();
   void ApplySizeLimits();
   void QueueDraw();
+  // Shows the menu as the window's bar (null: none); answers the bar's height.
+  double ShowMenuBar(Menu* menu);
   unsigned long XId() const;
   static void NotePresented(Window* w);
   static void FromSystem(Window* w, const Rect& frame);
@@ -39,6 +42,8 @@ struct Window::Native
   Window* owner;
   void* window = nullptr;  // GtkWidget*
   void* area = nullptr;  // GtkWidget*
+  void* box = nullptr;  // GtkWidget*: the bar (when there is one) above the area
+  void* bar = nullptr;  // GtkWidget*
   std::deque<std::pair<int, int>> asked;
 };
 

@@ -38,7 +38,18 @@ void DispatchActivation(Menu* m, int index)
 {
   if (index < 0 || index >= m->Count()) return;
   const MenuItem& item = m->Item(index);
-  if (item.hasAction && item.target) SASH_NotifyView(item.target, WM_COMMAND, (WPARAM)item.tag, 0);
+  if (item.hasAction && View::IsLive(item.target)) SASH_NotifyView(item.target, WM_COMMAND, (WPARAM)item.tag, 0);
+}
+
+// A menu bar's submenu about to open: its window hears WM_INITMENUPOPUP and may change it;
+// items it added are bound to the window too.
+void DispatchOpening(Menu* m)
+{
+  View* delegate = m->Delegate();
+  if (!View::IsLive(delegate)) return;
+  HWND window = SASH_HandleOf(delegate);
+  SendMessage(window, WM_INITMENUPOPUP, (WPARAM)HandleOf(m), 0);
+  if (Menu::IsLive(m) && View::IsLive(delegate)) SASH_SetMenuDestination(HandleOf(m), window);
 }
 
 bool KeyEquivalentOfWindow(Window* w, const platform::Event& e);
@@ -46,8 +57,8 @@ bool KeyEquivalentOfWindow(Window* w, const platform::Event& e);
 // A new layer menu with one reference for the caller.
 HMENU NewMenu(const std::string& title)
 {
-  static const bool handled =
-    (Menu::SetActivationHandler(DispatchActivation), Window::SetKeyEquivalentHandler(KeyEquivalentOfWindow), true);
+  static const bool handled = (Menu::SetActivationHandler(DispatchActivation), Menu::SetOpeningHandler(DispatchOpening),
+                               Window::SetKeyEquivalentHandler(KeyEquivalentOfWindow), true);
   (void)handled;
   auto* m = new Menu(title);
   m->SetAutoEnables(false);
@@ -696,9 +707,14 @@ BOOL SetMenu(HWND window, HMENU menu)
 {
   Sash_vQuavermill_hwnd* v = CommandView(window);
   if (!v || platform::Application::IsTerminating()) return FALSE;
+  // The previous menu no longer sends its commands here; the new one does.
+  if (HMENU old = v->SashGetMenu(); old && old != menu) SASH_SetMenuDestination(old, nullptr);
   v->SashSetMenu(menu);
+  if (menu) SASH_SetMenuDestination(menu, SASH_HandleOf(v));
   const bool topLevel = SASH_WindowOf(window) || SASH_IsContentView(v);
   Window* w = v->GetWindow();
+  // A top-level window shows its menu as a bar above its client area.
+  if (topLevel && w) w->SetMenuBar(SASH_MenuOf(menu));
   if (topLevel && w && w->IsKey() && g_mainMenu != menu)
   {
     g_mainMenu = menu;
@@ -720,7 +736,12 @@ void SASH_SetCurrentMenu(HMENU menu)
   if (!platform::Application::IsTerminating() && SASH_MenuOf(menu)) g_mainMenu = menu;
 }
 
-void DrawMenuBar(HWND) {}
+// Shows the menu's current items in the window's bar.
+void DrawMenuBar(HWND window)
+{
+  View* v = SASH_ViewOrContentOf(window);
+  if (Window* w = v && SASH_IsContentView(v) ? v->GetWindow() : nullptr) w->UpdateMenuBar();
+}
 
 void SASH_SetMenuDestination(HMENU menu, HWND window)
 {

@@ -1,0 +1,200 @@
+// GTK menu items and menu bars made from the menu model: item titles, states and the key
+// equivalents shown beside them; a bar's submenus refill from the model each time they open,
+// and a chosen item's command runs once GTK has closed the menu.
+#include "platform/Event.h"
+#include "platform/Menu.h"
+#include "platform/MenuNative.h"
+#include "platform/Testing.h"
+
+#include <map>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// The first code point of a UTF-8 string (0 for an empty one).
+unsigned FirstCodePoint(const std::string& s)
+{
+  if (s.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  if (p[0] < 0x80 || s.size() < 2) return p[0];
+  if (p[0] < 0xE0) return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  if (s.size() < 3) return 0;
+  return (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+}
+
+// The GDK key for a key equivalent's character: the private-use function keys, the control
+// characters, else the character itself.
+guint KeyvalOf(unsigned c)
+{
+  struct Pair
+  {
+    unsigned key;
+    guint keyval;
+  };
+  static const Pair special[] = {
+    {0xF700, GDK_KEY_Up},      {0xF701, GDK_KEY_Down},      {0xF702, GDK_KEY_Left}, {0xF703, GDK_KEY_Right},
+    {0xF727, GDK_KEY_Insert},  {0xF728, GDK_KEY_Delete},    {0xF729, GDK_KEY_Home}, {0xF72B, GDK_KEY_End},
+    {0xF72C, GDK_KEY_Page_Up}, {0xF72D, GDK_KEY_Page_Down}, {8, GDK_KEY_BackSpace}, {9, GDK_KEY_Tab},
+    {13, GDK_KEY_Return},      {27, GDK_KEY_Escape},        {127, GDK_KEY_Delete},
+  };
+  for (const Pair& p : special)
+    if (p.key == c) return p.keyval;
+  if (c >= 0xF704 && c <= 0xF71B) return GDK_KEY_F1 + (c - 0xF704);
+  return gdk_unicode_to_keyval(c);
+}
+
+// Shows the item's key equivalent in its label, as the desktop writes shortcuts.
+void ShowKeyEquivalent(GtkWidget* w, const MenuItem& item)
+{
+  const unsigned c = FirstCodePoint(item.keyEquivalent);
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
+  if (!c || !GTK_IS_ACCEL_LABEL(label)) return;
+  guint mods = 0;
+  if (item.keyModifiers & Event::kCommand) mods |= GDK_CONTROL_MASK;
+  if (item.keyModifiers & Event::kOption) mods |= GDK_MOD1_MASK;
+  if (item.keyModifiers & Event::kControl) mods |= GDK_SUPER_MASK;
+  if (item.keyModifiers & Event::kShift) mods |= GDK_SHIFT_MASK;
+  // An upper-case letter carries Shift in its case.
+  if (c < 0x80 && g_ascii_isupper((gchar)c)) mods |= GDK_SHIFT_MASK;
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_keyval_to_lower(KeyvalOf(c)), (GdkModifierType)mods);
+}
+
+// A reference to the model that a GTK object holds while it lives.
+void HoldMenu(gpointer object, Menu* menu)
+{
+  menu->Retain();
+  g_object_set_data_full(G_OBJECT(object), "qm-menu", menu, [](gpointer m) { static_cast<Menu*>(m)->Release(); });
+}
+
+struct Chosen
+{
+  Ref<Menu> menu;
+  int index;
+};
+
+gboolean RunChosen(gpointer p)
+{
+  auto* c = static_cast<Chosen*>(p);
+  Menu::Activate(c->menu.get(), c->index);
+  return G_SOURCE_REMOVE;
+}
+
+// The command runs from the main loop, after GTK has closed the menu and let go of its grab,
+// so that it may open a modal dialog or rebuild the bar.
+void OnItemActivate(GtkMenuItem* item, gpointer)
+{
+  auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(item), "qm-menu"));
+  const int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "qm-index"));
+  if (!menu) return;
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunChosen, new Chosen{Ref<Menu>(menu), index},
+                  [](gpointer p) { delete static_cast<Chosen*>(p); });
+}
+
+// The widgets that show model items now, for tests that click them.
+std::map<std::pair<const Menu*, int>, GtkWidget*>& Shown()
+{
+  static std::map<std::pair<const Menu*, int>, GtkWidget*> shown;
+  return shown;
+}
+
+void NoteShown(GtkWidget* w, const Menu* menu, int index)
+{
+  Shown()[{menu, index}] = w;
+  g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer) {
+                     for (auto it = Shown().begin(); it != Shown().end(); ++it)
+                       if (it->second == gone)
+                       {
+                         Shown().erase(it);
+                         return;
+                       }
+                   }),
+                   nullptr);
+}
+
+void Fill(GtkWidget* shell, Menu* menu);
+
+void OnSubmenuShow(GtkWidget* gm, gpointer)
+{
+  auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(gm), "qm-menu"));
+  if (!menu) return;
+  Ref<Menu> keep(menu);
+  Menu::NoteOpening(menu);
+  Fill(gm, menu);
+}
+
+GtkWidget* NewSubmenu(Menu* menu)
+{
+  GtkWidget* gm = gtk_menu_new();
+  HoldMenu(gm, menu);
+  Fill(gm, menu);
+  g_signal_connect(gm, "show", G_CALLBACK(OnSubmenuShow), nullptr);
+  return gm;
+}
+
+void Fill(GtkWidget* shell, Menu* menu)
+{
+  GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  g_list_free(old);
+  for (int i = 0; i < menu->Count(); i++)
+  {
+    const MenuItem& item = menu->Item(i);
+    if (item.separator)
+    {
+      gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
+      continue;
+    }
+    GtkWidget* w = NewGtkMenuItem(item);
+    NoteShown(w, menu, i);
+    if (item.submenu)
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewSubmenu(item.submenu.get()));
+    else
+    {
+      HoldMenu(w, menu);
+      g_object_set_data(G_OBJECT(w), "qm-index", GINT_TO_POINTER(i));
+      g_signal_connect(w, "activate", G_CALLBACK(OnItemActivate), nullptr);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
+  }
+  gtk_widget_show_all(shell);
+}
+
+}  // namespace
+
+GtkWidget* NewGtkMenuItem(const MenuItem& item)
+{
+  GtkWidget* w = item.checked ? gtk_check_menu_item_new_with_label(item.title.c_str())
+                              : gtk_menu_item_new_with_label(item.title.c_str());
+  if (item.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+  gtk_widget_set_sensitive(w, item.enabled);
+  ShowKeyEquivalent(w, item);
+  return w;
+}
+
+GtkWidget* NewGtkMenuBar(Menu* menu)
+{
+  GtkWidget* bar = gtk_menu_bar_new();
+  HoldMenu(bar, menu);
+  Fill(bar, menu);
+  return bar;
+}
+
+bool testing::MenuItemOnScreen(const Menu* menu, int index, int* x, int* y)
+{
+  auto it = Shown().find({menu, index});
+  if (it == Shown().end() || !gtk_widget_get_mapped(it->second)) return false;
+  GtkWidget* w = it->second;
+  GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(w));
+  int wx = 0, wy = 0, ox = 0, oy = 0;
+  GtkAllocation a;
+  gtk_widget_get_allocation(w, &a);
+  if (!top || !gtk_widget_translate_coordinates(w, gtk_widget_get_toplevel(w), a.width / 2, a.height / 2, &wx, &wy))
+    return false;
+  gdk_window_get_origin(top, &ox, &oy);
+  *x = ox + wx;
+  *y = oy + wy;
+  return true;
+}
+
+}  // namespace platform

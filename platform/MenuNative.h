@@ -1,0 +1,20 @@
+// The GTK side of menus (private to platform/): menu items with their key equivalents shown,
+// and a window's menu bar whose submenus refill themselves from the model as they open.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace platform {
+
+class Menu;
+struct MenuItem;
+
+// A GtkMenuItem (a GtkCheckMenuItem when checked) titled, enabled and showing its key
+// equivalent as the item says.
+GtkWidget* NewGtkMenuItem(const MenuItem& item);
+
+// A GtkMenuBar of the menu's items. Choosing an item runs Menu::Activate; a submenu tells
+// Menu::NoteOpening and refills itself from the model each time it opens.
+GtkWidget* NewGtkMenuBar(Menu* menu);
+
+}  // namespace platform

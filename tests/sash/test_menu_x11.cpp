@@ -1,0 +1,136 @@
+// A window's menu as a real menu bar under the X server: the bar sits above the client
+// area, which keeps its size; real clicks on the bar and on an item, and key equivalents
+// typed on the keyboard, reach the window procedure as WM_COMMAND; the window with its bar
+// is compared with a golden picture. Skipped without a display.
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-menu.h"
+#include "KIT/sash/sash-misc.h"
+#include "common/golden.h"
+#include "common/x11_window.h"
+#include "platform/Menu.h"
+#include "platform/Testing.h"
+#include "platform/Window.h"
+#include "wnd_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace sashtest;
+
+namespace {
+
+const SASH_MenuTemplateEntry kBar[] = {
+  {SASH_MENU_SUBMENU_MARK "&File", 0, 0},
+  {"&Preferences...\tCtrl+,", 40006, 0},
+  {nullptr, 0, 0},
+  {"&Quit\tCtrl+Q", 40007, 0},
+  {SASH_MENU_END_MARK, 0, 0},
+  {SASH_MENU_SUBMENU_MARK "&Debug", 0, 0},
+  {"&Live Edit Mode\tCtrl+E", 40025, 1},
+  {"&Show FPS\tCtrl+F", 40027, 0},
+  {SASH_MENU_END_MARK, 0, 0},
+};
+
+int CommandCount(const Recorder& rec, HWND h, int id)
+{
+  int n = 0;
+  for (const Msg& m : rec.log) n += m.hwnd == h && m.msg == WM_COMMAND && (int)m.w == id && m.l == 0;
+  return n;
+}
+
+// Clicks a menu item shown on the screen, once it is shown.
+void ClickItem(platform::Menu* menu, int index)
+{
+  int x = 0, y = 0;
+  ASSERT_TRUE(qmtest::WaitFor([&] { return platform::testing::MenuItemOnScreen(menu, index, &x, &y); }));
+  ASSERT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+}
+
+TEST(SashMenuBarX11, BarAboveClientAreaDeliversCommands)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  RECT clientAtSize = {};
+  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+  rec.answer = [&](HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_SIZE) GetClientRect(h, &clientAtSize);
+    return DefWindowProc(h, msg, w, l);
+  };
+  SetWindowPos(H(dlg), nullptr, 100, 300, 320, 160, 0);
+  {
+    platform::Ref<platform::View> ok(new Sash_vQuavermill_button({10, 10, 100, 28}));
+    static_cast<Sash_vQuavermill_button*>(ok.get())->SetSashText("Top left");
+    dlg->AddSubview(ok.get());
+  }
+  HWND win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_NE(w, nullptr);
+  RECT before = {};
+  GetWindowRect(win, &before);
+
+  HMENU bar = CreatePopupMenu();
+  SASH_GenerateMenuFromList(bar, kBar, (int)(sizeof kBar / sizeof kBar[0]));
+  ASSERT_TRUE(SetMenu(win, bar));
+  EXPECT_EQ(GetMenu(win), bar);
+
+  // The bar takes room above the client area, which keeps its size; the window grows.
+  const int barHeight = (int)w->MenuBarHeight();
+  EXPECT_GE(barHeight, 16);
+  RECT client = {}, after = {};
+  GetClientRect(H(dlg), &client);
+  GetWindowRect(win, &after);
+  EXPECT_EQ(client, (RECT{0, 0, 320, 160}));
+  EXPECT_EQ(clientAtSize, (RECT{0, 0, 320, 160}));
+  EXPECT_EQ(after.bottom - after.top, (before.bottom - before.top) + barHeight);
+
+  ShowWindow(H(dlg), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(w->NativeId());
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+
+  // A click just below the bar lands at the top of the client area.
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 12 " + std::to_string(barHeight + 5) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return rec.Count(H(dlg), WM_LBUTTONUP) == 1; }));
+  LPARAM down = -1;
+  for (const Msg& m : rec.log)
+    if (m.msg == WM_LBUTTONDOWN) down = m.l;
+  EXPECT_EQ(down, SASH_MakePointParam(12, 5));
+
+  // File, then Quit: the window hears the submenu open, then the command.
+  platform::Menu* model = SASH_MenuOf(bar);
+  ClickItem(model, 0);
+  if (HasFatalFailure()) return;
+  ClickItem(model->Item(0).submenu.get(), 2);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), 40007) == 1; }));
+  int opened = 0;
+  for (const Msg& m : rec.log) opened += m.msg == WM_INITMENUPOPUP && m.w == (WPARAM)GetSubMenu(bar, 0);
+  EXPECT_GE(opened, 1);
+
+  // Key equivalents: a grayed item's keys do nothing; the others send their commands.
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid + " key --delay 30 ctrl+e ctrl+comma ctrl+f"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), 40027) == 1; }));
+  EXPECT_EQ(CommandCount(rec, H(dlg), 40006), 1);
+  EXPECT_EQ(CommandCount(rec, H(dlg), 40025), 0);
+
+  // What the server shows: the bar over the client area.
+  w->Display();
+  const int presents = w->PresentCount();
+  w->FlushWindow();
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > presents; }));
+  platform::Ref<platform::Image> shot;
+  ASSERT_TRUE(qmtest::WaitFor([&] {
+    shot = qmtest::GrabXWindow(w->NativeId());
+    return shot && shot->PixelHeight() == 160 + barHeight;
+  }));
+  EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "menu_bar_window", 16, 300));
+
+  // Without a menu the bar goes and the window shrinks back around the client area.
+  ASSERT_TRUE(SetMenu(win, nullptr));
+  EXPECT_EQ(w->MenuBarHeight(), 0);
+  GetClientRect(H(dlg), &client);
+  EXPECT_EQ(client, (RECT{0, 0, 320, 160}));
+  DestroyWindow(win);
+  DestroyMenu(bar);
+}
+
+}  // namespace

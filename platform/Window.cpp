@@ -457,6 +457,14 @@ void Window::SetHoverView(View* v, const Event& e)
   }
 }
 
+bool Window::PerformKeyEquivalent(const Event& key)
+{
+  Ref<Window> keep(this);
+  if (!gKeyEquivalentHandler || !gKeyEquivalentHandler(this, key)) return false;
+  DisplayIfNeeded();
+  return true;
+}
+
 void Window::SendEvent(const Event& e)
 {
   Ref<Window> keep(this);

@@ -143,6 +143,8 @@ public:
   // Key presses are first offered to this handler (the window layer's menu key
   // equivalents); when it answers true the key goes no further.
   static void SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&));
+  // Offers a key press to that handler alone (the field editor's keys); true when taken.
+  bool PerformKeyEquivalent(const Event& key);
 
 protected:
   ~Window() override;

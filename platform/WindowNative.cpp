@@ -250,7 +250,10 @@ Window::Native::Native(Window* o) : owner(o)
   gtk_widget_add_events(da, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                               GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
                               GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
-  gtk_box_pack_end(GTK_BOX(vbox), da, TRUE, TRUE, 0);
+  GtkWidget* over = gtk_overlay_new();
+  overlay = over;
+  gtk_container_add(GTK_CONTAINER(over), da);
+  gtk_box_pack_end(GTK_BOX(vbox), over, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(win), vbox);
   gtk_window_set_decorated(GTK_WINDOW(win), (o->StyleMask() & kTitled) != 0);
   g_signal_connect(da, "draw", G_CALLBACK(OnDraw), this);
@@ -269,6 +272,7 @@ Window::Native::Native(Window* o) : owner(o)
   ApplyTitle();
   ApplyFrame();
   gtk_widget_show(da);
+  gtk_widget_show(over);
   gtk_widget_show(vbox);
 }
 

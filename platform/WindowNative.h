@@ -44,6 +44,7 @@ struct Window::Native
   void* area = nullptr;  // GtkWidget*
   void* box = nullptr;  // GtkWidget*: the bar (when there is one) above the area
   void* bar = nullptr;  // GtkWidget*
+  void* overlay = nullptr;  // GtkWidget*: holds the area and, while a field is edited, the field editor
   std::deque<std::pair<int, int>> asked;
 };
 

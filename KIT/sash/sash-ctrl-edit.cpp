@@ -108,6 +108,16 @@ void SashTextEditor::ReplaceSelection(const std::string& text)
   m_anchor = m_caret = s + text.size();
 }
 
+void SashTextEditor::TakeUserEdit(const std::string& text, size_t selStart, size_t selEnd)
+{
+  if (text != m_text)
+  {
+    PushUndo();
+    m_text = text;
+  }
+  SetSelection(selStart, selEnd);
+}
+
 bool SashTextEditor::Undo()
 {
   if (m_undo.empty()) return false;

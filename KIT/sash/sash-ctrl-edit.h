@@ -37,6 +37,8 @@ public:
   // Replaces the selection by text as the user would (undoable).
   void ReplaceSelection(const std::string& text);
   bool Undo();
+  // Takes the text and selection that a user's edit left in the field editor (undoable).
+  void TakeUserEdit(const std::string& text, size_t selStart, size_t selEnd);
   bool MultiLine() const { return m_multiLine; }
 
   // Handles one key press of an editable (or, for movement and copy, read-only) text.

@@ -9,6 +9,7 @@
 #include "KIT/sash/sash-ctrl-draw.h"
 #include "KIT/sash/sash-gdi.h"
 #include "platform/Event.h"
+#include "platform/FieldEditor.h"
 #include "platform/Menu.h"
 #include "platform/Theme.h"
 
@@ -27,6 +28,7 @@ namespace {
 enum : int
 {
   kKeyReturn = 36,
+  kKeyTab = 48,
   kKeySpace = 49,
   kKeyEscape = 53,
   kKeyLeft = 123,
@@ -232,9 +234,12 @@ void Sash_vQuavermill_button::DrawOwnerDrawn(Graphics& g)
 
 Sash_vQuavermill_textfield::Sash_vQuavermill_textfield(const Rect& frame) : SashControl(frame) {}
 
+Sash_vQuavermill_textfield::~Sash_vQuavermill_textfield() { platform::FieldEditor::End(this); }
+
 void Sash_vQuavermill_textfield::SetSashText(const std::string& text)
 {
   m_editor.SetText(text);
+  ShowModelInFieldEditor();
   Invalidate();
 }
 
@@ -279,13 +284,60 @@ bool Sash_vQuavermill_textfield::BecomeFirstResponder()
   m_editing = true;
   m_editor.SelectAll();
   Invalidate();
+  BeginFieldEditor();
   if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_SETFOCUS);
   return true;
+}
+
+void Sash_vQuavermill_textfield::BeginFieldEditor()
+{
+  platform::FieldEditor::Style style;
+  style.password = m_password;
+  style.editable = m_editable;
+  style.fontSize = m_fontSize;
+  style.align = m_align;
+  platform::FieldEditor::Client client;
+  client.changed = [this](const std::string& text, size_t a, size_t b) {
+    m_editor.TakeUserEdit(text, a, b);
+    Invalidate();
+    UserChangedText();
+  };
+  client.selected = [this](size_t a, size_t b) { m_editor.SetSelection(a, b); };
+  client.key = [this](const Event& e) { return FieldEditorKey(e); };
+  platform::FieldEditor::Begin(this, style, m_editor.Text(), m_editor.SelStart(), m_editor.SelEnd(), std::move(client));
+}
+
+void Sash_vQuavermill_textfield::ShowModelInFieldEditor()
+{
+  platform::FieldEditor::SetText(this, m_editor.Text(), m_editor.SelStart(), m_editor.SelEnd());
+}
+
+// Keys the field keeps for itself: undo (GTK's entry has none), Return for the field's
+// action, and Tab and Escape, which must not move the focus among GTK's own widgets.
+bool Sash_vQuavermill_textfield::FieldEditorKey(const Event& e)
+{
+  if ((e.modifiers & Event::kCommand) && e.charactersIgnoringModifiers == "z")
+  {
+    if (m_editable && m_editor.Undo())
+    {
+      ShowModelInFieldEditor();
+      Invalidate();
+      UserChangedText();
+    }
+    return true;
+  }
+  if (e.keyCode == kKeyReturn)
+  {
+    SendAction();
+    return true;
+  }
+  return e.keyCode == kKeyTab || e.keyCode == kKeyEscape;
 }
 
 bool Sash_vQuavermill_textfield::ResignFirstResponder()
 {
   if (!m_editing) return true;
+  platform::FieldEditor::End(this);
   m_editing = false;
   m_editor.SetSelection(0, 0);
   Invalidate();
@@ -316,6 +368,7 @@ void Sash_vQuavermill_textfield::MouseDown(const Event& e)
     m_editor.SelectAll();
   else
     m_editor.SetSelection((e.modifiers & Event::kShift) ? m_editor.SelStart() : at, at);
+  ShowModelInFieldEditor();
   Invalidate();
 }
 
@@ -325,6 +378,7 @@ void Sash_vQuavermill_textfield::MouseDragged(const Event& e)
   const size_t at = SashOffsetAt(m_editor.Text(), LocalPoint(e).x - 4, m_fontSize, m_password);
   const size_t anchor = m_editor.Caret() == m_editor.SelEnd() ? m_editor.SelStart() : m_editor.SelEnd();
   m_editor.SetSelection(anchor, at);
+  ShowModelInFieldEditor();
   Invalidate();
 }
 

@@ -234,6 +234,7 @@ class Sash_vQuavermill_textfield : public SashControl
 {
 public:
   explicit Sash_vQuavermill_textfield(const platform::Rect& frame);
+  ~Sash_vQuavermill_textfield() override;
 
   const char* GetSashClass() const override { return m_editable || m_selectable ? "Edit" : "Static"; }
   std::string GetSashText() const override { return m_editor.Text(); }
@@ -277,6 +278,11 @@ protected:
   // Called after the user changed the text.
   virtual void UserChangedText();
   virtual void UserEndedEditing();
+  // On a display the text is edited in the desktop's own field editor laid over the field;
+  // the model follows what the user does there, and what code sets is shown there.
+  void BeginFieldEditor();
+  void ShowModelInFieldEditor();
+  bool FieldEditorKey(const platform::Event& e);
   SashTextEditor m_editor;
   bool m_editing = false;
 

@@ -1,0 +1,281 @@
+// The field editor on GTK: a GtkEntry or a GtkTextView placed in the window's overlay over
+// the edited view. User changes are gathered per main-loop turn and reported once; text set
+// by code is shown without a report; keys go first to the window's menu key equivalents,
+// then to the client, then to GTK.
+#include "platform/FieldEditor.h"
+
+#include "platform/Event.h"
+#include "platform/Keys.h"
+#include "platform/View.h"
+#include "platform/Window.h"
+#include "platform/WindowNative.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+struct Session
+{
+  View* view = nullptr;  // weak: checked with View::IsLive
+  Window* window = nullptr;
+  GtkWidget* widget = nullptr;  // the entry or the text view (inside a scrolled window)
+  GtkWidget* outer = nullptr;  // what sits in the overlay; nulled when GTK destroys it
+  FieldEditor::Style style;
+  FieldEditor::Client client;
+  bool settingByCode = false;
+  guint pendingReport = 0;
+};
+
+Session* g_session = nullptr;
+
+GtkTextBuffer* BufferOf(Session* s) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(s->widget)); }
+
+std::string TextOf(Session* s)
+{
+  if (!s->style.multiLine) return gtk_entry_get_text(GTK_ENTRY(s->widget));
+  GtkTextIter a, b;
+  gtk_text_buffer_get_bounds(BufferOf(s), &a, &b);
+  gchar* t = gtk_text_buffer_get_text(BufferOf(s), &a, &b, TRUE);
+  std::string out = t ? t : "";
+  g_free(t);
+  return out;
+}
+
+size_t ByteOffset(const std::string& text, long chars)
+{
+  const char* p =
+    g_utf8_offset_to_pointer(text.c_str(), std::max(0L, std::min(chars, g_utf8_strlen(text.c_str(), -1))));
+  return (size_t)(p - text.c_str());
+}
+
+long CharOffset(const std::string& text, size_t bytes)
+{
+  bytes = std::min(bytes, text.size());
+  return g_utf8_pointer_to_offset(text.c_str(), text.c_str() + bytes);
+}
+
+void SelectionOf(Session* s, const std::string& text, size_t* start, size_t* end)
+{
+  long a = 0, b = 0;
+  if (!s->style.multiLine)
+  {
+    gint sa = 0, sb = 0;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(s->widget), &sa, &sb))
+      sa = sb = gtk_editable_get_position(GTK_EDITABLE(s->widget));
+    a = sa, b = sb;
+  }
+  else
+  {
+    GtkTextIter ia, ib;
+    gtk_text_buffer_get_selection_bounds(BufferOf(s), &ia, &ib);
+    a = gtk_text_iter_get_offset(&ia), b = gtk_text_iter_get_offset(&ib);
+  }
+  *start = ByteOffset(text, std::min(a, b));
+  *end = ByteOffset(text, std::max(a, b));
+}
+
+void Show(Session* s, const std::string& text, size_t start, size_t end)
+{
+  s->settingByCode = true;
+  const long a = CharOffset(text, start), b = CharOffset(text, end);
+  if (!s->style.multiLine)
+  {
+    gtk_entry_set_text(GTK_ENTRY(s->widget), text.c_str());
+    gtk_editable_select_region(GTK_EDITABLE(s->widget), (gint)a, (gint)b);
+  }
+  else
+  {
+    gtk_text_buffer_set_text(BufferOf(s), text.c_str(), (gint)text.size());
+    GtkTextIter ia, ib;
+    gtk_text_buffer_get_iter_at_offset(BufferOf(s), &ia, (gint)a);
+    gtk_text_buffer_get_iter_at_offset(BufferOf(s), &ib, (gint)b);
+    gtk_text_buffer_select_range(BufferOf(s), &ib, &ia);
+  }
+  s->settingByCode = false;
+}
+
+bool Alive(Session* s) { return s == g_session && s->outer && View::IsLive(s->view); }
+
+gboolean ReportChange(gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  s->pendingReport = 0;
+  if (!Alive(s) || !s->client.changed) return G_SOURCE_REMOVE;
+  const std::string text = TextOf(s);
+  size_t a = 0, b = 0;
+  SelectionOf(s, text, &a, &b);
+  Ref<View> keep(s->view);
+  s->client.changed(text, a, b);
+  return G_SOURCE_REMOVE;
+}
+
+// Changes of one main-loop turn (a replaced selection is a deletion and an insertion) are
+// reported once.
+void OnChanged(gpointer, gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  if (s->settingByCode || s->pendingReport) return;
+  s->pendingReport = g_idle_add_full(G_PRIORITY_HIGH_IDLE, ReportChange, s, nullptr);
+}
+
+void OnSelectionMoved(Session* s)
+{
+  if (s->settingByCode || s->pendingReport || !Alive(s) || !s->client.selected) return;
+  const std::string text = TextOf(s);
+  size_t a = 0, b = 0;
+  SelectionOf(s, text, &a, &b);
+  s->client.selected(a, b);
+}
+
+void OnNotify(GObject*, GParamSpec*, gpointer p) { OnSelectionMoved(static_cast<Session*>(p)); }
+
+void OnMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer p)
+{
+  if (mark == gtk_text_buffer_get_insert(buffer) || mark == gtk_text_buffer_get_selection_bound(buffer))
+    OnSelectionMoved(static_cast<Session*>(p));
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  if (e->is_modifier || !Alive(s)) return FALSE;
+  const Event ev = KeyEventFromGdk(true, e->keyval, e->hardware_keycode, e->state);
+  Ref<Window> keepWindow(s->window);
+  if (Window::IsLive(s->window) && s->window->PerformKeyEquivalent(ev)) return TRUE;
+  if (!Alive(s)) return TRUE;
+  // Changes typed so far are reported before the client sees the key.
+  if (s->pendingReport)
+  {
+    g_source_remove(s->pendingReport);
+    ReportChange(s);
+  }
+  return Alive(s) && s->client.key && s->client.key(ev);
+}
+
+// The editor's place: the view's bounds in the drawing area's coordinates (top-left origin).
+gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* at, gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  if (child != s->outer || !Alive(s)) return FALSE;
+  const Rect b = s->view->ConvertRectToView(s->view->Bounds(), nullptr);
+  const double h = s->window->ContentSize().h;
+  at->x = (int)std::lround(b.x);
+  at->y = (int)std::lround(h - b.MaxY());
+  at->width = std::max(1, (int)std::lround(b.w));
+  at->height = std::max(1, (int)std::lround(b.h));
+  return TRUE;
+}
+
+void Style(GtkWidget* w, const FieldEditor::Style& st)
+{
+  char css[256];
+  snprintf(css, sizeof css,
+           "entry, textview, textview text { font-size: %.1fpx; min-height: 0; padding-top: 0; padding-bottom: 0; }",
+           st.fontSize);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+void MakeWidgets(Session* s)
+{
+  if (!s->style.multiLine)
+  {
+    s->widget = s->outer = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(s->widget), !s->style.password);
+    gtk_entry_set_alignment(GTK_ENTRY(s->widget), s->style.align == 1 ? 0.5f : s->style.align == 2 ? 1.0f : 0.0f);
+    gtk_editable_set_editable(GTK_EDITABLE(s->widget), s->style.editable);
+    g_signal_connect(s->widget, "changed", G_CALLBACK(OnChanged), s);
+    g_signal_connect(s->widget, "notify::cursor-position", G_CALLBACK(OnNotify), s);
+    g_signal_connect(s->widget, "notify::selection-bound", G_CALLBACK(OnNotify), s);
+  }
+  else
+  {
+    s->widget = gtk_text_view_new();
+    s->outer = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(s->widget), GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(s->widget), s->style.editable);
+    gtk_container_add(GTK_CONTAINER(s->outer), s->widget);
+    g_signal_connect(BufferOf(s), "changed", G_CALLBACK(OnChanged), s);
+    g_signal_connect(BufferOf(s), "mark-set", G_CALLBACK(OnMarkSet), s);
+  }
+  Style(s->widget, s->style);
+  g_signal_connect(s->widget, "key-press-event", G_CALLBACK(OnKeyPress), s);
+  g_object_add_weak_pointer(G_OBJECT(s->outer), reinterpret_cast<gpointer*>(&s->outer));
+}
+
+void Dispose(Session* s)
+{
+  if (s->pendingReport) g_source_remove(s->pendingReport);
+  if (s->outer)
+  {
+    GtkWidget* outer = s->outer;
+    g_object_remove_weak_pointer(G_OBJECT(outer), reinterpret_cast<gpointer*>(&s->outer));
+    if (s->style.multiLine) g_signal_handlers_disconnect_by_data(BufferOf(s), s);
+    g_signal_handlers_disconnect_by_data(s->widget, s);
+    if (GtkWidget* overlay = gtk_widget_get_parent(outer)) g_signal_handlers_disconnect_by_data(overlay, s);
+    gtk_widget_destroy(outer);
+    // The keyboard goes back to the drawing area.
+    if (Window::IsLive(s->window))
+      if (auto* n = Window::Native::Of(s->window)) gtk_widget_grab_focus(static_cast<GtkWidget*>(n->area));
+  }
+  delete s;
+}
+
+}  // namespace
+
+bool FieldEditor::Begin(View* view, const Style& style, const std::string& text, size_t selStart, size_t selEnd,
+                        Client client)
+{
+  if (g_session) Dispose(std::exchange(g_session, nullptr));
+  Window* w = view ? view->GetWindow() : nullptr;
+  Window::Native* n = w ? Window::Native::Of(w) : nullptr;
+  if (!n || !w->IsVisible()) return false;
+  auto* s = new Session;
+  s->view = view;
+  s->window = w;
+  s->style = style;
+  s->client = std::move(client);
+  MakeWidgets(s);
+  g_session = s;
+  GtkWidget* overlay = static_cast<GtkWidget*>(n->overlay);
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(OnChildPosition), s);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), s->outer);
+  Show(s, text, selStart, selEnd);
+  gtk_widget_show_all(s->outer);
+  gtk_widget_grab_focus(s->widget);
+  // Grabbing the focus selects an entry's whole text: the asked-for selection comes back.
+  Show(s, text, selStart, selEnd);
+  return true;
+}
+
+void FieldEditor::End(const View* view)
+{
+  if (g_session && g_session->view == view) Dispose(std::exchange(g_session, nullptr));
+}
+
+bool FieldEditor::IsEditing(const View* view) { return g_session && g_session->view == view && g_session->outer; }
+
+void FieldEditor::SetText(const View* view, const std::string& text, size_t selStart, size_t selEnd)
+{
+  if (!IsEditing(view)) return;
+  if (g_session->pendingReport)
+  {
+    g_source_remove(g_session->pendingReport);
+    g_session->pendingReport = 0;
+  }
+  Show(g_session, text, selStart, selEnd);
+}
+
+void FieldEditor::Relayout(const View* view)
+{
+  if (IsEditing(view)) gtk_widget_queue_resize(g_session->outer);
+}
+
+}  // namespace platform

@@ -131,9 +131,20 @@ std::string AboutText()
                                      "Built on " __DATE__;
 }
 
-void OnInitDialog(IDeckAPPHost& host, HWND hwnd)
+// The menu bar goes on before the window is sized and shown: the bar sits above the client
+// area, so the window is sized with it and appears once, whole.
+void AttachMenuBar(HWND hwnd, HMENU bar)
+{
+  if (!bar) return;
+  SetMenu(hwnd, bar);
+  SASH_SetMenuDestination(bar, hwnd);
+  SASH_SetDefaultModalWindowMenu(bar);
+}
+
+void OnInitDialog(IDeckAPPHost& host, HWND hwnd, HMENU bar)
 {
   gHWND = hwnd;
+  AttachMenuBar(hwnd, bar);
   host.OpenWindow(hwnd);
   IDeckAPP* plug = host.GetPlug();
   FitAndCentre(hwnd, plug->GetEditorWidth(), plug->GetEditorHeight());
@@ -176,7 +187,7 @@ INT_PTR IDeckAPPHost::MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   switch (msg)
   {
     case WM_INITDIALOG:
-      if (host) OnInitDialog(*host, hwnd);
+      if (host) OnInitDialog(*host, hwnd, reinterpret_cast<HMENU>(lParam));
       return 1;
     case WM_SIZE:
       if (wParam != 0 && wParam != 2) return 0;
@@ -218,17 +229,10 @@ HWND CreateMainWindow()
 {
   HMENU mainMenu = SASH_GetCurrentMenu();
   HMENU bar = mainMenu ? BuildMenuBar(mainMenu) : nullptr;
-  HWND hwnd =
-    SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_MAIN), nullptr, IDeckAPPHost::MainDlgProc, 0);
-  if (!bar) return hwnd;
-  if (!hwnd)
-  {
-    DestroyMenu(bar);
-    return nullptr;
-  }
-  SetMenu(hwnd, bar);
-  SASH_SetMenuDestination(bar, hwnd);
-  SASH_SetDefaultModalWindowMenu(bar);
+  HWND hwnd = SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_MAIN), nullptr,
+                                IDeckAPPHost::MainDlgProc, reinterpret_cast<LPARAM>(bar));
+  // A bar the window did not take is ours to free.
+  if (bar && (!hwnd || GetMenu(hwnd) != bar)) DestroyMenu(bar);
   return hwnd;
 }
 

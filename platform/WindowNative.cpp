@@ -80,15 +80,15 @@ Size WithinLimits(Window* w, Size s)
   return {std::max(std::min(s.w, hi.w), lo.w), std::max(std::min(s.h, hi.h), lo.h)};
 }
 
-// The server reports every size it gives the window. The answer to one of our own requests
-// says nothing new, and while a newer request is still on its way it is already out of date:
-// taking it as a resize from outside would ask for the old size again and undo the newer
-// request. Only a size from outside (a window manager, another client) becomes the frame.
+// The server reports every size it gives the window. While a request of ours is on its way,
+// the answer to an older one is out of date: taking it as a resize from outside would ask
+// for the old size again and undo the newer request. Any other size (a window manager's,
+// another client's, or ours kept within the limits) becomes the frame.
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data)
 {
   auto* native = static_cast<Window::Native*>(data);
   Window* w = native->owner;
-  if (native->TakeAnswer(e->width, e->height)) return FALSE;
+  if (native->IsStaleAnswer(e->width, e->height)) return FALSE;
   Rect f{(double)e->x, PrimaryHeight() - e->y - e->height, (double)e->width, (double)e->height};
   if (f.w == w->Frame().w && f.h == w->Frame().h) return FALSE;
   // Without a window manager nobody else keeps a resize from outside within the limits;
@@ -303,31 +303,38 @@ void Window::Native::ApplyFrame()
   const Rect f = owner->Frame();
   const int width = std::max(1, (int)std::lround(f.w)), height = std::max(1, (int)std::lround(f.h));
   gtk_widget_set_size_request(W(area), 1, 1);
-  if (gtk_widget_get_mapped(W(window))) NoteAsked(width, height);
+  NoteAsked(width, height);
   gtk_window_resize(GTK_WINDOW(window), width, height);
   gtk_window_move(GTK_WINDOW(window), (int)std::lround(f.x), GdkY(f));
 }
 
 void Window::Native::NoteAsked(int width, int height)
 {
-  // GTK asks only for a size other than its last request; a window that stops answering
-  // (none should) keeps a bounded list.
-  const std::pair<int, int> size{width, height};
-  if (!asked.empty() && asked.back() == size) return;
+  // GTK keeps the request within the size limits, and asks only for a size other than its
+  // last request.
+  const Size s = WithinLimits(owner, {(double)width, (double)height});
+  const std::pair<int, int> size{(int)std::lround(s.w), (int)std::lround(s.h)};
+  // The server's own size (a resize from outside, taken over) needs no answer.
+  if (size == current || (!asked.empty() && asked.back() == size)) return;
   if (asked.size() == 16) asked.pop_front();
   asked.push_back(size);
+  awaiting = true;
 }
 
-bool Window::Native::TakeAnswer(int width, int height)
+bool Window::Native::IsStaleAnswer(int width, int height)
 {
-  const auto it = std::find(asked.begin(), asked.end(), std::pair<int, int>{width, height});
-  if (it == asked.end())
+  const std::pair<int, int> size{width, height};
+  current = size;
+  if (!asked.empty() && asked.back() == size)
   {
-    asked.clear();
+    awaiting = false;
     return false;
   }
-  asked.erase(asked.begin(), it + 1);
-  return true;
+  // While the newest request is unanswered, the server has not yet done it: an answer to
+  // an older one is out of date.
+  if (awaiting && std::find(asked.begin(), asked.end(), size) != asked.end()) return true;
+  awaiting = false;
+  return false;
 }
 
 void Window::Native::ApplySizeLimits()

@@ -31,13 +31,11 @@ struct Window::Native
   static void ShowCursor(Window* w, void* gdkCursor);
   static Native* Of(Window* w) { return w->mNative.get(); }
 
-  // Sizes asked of the server while the window is shown, oldest first, that no configure
-  // event has answered yet (see OnConfigure).
+  // Notes a size asked of the server (see OnConfigure).
   void NoteAsked(int width, int height);
-  // True when a configure event of this size answers one of them: it and every older one
-  // are dropped. A size that answers none came from outside, and drops them all.
-  bool TakeAnswer(int width, int height);
-  bool AwaitingAnswer() const { return !asked.empty(); }
+  // True when a configure event of this size answers an older request of ours while the
+  // newest is still on its way.
+  bool IsStaleAnswer(int width, int height);
 
   Window* owner;
   void* window = nullptr;  // GtkWidget*
@@ -45,7 +43,9 @@ struct Window::Native
   void* box = nullptr;  // GtkWidget*: the bar (when there is one) above the area
   void* bar = nullptr;  // GtkWidget*
   void* overlay = nullptr;  // GtkWidget*: holds the area and, while a field is edited, the field editor
-  std::deque<std::pair<int, int>> asked;
+  std::deque<std::pair<int, int>> asked;  // the latest sizes asked, newest last
+  bool awaiting = false;  // the newest is still unanswered
+  std::pair<int, int> current{-1, -1};  // the size the server last reported
 };
 
 // Makes the drawing area an XDND target for files (Drag.cpp).

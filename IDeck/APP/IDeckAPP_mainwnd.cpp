@@ -229,8 +229,8 @@ HWND CreateMainWindow()
 {
   HMENU mainMenu = SASH_GetCurrentMenu();
   HMENU bar = mainMenu ? BuildMenuBar(mainMenu) : nullptr;
-  HWND hwnd = SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_MAIN), nullptr,
-                                IDeckAPPHost::MainDlgProc, reinterpret_cast<LPARAM>(bar));
+  HWND hwnd = SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_MAIN), nullptr, IDeckAPPHost::MainDlgProc,
+                                reinterpret_cast<LPARAM>(bar));
   // A bar the window did not take is ours to free.
   if (bar && (!hwnd || GetMenu(hwnd) != bar)) DestroyMenu(bar);
   return hwnd;

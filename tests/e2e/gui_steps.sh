@@ -17,13 +17,13 @@ start_display() {
   export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita NO_AT_BRIDGE=1
 }
 
-# The id of the application's shown window titled exactly $1.
-window_of() {  # title timeout-seconds
+# The id of the application's shown window titled exactly $1 (other than window $3).
+window_of() {  # title timeout-seconds [other-than]
   local i=0 id=""
   while [ -z "$id" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for window '$1'"
     [ $i -ge $(($2 * 20)) ] && fail "no window '$1' within $2 s"
-    id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | head -n 1)
+    id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | grep -v -x "${3:-none}" | head -n 1)
     [ -n "$id" ] || { sleep 0.05; i=$((i + 1)); }
   done
   echo "$id"
@@ -156,6 +156,17 @@ EOF
   client 90 wait-ports 60 || fail "ports after OK"
   client 240 run host 2 || fail "audio and MIDI after OK"
 
+  # About from the Help menu: a message box over the main window, closed with Return.
+  focus "$main"
+  before=$(shown_windows)
+  xdotool mousemove --window "$main" 62 12 click 1
+  wait_shown "$before" 30 -gt
+  xdotool key Down Return
+  about=$(window_of Quavermill 30 "$main")
+  focus "$about"
+  xdotool key Return
+  wait_shown "$before" 30 -eq
+
   # Ctrl+Q: a clean end, every port gone.
   focus "$main"
   xdotool key ctrl+q
@@ -171,4 +182,13 @@ EOF
   client 90 wait-ports 60 || fail "ports in the second run"
   quit_app TERM
   client 90 gone 60 || fail "ports left after the second run"
+
+  # The close box, as a window manager sends it: a clean end too.
+  start_app
+  wait_line "Audio running on Jack" 60
+  main=$(window_of Quavermill 60)
+  client 90 wait-ports 60 || fail "ports in the third run"
+  "$QM_CLOSE_WINDOW" "$main" || fail "the main window does not take a close request"
+  wait_exit "the close box"
+  client 90 gone 60 || fail "ports left after the close box"
 }

@@ -43,12 +43,24 @@ void ICornerResizerControl::OnMouseOut()
 
 void ICornerResizerControl::OnRescale()
 {
-  ICanvas* g = GetUI();
-  if (!g) return;
-  const float s = mSize / g->GetDrawScale(), w = (float)g->Width(), h = (float)g->Height();
-  mRECT = mTargetRECT = IRECT(w - s, h - s, w, h);
+  if (!GetUI()) return;
+  PlaceInCorner();
   mMouseIsOver = false;
   OnResize();
+}
+
+void ICornerResizerControl::OnResize()
+{
+  // Resizing by size moves the window's corner away from the handle; by scale the corner
+  // stays where it is in points.
+  if (GetUI() && GetUI()->GetResizerMode() == kResizeModeSize) PlaceInCorner();
+}
+
+void ICornerResizerControl::PlaceInCorner()
+{
+  const ICanvas* g = GetUI();
+  const float s = mSize / g->GetDrawScale(), w = (float)g->Width(), h = (float)g->Height();
+  mRECT = mTargetRECT = IRECT(w - s, h - s, w, h);
 }
 
 void ICornerResizerControl::Draw(ICanvas& g)

@@ -18,11 +18,15 @@ public:
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
   void OnRescale() override;
+  void OnResize() override;
   void Draw(ICanvas& g) override;
 
   const IRECT& GetInitialBounds() const { return mInitialGraphicsBounds; }
 
 private:
+  // The size x size square (in screen points) at the context's bottom-right corner.
+  void PlaceInCorner();
+
   float mSize;
   bool mMouseOver = false;
   ECursor mPrevCursorType = kArrow;

@@ -10,6 +10,7 @@
 
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
+#include "ICanvas/Platforms/ICanvasPlatformMenu.h"
 #include "platform/Cursor.h"
 #include "platform/Menu.h"
 #include "platform/Pointer.h"
@@ -191,40 +192,6 @@ void ICanvasLinux::DoCursorLock(float x, float y, float& prevX, float& prevY)
 
 void ICanvasLinux::CreatePlatformTextEntry(int, const IText&, const IRECT&, int, const char*) {}
 
-namespace {
-// The platform menu of a menu model: the shown texts, separators, checks, disabled items
-// and sub-menus; each item's data is its model item's index.
-platform::Ref<platform::Menu> PlatformMenuOf(const IPopupMenu& menu)
-{
-  auto m = platform::MakeRef<platform::Menu>(menu.GetRootTitle());
-  m->SetAutoEnables(false);
-  for (int i = 0; i < menu.NItems(); ++i)
-  {
-    const IPopupMenu::Item* item = menu.GetItem(i);
-    platform::MenuItem mi;
-    mi.separator = item->GetIsSeparator();
-    mi.title = (item->GetIsTitle() ? "    " : "") + menu.GetItemDisplayText(i);
-    mi.enabled = item->GetEnabled();
-    mi.checked = item->GetChecked();
-    mi.tag = i;
-    if (const IPopupMenu* sub = item->GetSubmenu()) mi.submenu = PlatformMenuOf(*sub);
-    m->Insert(m->Count(), std::move(mi));
-  }
-  return m;
-}
-
-// Finds the model menu of the platform menu chosen from, walking the same sub-menu path.
-IPopupMenu* ModelMenuOf(IPopupMenu& model, platform::Menu* shown, platform::Menu* chosen)
-{
-  if (shown == chosen) return &model;
-  for (int i = 0; i < shown->Count() && i < model.NItems(); ++i)
-    if (platform::Menu* sub = shown->Item(i).submenu.get())
-      if (IPopupMenu* subModel = model.GetItem(i)->GetSubmenu())
-        if (IPopupMenu* found = ModelMenuOf(*subModel, sub, chosen)) return found;
-  return nullptr;
-}
-}  // namespace
-
 IPopupMenu* ICanvasLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds, bool& isAsync)
 {
   isAsync = false;
@@ -236,9 +203,9 @@ IPopupMenu* ICanvasLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT&
     shown->PopUp(view.get(), {std::floor(bounds.L * ds), std::ceil(bounds.B * ds)}, [&](platform::Menu* m) {
       if (m == shown.get()) static_cast<ICanvasView*>(view.get())->NoteMenuShown();
     });
-  IPopupMenu* chosen = choice.menu ? ModelMenuOf(menu, shown.get(), choice.menu) : nullptr;
-  if (!chosen || !chosen->GetItem(choice.index)) return nullptr;
-  chosen->SetChosenItemIdx(choice.index);
+  IPopupMenu* chosen = ModelMenuOfChoice(menu, *shown, choice);
+  // The menu that holds the chosen item calls its completion function, also in a sub-menu.
+  if (chosen) chosen->ExecFunction();
   return chosen;
 }
 

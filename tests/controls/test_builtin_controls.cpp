@@ -229,6 +229,41 @@ TEST_F(Builtin, CornerResizerCursorColoursDragAndRestore)
   EXPECT_EQ(g->Width(), 400);
 }
 
+// The handle stays in the window's bottom-right corner through a drag and a double click,
+// whichever way the window is resized. By size the corner moves away from where the handle
+// was made.
+TEST_F(Builtin, CornerResizerStaysInTheCornerThroughDragAndRestore)
+{
+  const struct
+  {
+    EUIResizerMode mode;
+    float toX, toY;  // where the drag ends (400 x 300 at first, pressed at 390, 290)
+    int width, height;
+    float scale;
+  } cases[] = {{kResizeModeScale, 585, 435, 400, 300, 1.5f}, {kResizeModeSize, 500, 350, 500, 350, 1.f}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.mode);
+    g->RemoveAllControls();
+    g->Resize(400, 300, 1.f);
+    g->AttachCornerResizer(c.mode, false, COLOR_TRANSLUCENT, COLOR_RED, COLOR_GREEN, 20);
+    ICornerResizerControl* r = g->GetCornerResizer();
+    Down(390, 290);
+    g->OnMouseDrag({At(c.toX, c.toY, c.toX - 390, c.toY - 290)});
+    Up(c.toX, c.toY);
+    ASSERT_EQ(g->Width(), c.width);
+    ASSERT_EQ(g->Height(), c.height);
+    ASSERT_FLOAT_EQ(g->GetDrawScale(), c.scale);
+    EXPECT_EQ(r->GetRECT(), IRECT(c.width - 20 / c.scale, c.height - 20 / c.scale, c.width, c.height))
+      << "after the drag: " << Fmt(r->GetRECT());
+    EXPECT_TRUE(g->OnMouseDblClick(r->GetRECT().MW(), r->GetRECT().MH(), IMouseMod(true)));
+    ASSERT_EQ(g->Width(), 400);
+    ASSERT_EQ(g->GetDrawScale(), 1.f);
+    EXPECT_EQ(r->GetRECT().R, 400.f) << "after the restore: " << Fmt(r->GetRECT());
+    EXPECT_EQ(r->GetRECT().B, 300.f);
+  }
+}
+
 TEST_F(Builtin, RemovingAllControlsDeletesTheSpecialOnes)
 {
   g->AttachCornerResizer();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -28,6 +29,7 @@ struct Session
   FieldEditor::Client client;
   bool settingByCode = false;
   guint pendingReport = 0;
+  guint pendingFocusCheck = 0;
 };
 
 Session* g_session = nullptr;
@@ -109,7 +111,9 @@ gboolean ReportChange(gpointer p)
   size_t a = 0, b = 0;
   SelectionOf(s, text, &a, &b);
   Ref<View> keep(s->view);
-  s->client.changed(text, a, b);
+  // A copy: the client may end the editing, and with it the session, from the call.
+  const auto changed = s->client.changed;
+  changed(text, a, b);
   return G_SOURCE_REMOVE;
 }
 
@@ -153,7 +157,53 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer p)
     g_source_remove(s->pendingReport);
     ReportChange(s);
   }
-  return Alive(s) && s->client.key && s->client.key(ev);
+  if (!Alive(s) || !s->client.key) return FALSE;
+  const auto key = s->client.key;  // the client may end the editing from the call
+  return key(ev);
+}
+
+// Whether the focus went elsewhere is seen once the focus change is over: a window that
+// lost the focus keeps the editor as its focus widget, and that is no loss.
+gboolean CheckFocus(gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  s->pendingFocusCheck = 0;
+  if (!Alive(s) || !s->client.focusLost || gtk_widget_is_focus(s->widget)) return G_SOURCE_REMOVE;
+  Ref<View> keep(s->view);
+  const auto lost = s->client.focusLost;
+  lost();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  if (!s->pendingFocusCheck) s->pendingFocusCheck = g_idle_add_full(G_PRIORITY_HIGH_IDLE, CheckFocus, s, nullptr);
+  return FALSE;
+}
+
+// Whether the user may insert the text: every character accepted, and the result no
+// longer than the limit. Text set by code is not checked.
+bool MayInsert(Session* s, GtkEditable* editable, const gchar* text, gint length)
+{
+  const gchar* end = length < 0 ? text + strlen(text) : text + length;
+  if (s->style.maxLength > 0 &&
+      gtk_entry_get_text_length(GTK_ENTRY(editable)) + g_utf8_strlen(text, end - text) > s->style.maxLength)
+    return false;
+  if (!s->style.acceptedChars) return true;
+  for (const gchar* c = text; c < end; c = g_utf8_next_char(c))
+    if (s->style.acceptedChars->find(std::string(c, (size_t)(g_utf8_next_char(c) - c))) == std::string::npos)
+      return false;
+  return true;
+}
+
+// A refused insertion is refused whole.
+void OnInsertText(GtkEditable* editable, const gchar* text, gint length, gint*, gpointer p)
+{
+  auto* s = static_cast<Session*>(p);
+  if (s->settingByCode || MayInsert(s, editable, text, length)) return;
+  g_signal_stop_emission_by_name(editable, "insert-text");
+  gtk_widget_error_bell(GTK_WIDGET(editable));
 }
 
 // The editor's place: the view's bounds in the drawing area's coordinates (top-left origin).
@@ -170,14 +220,40 @@ gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* at, gpoint
   return TRUE;
 }
 
+std::string CssColor(uint32_t c)
+{
+  char s[64];
+  snprintf(s, sizeof s, "rgba(%u,%u,%u,%.3f)", c >> 16 & 255, c >> 8 & 255, c & 255, (double)(c >> 24) / 255.);
+  return s;
+}
+
+// The font, colours and size of the style as the widget's own CSS.
+std::string CssOf(const FieldEditor::Style& st)
+{
+  char size[128];
+  snprintf(size, sizeof size, "font-size: %.1fpx; min-height: 0; padding-top: 0; padding-bottom: 0;", st.fontSize);
+  std::string rules = size;
+  if (!st.fontFamily.empty())
+  {
+    std::string family;
+    for (char c : st.fontFamily)
+      if (c != '"' && c != '\\') family += c;
+    rules += " font-family: \"" + family + "\";";
+    if (st.fontStyle.find("Bold") != std::string::npos) rules += " font-weight: bold;";
+    if (st.fontStyle.find("Italic") != std::string::npos || st.fontStyle.find("Oblique") != std::string::npos)
+      rules += " font-style: italic;";
+  }
+  if (st.textColor >> 24)
+    rules += " color: " + CssColor(st.textColor) + "; caret-color: " + CssColor(st.textColor) + ";";
+  if (st.backgroundColor >> 24)
+    rules += " background-color: " + CssColor(st.backgroundColor) + "; background-image: none;";
+  return "entry, textview, textview text { " + rules + " }";
+}
+
 void Style(GtkWidget* w, const FieldEditor::Style& st)
 {
-  char css[256];
-  snprintf(css, sizeof css,
-           "entry, textview, textview text { font-size: %.1fpx; min-height: 0; padding-top: 0; padding-bottom: 0; }",
-           st.fontSize);
   GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_css_provider_load_from_data(provider, CssOf(st).c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
@@ -191,6 +267,7 @@ void MakeWidgets(Session* s)
     gtk_entry_set_visibility(GTK_ENTRY(s->widget), !s->style.password);
     gtk_entry_set_alignment(GTK_ENTRY(s->widget), s->style.align == 1 ? 0.5f : s->style.align == 2 ? 1.0f : 0.0f);
     gtk_editable_set_editable(GTK_EDITABLE(s->widget), s->style.editable);
+    g_signal_connect(s->widget, "insert-text", G_CALLBACK(OnInsertText), s);
     g_signal_connect(s->widget, "changed", G_CALLBACK(OnChanged), s);
     g_signal_connect(s->widget, "notify::cursor-position", G_CALLBACK(OnNotify), s);
     g_signal_connect(s->widget, "notify::selection-bound", G_CALLBACK(OnNotify), s);
@@ -207,12 +284,14 @@ void MakeWidgets(Session* s)
   }
   Style(s->widget, s->style);
   g_signal_connect(s->widget, "key-press-event", G_CALLBACK(OnKeyPress), s);
+  g_signal_connect(s->widget, "focus-out-event", G_CALLBACK(OnFocusOut), s);
   g_object_add_weak_pointer(G_OBJECT(s->outer), reinterpret_cast<gpointer*>(&s->outer));
 }
 
 void Dispose(Session* s)
 {
   if (s->pendingReport) g_source_remove(s->pendingReport);
+  if (s->pendingFocusCheck) g_source_remove(s->pendingFocusCheck);
   if (s->outer)
   {
     GtkWidget* outer = s->outer;

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -28,6 +30,15 @@ public:
     double fontSize = 13;
     // 0 left, 1 centre, 2 right (single line).
     int align = 0;
+    // The font's family and style as fontconfig names them; empty: the theme's.
+    std::string fontFamily, fontStyle;
+    // Colours 0xAARRGGBB of the text and of the field; alpha 0: the theme's.
+    uint32_t textColor = 0, backgroundColor = 0;
+    // Single line: the most characters the user's typing may bring the text to (0: no
+    // limit), and the only characters the user may put in (none: any). An insertion that
+    // breaks either is refused whole; text set by code is not checked.
+    int maxLength = 0;
+    std::optional<std::string> acceptedChars;
   };
   struct Client
   {
@@ -38,6 +49,9 @@ public:
     // A key press before the editor handles it; true consumes it. The window's menu key
     // equivalents come first.
     std::function<bool(const Event&)> key;
+    // The keyboard went to another widget of the window (not: the window lost the focus).
+    // The editor stays until End.
+    std::function<void()> focusLost;
   };
 
   // Lays the editor over the view's bounds with this text and selection and gives it the

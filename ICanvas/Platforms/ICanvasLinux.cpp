@@ -1,5 +1,6 @@
 // The Linux platform class of the graphics context (ICanvasLinux.h): opening and closing the
-// editor's view, its size, the cursor-lock step, the platform pop-up menu and font loading.
+// editor's view, its size, the cursor-lock step, the platform pop-up menu, the opening of
+// the platform text field (ICanvasLinux_textentry.cpp) and font loading.
 // The dialogs and desktop services are in ICanvasLinux_services.cpp.
 //
 // Sections: lifetime; window; pointer and cursor; menus and text entry; fonts.
@@ -7,11 +8,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "ICanvas/Platforms/ICanvasPlatformMenu.h"
 #include "platform/Cursor.h"
+#include "platform/Font.h"
 #include "platform/Menu.h"
 #include "platform/Pointer.h"
 #include "platform/Screen.h"
@@ -69,6 +73,7 @@ void ICanvasLinux::CloseWindow()
 {
   if (!mView) return;
   const platform::Ref<platform::View> view = mView;
+  GetView()->EndUserInput();
   GetView()->Detach();
   view->RemoveFromSuperview();
   mView = nullptr;
@@ -79,6 +84,8 @@ void ICanvasLinux::PlatformResize(bool)
 {
   if (mView)
   {
+    // An open text field would no longer sit over its control.
+    GetView()->EndUserInput();
     const platform::Rect f = mView->Frame();
     mView->SetFrame(
       {f.x, f.y, (double)(int)((float)Width() * GetDrawScale()), (double)(int)((float)Height() * GetDrawScale())});
@@ -190,7 +197,25 @@ void ICanvasLinux::DoCursorLock(float x, float y, float& prevX, float& prevY)
 
 // ---- menus and text entry ----
 
-void ICanvasLinux::CreatePlatformTextEntry(int, const IText&, const IRECT&, int, const char*) {}
+void ICanvasLinux::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
+                                           const char* str)
+{
+  if (!mView)
+  {
+    ClearInTextEntryControl();
+    return;
+  }
+  // The scaled-rectangle rule: outward to whole view points.
+  const float ds = GetDrawScale();
+  const float l = std::floor(bounds.L * ds), t = std::floor(bounds.T * ds);
+  const float r = std::ceil(bounds.R * ds), b = std::ceil(bounds.B * ds);
+  GetView()->CreateTextEntry(paramIdx, text, str ? str : "", length, {l, t, (double)(r - l), (double)(b - t)});
+}
+
+void ICanvasLinux::ForceEndUserEdit()
+{
+  if (mView) GetView()->EndUserInput();
+}
 
 IPopupMenu* ICanvasLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds, bool& isAsync)
 {
@@ -229,6 +254,11 @@ PlatformFontPtr ICanvasLinux::LoadPlatformFont(const char* fontID, const char* f
 void ICanvasLinux::CachePlatformFont(const char* fontID, const PlatformFontPtr& font)
 {
   FontHelpers::CachePlatformFont(fontID, font, FontDescriptorCache());
+  // The text field finds a font file by its family once the desktop's fonts know the file.
+  static std::set<std::string> registered;
+  const auto* f = dynamic_cast<const LinuxFont*>(font.get());
+  if (f && !f->IsSystem() && !f->GetPath().empty() && registered.insert(f->GetPath()).second)
+    platform::Font::RegisterFile(f->GetPath());
 }
 
 }  // namespace ideck::icanvas

@@ -54,7 +54,8 @@ public:
   void ScreenToPoint(float& x, float& y) const;
 
   // ---- services ----
-  void ForceEndUserEdit() override {}
+  // Closes an open platform text field without handing its text on.
+  void ForceEndUserEdit() override;
   bool GetTextFromClipboard(KIT_String& str) override;
   bool SetTextInClipboard(const char* str) override;
   void UpdateTooltips() override {}

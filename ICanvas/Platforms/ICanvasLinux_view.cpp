@@ -10,6 +10,7 @@
 
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "platform/Event.h"
+#include "platform/FieldEditor.h"
 #include "platform/Graphics.h"
 #include "platform/Window.h"
 #include "platform/gpu/Gpu.h"
@@ -28,7 +29,11 @@ ICanvasView::ICanvasView(ICanvasLinux* graphics)
   StartTimer(FrameIntervalMs());
 }
 
-ICanvasView::~ICanvasView() { Detach(); }
+ICanvasView::~ICanvasView()
+{
+  if (mTextFieldView) platform::FieldEditor::End(mTextFieldView.get());
+  Detach();
+}
 
 void ICanvasView::Detach()
 {
@@ -71,6 +76,8 @@ void ICanvasView::Wake()
 bool ICanvasView::Render()
 {
   if (!mGraphics) return false;
+  // The control a text field was opened for is no longer in text entry (removed, say).
+  if (mTextFieldView && mGraphics->GetControlInTextEntry() != mTextFieldControl) EndUserInput();
   TrackBackingScale();
   // The drawable follows the frame's pixel size, as the main framebuffer does.
   const float ss = mGraphics->GetScreenScale();

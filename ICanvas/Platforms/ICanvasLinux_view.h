@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ICanvas/ICanvasTypes.h"
@@ -20,6 +21,7 @@ class Layer;
 namespace ideck::icanvas {
 
 class ICanvasLinux;
+class IControl;
 
 class ICanvasView : public platform::View
 {
@@ -45,6 +47,18 @@ public:
   static constexpr unsigned kIdleIntervalMs = 250;
   bool IsIdle() const { return mIdle; }
   void Wake();
+
+  // The platform text field (ICanvasLinux_textentry.cpp): the desktop's field editor laid
+  // over a rectangle of the view (view points) with the text selected. Return, keypad Enter,
+  // Tab and the keyboard going elsewhere hand the text to the graphics context; Escape and
+  // EndUserInput drop it. The text goes only to the control the field was opened for: once
+  // another control is in text entry, it is dropped. One at a time: a second is ignored.
+  // Without a shown window no field opens and the control in text entry is cleared.
+  void CreateTextEntry(int paramIdx, const IText& text, const std::string& initial, int maxLength,
+                       const platform::Rect& rect);
+  void EndUserInput();
+  // The open field's place (a subview of this view), or null.
+  platform::View* GetTextFieldView() const { return mTextFieldView.get(); }
 
   bool IsFlipped() const override { return true; }
   bool IsOpaque() const override { return mGraphics != nullptr; }
@@ -77,6 +91,8 @@ private:
   void Tick();
   void StartTimer(unsigned intervalMs);
   unsigned FrameIntervalMs() const;
+  void CommitTextEntry();
+  bool TextEntryKey(const platform::Event& e);
 
   ICanvasLinux* mGraphics;
   std::shared_ptr<platform::gpu::Layer> mLayer;
@@ -91,6 +107,9 @@ private:
   int mMenusShown = 0;
   int mIdleTicks = 0;  // ticks in a row with nothing dirty
   bool mIdle = false;
+  platform::Ref<platform::View> mTextFieldView;  // where the open text field sits, or null
+  std::string mTextFieldText;  // the open field's text as the user left it
+  const IControl* mTextFieldControl = nullptr;  // the control it was opened for; compared only
 };
 
 // The virtual-key code and flags of a key event of the platform (codes numbered as in

@@ -1,7 +1,7 @@
 // A test editor in a real window under the X server: bitmap controls, text and a path drawn
-// through the GPU into the window, turned and clicked with real input through XTEST, its
-// parameters checked on the plug-in object, and the window compared with golden pictures at
-// scale 1 and 2.
+// through the GPU into the window, turned, clicked and typed into with real input through
+// XTEST, its parameters checked on the plug-in object, and the window compared with golden
+// pictures at scale 1 and 2.
 #include "ICanvas/Controls/IBitmapControls.h"
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
@@ -11,6 +11,7 @@
 #include "common/x11_window.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
+#include "platform/FieldEditor.h"
 #include "platform/Pointer.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -67,14 +68,30 @@ public:
   void OnMouseDown(float, float, const IMouseMod&) override { PromptUserInput(0); }
 };
 
+// Opens a text field for its parameter's value when clicked; it takes three characters.
+class ValueArea : public IControl
+{
+public:
+  ValueArea(const IRECT& r, int paramIdx) : IControl(r, paramIdx)
+  {
+    DisablePrompt(false);
+    SetTextEntryLength(3);
+    SetText(IText(14.f, COLOR_BLACK, "Roboto-Regular", kAlignCenter, kVAlignMiddle, 0.f, IColor(255, 250, 250, 240),
+                  IColor(255, 20, 30, 120)));
+  }
+  void Draw(ICanvas&) override {}
+  void OnMouseDown(float, float, const IMouseMod&) override { PromptUserInput(mRECT, 0); }
+};
+
 class TestEditor : public ICEditorDelegate
 {
 public:
-  explicit TestEditor(const std::string& dir) : ICEditorDelegate(3), mDir(dir)
+  explicit TestEditor(const std::string& dir) : ICEditorDelegate(4), mDir(dir)
   {
     GetParam(0)->InitDouble("Gain", 0., 0., 1., 0.);
     GetParam(1)->InitBool("On", false);
     GetParam(2)->InitEnum("Wave", 0, {"Saw", "Square", "Noise"});
+    GetParam(3)->InitInt("Tempo", 120, 1, 960);
     SetMakeGraphicsFunc([this] { return new ICanvasLinux(*this, 220, 120, 60, 1.f); });
     SetLayoutFunc([this](ICanvas* g) { Layout(g); });
   }
@@ -98,6 +115,8 @@ private:
     g->AttachControl(new IBSwitchControl(IRECT(150, 45, 190, 65), g->LoadBitmap((mDir + "/switch.png").c_str(), 2), 1));
     // The wave's value menu opens on a click over the triangle (the control draws nothing).
     g->AttachControl(new MenuArea(IRECT(90, 75, 130, 95), 2));
+    // The tempo is typed into a field that opens on a click between the knob and the switch.
+    g->AttachControl(new ValueArea(IRECT(70, 40, 130, 60), 3));
   }
   std::string mDir;
 };
@@ -129,6 +148,22 @@ protected:
   }
   ICanvasView* View() { return static_cast<ICanvasLinux*>(plug->GetUI())->GetView(); }
   std::string Xid() { return std::to_string(window->NativeId()); }
+  // Clicks at a window point with the keyboard given to the window (nothing else gives it
+  // under a bare X server) and waits for the text field; answers its place, or null. The
+  // move is not awaited: the pointer may already be there, and the server takes the click
+  // after the move anyway.
+  platform::Ref<platform::View> OpenField(int x, int y)
+  {
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    if (!XTest("windowfocus --sync " + Xid() + " mousemove --window " + Xid() + " " + at + " click 1")) return nullptr;
+    WaitFor([&] { return View()->GetTextFieldView() && platform::FieldEditor::IsEditing(View()->GetTextFieldView()); });
+    return View()->GetTextFieldView();
+  }
+  uint32_t ShownPixel(int x, int y)
+  {
+    const platform::Ref<platform::Image> shot = GrabXWindow(window->NativeId());
+    return shot && x < shot->PixelWidth() && y < shot->PixelHeight() ? shot->PixelAt(x, y) & 0xFFFFFF : 0u;
+  }
   // The window as the server shows it, once it has the size and the background pixel.
   platform::Ref<platform::Image> Shot(int w, int h)
   {
@@ -201,6 +236,91 @@ TEST_F(EditorWindow, RealInputChoosesFromThePlatformMenu)
   EXPECT_STREQ(plug->GetParam(2)->GetDisplayText(plug->GetParam(2)->Value()), "Square");
   EXPECT_EQ(plug->GetParam(0)->Value(), 0.) << "only the menu's parameter changed";
   EXPECT_EQ(plug->GetParam(1)->Value(), 0.);
+}
+
+// The tempo's field: a click opens the desktop's entry over the control in its text entry
+// colours, with the value selected; typing replaces it, only digits and signs go into an
+// integer's field, at most three characters, and Return hands the value to the plug-in.
+TEST_F(EditorWindow, RealInputTypesAValueIntoTheTextField)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  const platform::Ref<platform::View> field = OpenField(100, 50);
+  ASSERT_TRUE(field) << "no text field opened";
+  EXPECT_EQ(field->Frame(), (platform::Rect{70, 40, 60, 20}));
+  EXPECT_EQ(plug->GetUI()->GetControlInTextEntry(), plug->GetUI()->GetControl(5));
+  const bool shown = WaitFor([&] { return ShownPixel(74, 50) == 0xFAFAF0u; });
+  if (const char* out = getenv("QM_FIELD_SHOT"))
+    if (auto shot = GrabXWindow(window->NativeId())) shot->WritePng(out);
+  ASSERT_TRUE(shown) << "the field's background over the control";
+  EXPECT_EQ(ShownPixel(66, 50), 0xECE8E0u) << "the editor beside it";
+
+  ASSERT_TRUE(XTest("type --delay 30 1.4a05"));
+  ASSERT_TRUE(XTest("key Return"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(3)->Value() != 120.; }));
+  EXPECT_EQ(plug->GetParam(3)->Value(), 140.) << "'.', 'a' and a fourth digit are refused";
+  EXPECT_EQ(View()->GetTextFieldView(), nullptr);
+  EXPECT_FALSE(platform::FieldEditor::IsEditing(field.get()));
+  EXPECT_EQ(plug->GetUI()->GetControlInTextEntry(), nullptr);
+  EXPECT_EQ(plug->GetParam(0)->Value(), 0.) << "only the field's parameter changed";
+  // The entry is gone from the window.
+  ASSERT_TRUE(WaitFor([&] { return ShownPixel(74, 50) == 0xECE8E0u; }));
+}
+
+// How a field ends: Tab and a click elsewhere in the editor (the keyboard leaving the
+// field) hand the text on like Return; Escape drops it.
+TEST_F(EditorWindow, TheTextFieldEndsWithTabAClickElsewhereOrEscape)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  struct Case
+  {
+    int x;  // where the field is clicked: each click elsewhere, so that none counts as a double click
+    const char* typed;
+    const char* end;  // xdotool commands that end the edit
+    double tempo;  // afterwards
+  };
+  const std::string elsewhere = "mousemove --window " + Xid() + " --sync 200 20 click 1";
+  const Case cases[] = {
+    {80, "64", "key Tab", 64.},
+    {100, "99", elsewhere.c_str(), 99.},
+    {120, "300", "key Escape", 99.},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.end);
+    const platform::Ref<platform::View> field = OpenField(c.x, 50);
+    ASSERT_TRUE(field) << "no text field opened";
+    ASSERT_TRUE(XTest(std::string("type --delay 30 ") + c.typed));
+    ASSERT_TRUE(XTest(c.end));
+    ASSERT_TRUE(WaitFor([&] { return !platform::FieldEditor::IsEditing(field.get()); }));
+    EXPECT_EQ(View()->GetTextFieldView(), nullptr);
+    EXPECT_EQ(plug->GetUI()->GetControlInTextEntry(), nullptr);
+    EXPECT_EQ(plug->GetParam(3)->Value(), c.tempo);
+  }
+}
+
+// A resize or closing the editor takes an open field away, its text dropped.
+TEST_F(EditorWindow, ResizingOrClosingTheEditorTakesTheFieldAway)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  platform::Ref<platform::View> field = OpenField(100, 50);
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(XTest("type --delay 30 77"));
+  plug->GetUI()->Resize(220, 120, 1.5f);
+  EXPECT_FALSE(platform::FieldEditor::IsEditing(field.get()));
+  EXPECT_EQ(View()->GetTextFieldView(), nullptr);
+  // At scale 1.5 the control's field is there too, in view points.
+  ASSERT_TRUE(XTest("windowsize --sync " + Xid() + " 330 180"));
+  ASSERT_TRUE(WaitFor([&] { return window->Frame().w == 330 && View()->Frame().w == 330; }));
+  field = OpenField(150, 75);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->Frame(), (platform::Rect{105, 60, 90, 30}));
+  plug->CloseWindow();
+  EXPECT_FALSE(platform::FieldEditor::IsEditing(field.get()));
+  EXPECT_EQ(field->Superview(), nullptr);
+  EXPECT_EQ(plug->GetParam(3)->Value(), 120.);
 }
 
 TEST_F(EditorWindow, ThePointerLeavingAndComingBackReachesTheControls)

@@ -270,6 +270,38 @@ TEST_F(LinuxCanvas, PopupMenusAnswerWithTheChosenItemOfTheirMenu)
   platform::testing::ClearAnswers();
 }
 
+// Prompts for the gain's value in a text field when clicked.
+class GainEntry : public IControl
+{
+public:
+  explicit GainEntry(const IRECT& r) : IControl(r, 0) { DisablePrompt(false); }
+  void Draw(ICanvas&) override {}
+  void OnMouseDown(float, float, const IMouseMod&) override { PromptUserInput(0); }
+};
+
+// The window here is a model that is never shown: no field can open. The prompt says so by
+// leaving no control in text entry, so drags (which wait while a field is open) still work.
+TEST_F(LinuxCanvas, WithoutAShownWindowNoTextFieldOpensAndDragsGoOn)
+{
+  ICanvasLinux* g = Open();
+  g->AttachControl(new GainEntry(IRECT(40, 45, 90, 55)));
+  Send(platform::Event::Type::MouseDown, 50, 50);
+  Send(platform::Event::Type::MouseUp, 50, 50);
+  EXPECT_EQ(g->GetControlInTextEntry(), nullptr);
+  EXPECT_EQ(View()->GetTextFieldView(), nullptr);
+  EXPECT_TRUE(View()->Subviews().empty()) << "no field's place is left in the view";
+  g->ForceEndUserEdit();
+  Send(platform::Event::Type::MouseDown, 20, 50);
+  Send(platform::Event::Type::MouseDragged, 20, 25);
+  Send(platform::Event::Type::MouseUp, 20, 25);
+  EXPECT_NEAR(plug.GetParam(0)->Value(), 0.5, 1e-6) << "the drag reached the control";
+  // A closed editor opens no field either, and its controls are gone.
+  g->CloseWindow();
+  g->CreatePlatformTextEntry(0, IText(), IRECT(40, 45, 90, 55), 7, "0.5");
+  EXPECT_EQ(g->GetControlInTextEntry(), nullptr);
+  g->ForceEndUserEdit();
+}
+
 // A screen point as a comparable pair.
 std::pair<double, double> XY(platform::Point p) { return {p.x, p.y}; }
 

@@ -24,7 +24,10 @@ void ICornerResizerControl::OnMouseDown(float, float, const IMouseMod&)
 
 void ICornerResizerControl::OnMouseDblClick(float, float, const IMouseMod&)
 {
-  if (GetUI()) GetUI()->Resize((int)mInitialGraphicsBounds.W(), (int)mInitialGraphicsBounds.H(), 1.f, true);
+  if (!GetUI()) return;
+  GetUI()->Resize((int)mInitialGraphicsBounds.W(), (int)mInitialGraphicsBounds.H(), 1.f, true);
+  // Back at its full size too: no drag end follows to rescale it.
+  PlaceInCorner();
 }
 
 void ICornerResizerControl::OnMouseOver(float x, float y, const IMouseMod& mod)

@@ -229,9 +229,9 @@ TEST_F(Builtin, CornerResizerCursorColoursDragAndRestore)
   EXPECT_EQ(g->Width(), 400);
 }
 
-// The handle stays in the window's bottom-right corner through a drag and a double click,
-// whichever way the window is resized. By size the corner moves away from where the handle
-// was made.
+// The handle stays in the window's bottom-right corner, at its full size on the screen,
+// through a drag and a double click, whichever way the window is resized. By size the corner
+// moves away from where the handle was made.
 TEST_F(Builtin, CornerResizerStaysInTheCornerThroughDragAndRestore)
 {
   const struct
@@ -259,8 +259,7 @@ TEST_F(Builtin, CornerResizerStaysInTheCornerThroughDragAndRestore)
     EXPECT_TRUE(g->OnMouseDblClick(r->GetRECT().MW(), r->GetRECT().MH(), IMouseMod(true)));
     ASSERT_EQ(g->Width(), 400);
     ASSERT_EQ(g->GetDrawScale(), 1.f);
-    EXPECT_EQ(r->GetRECT().R, 400.f) << "after the restore: " << Fmt(r->GetRECT());
-    EXPECT_EQ(r->GetRECT().B, 300.f);
+    EXPECT_EQ(r->GetRECT(), IRECT(380, 280, 400, 300)) << "after the restore: " << Fmt(r->GetRECT());
   }
 }
 

@@ -107,23 +107,26 @@ protected:
     return ::testing::AssertionFailure() << "the server's window is " << s.first << "x" << s.second << ", not " << w
                                          << "x" << h;
   }
-  // The handle shows in the bottom-right corner of the window the server shows: its colour
-  // just inside the corner, the background beside the triangle.
+  // The handle shows in the bottom-right corner of the window the server shows, at its full
+  // size: its colour just inside the corner and near the left end of its bottom edge, the
+  // background beside the triangle.
   ::testing::AssertionResult HandleInTheCorner(int w, int h, const IColor& colour)
   {
     const uint32_t want = (uint32_t)colour.R << 16 | (uint32_t)colour.G << 8 | (uint32_t)colour.B;
     const uint32_t bg = (uint32_t)kBackground.R << 16 | (uint32_t)kBackground.G << 8 | (uint32_t)kBackground.B;
-    uint32_t corner = 0, beside = 0;
+    uint32_t corner = 0, baseEnd = 0, beside = 0;
     const bool ok = WaitFor([&] {
       platform::Ref<platform::Image> shot = GrabXWindow(window->NativeId());
       if (!shot || shot->PixelWidth() != w || shot->PixelHeight() != h) return false;
       corner = shot->PixelAt(w - 3, h - 3) & 0xFFFFFF;
+      baseEnd = shot->PixelAt(w - kHandleSize + 4, h - 2) & 0xFFFFFF;
       beside = shot->PixelAt(w - 3 - 2 * kHandleSize, h - 3) & 0xFFFFFF;
-      return corner == want && beside == bg;
+      return corner == want && baseEnd == want && beside == bg;
     });
     if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "corner pixel " << corner << " (want " << want
-                                         << "), beside it " << beside << " (want " << bg << ")";
+    return ::testing::AssertionFailure() << std::hex << "corner pixel " << corner << ", left end of the base "
+                                         << baseEnd << " (want " << want << "), beside it " << beside << " (want " << bg
+                                         << ")";
   }
 
   std::unique_ptr<ResizableEditor> plug;

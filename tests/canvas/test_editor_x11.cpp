@@ -268,8 +268,8 @@ TEST_F(EditorWindow, RealInputTypesAValueIntoTheTextField)
 }
 
 // How a field ends: Tab and a click elsewhere in the editor (the keyboard leaving the
-// field) hand the text on like Return; Escape drops it.
-TEST_F(EditorWindow, TheTextFieldEndsWithTabAClickElsewhereOrEscape)
+// field) hand the text on like Return; the wheel elsewhere in the editor and Escape drop it.
+TEST_F(EditorWindow, TheTextFieldEndsWithTabAClickElsewhereTheWheelOrEscape)
 {
   QM_REQUIRE_DISPLAY();
   Open();
@@ -280,10 +280,12 @@ TEST_F(EditorWindow, TheTextFieldEndsWithTabAClickElsewhereOrEscape)
     const char* end;  // xdotool commands that end the edit
     double tempo;  // afterwards
   };
-  const std::string elsewhere = "mousemove --window " + Xid() + " --sync 200 20 click 1";
+  const std::string elsewhere = "mousemove --window " + Xid() + " 200 20 click 1";
+  const std::string wheel = "mousemove --window " + Xid() + " 200 100 click 4";
   const Case cases[] = {
     {80, "64", "key Tab", 64.},
     {100, "99", elsewhere.c_str(), 99.},
+    {110, "55", wheel.c_str(), 99.},
     {120, "300", "key Escape", 99.},
   };
   for (const Case& c : cases)
@@ -298,6 +300,30 @@ TEST_F(EditorWindow, TheTextFieldEndsWithTabAClickElsewhereOrEscape)
     EXPECT_EQ(plug->GetUI()->GetControlInTextEntry(), nullptr);
     EXPECT_EQ(plug->GetParam(3)->Value(), c.tempo);
   }
+}
+
+// Another window taking the keyboard is no end: the field stays open with its text, and
+// takes the typing again once its window has the keyboard back.
+TEST_F(EditorWindow, TheFieldOutlivesItsWindowLosingTheKeyboard)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  const platform::Ref<platform::View> field = OpenField(100, 50);
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(XTest("type --delay 30 8"));
+  const auto other = platform::MakeRef<platform::Window>(platform::Rect{400, 500, 100, 60}, platform::Window::kTitled);
+  other->MakeKeyAndOrderFront();
+  ASSERT_TRUE(WaitFor([&] { return other->PresentCount() > 0; }));
+  ASSERT_TRUE(XTest("windowfocus --sync " + std::to_string(other->NativeId())));
+  ASSERT_TRUE(WaitFor([&] { return platform::Window::KeyWindow() == other.get(); }));
+  platform::RunLoop::RunPending();  // an end on its way would come here
+  EXPECT_TRUE(platform::FieldEditor::IsEditing(field.get()));
+  EXPECT_EQ(plug->GetParam(3)->Value(), 120.);
+  ASSERT_TRUE(XTest("windowfocus --sync " + Xid() + " type --delay 30 5"));
+  ASSERT_TRUE(XTest("key Return"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(3)->Value() != 120.; }));
+  EXPECT_EQ(plug->GetParam(3)->Value(), 85.);
+  other->Close();
 }
 
 // A resize or closing the editor takes an open field away, its text dropped.

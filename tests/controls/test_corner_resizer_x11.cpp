@@ -10,7 +10,6 @@
 #include "platform/Window.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace qmtest {
 namespace {
@@ -20,21 +19,11 @@ const IColor kHandle(255, 192, 48, 32);
 const IColor kHandleDragged(255, 32, 64, 192);
 constexpr int kW = 220, kH = 120, kHandleSize = 20;
 
-// The window's size as the X server has it (xwininfo), {0, 0} when it cannot be read.
+// The window's size as the X server has it (from its xwd dump), {0, 0} when it cannot be read.
 std::pair<int, int> ServerSize(unsigned long xid)
 {
-  platform::SyncDisplay();
-  std::pair<int, int> size{0, 0};
-  FILE* p = popen(("xwininfo -id " + std::to_string(xid) + " 2>/dev/null").c_str(), "r");
-  if (!p) return size;
-  char line[256];
-  while (fgets(line, sizeof line, p))
-  {
-    sscanf(line, " Width: %d", &size.first);
-    sscanf(line, " Height: %d", &size.second);
-  }
-  pclose(p);
-  return size;
+  const platform::Ref<platform::Image> shot = GrabXWindow(xid);
+  return shot ? std::pair<int, int>{shot->PixelWidth(), shot->PixelHeight()} : std::pair<int, int>{0, 0};
 }
 
 // The editor's background: it covers the whole editor at every size.

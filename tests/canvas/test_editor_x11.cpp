@@ -417,6 +417,16 @@ TEST_F(EditorWindow, OnAScreenOfScaleTwoItIsCrispAndTakesInputWhereItShows)
   ASSERT_TRUE(XTest("mouseup 1"));
   ASSERT_TRUE(WaitFor([&] { return !plug->GetUI()->IsCursorHidden(); }));
   EXPECT_EQ(plug->GetParam(2)->Value(), 0.) << "nothing else was hit";
+
+  // The text field lies over its control in server pixels too.
+  const platform::Ref<platform::View> field = OpenField(200, 100);
+  ASSERT_TRUE(field) << "no text field opened at (100, 50)";
+  EXPECT_EQ(field->Frame(), (platform::Rect{70, 40, 60, 20}));
+  EXPECT_TRUE(WaitFor([&] { return ShownPixel(148, 100) == 0xFAFAF0u; })) << "the field's background at 2x";
+  EXPECT_EQ(ShownPixel(136, 100), 0xECE8E0u) << "the editor beside it";
+  ASSERT_TRUE(XTest("type --delay 30 96"));
+  ASSERT_TRUE(XTest("key Return"));
+  ASSERT_TRUE(WaitFor([&] { return plug->GetParam(3)->Value() == 96.; }));
 }
 
 }  // namespace

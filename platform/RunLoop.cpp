@@ -83,14 +83,14 @@ gboolean FireFirst(gpointer data)
 
 // Posted calls wait in a queue of our own under a mutex, which makes the hand-over from the
 // posting thread to the main thread visible to thread checkers (GLib's own locks are not).
-// One idle source at a time wakes the loop: it is added when the first call is queued and
-// runs one call per dispatch, adding the next source first, so that later calls still run
-// while an earlier one runs a nested loop.
+// One source, made once and never freed, runs them: a posting thread only queues and wakes
+// the loop, so no memory of GLib's passes between threads. It runs one call per dispatch
+// and may recurse, so that later calls still run while an earlier one runs a nested loop.
 struct PostQueue
 {
   std::mutex mutex;
   std::deque<RunLoop::Callback> calls;
-  bool armed = false;  // an idle source is attached and will take the next call
+  std::once_flag made;
 };
 
 PostQueue& Posted()
@@ -99,30 +99,43 @@ PostQueue& Posted()
   return *queue;
 }
 
-gboolean RunPosted(gpointer);
+bool HasPosted()
+{
+  PostQueue& queue = Posted();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  return !queue.calls.empty();
+}
 
-void ArmPosted() { g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, nullptr, nullptr); }
+gboolean PreparePosted(GSource*, gint* timeout)
+{
+  *timeout = -1;
+  return HasPosted();
+}
 
-gboolean RunPosted(gpointer)
+gboolean CheckPosted(GSource*) { return HasPosted(); }
+
+gboolean RunPosted(GSource*, GSourceFunc, gpointer)
 {
   PostQueue& queue = Posted();
   RunLoop::Callback call;
-  bool more = false;
   {
     std::lock_guard<std::mutex> lock(queue.mutex);
-    if (queue.calls.empty())
-    {
-      queue.armed = false;
-      return G_SOURCE_REMOVE;
-    }
+    if (queue.calls.empty()) return G_SOURCE_CONTINUE;
     call = std::move(queue.calls.front());
     queue.calls.pop_front();
-    more = !queue.calls.empty();
-    queue.armed = more;
   }
-  if (more) ArmPosted();
   call();
-  return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs g_postedFuncs = {PreparePosted, CheckPosted, RunPosted, nullptr, nullptr, nullptr};
+
+void MakePostedSource()
+{
+  GSource* source = g_source_new(&g_postedFuncs, sizeof(GSource));
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_can_recurse(source, TRUE);
+  g_source_attach(source, nullptr);
 }
 
 // Loops run on the main thread only, so these need no lock.
@@ -205,14 +218,12 @@ bool RunLoop::Post(Callback callback)
 {
   if (!callback) return false;
   PostQueue& queue = Posted();
-  bool arm = false;
+  std::call_once(queue.made, MakePostedSource);
   {
     std::lock_guard<std::mutex> lock(queue.mutex);
     queue.calls.push_back(std::move(callback));
-    arm = !queue.armed;
-    queue.armed = true;
   }
-  if (arm) ArmPosted();
+  g_main_context_wakeup(nullptr);
   return true;
 }
 

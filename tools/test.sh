@@ -112,11 +112,15 @@ half_jack_slots() {
 start_display DISPLAY
 start_display QM_INPUT_DISPLAY
 # The configures run side by side: each is mostly waiting for small compiler checks.
-# Their debug information is line tables only (-g1): enough for every sanitizer report and
-# backtrace, at a fifth less compile time and much less link time than full information.
+# The sanitizer builds' debug information is line tables only (-g1): enough for every report
+# and backtrace, at a fifth less compile time and much less link time than full information.
+# The normal build reports nothing that needs it and has none: debug information cost a
+# third of its test code's compile time.
 opt="-O2 -g1 -DNDEBUG"
 optimized=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt")
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_WERROR=ON
+plain="-O2 -g0 -DNDEBUG"
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$plain" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$plain" -DQM_WERROR=ON
 # The sanitizer builds run each case in a process of its own, as the normal build does. One
 # process per suite (QM_TEST_PER_SUITE) saves load time but lets cases that drive the real
 # display and JACK see what earlier cases left behind; they failed that way.

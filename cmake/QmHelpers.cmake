@@ -64,14 +64,6 @@ function(qm_discover_tests target label)
   # functions whose -O2 compile cost a third of the build, while the code under test (the
   # libraries) keeps the build's own level.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
-  # Every test source starts with GoogleTest's headers: parsed once per binary, not per file.
-  # Taken from a precompiled header, the standard library's inline string code no longer
-  # counts as a system header's, and GCC 12's buffer checks then report their known false
-  # positives on string concatenation in the tests (the libraries keep every check).
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <memory> <string>
-    <vector>)
-  set(false_positives -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:${false_positives}>")
   set(home "${CMAKE_BINARY_DIR}/test-home")
   file(MAKE_DIRECTORY "${home}")
   # The environment goes in through env(1) as the tests' launcher: a list given to the

@@ -4,6 +4,7 @@
 //
 // Sections: skyline packer · context · fonts · glyph cache · blur · atlas size and texture.
 #include "ICanvas/Drawing/FontAtlasFont.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -292,20 +293,24 @@ int fntAddFontMem(FntContext* fctx, const char* name, unsigned char* data, int d
 
 int fntAddFont(FntContext* fctx, const char* name, const char* path, int fontIndex)
 {
-  FILE* fp = std::fopen(path, "rb");
-  if (!fp) return -1;
+  if (!path) return -1;
+  // The atlas takes the bytes with malloc's ownership (freeData), so the reader fills a
+  // malloc'd block; a font file is at most what an int counts.
   unsigned char* data = nullptr;
-  long size = -1;
-  if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
-  if (size <= 0 || size > 0x7fffffff || std::fseek(fp, 0, SEEK_SET) != 0) goto error;
-  data = static_cast<unsigned char*>(std::malloc((size_t)size));
-  if (!data || std::fread(data, 1, (size_t)size, fp) != (size_t)size) goto error;
-  std::fclose(fp);
+  size_t size = 0;
+  const bool read = platform::ReadFile(path, 0x7fffffff, [&](size_t n) -> void* {
+    void* grown = std::realloc(data, n ? n : 1);
+    if (!grown) return nullptr;
+    data = static_cast<unsigned char*>(grown);
+    size = n;
+    return data;
+  });
+  if (!read || size == 0)
+  {
+    std::free(data);
+    return -1;
+  }
   return fntAddFontMem(fctx, name, data, (int)size, fontIndex, 1);
-error:
-  std::free(data);
-  std::fclose(fp);
-  return -1;
 }
 
 int fntAddFallbackFont(FntContext* fctx, int base, int fallback)

@@ -5,12 +5,18 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
-#include <cstdio>
+#define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
+#include <vector>
+
 #include "ICanvas/Drawing/VellumInternal.h"
+#include "platform/Files.h"
 
 namespace {
+
+// The largest image file read (stb_image counts bytes in an int).
+constexpr size_t kMaxImageFileSize = (size_t)1 << 30;
 
 int TextureFromPixels(VLMcontext* ctx, unsigned char* img, int w, int h, int imageFlags)
 {
@@ -26,11 +32,10 @@ int vlmCreateImage(VLMcontext* ctx, const char* filename, int imageFlags)
 {
   stbi_set_unpremultiply_on_load(1);
   stbi_convert_iphone_png_to_rgb(1);
-  FILE* fp = std::fopen(filename, "rb");
-  if (!fp) return 0;
+  std::vector<unsigned char> bytes;
+  if (!filename || !platform::ReadFile(filename, bytes, kMaxImageFileSize) || bytes.empty()) return 0;
   int w, h, n;
-  unsigned char* img = stbi_load_from_file(fp, &w, &h, &n, 4);
-  std::fclose(fp);
+  unsigned char* img = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n, 4);
   return TextureFromPixels(ctx, img, w, h, imageFlags);
 }
 

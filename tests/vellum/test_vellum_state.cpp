@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/temp_folders.h"
 #include "vellum/recording_renderer.h"
 
 using namespace vellumtest;
@@ -283,6 +284,21 @@ TEST_F(VellumStateTest, ImagesFromFilesAndMemory)
   }
   EXPECT_EQ(vlmCreateImageMem(ctx.get(), 0, bytes.data(), 20), 0) << "a cut PNG";
   EXPECT_EQ(vlmCreateImage(ctx.get(), "/nonexistent.png", 0), 0);
+
+  // The same PNG from a file gives the same pixels; what is not an image file is refused.
+  const std::string dir = qmtest::MakeTempFolder("qm_vlm_image_");
+  ASSERT_FALSE(dir.empty());
+  qmtest::WriteAll(dir + "/two.png", std::string((const char*)png, sizeof(png)));
+  qmtest::WriteAll(dir + "/empty.png", "");
+  const int fromMem = vlmCreateImageMem(ctx.get(), 0, bytes.data(), (int)bytes.size());
+  const int fromFile = vlmCreateImage(ctx.get(), (dir + "/two.png").c_str(), 0);
+  ASSERT_NE(fromMem, 0);
+  ASSERT_NE(fromFile, 0);
+  EXPECT_EQ(rec.textures[fromFile].data, rec.textures[fromMem].data);
+  EXPECT_EQ(vlmCreateImage(ctx.get(), (dir + "/empty.png").c_str(), 0), 0) << "an empty file";
+  EXPECT_EQ(vlmCreateImage(ctx.get(), dir.c_str(), 0), 0) << "a folder";
+  EXPECT_EQ(vlmCreateImage(ctx.get(), nullptr, 0), 0);
+  EXPECT_EQ(qmtest::RemoveFolders({dir}), 0);
   std::vector<unsigned char> rgba(16, 200);
   int raw = vlmCreateImageRGBA(ctx.get(), 2, 2, 0, rgba.data());
   ASSERT_NE(raw, 0);

@@ -373,6 +373,14 @@ bool FolderExists(const std::string& path)
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::string& path)
+{
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool ExecutableFileExists(const std::string& path) { return FileExists(path) && access(path.c_str(), X_OK) == 0; }
+
 bool CreateFolders(const std::string& path)
 {
   if (path.empty()) return false;

@@ -57,6 +57,11 @@ std::string ResourceFolder();
 bool FileExists(const std::string& path);
 // True when path names an existing folder (symbolic links followed).
 bool FolderExists(const std::string& path);
+// True when anything is at path: a file, a folder, a device... (symbolic links followed,
+// so a dangling link is nothing).
+bool PathExists(const std::string& path);
+// True when path names an existing regular file that this user may run.
+bool ExecutableFileExists(const std::string& path);
 
 // Creates the folder and any missing folders above it (mode 0755 under the umask).
 // True when the folder exists afterwards.

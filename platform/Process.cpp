@@ -1,5 +1,6 @@
 // Child processes on posix_spawn and waitpid.
 #include "platform/Process.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,9 +66,7 @@ ssize_t WriteNoSigpipe(int fd, const void* data, size_t size)
 
 Process* Process::Launch(const std::string& path, const std::vector<std::string>& args, bool redirect)
 {
-  struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
-    return nullptr;
+  if (!ExecutableFileExists(path)) return nullptr;
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if (redirect)

@@ -1,12 +1,12 @@
 // Desktop services on GIO: default handlers through the desktop's MIME associations,
 // desktop entries for applications, and the file manager's D-Bus service for revealing.
 #include "platform/Shell.h"
+#include "platform/Files.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -24,12 +24,6 @@ bool EndsWith(const std::string& s, const char* tail)
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
-bool IsExecutableFile(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // The application a name stands for: a desktop entry file, the plain-text handler, an
 // installed application id, or an executable. Null when none.
 GAppInfo* ApplicationFor(const std::string& app)
@@ -39,7 +33,7 @@ GAppInfo* ApplicationFor(const std::string& app)
     return G_APP_INFO(g_desktop_app_info_new_from_filename(app.c_str()));
   if (EndsWith(app, ".desktop"))
     if (GDesktopAppInfo* d = g_desktop_app_info_new(app.c_str())) return G_APP_INFO(d);
-  if (!IsExecutableFile(app)) return nullptr;
+  if (!ExecutableFileExists(app)) return nullptr;
   gchar* quoted = g_shell_quote(app.c_str());
   GAppInfo* info = g_app_info_create_from_commandline(quoted, nullptr, G_APP_INFO_CREATE_NONE, nullptr);
   g_free(quoted);
@@ -87,7 +81,7 @@ bool Shell::OpenUri(const std::string& uri)
 
 bool Shell::OpenFile(const std::string& path)
 {
-  if (path.empty() || !HasDesktopSession() || access(path.c_str(), F_OK) != 0) return false;
+  if (!HasDesktopSession() || !PathExists(path)) return false;
   return OpenUri(FileUri(path));
 }
 
@@ -108,7 +102,7 @@ bool Shell::LaunchApplication(const std::string& path)
 
 bool Shell::RevealFile(const std::string& path)
 {
-  if (path.empty() || !HasDesktopSession() || access(path.c_str(), F_OK) != 0) return false;
+  if (!HasDesktopSession() || !PathExists(path)) return false;
   GError* err = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
   if (!bus)

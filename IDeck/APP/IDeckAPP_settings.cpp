@@ -2,8 +2,6 @@
 // "midi", read at start-up and written whenever a setting changes.
 #include "IDeck/APP/IDeckAPP_host.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,13 +112,6 @@ private:
 // The reason of a failed file operation as the user reads it.
 std::string Reason(int error) { return error ? strerror(error) : "it could not be written"; }
 
-// Whether path names something that is there but is not a folder.
-bool IsThereButNoFolder(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 bool IDeckAPPHost::AppState::operator==(const AppState& o) const { return SameSettings(*this, o, nullptr); }
@@ -174,7 +165,9 @@ bool IDeckAPPHost::InitState()
     {
       const int error = errno;
       ReportSettingsProblem("The settings folder \"" + folder + "\" cannot be made: " +
-                            (IsThereButNoFolder(folder) ? "a file of that name is in the way" : Reason(error)) +
+                            (platform::PathExists(folder) && !platform::FolderExists(folder)
+                               ? "a file of that name is in the way"
+                               : Reason(error)) +
                             ". Quavermill runs on its default settings and cannot save them.");
       return false;
     }

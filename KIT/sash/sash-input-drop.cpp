@@ -7,6 +7,7 @@
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
 #include "platform/Drag.h"
+#include "platform/Files.h"
 
 #include <cctype>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 using platform::DragInfo;
 using platform::Ref;
@@ -28,12 +28,6 @@ void (*s_dragdropsrccallback)(const char*) = nullptr;
 SASH_DragReplaceQuestionProc g_replaceQuestion = nullptr;
 
 constexpr int kKeepBoth = 0, kStop = 1, kReplace = 2;
-
-bool Exists(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // Without a question set, the message goes to standard error and the default answer,
 // "Keep Both Files", is taken.
@@ -231,7 +225,7 @@ bool SASH_FindFreeDropName(const char* path, char* out, int outSize)
   {
     char candidate[4096];
     snprintf(candidate, sizeof candidate, "%s%03d%s", base.c_str(), n, ext.c_str());
-    if (Exists(candidate)) continue;
+    if (platform::PathExists(candidate)) continue;
     if ((int)strlen(candidate) >= outSize) return false;
     strcpy(out, candidate);
     return true;
@@ -254,7 +248,7 @@ const char** SASH_DoDragDrop(const char* destfolder)
   void (*writer)(const char*) = s_dragdropsrccallback;
   SASH_FinishDragDrop();
   if (leaf.empty() || leaf == "." || leaf == "..") return nullptr;  // names no file
-  if (Exists(target))
+  if (platform::PathExists(target))
   {
     const size_t cut = target.rfind('/');
     const int choice = AskReplace(target.c_str() + cut + 1);
@@ -267,7 +261,7 @@ const char** SASH_DoDragDrop(const char* destfolder)
     }
   }
   writer(target.c_str());
-  if (!Exists(target)) return nullptr;
+  if (!platform::PathExists(target)) return nullptr;
   name = target.substr(target.rfind('/') + 1);
   answer[0] = name.c_str();
   return answer;

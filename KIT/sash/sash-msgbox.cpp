@@ -6,8 +6,7 @@
 
 #include "KIT/sash/sash.h"
 #include "platform/Dialogs.h"
-
-#include <sys/stat.h>
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -190,12 +189,6 @@ void InitialPlace(const char* folder, const char* file, const std::vector<Filter
 
 void ConsumeTemplate() { g_template = {}; }
 
-bool Exists(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 void BrowseFile_SetTemplate(const char* dialogId, SASH_DlgProc proc, SASH_DialogResourceIndex* head)
@@ -237,7 +230,7 @@ BOOL BrowseForSaveFile(const char* title, const char* folder, const char* file, 
       path += "." + exts[0];
   }
   // The desktop chooser checked the name it showed; the name saved is checked here.
-  if (path != paths[0] && Exists(path))
+  if (path != paths[0] && platform::PathExists(path))
   {
     const std::string text = "\"" + path.substr(path.rfind('/') + 1) + "\" already exists. Do you want to replace it?";
     if (platform::RunAlert(r.title, text, {{"Cancel", IDCANCEL}, {"Replace", IDOK}}, IDCANCEL) != IDOK) return FALSE;

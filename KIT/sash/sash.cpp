@@ -630,9 +630,8 @@ HINSTANCE LoadLibraryGlobals(const char* path, bool globalSymbols)
 {
   if (!path || !*path) return nullptr;
 
-  struct stat st;
-  const bool exists = stat(path, &st) == 0;
-  const bool isFolder = exists && S_ISDIR(st.st_mode);
+  const bool exists = platform::PathExists(path);
+  const bool isFolder = platform::FolderExists(path);
   void* bundle = nullptr;
   void* instance = nullptr;
   if (!exists || isFolder) bundle = platform::OpenBundle(path);  // never succeeds here

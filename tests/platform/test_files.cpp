@@ -204,6 +204,44 @@ TEST_F(FilesTest, ExistsTellsFilesFromFolders)
   EXPECT_FALSE(platform::FolderExists(""));
 }
 
+// The four checks over every kind of thing a path can name.
+TEST_F(FilesTest, ExistenceChecksByKindOfPath)
+{
+  WriteAll(mRoot + "/plain", "x");
+  WriteAll(mRoot + "/tool", "#!/bin/sh\n");
+  ASSERT_EQ(chmod((mRoot + "/tool").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((mRoot + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("plain", (mRoot + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("gone", (mRoot + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink(".", (mRoot + "/folderlink").c_str()), 0);
+  struct Case
+  {
+    std::string path;
+    bool file, folder, any, executable;
+  };
+  const Case cases[] = {
+    {mRoot + "/plain", true, false, true, false},
+    {mRoot + "/tool", true, false, true, true},
+    {mRoot, false, true, true, false},
+    {mRoot + "/fifo", false, false, true, false},
+    {mRoot + "/link", true, false, true, false},
+    {mRoot + "/dangling", false, false, false, false},
+    {mRoot + "/folderlink", false, true, true, false},
+    {mRoot + "/missing", false, false, false, false},
+    {mRoot + "/plain/under", false, false, false, false},
+    {NullDevice(mRoot), false, false, true, false},
+    {"", false, false, false, false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::FileExists(c.path), c.file);
+    EXPECT_EQ(platform::FolderExists(c.path), c.folder);
+    EXPECT_EQ(platform::PathExists(c.path), c.any);
+    EXPECT_EQ(platform::ExecutableFileExists(c.path), c.executable);
+  }
+}
+
 TEST_F(FilesTest, CreateFoldersMakesEveryLevelUnderTheUmask)
 {
   const std::pair<mode_t, mode_t> cases[] = {{022, 0755}, {077, 0700}, {0, 0755}, {027, 0750}};

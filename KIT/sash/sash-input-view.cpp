@@ -3,6 +3,7 @@
 // negotiation; Control-click as a right click while right-click emulation is on.
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
+#include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash-wnd.h"
 #include "platform/Event.h"
 
@@ -20,21 +21,6 @@ using platform::View;
 #define HTCLIENT 1
 
 namespace {
-
-// The gesture record that WM_GESTURE carries.
-struct GestureRecord
-{
-  unsigned int cbSize;
-  unsigned int dwFlags;
-  unsigned int dwID;
-  HWND hwndTarget;
-  short x, y;
-  unsigned int dwInstanceID;
-  unsigned int dwSequenceID;
-  unsigned long long ullArguments;
-  unsigned int cbExtraArgs;
-};
-static_assert(sizeof(GestureRecord) == 56, "the gesture record's layout");
 
 Sash_vQuavermill_hwnd* LayerView(View* v) { return dynamic_cast<Sash_vQuavermill_hwnd*>(v); }
 
@@ -258,7 +244,7 @@ void Sash_vQuavermill_hwnd::SendGesture(const Event& e, unsigned id, unsigned lo
   HWND h = SASH_HandleOf(this);
   const platform::Window* w = GetWindow();
   const platform::Point at = w ? w->ConvertBaseToScreen(e.location) : e.location;
-  GestureRecord g = {};
+  tagGESTUREINFO g = {};
   g.cbSize = sizeof g;
   g.dwFlags = GF_BEGIN;
   g.dwID = id;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,28 @@ private:
   int mLock = -1;
   std::string mName;
   std::string mLogPath;
+};
+
+// A test suite whose tests share one server: started before its first test, ended after its
+// last. Each test's SetUp asserts ServerStarted() first.
+class JackServerSuite : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sServer = std::make_unique<JackServer>();
+    sStarted = sServer->Start();
+  }
+  static void TearDownTestSuite()
+  {
+    sServer.reset();
+    sStarted = false;
+  }
+  static bool ServerStarted() { return sStarted; }
+
+private:
+  inline static std::unique_ptr<JackServer> sServer;
+  inline static bool sStarted = false;
 };
 
 }  // namespace qmtest

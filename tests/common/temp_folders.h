@@ -1,5 +1,5 @@
 // What the tests of files and folders share: whole-file reads and writes, a fresh folder
-// under /tmp, and environment variables set aside for a test and put back afterwards.
+// under /tmp (made and removed by TempFolder), and environment variables set aside for a test and put back afterwards.
 #pragma once
 
 #include <stdlib.h>
@@ -44,6 +44,26 @@ inline int RemoveFolders(const std::vector<std::string>& folders)
   for (const std::string& f : folders) cmd += " '" + f + "'";
   return system(cmd.c_str());
 }
+
+// A fresh folder for one test, removed with everything in it when the test is done.
+class TempFolder
+{
+public:
+  explicit TempFolder(const std::string& prefix) : mPath(MakeTempFolder(prefix)) {}
+  ~TempFolder()
+  {
+    if (!mPath.empty()) RemoveFolders({mPath});
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // "" when no folder could be made.
+  const std::string& Path() const { return mPath; }
+  std::string File(const std::string& name) const { return mPath + "/" + name; }
+
+private:
+  std::string mPath;
+};
 
 // Environment variables as they were: Save takes them (and unsets them when asked),
 // Restore sets them back, unsetting those that were not set.

@@ -197,23 +197,12 @@ public:
   RtMidiIn in{RtMidi::UNIX_JACK, "receiver"};
 };
 
-class HostMidiPortsTest : public ::testing::Test
+class HostMidiPortsTest : public qmtest::JackServerSuite
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    sServer = new qmtest::JackServer();
-    sRunning = sServer->Start();
-  }
-  static void TearDownTestSuite()
-  {
-    delete sServer;
-    sServer = nullptr;
-  }
-
   void SetUp() override
   {
-    ASSERT_TRUE(sRunning) << "the JACK server did not start";
+    ASSERT_TRUE(ServerStarted()) << "the JACK server did not start";
     hosttest::gSetup = hosttest::PlugSetup();
     host = std::make_unique<RecordingHost>(false);
     host->GetPlug()->SetBlockSize(64);
@@ -283,13 +272,8 @@ protected:
     host->Plug().AppProcess(nullptr, outs, 64);
   }
 
-  static qmtest::JackServer* sServer;
-  static bool sRunning;
   std::unique_ptr<RecordingHost> host;
 };
-
-qmtest::JackServer* HostMidiPortsTest::sServer = nullptr;
-bool HostMidiPortsTest::sRunning = false;
 
 TEST_F(HostMidiPortsTest, PortListsStartWithOffAndTheVirtualPort)
 {

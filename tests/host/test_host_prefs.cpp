@@ -99,23 +99,12 @@ std::string IniValue(const std::string& text, const std::string& section, const 
 
 void Click(HWND dlg, int id) { SendMessage(dlg, WM_COMMAND, Command(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id)); }
 
-class PreferencesTest : public ::testing::Test
+class PreferencesTest : public qmtest::JackServerSuite
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    sServer = new qmtest::JackServer();
-    sRunning = sServer->Start();
-  }
-  static void TearDownTestSuite()
-  {
-    delete sServer;
-    sServer = nullptr;
-  }
-
   void SetUp() override
   {
-    ASSERT_TRUE(sRunning) << "the JACK server did not start";
+    ASSERT_TRUE(ServerStarted()) << "the JACK server did not start";
     mEnv.Save({"XDG_CONFIG_HOME"}, false);
     mConfig = qmtest::MakeTempFolder("qm-prefs-");
     ASSERT_FALSE(mConfig.empty());
@@ -195,14 +184,9 @@ protected:
                              IDeckAPPHost::PreferencesDlgProc, 0);
   }
 
-  static qmtest::JackServer* sServer;
-  static bool sRunning;
   qmtest::SavedEnvironment mEnv;
   std::string mConfig;
 };
-
-qmtest::JackServer* PreferencesTest::sServer = nullptr;
-bool PreferencesTest::sRunning = false;
 
 TEST_F(PreferencesTest, ListsShowTheServersDevicesAndPorts)
 {

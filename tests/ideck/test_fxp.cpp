@@ -13,34 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/temp_folders.h"
 #include "test_preset_plugin.h"
 
 namespace {
 
 using namespace qmtest;
-
-void FillBank(TestPlug& p)
-{
-  for (int i = 0; i < p.NPresets(); ++i)
-  {
-    p.Scramble(i + 1);
-    p.SetCurrentPresetIdx(i);
-    const std::string name = "Program " + std::to_string(i);
-    p.ModifyCurrentPreset(name.c_str());
-    p.Slot(i)->mInitialized = true;
-  }
-  p.SetCurrentPresetIdx(0);
-  p.RestorePreset(0);
-}
 
 std::vector<uint8_t> MakeFXP(const TestPlug& p)
 {
@@ -56,34 +41,15 @@ std::vector<uint8_t> MakeFXB(const TestPlug& p)
   return Bytes(c);
 }
 
-// A folder of its own for each test, removed afterwards.
-class TempDir
-{
-public:
-  TempDir()
-  {
-    char tmpl[] = "/tmp/qm_fxp_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "";
-  }
-  ~TempDir()
-  {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string File(const char* name) const { return path + "/" + name; }
-  std::string path;
-};
-
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  const std::string bytes = qmtest::ReadAll(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& b)
 {
-  std::ofstream f(path, std::ios::binary);
-  f.write((const char*)b.data(), (std::streamsize)b.size());
+  qmtest::WriteAll(path, std::string(b.begin(), b.end()));
 }
 
 // ---- byte layout
@@ -136,7 +102,7 @@ TEST(FXPLayout, ParameterProgram)
 TEST(FXBLayout, StateChunkBank)
 {
   TestPlug p;
-  FillBank(p);
+  FillBank(p, true);
   p.RestorePreset(9);
   const std::vector<uint8_t> f = MakeFXB(p);
   const uint8_t* b = f.data();
@@ -161,7 +127,7 @@ TEST(FXBLayout, StateChunkBank)
 TEST(FXBLayout, ParameterBank)
 {
   TestPlug p(false, 4, 3);
-  FillBank(p);
+  FillBank(p, true);
   const std::vector<uint8_t> f = MakeFXB(p);
   const uint8_t* b = f.data();
   const size_t rec = 56 + 4 * 4;
@@ -196,16 +162,16 @@ TEST(FXPRoundTrip, BothForms)
   for (bool chunks : {true, false})
   {
     SCOPED_TRACE(chunks ? "state chunks" : "parameters");
-    TempDir dir;
+    TempFolder dir("qm_fxp_");
     TestPlug a(chunks);
-    FillBank(a);
+    FillBank(a, true);
     a.Scramble(11);
     a.ModifyCurrentPreset("Saved one");
     ASSERT_TRUE(a.SavePresetAsFXP(dir.File("p.fxp").c_str()));
     EXPECT_EQ(ReadFile(dir.File("p.fxp")), MakeFXP(a));
 
     TestPlug b(chunks);
-    FillBank(b);
+    FillBank(b, true);
     b.RestorePreset(3);
     b.presetChanges = 0;
     ASSERT_TRUE(b.LoadPresetFromFXP(dir.File("p.fxp").c_str()));
@@ -231,9 +197,9 @@ TEST(FXBRoundTrip, BothForms)
   for (bool chunks : {true, false})
   {
     SCOPED_TRACE(chunks ? "state chunks" : "parameters");
-    TempDir dir;
+    TempFolder dir("qm_fxp_");
     TestPlug a(chunks);
-    FillBank(a);
+    FillBank(a, true);
     a.RestorePreset(20);
     ASSERT_TRUE(a.SaveBankAsFXB(dir.File("b.fxb").c_str()));
     EXPECT_EQ(ReadFile(dir.File("b.fxb")), MakeFXB(a));
@@ -322,17 +288,17 @@ protected:
   void SetUp() override
   {
     TestPlug src;
-    FillBank(src);
+    FillBank(src, true);
     src.Scramble(33);
     src.ModifyCurrentPreset("source");
     fxpChunk = MakeFXP(src);
     fxbChunk = MakeFXB(src);
     TestPlug srcp(false);
-    FillBank(srcp);
+    FillBank(srcp, true);
     fxpParams = MakeFXP(srcp);
     fxbParams = MakeFXB(srcp);
 
-    FillBank(dst);
+    FillBank(dst, true);
     dst.RestorePreset(5);
     dst.Scramble(44);
     dst.presetChanges = 0;
@@ -493,13 +459,13 @@ TEST_F(DamagedFile, ShortStateInsideAWellFormedFileIsRefused)
 
 TEST_F(DamagedFile, NoPathOrNoFile)
 {
-  TempDir dir;
+  TempFolder dir("qm_fxp_");
   EXPECT_FALSE(dst.LoadPresetFromFXP(nullptr));
   EXPECT_FALSE(dst.LoadPresetFromFXP(""));
   EXPECT_FALSE(dst.LoadBankFromFXB(nullptr));
   EXPECT_FALSE(dst.LoadBankFromFXB(""));
   EXPECT_FALSE(dst.LoadPresetFromFXP(dir.File("missing.fxp").c_str()));
-  EXPECT_FALSE(dst.LoadBankFromFXB(dir.path.c_str()));  // a folder
+  EXPECT_FALSE(dst.LoadBankFromFXB(dir.Path().c_str()));  // a folder
   EXPECT_FALSE(dst.LoadPresetFromFXPData(nullptr, 100));
   EXPECT_FALSE(dst.LoadBankFromFXBData(fxbChunk.data(), -1));
   EXPECT_EQ(dst.Snapshot(), before);
@@ -542,12 +508,12 @@ private:
 
 TEST_F(DamagedFile, WhatIsNotARegularFileIsRefusedWithoutWaiting)
 {
-  TempDir dir;
+  TempFolder dir("qm_fxp_");
   const std::string fifo = dir.File("fifo"), device = dir.File("device"), endless = dir.File("endless");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", endless.c_str()), 0);
-  const std::string paths[] = {fifo, device, endless, dir.path};
+  const std::string paths[] = {fifo, device, endless, dir.Path()};
   for (const std::string& path : paths)
   {
     for (bool bank : {false, true})
@@ -567,7 +533,7 @@ TEST_F(DamagedFile, WhatIsNotARegularFileIsRefusedWithoutWaiting)
 
 TEST_F(DamagedFile, FilesFarLargerThanAnyBankAreRefusedUnread)
 {
-  TempDir dir;
+  TempFolder dir("qm_fxp_");
   const off_t limit = 16 << 20;
   struct Case
   {
@@ -599,9 +565,9 @@ TEST_F(DamagedFile, FilesFarLargerThanAnyBankAreRefusedUnread)
 
 TEST(FXSave, FailuresLeaveTheOldFileWhole)
 {
-  TempDir dir;
+  TempFolder dir("qm_fxp_");
   TestPlug p;
-  FillBank(p);
+  FillBank(p, true);
   const std::string fxp = dir.File("keep.fxp"), fxb = dir.File("keep.fxb");
   ASSERT_TRUE(p.SavePresetAsFXP(fxp.c_str()));
   ASSERT_TRUE(p.SaveBankAsFXB(fxb.c_str()));
@@ -628,7 +594,7 @@ TEST(FXSave, FailuresLeaveTheOldFileWhole)
   EXPECT_FALSE(p.SaveBankAsFXB(""));
 
   // Nothing but the two saved files is left in the folder (no temporary files).
-  FILE* ls = popen(("ls -A '" + dir.path + "'").c_str(), "r");
+  FILE* ls = popen(("ls -A '" + dir.Path() + "'").c_str(), "r");
   ASSERT_NE(ls, nullptr);
   char line[256];
   std::vector<std::string> names;
@@ -639,7 +605,7 @@ TEST(FXSave, FailuresLeaveTheOldFileWhole)
 
 TEST(FXSave, SaveReplacesAnExistingFile)
 {
-  TempDir dir;
+  TempFolder dir("qm_fxp_");
   const std::string path = dir.File("p.fxp");
   WriteFile(path, std::vector<uint8_t>(5000, 0xAB));
   TestPlug p;

@@ -13,20 +13,6 @@ namespace {
 
 using namespace qmtest;
 
-// A plug-in whose slots are all initialised, each with its own values and name.
-void FillBank(TestPlug& p)
-{
-  for (int i = 0; i < p.NPresets(); ++i)
-  {
-    p.Scramble(i + 1);
-    p.SetCurrentPresetIdx(i);
-    std::string name = "Program " + std::to_string(i);
-    p.ModifyCurrentPreset(name.c_str());
-    p.Slot(i)->mInitialized = true;
-  }
-  p.SetCurrentPresetIdx(0);
-}
-
 TEST(Presets, ConstructionMakesEmptyUninitialisedSlots)
 {
   TestPlug p;

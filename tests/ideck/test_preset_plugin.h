@@ -201,4 +201,20 @@ inline std::vector<uint8_t> Bytes(const IByteChunk& c)
   return std::vector<uint8_t>(c.GetData(), c.GetData() + c.Size());
 }
 
+// Every slot initialised with values and a name ("Program i") of its own, slot 0 current.
+// With firstIsLive, slot 0's values are also the live state.
+inline void FillBank(TestPlug& p, bool firstIsLive = false)
+{
+  for (int i = 0; i < p.NPresets(); ++i)
+  {
+    p.Scramble(i + 1);
+    p.SetCurrentPresetIdx(i);
+    const std::string name = "Program " + std::to_string(i);
+    p.ModifyCurrentPreset(name.c_str());
+    p.Slot(i)->mInitialized = true;
+  }
+  p.SetCurrentPresetIdx(0);
+  if (firstIsLive) p.RestorePreset(0);
+}
+
 }  // namespace qmtest

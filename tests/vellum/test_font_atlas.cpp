@@ -311,12 +311,12 @@ TEST(FontAtlasFonts, DamagedFilesFailClearly)
   AtlasPtr fctx(MakeAtlas());
   EXPECT_EQ(fntAddFont(fctx.get(), "none", "/nonexistent/font.ttf", 0), -1);
   EXPECT_EQ(fntAddFont(fctx.get(), "folder", "/usr/share", 0), -1);
-  const std::string dir = qmtest::MakeTempFolder("qm_fnt_file_");
+  const qmtest::TempFolder folder("qm_fnt_file_");
+  const std::string dir = folder.Path();
   ASSERT_FALSE(dir.empty());
   qmtest::WriteAll(dir + "/empty.ttf", "");
   EXPECT_EQ(fntAddFont(fctx.get(), "empty file", (dir + "/empty.ttf").c_str(), 0), -1);
   EXPECT_EQ(fntAddFont(fctx.get(), "no path", nullptr, 0), -1);
-  EXPECT_EQ(qmtest::RemoveFolders({dir}), 0);
   EXPECT_EQ(fntAddFont(fctx.get(), "face 1 of a single font", kRoboto, 1), -1);
   EXPECT_EQ(fntAddFont(fctx.get(), "Roboto", kRoboto, 0), 0) << "the good file still loads";
 }

@@ -286,7 +286,8 @@ TEST_F(VellumStateTest, ImagesFromFilesAndMemory)
   EXPECT_EQ(vlmCreateImage(ctx.get(), "/nonexistent.png", 0), 0);
 
   // The same PNG from a file gives the same pixels; what is not an image file is refused.
-  const std::string dir = qmtest::MakeTempFolder("qm_vlm_image_");
+  const qmtest::TempFolder folder("qm_vlm_image_");
+  const std::string dir = folder.Path();
   ASSERT_FALSE(dir.empty());
   qmtest::WriteAll(dir + "/two.png", std::string((const char*)png, sizeof(png)));
   qmtest::WriteAll(dir + "/empty.png", "");
@@ -298,7 +299,6 @@ TEST_F(VellumStateTest, ImagesFromFilesAndMemory)
   EXPECT_EQ(vlmCreateImage(ctx.get(), (dir + "/empty.png").c_str(), 0), 0) << "an empty file";
   EXPECT_EQ(vlmCreateImage(ctx.get(), dir.c_str(), 0), 0) << "a folder";
   EXPECT_EQ(vlmCreateImage(ctx.get(), nullptr, 0), 0);
-  EXPECT_EQ(qmtest::RemoveFolders({dir}), 0);
   std::vector<unsigned char> rgba(16, 200);
   int raw = vlmCreateImageRGBA(ctx.get(), 2, 2, 0, rgba.data());
   ASSERT_NE(raw, 0);

@@ -8,13 +8,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "xdnd_client.h"
 
 namespace {
 
@@ -24,21 +24,7 @@ Atom aAware, aEnter, aPosition, aStatus, aDrop, aLeave, aFinished, aSelection, a
 std::string uriList;
 Time stamp;
 
-void Send(Atom type, long l1, long l2, long l3, long l4)
-{
-  XEvent e = {};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = target;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = (long)source;
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = l2;
-  e.xclient.data.l[3] = l3;
-  e.xclient.data.l[4] = l4;
-  XSendEvent(dpy, target, False, NoEventMask, &e);
-  XFlush(dpy);
-}
+void Send(Atom type, long l1, long l2, long l3, long l4) { xdnd::Send(dpy, target, type, source, l1, l2, l3, l4); }
 
 void Serve(const XSelectionRequestEvent& r)
 {
@@ -66,28 +52,21 @@ void Serve(const XSelectionRequestEvent& r)
 
 // The next XDND message to the source of the given type, serving data requests meanwhile;
 // false after the deadline.
-bool WaitFor(Atom type, XClientMessageEvent& out, std::chrono::steady_clock::time_point deadline)
+bool WaitFor(Atom type, XClientMessageEvent& out, xdnd::Clock::time_point deadline)
 {
-  for (;;)
+  while (xdnd::WaitForEvent(dpy, deadline))
   {
-    while (XPending(dpy))
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == SelectionRequest)
+      Serve(e.xselectionrequest);
+    else if (e.type == ClientMessage && e.xclient.message_type == type)
     {
-      XEvent e;
-      XNextEvent(dpy, &e);
-      if (e.type == SelectionRequest)
-        Serve(e.xselectionrequest);
-      else if (e.type == ClientMessage && e.xclient.message_type == type)
-      {
-        out = e.xclient;
-        return true;
-      }
+      out = e.xclient;
+      return true;
     }
-    const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
-    poll(&p, 1, (int)left.count());
   }
+  return false;
 }
 
 // A server time stamp: the time of a property change on the source window.
@@ -125,7 +104,7 @@ int main(int argc, char** argv)
   XSetSelectionOwner(dpy, aSelection, source, stamp);
   if (XGetSelectionOwner(dpy, aSelection) != source) return 1;
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = xdnd::Clock::now() + std::chrono::seconds(30);
   Send(aEnter, version << 24, (long)aUriList, 0, 0);
   Send(aPosition, 0, (x << 16) | (y & 0xFFFF), (long)stamp, (long)aCopy);
   XClientMessageEvent status;

@@ -10,45 +10,29 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "xdnd_client.h"
 
 namespace {
 
 Display* dpy;
 Window self;
 Atom aAware, aPosition, aStatus, aDrop, aFinished, aSelection, aCopy, aUriList, aData;
-using Clock = std::chrono::steady_clock;
+using xdnd::Clock;
 
 void Reply(Window source, Atom type, long l1, long l4)
 {
-  XEvent e = {};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = source;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = (long)self;
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = type == aFinished ? l4 : 0;
-  e.xclient.data.l[4] = type == aStatus ? l4 : 0;
-  XSendEvent(dpy, source, False, NoEventMask, &e);
-  XFlush(dpy);
+  xdnd::Send(dpy, source, type, self, l1, type == aFinished ? l4 : 0, 0, type == aStatus ? l4 : 0);
 }
 
 // The next event, or false after the deadline.
 bool Next(XEvent& e, Clock::time_point deadline)
 {
-  while (!XPending(dpy))
-  {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
-    poll(&p, 1, (int)left.count());
-  }
+  if (!xdnd::WaitForEvent(dpy, deadline)) return false;
   XNextEvent(dpy, &e);
   return true;
 }

@@ -1,6 +1,8 @@
 // The host's audio side: choosing the driver, probing the devices, opening the stream, the
 // stream callback that runs the plug-in in 64-frame sub-blocks with a faded first and last
 // buffer, and closing the stream.
+//
+// Sections: driver and devices · stream.
 #include "IDeck/APP/IDeckAPP_host.h"
 
 #include <algorithm>
@@ -29,8 +31,6 @@ namespace {
 // Polling step and the least time CloseAudio waits for the faded last buffer.
 constexpr int kEndingPollMs = 10;
 constexpr int kMinEndingWaitMs = 200;
-
-void DeleteString(void* p) { delete (KIT_String*)p; }
 
 int64_t MonotonicNs()
 {
@@ -140,7 +140,7 @@ void IDeckAPPHost::ProbeAudioIO()
 
   mInputDevIndices.clear();
   mOutputDevIndices.clear();
-  mAudioIDDevNames.Empty(true, DeleteString);
+  mAudioIDDevNames.Clear();
   mDeviceSampleRates.clear();
   mDevicePreferredRates.clear();
   mDeviceInfos.clear();
@@ -160,8 +160,7 @@ void IDeckAPPHost::ProbeAudioIO()
     std::string name = info.name;
     const size_t sep = name.rfind(": ");
     if (sep != std::string::npos && name.size() >= 2) name = name.substr(sep + 2);
-    KIT_String* entry = new KIT_String(name.c_str());
-    if (!mAudioIDDevNames.Add(entry)) delete entry;
+    mAudioIDDevNames.AddCopy(name.c_str());
     mDeviceSampleRates.push_back(info.probed ? info.sampleRates : std::vector<unsigned int>());
     mDevicePreferredRates.push_back(info.probed ? info.preferredSampleRate : 0);
     mDeviceInfos.push_back(info);
@@ -354,8 +353,8 @@ bool IDeckAPPHost::CheckAudioLost()
 void IDeckAPPHost::OpenMidiForAudio()
 {
   SetMidiApiForAudio(AudioRunsOnJack());
-  mMidiInputDevNames.Empty(true, DeleteString);
-  mMidiOutputDevNames.Empty(true, DeleteString);
+  mMidiInputDevNames.Clear();
+  mMidiOutputDevNames.Clear();
   InitMidi();
   mMidiLost = false;
   ProbeMidiIO();

@@ -29,14 +29,6 @@ RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
   return api == IDeckAPPHost::kMidiApiJACK ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
 }
 
-void AddName(KIT_PtrList<KIT_String>& list, const char* name)
-{
-  KIT_String* s = new KIT_String(name);
-  if (!list.Add(s)) delete s;
-}
-
-void DeleteString(void* p) { delete (KIT_String*)p; }
-
 }  // namespace
 
 IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
@@ -53,10 +45,7 @@ IDeckAPPHost::~IDeckAPPHost()
   CloseAudio();
   CloseMidi();
   mDAC.reset();
-  mAudioIDDevNames.Empty(true, DeleteString);
   mPlug.reset();
-  mMidiInputDevNames.Empty(true, DeleteString);
-  mMidiOutputDevNames.Empty(true, DeleteString);
 }
 
 RtMidi* IDeckAPPHost::GetMidiIn() const
@@ -138,12 +127,12 @@ bool IDeckAPPHost::ProbeMidiIO()
   RtMidi* in = GetMidiIn();
   if (!in || !mMidiOut) return false;
 
-  const auto list = [](RtMidi* midi, KIT_PtrList<KIT_String>& names, const char* virtualPort) {
-    AddName(names, kOff);
-    AddName(names, virtualPort);
+  const auto list = [](RtMidi* midi, NameList& names, const char* virtualPort) {
+    names.AddCopy(kOff);
+    names.AddCopy(virtualPort);
     Guarded<RtMidiError>([&] {
       const unsigned n = midi->getPortCount();
-      for (unsigned i = 0; i < n; ++i) AddName(names, midi->getPortName(i).c_str());
+      for (unsigned i = 0; i < n; ++i) names.AddCopy(midi->getPortName(i).c_str());
     });
   };
   list(in, mMidiInputDevNames, kVirtualInput);

@@ -43,6 +43,24 @@ inline constexpr int kNumBufferSizeOptions = 11;
 // Nothing happens when channels or frames are 0 or less.
 void ApplyFades(double* buffer, int channels, int frames, bool fadeOut);
 
+// A list of device names that owns its strings: Clear and the destructor delete them.
+class NameList : public KIT_PtrList<KIT_String>
+{
+public:
+  NameList() = default;
+  NameList(const NameList&) = delete;
+  NameList& operator=(const NameList&) = delete;
+  ~NameList() { Clear(); }
+
+  // Appends a copy of name; a name the list cannot hold is dropped.
+  void AddCopy(const char* name)
+  {
+    KIT_String* s = new KIT_String(name);
+    if (!Add(s)) delete s;
+  }
+  void Clear() { Empty(true); }
+};
+
 class IDeckAPPHost
 {
 public:
@@ -377,7 +395,7 @@ protected:
   std::string mLastErrorPrinted;
   std::vector<uint32_t> mInputDevIndices;  // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
-  KIT_PtrList<KIT_String> mAudioIDDevNames;  // owned strings, one per device
+  NameList mAudioIDDevNames;  // one per device
   // Per device, as probed: the sample rates it offers and its preferred one.
   std::vector<std::vector<unsigned int>> mDeviceSampleRates;
   std::vector<unsigned int> mDevicePreferredRates;
@@ -405,8 +423,8 @@ protected:
   KIT_PtrList<double> mInputPtrs;
   KIT_PtrList<double> mOutputPtrs;
 
-  KIT_PtrList<KIT_String> mMidiInputDevNames;  // owned strings
-  KIT_PtrList<KIT_String> mMidiOutputDevNames;  // owned strings
+  NameList mMidiInputDevNames;
+  NameList mMidiOutputDevNames;
 
   std::atomic<bool> mExiting{false};
 };

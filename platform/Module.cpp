@@ -36,6 +36,4 @@ std::string ModuleFileContaining(const void* address)
   return info.dli_fname;
 }
 
-void* OpenBundle(const char*) { return nullptr; }
-
 }  // namespace platform

@@ -20,8 +20,4 @@ bool CloseModule(void* module);
 // The file of the loaded object that contains address; "" when none does.
 std::string ModuleFileContaining(const void* address);
 
-// Application bundles (folders carrying an executable and resources) do not exist on this
-// system: loading a folder or a missing path as a bundle always fails with null.
-void* OpenBundle(const char* path);
-
 }  // namespace platform

@@ -630,25 +630,19 @@ HINSTANCE LoadLibraryGlobals(const char* path, bool globalSymbols)
 {
   if (!path || !*path) return nullptr;
 
-  const bool exists = platform::PathExists(path);
-  const bool isFolder = platform::FolderExists(path);
-  void* bundle = nullptr;
-  void* instance = nullptr;
-  if (!exists || isFolder) bundle = platform::OpenBundle(path);  // never succeeds here
-  if (!bundle)
+  // Bundles (folders carrying an executable) do not exist on this system: only shared
+  // objects load, and a folder fails like a missing file.
+  std::string error;
+  void* instance = platform::OpenModule(path, globalSymbols, &error);
+  if (!instance)
   {
-    std::string error;
-    instance = platform::OpenModule(path, globalSymbols, &error);
-    if (!instance)
-    {
-      if (path[0] == '/' && exists && !isFolder)
-        fprintf(stderr, "sash: dlopen() failed: %s\n", error.empty() ? path : error.c_str());
-      return nullptr;
-    }
+    if (path[0] == '/' && platform::PathExists(path) && !platform::FolderExists(path))
+      fprintf(stderr, "sash: dlopen() failed: %s\n", error.empty() ? path : error.c_str());
+    return nullptr;
   }
 
   KIT_MutexLock lock(&LibraryMutex());
-  const intptr_t key = (intptr_t)(instance ? instance : bundle);
+  const intptr_t key = (intptr_t)instance;
   if (SASH_HINSTANCE* existing = LoadedLibs().Get(key))
   {
     // The loader's reference taken above stays with this load; FreeLibrary returns it.

@@ -64,10 +64,4 @@ TEST(Module, FailuresGiveNullWithTheLoadersMessage)
   EXPECT_EQ(platform::ModuleFileContaining(nullptr), "");
 }
 
-TEST(Module, AFolderIsNoBundle)
-{
-  EXPECT_EQ(platform::OpenBundle("/tmp"), nullptr);
-  EXPECT_EQ(platform::OpenBundle("/nonexistent.bundle"), nullptr);
-}
-
 }  // namespace

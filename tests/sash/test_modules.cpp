@@ -91,6 +91,13 @@ TEST(SashModule, LoadTwiceSharesOneRecordAndEntryPointsRunOnce)
   EXPECT_EQ(calls[3], 1);
 }
 
+TEST(SashModule, FoldersAndMissingPathsDoNotLoad)
+{
+  for (const char* path : {"/tmp", "/nonexistent.bundle", "relative/missing.so", ""})
+    EXPECT_EQ(LoadLibrary(path), nullptr) << path;
+  EXPECT_EQ(LoadLibrary(nullptr), nullptr);
+}
+
 TEST(SashModule, EntryPointRefusalsUnloadTheModule)
 {
   struct Case

@@ -1,6 +1,9 @@
 // ICanvas drawing interface above the back end's path slots: stroked and filled
 // primitives, path shapes, the transform stack, clipping, text rotation, and the text,
 // filmstrip and line operations that controls use constantly.
+//
+// Sections: stroked primitives · filled primitives · bitmaps through the transform · path
+// shapes · transform stack · text rotation · text, filmstrip and lines.
 #include <cmath>
 #include <cstring>
 

@@ -1,5 +1,7 @@
 // Top-level windows as models: the window lists, frame, ordering, key state, the backing
 // store and the draw cycle, and event routing. The GTK side lives in WindowNative.cpp.
+//
+// Sections: content · frame · menu bar · ordering · drawing · events.
 #include "platform/Window.h"
 
 #include "platform/Application.h"

@@ -1,3 +1,8 @@
+// The offline renderer behind tools/render_lib.h: reading the arguments and the MIDI text,
+// writing WAV files, capturing the MIDI output and running a session.
+//
+// Sections: arguments · MIDI text · WAV · capture of the instrument's MIDI output ·
+// session · run.
 #include "tools/render_lib.h"
 
 #include <algorithm>

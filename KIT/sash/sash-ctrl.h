@@ -11,6 +11,10 @@
 // with SetSashTarget when it is made.
 //
 // Main thread only.
+//
+// Sections: messages, codes and records · the control base · buttons · text · boxes ·
+// lists of items · slider, tab control, progress bar · functions by dialog and id ·
+// notifications.
 #pragma once
 
 #include "KIT/sash/sash-ctrl-edit.h"

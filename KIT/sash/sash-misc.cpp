@@ -1,5 +1,8 @@
 // Timers and the posted-message queue on the main run loop; system queries; the table of
 // exported functions.
+//
+// Sections: timers · posted messages · run loop · system queries · exported function
+// table.
 #include "KIT/sash/sash-misc.h"
 
 #include "KIT/KIT_Mutex.h"

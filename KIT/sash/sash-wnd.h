@@ -8,6 +8,9 @@
 // get the neutral answer (0, FALSE or NULL) and nothing happens.
 //
 // Main thread only.
+//
+// Sections: messages · handles · the window view · dispatch · hierarchy and attributes ·
+// geometry and painting.
 #pragma once
 
 #include "KIT/sash/sash-metal.h"

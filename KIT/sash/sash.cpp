@@ -1,4 +1,7 @@
 // Threads, events, child processes, modules and small utilities of the window layer.
+//
+// Sections: threads · events · waits · child processes · modules · utilities · optional
+// globals.
 #include "KIT/sash/sash.h"
 
 #include "KIT/KIT_AssocArray.h"
@@ -657,7 +660,7 @@ HINSTANCE LoadLibraryGlobals(const char* path, bool globalSymbols)
     return nullptr;
   }
   rec->instance = instance;
-  rec->bundle = bundle;
+  rec->bundle = nullptr;
   rec->refcnt = 1;
   rec->SASH_dllMain = nullptr;
   rec->dllMain = nullptr;

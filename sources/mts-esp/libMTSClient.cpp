@@ -1,5 +1,8 @@
 // Client side of the MTS-ESP micro-tuning library: loads the library, answers tuning queries from
 // the master's tables or from the client's own table, and parses MIDI Tuning Standard SysEx.
+//
+// Sections: the outside library · equal temperament · the client and its MIDI Tuning
+// Standard parser · the calls of the API.
 #include "sources/mts-esp/libMTSClient.h"
 
 #include <dlfcn.h>

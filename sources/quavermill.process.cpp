@@ -40,8 +40,12 @@ constexpr int64_t kDivisionIn48ths[Quavermill::kNumDivisions] = {
 // The longest search for the next step: every step in both directions, with the turns.
 constexpr int kMaxStepSearch = 4 * Quavermill::kNumSteps;
 
+// The division parameter keeps mDivision in range, so a division outside it is a mistake of
+// the code that set it; builds without checks still keep the table lookups inside.
 int clampDivision(int division)
 {
+  QM_ASSERT(division >= 0 && division < Quavermill::kNumDivisions,
+            "set mDivision only from the division parameter's constrained value");
   return division < 0 ? 0 : division >= Quavermill::kNumDivisions ? Quavermill::kNumDivisions - 1 : division;
 }
 

@@ -13,6 +13,7 @@
 
 #include "IDeck/IDeckMidi.h"
 #include "KIT/sash/sash-ini.h"
+#include "common/other_thread.h"
 #include "test_state_fixture.h"
 #include "tools/render_lib.h"
 
@@ -264,8 +265,7 @@ TEST_F(LearnTest, AControllerFromProcessingIsBoundByTheMainThread)
   plug->doMidiLearn(true);
   plug->setMidiLearnParam(kCutoff);
 
-  std::thread audio([&] { plug->ProcessMidiMsg(cc(7, 64)); });
-  audio.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { plug->ProcessMidiMsg(cc(7, 64)); });
   // Nothing of the editor, the map or the file was touched on the audio thread.
   EXPECT_EQ(plug->getControllerTarget(7), -1);
   EXPECT_TRUE(plug->isMidiLearnActive());
@@ -298,8 +298,7 @@ TEST_F(LearnTest, WithTheEditorClosedALearnFromProcessingCompletesWithoutOne)
 {
   plug->doMidiLearn(true);
   plug->setMidiLearnParam(3);
-  std::thread audio([&] { plug->ProcessMidiMsg(cc(2, 1)); });
-  audio.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { plug->ProcessMidiMsg(cc(2, 1)); });
   timerTick();
   EXPECT_EQ(plug->getControllerTarget(2), 3);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/other_thread.h"
 #include "sources/quavermill.h"
 #include "test_session_fixture.h"
 #include "tools/render_lib.h"
@@ -197,24 +198,21 @@ TEST_F(RecordTest, KeysFarAheadAreRecordedInTheCurrentPiece)
 TEST_F(RecordTest, TheRecordButtonActsAtTheNextBlockWhileProcessingRuns)
 {
   // Processing runs on a thread of its own; the editor's button is pressed on this one.
-  std::thread audio([&] { renderBlocks(1); });
-  audio.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { renderBlocks(1); });
   plug().setBank(1);
   plug().seqStartRecord();
   EXPECT_FALSE(plug().isRecording()) << "handed to processing";
-  audio = std::thread([&] {
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] {
     renderBlocks(1);
     feed({0x90, 62, 100});
     renderBlocks(1);
   });
-  audio.join();
   EXPECT_TRUE(plug().isRecording());
   EXPECT_TRUE(step(16) == (Step{2, 0, 100}));
 
   plug().seqStopRecord();
   EXPECT_TRUE(plug().isRecording());
-  audio = std::thread([&] { renderBlocks(1); });
-  audio.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { renderBlocks(1); });
   EXPECT_FALSE(plug().isRecording());
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "IDeck/IDeckMidi.h"
+#include "common/other_thread.h"
 #include "platform/Files.h"
 #include "test_state_fixture.h"
 #include "tools/render_lib.h"
@@ -637,8 +638,7 @@ TEST_F(StateTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
   const std::vector<uint8_t> live = Snapshot(*plug);
 
   // As processing does on a MIDI program change: only the request is noted.
-  std::thread audio([&] { plug->ProcessMidiMsg(ideck::IMidiMsg::ProgramChange(4, 0)); });
-  audio.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { plug->ProcessMidiMsg(ideck::IMidiMsg::ProgramChange(4, 0)); });
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 0);
   EXPECT_EQ(Snapshot(*plug), live);
 

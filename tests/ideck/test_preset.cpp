@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "IDeck/IDeckBase64.h"
+#include "common/other_thread.h"
 #include "test_preset_plugin.h"
 
 namespace {
@@ -334,14 +334,12 @@ TEST(Presets, ProgramChangeFromAnotherThreadIsAppliedByTheTimerTick)
   TestPlug p;
   FillBank(p);
   bool result = false;
-  std::thread audio([&] { result = p.RestorePreset(6); });
-  audio.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { result = p.RestorePreset(6); });
   EXPECT_TRUE(result);
   EXPECT_EQ(p.GetCurrentPresetIdx(), 0);
   EXPECT_EQ(p.restoreStates, 0);
 
-  std::thread bad([&] { result = p.RestorePreset(64); });
-  bad.join();
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { result = p.RestorePreset(64); });
   EXPECT_FALSE(result);
 
   std::unique_ptr<Timer> tick(Timer::Create([](Timer&) {}, 1000));

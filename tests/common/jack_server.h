@@ -71,23 +71,19 @@ public:
       waitpid(mPid, &status, 0);
     }
     if (mLock >= 0) close(mLock);
-    PrintLogIfFailed();
+    if (!mLogPath.empty()) unlink(mLogPath.c_str());
+  }
+
+  // The server's own account so far, for a failed test's output.
+  void PrintLog() const
+  {
+    if (mLogPath.empty()) return;
+    std::ifstream in(mLogPath);
+    std::cerr << "--- the JACK server's output (" << mName << "):\n" << in.rdbuf() << "---\n";
   }
 
 private:
   static constexpr int kNames = 8;
-
-  // The server's own account goes with a failed test's output, and is dropped otherwise.
-  void PrintLogIfFailed() const
-  {
-    if (mLogPath.empty()) return;
-    if (::testing::UnitTest::GetInstance()->Failed())
-    {
-      std::ifstream in(mLogPath);
-      std::cerr << "--- the JACK server's output (" << mName << "):\n" << in.rdbuf() << "---\n";
-    }
-    unlink(mLogPath.c_str());
-  }
 
   // Takes the first free name, waiting while all eight are held. The lock's descriptor is
   // inherited by the server, so the name stays held until the server too has gone.
@@ -155,6 +151,11 @@ protected:
     sStarted = false;
   }
   static bool ServerStarted() { return sStarted; }
+  // A failed test shows what the server said. Fixtures with a TearDown of their own call it.
+  void TearDown() override
+  {
+    if (HasFailure() && sServer) sServer->PrintLog();
+  }
 
 private:
   inline static std::unique_ptr<JackServer> sServer;

@@ -119,6 +119,7 @@ protected:
     IDeckAPPHost::sInstance.reset();
     mEnv.Restore();
     qmtest::RemoveFolders({mConfig});
+    JackServerSuite::TearDown();
   }
 
   std::string SettingsPath() const { return mConfig + "/Quavermill/settings.ini"; }

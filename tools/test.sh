@@ -29,9 +29,6 @@ export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita LIBGL_ALWAYS_SOFTWARE=1
 # test process exits, crashed the leak checker that walks them and corrupted the heap of a
 # few exiting GPU test processes under load (after their tests had passed).
 export LP_NUM_THREADS=0
-# GLib hands its slices between threads through magazines under its own locks, which the
-# thread checker cannot see: slices come from malloc, whose hand-overs it does see.
-export G_SLICE=always-malloc
 
 log=$(mktemp)
 tmp=$(mktemp -d)

@@ -3,29 +3,24 @@
 // skipped (a skipped client loses that period's MIDI). Used by the tests that open real
 // JACK ports; the process environment then points every JACK client at this server.
 //
-// JACK keeps one table of at most eight servers per machine, and a server that dies without
-// ending cleanly keeps its entry until a server of the same name starts. So a test server
-// takes one of eight fixed names (tests/e2e/run_e2e.sh takes them the same way), each held
-// by a lock file for as long as the test process or its server lives: no two live servers
-// share a name, and a name's stale entry goes to the next server that takes it.
+// Each server has a name of its own (the test process's id): JACK keeps files per server
+// and client name, and a server that died under a reused name left files that broke the
+// next server's clients. A server that ends cleanly leaves nothing behind.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -47,7 +42,10 @@ public:
   // Starts the server and waits until it accepts clients. False when it did not.
   bool Start()
   {
-    if (!TakeName()) return false;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    mName = "quavermill-test-" + std::to_string(getpid());
+    mLogPath = dir + "/" + mName + ".log";
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
     const std::string timeout = std::to_string(kJackClientTimeoutMs);
@@ -70,7 +68,6 @@ public:
       int status = 0;
       waitpid(mPid, &status, 0);
     }
-    if (mLock >= 0) close(mLock);
     if (!mLogPath.empty()) unlink(mLogPath.c_str());
   }
 
@@ -83,36 +80,6 @@ public:
   }
 
 private:
-  static constexpr int kNames = 8;
-
-  // Takes the first free name, waiting while all eight are held. The lock's descriptor is
-  // inherited by the server, so the name stays held until the server too has gone.
-  bool TakeName()
-  {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kJackStartTimeoutS);
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp && *tmp ? tmp : "/tmp";
-    while (true)
-    {
-      for (int i = 0; i < kNames; ++i)
-      {
-        const std::string path = dir + "/quavermill-jack-" + std::to_string(i) + ".lock";
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
-        if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-        {
-          mLock = fd;
-          mName = "quavermill-test-" + std::to_string(i);
-          mLogPath = dir + "/" + mName + "-" + std::to_string(getpid()) + ".log";
-          return true;
-        }
-        close(fd);
-      }
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-
   // Runs a program from PATH with its output going to a file; its process id or -1.
   static pid_t Spawn(const std::string& output, std::vector<std::string> args)
   {
@@ -130,7 +97,6 @@ private:
   }
 
   pid_t mPid = -1;
-  int mLock = -1;
   std::string mName;
   std::string mLogPath;
 };

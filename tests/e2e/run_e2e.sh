@@ -74,27 +74,10 @@ fail() {
   exit 1
 }
 
-# JACK keeps one table of at most eight servers per machine, and a server that dies without
-# ending cleanly (as the server-loss case makes it) keeps its entry until a server of the
-# same name starts. So the test takes one of eight fixed names, as the C++ tests do
-# (tests/common/jack_server.h), held by a lock on descriptor 9, which the server inherits:
-# no two live servers share a name, and a stale entry goes to the next server of its name.
-take_jack_name() {
-  local i deadline=$((SECONDS + 300))
-  while :; do
-    for i in 0 1 2 3 4 5 6 7; do
-      exec 9>"${TMPDIR:-/tmp}/quavermill-jack-$i.lock"
-      if flock -n 9; then
-        export JACK_DEFAULT_SERVER="quavermill-test-$i"
-        return
-      fi
-      exec 9>&-
-    done
-    [ $SECONDS -lt $deadline ] || fail "no free JACK server name within 300 s"
-    sleep 0.1
-  done
-}
-take_jack_name
+# A server name of the test's own: JACK keeps files per server and client name, and a
+# server that died under a reused name left files that broke the next server's clients.
+# The server-loss case restarts under the same name, which takes over its own entry.
+export JACK_DEFAULT_SERVER="qm-e2e-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"

@@ -138,6 +138,7 @@ void MVLMcontext_vQuavermill_app::renderViewport(float width, float height, floa
   _viewPortSize[0] = uint32_t(width * devicePixelRatio);
   _viewPortSize[1] = uint32_t(height * devicePixelRatio);
   _pixelRatio = devicePixelRatio;
+  renderCancel();  // a frame begun and never flushed gives its slot back
   _semaphore->acquire();
   for (auto& frame : _cbuffers)
     if (!frame->isBusy.load(std::memory_order_acquire))
@@ -165,6 +166,7 @@ void MVLMcontext_vQuavermill_app::renderCancel()
   }
   _buffers->Reset();
   _buffers->isBusy.store(false, std::memory_order_release);
+  _buffers = nullptr;
   _semaphore->release();
 }
 

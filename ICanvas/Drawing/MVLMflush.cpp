@@ -116,6 +116,9 @@ void MVLMcontext_vQuavermill_app::renderFlush()
       blit->EndEncoding();
     }
   cb->Commit();
+  // The frame is the GPU's until its completion handler gives it back: a flush without a new
+  // frame begun must not commit it a second time.
+  _buffers = nullptr;
 }
 
 void MVLMcontext_vQuavermill_app::updateStencilTextureToSize(const uint32_t* size)

@@ -1,6 +1,7 @@
 // The Vellum back end's frame, scales, bitmaps and layers, checked by pixels read back from
 // the headless GPU.
 #include <fstream>
+#include <future>
 
 #include "ICanvas/Drawing/Vellum.h"
 #include "ICanvas/Drawing/VellumGpu.h"
@@ -221,6 +222,42 @@ TEST_F(VellumCanvasTest, LayersTakeTheDrawingUntilPoppedAndTheirPixelsReadBack)
   EXPECT_EQ(at(4, 10)[1], 255) << "left half green";
   EXPECT_EQ(at(4, 10)[3], 255);
   EXPECT_EQ(at(15, 10)[3], 0) << "right half untouched";
+}
+
+// A flush with no frame begun (a layer read back between frames) draws nothing, even while the
+// last frame is still on the GPU: committing that frame again drew its calls twice and let its
+// first completion take the second one's command buffer away.
+TEST_F(VellumCanvasTest, AFlushWithoutABegunFrameLeavesTheFrameStillOnTheGpuAlone)
+{
+  Make(4, 4);
+  auto* vg = (VLMcontext*)g->GetDrawContext();
+  // Holds the device's completions back until released, so that the frame stays in flight.
+  auto device = mvlmDevice(vg);
+  ASSERT_TRUE(device);
+  auto gate = device->NewCommandQueue()->NewCommandBuffer();
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  gate->AddCompletedHandler([opened](platform::gpu::CommandBuffer&) { opened.wait(); });
+  gate->Commit();
+
+  MVLMframebuffer* fb = mvlmCreateFramebuffer(vg, 4, 4, 0);
+  ASSERT_TRUE(fb);
+  mvlmBindFramebuffer(fb);
+  mvlmClearWithColor(vg, vlmRGBAf(0, 0, 0, 0));
+  vlmBeginFrame(vg, 4, 4, 1.f);
+  vlmBeginPath(vg);
+  vlmRect(vg, 0, 0, 4, 4);
+  vlmFillColor(vg, vlmRGBAf(1, 0, 0, 0.5f));
+  vlmFill(vg);
+  vlmEndFrame(vg);
+  vlmEndFrame(vg);
+  open.set_value();
+
+  unsigned char px[4 * 4 * 4] = {};
+  mvlmReadPixels(vg, fb->image, 0, 0, 4, 4, px);
+  EXPECT_NEAR(px[3], 128, 2) << "the half-transparent fill was drawn more than once";
+  mvlmBindFramebuffer(nullptr);
+  mvlmDeleteFramebuffer(fb);
 }
 
 TEST_F(VellumCanvasTest, ClosingTheViewReleasesContextFramebufferAndBitmaps)

@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -53,9 +55,7 @@ public:
     mPid = Spawn(mLogPath, {"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout, "-d",
                             "dummy", "-r", "48000", "-p", "256"});
     if (mPid <= 0) return false;
-    const pid_t waiter = Spawn("/dev/null", {"jack_wait", "-w", "-s", mName, "-t", std::to_string(kJackStartTimeoutS)});
-    int status = 0;
-    return waiter > 0 && waitpid(waiter, &status, 0) == waiter && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WaitUntilServing();
   }
 
   const std::string& Name() const { return mName; }
@@ -80,6 +80,29 @@ public:
   }
 
 private:
+  // A busy server can refuse a client while it is still starting ("Cannot notify add client"),
+  // and jack_wait gives up on the first refusal: it is asked again for as long as the server
+  // runs, until the start-up deadline.
+  bool WaitUntilServing()
+  {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kJackStartTimeoutS);
+    for (;;)
+    {
+      const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() < 1) return false;
+      const pid_t waiter = Spawn("/dev/null", {"jack_wait", "-w", "-s", mName, "-t", std::to_string(left.count())});
+      int status = 0;
+      if (waiter <= 0 || waitpid(waiter, &status, 0) != waiter) return false;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+      if (waitpid(mPid, &status, WNOHANG) == mPid)
+      {
+        mPid = -1;  // the server ended: nothing to wait for
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the server's pace, not the test's
+    }
+  }
+
   // Runs a program from PATH with its output going to a file; its process id or -1.
   static pid_t Spawn(const std::string& output, std::vector<std::string> args)
   {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/x11_client_message.h"
+
 namespace {
 
 // True when the window lists WM_DELETE_WINDOW among its WM_PROTOCOLS, as a window manager
@@ -46,14 +48,7 @@ int main(int argc, char** argv)
     XCloseDisplay(dpy);
     return 2;
   }
-  XEvent e = {};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = protocols;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = (long)deleteWindow;
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, window, False, NoEventMask, &e);
+  qmtest::SendClientMessage(dpy, window, protocols, {(long)deleteWindow, CurrentTime, 0, 0, 0});
   XCloseDisplay(dpy);
   return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "common/x11_client_message.h"
+
 namespace xdnd {
 
 using Clock = std::chrono::steady_clock;
@@ -15,18 +17,7 @@ using Clock = std::chrono::steady_clock;
 // Sends the XDND message type to window to from window from (data.l[0]), with data.l[1..4].
 inline void Send(Display* dpy, Window to, Atom type, Window from, long l1, long l2, long l3, long l4)
 {
-  XEvent e = {};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = to;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = (long)from;
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = l2;
-  e.xclient.data.l[3] = l3;
-  e.xclient.data.l[4] = l4;
-  XSendEvent(dpy, to, False, NoEventMask, &e);
-  XFlush(dpy);
+  qmtest::SendClientMessage(dpy, to, type, {(long)from, l1, l2, l3, l4});
 }
 
 // Waits until an event is queued; false once the deadline has passed without one.

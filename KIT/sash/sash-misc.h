@@ -1,6 +1,7 @@
 // Timers, posted messages and run-loop helpers of the window layer, and its system
 // queries (version code, string conversion, quit request, monitors) and the table of its
-// exported functions.
+// exported functions. Made in sash-misc.cpp (timers, messages, run loop), sash-system.cpp
+// (system queries) and sash-api-table.cpp (the table).
 #pragma once
 
 #include "KIT/sash/sash-types.h"

@@ -1,13 +1,15 @@
 // Kernel-style services of the window layer: reference-counted handles for threads,
 // events and child processes with the wait functions, run-time modules with their entry
 // points, and small utilities (sleeping, tick counts, rectangles, movable memory, string
-// copies, GUIDs, the temporary folder, file times, the layer's optional globals).
+// copies, GUIDs, the temporary folder, file times, the layer's optional globals). Made in
+// sash.cpp (threads, events, waits), sash-process.cpp, sash-module.cpp and sash-util.cpp.
 #pragma once
 
 #include "KIT/sash/sash-types.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <pthread.h>
 
@@ -81,6 +83,20 @@ struct SASH_ProcessHandle
   SASH_HandleHeader hdr;
   void* task;  // the platform's child-process object
 };
+
+// For the files that make and inspect handle records (threads, events, processes): a new
+// record's header, and whether a handle is a record of a kind.
+inline void SASH_Internal_InitHandleHeader(SASH_HandleHeader& hdr, unsigned int type, unsigned int refs)
+{
+  hdr.type = type;
+  hdr.refcnt.store(refs);
+}
+inline bool SASH_Internal_IsHandleType(HANDLE h, unsigned int type)
+{
+  return h && static_cast<SASH_HandleHeader*>(h)->type == type;
+}
+// Milliseconds on a clock that never jumps, for measuring time-outs.
+uint64_t SASH_Internal_MonotonicMs();
 
 typedef unsigned int (*SASH_ThreadProc)(void*);
 

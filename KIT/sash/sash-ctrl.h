@@ -122,6 +122,23 @@ struct DRAWITEMSTRUCT
 // ---------------------------------------------------------------------------------------
 // The control base
 
+// The platform key codes the standard controls and the list and tree views handle.
+enum SashKey : int
+{
+  kSashKeyReturn = 36,
+  kSashKeyTab = 48,
+  kSashKeySpace = 49,
+  kSashKeyEscape = 53,
+  kSashKeyHome = 115,
+  kSashKeyPageUp = 116,
+  kSashKeyEnd = 119,
+  kSashKeyPageDown = 121,
+  kSashKeyLeft = 123,
+  kSashKeyRight = 124,
+  kSashKeyDown = 125,
+  kSashKeyUp = 126,
+};
+
 class SashControl : public platform::View
 {
 public:

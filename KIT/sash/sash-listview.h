@@ -431,17 +431,5 @@ int SASH_ListCellColor(Sash_vQuavermill_listview* list, int row, int logical, bo
 // Colours of list and tree views: 0x00RRGGBB to the platform's and back.
 platform::Color SASH_ColorFromRGB(int rgb);
 int SASH_RGBFromColor(const platform::Color& c);
-// The platform key codes the list and tree views move by.
-enum SashListKey : int
-{
-  kSashKeyPageUp = 116,
-  kSashKeyPageDown = 121,
-  kSashKeyHome = 115,
-  kSashKeyEnd = 119,
-  kSashKeyLeft = 123,
-  kSashKeyRight = 124,
-  kSashKeyDown = 125,
-  kSashKeyUp = 126,
-};
 // A WM_NOTIFY record's header for a control.
 NMHDR SASH_NotifyHeader(const SashControl* control, int code);

@@ -16,6 +16,7 @@
 namespace platform {
 class Event;
 class Menu;
+class Window;
 }  // namespace platform
 
 #define MF_ENABLED 0
@@ -123,3 +124,8 @@ void SASH_ParseMenuText(const char* text, bool wantKey, std::string* label, std:
 // A key press matched against the key equivalents of a menu (and its submenus): the
 // first enabled item with that key sends its command; true when one did.
 bool SASH_MenuKeyEquivalent(HMENU menu, const platform::Event& key);
+
+// For the menu files: a code point as UTF-8 text, and a key press in a window matched
+// against its own menu's key equivalents, else the main menu's.
+std::string SASH_Internal_Utf8(unsigned codepoint);
+bool SASH_Internal_WindowKeyEquivalent(platform::Window* window, const platform::Event& key);

@@ -109,6 +109,12 @@ void vlm__addPoint(VLMcontext* ctx, float x, float y, int flags);
 void vlm__tesselateBezier(VLMcontext* ctx, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                           float y4, int level, int type);
 void vlm__calculateJoins(VLMcontext* ctx, float w, int lineJoin, float miterLimit);
+// For flattening and expansion: the signed area of a polygon (its sign is its winding),
+// its points reversed in place, and a sub-path's segment directions and lengths (growing
+// the cache's bounds).
+float vlm__polyArea(const VLMpathPoint* pts, int npts);
+void vlm__polyReverse(VLMpathPoint* pts, int npts);
+void vlm__measureSegments(VLMcontext* ctx, VLMpath* path);
 int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit);
 int vlm__expandStroke(VLMcontext* ctx, float w, float fringe, int lineCap, int lineJoin, float miterLimit);
 VLMvertex* vlm__bevelJoin(VLMvertex* dst, VLMpathPoint* p0, VLMpathPoint* p1, float lw, float rw, float lu, float ru,

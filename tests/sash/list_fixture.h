@@ -4,10 +4,16 @@
 #pragma once
 
 #include "KIT/sash/sash-dlg-tmpl.h"
+#include "KIT/sash/sash-listview.h"
 #include "KIT/sash/sash-treeview.h"
 #include "ctrl_fixture.h"
+#include "platform/Graphics.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -98,5 +104,64 @@ struct ListDialog : CtrlDialog
     return k;
   }
 };
+
+// The list-view helpers of the tests: rows and columns added, texts and selected rows read,
+// rows selected, a sort that keeps every row in place, and the control drawn once into
+// pixels.
+inline int Insert(HWND h, int at, const char* text, LPARAM value = 0)
+{
+  LVITEM it{};
+  it.mask = LVIF_TEXT | LVIF_PARAM;
+  it.iItem = at;
+  it.pszText = const_cast<char*>(text);
+  it.lParam = value;
+  return ListView_InsertItem(h, &it);
+}
+
+inline void AddColumns(HWND h, int count, int width)
+{
+  LVCOLUMN col{};
+  col.mask = LVCF_WIDTH;
+  col.cx = width;
+  for (int i = 0; i < count; i++) ListView_InsertColumn(h, i, &col);
+}
+
+inline std::vector<std::string> Texts(HWND h, int sub = 0)
+{
+  std::vector<std::string> out;
+  char buf[64];
+  for (int i = 0; i < ListView_GetItemCount(h); i++)
+  {
+    ListView_GetItemText(h, i, sub, buf, sizeof buf);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+inline std::vector<int> Selected(HWND h)
+{
+  std::vector<int> out;
+  for (int i = ListView_GetNextItem(h, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(h, i, LVNI_SELECTED))
+    out.push_back(i);
+  return out;
+}
+
+inline void Select(HWND h, std::initializer_list<int> rows)
+{
+  for (int r : rows) ListView_SetItemState(h, r, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// A sort comparison that finds every pair of rows equal.
+inline int CompareNothing(LPARAM, LPARAM, LPARAM) { return 0; }
+
+// Draws the control into pixels, as the window would.
+inline void DrawOnce(Sash_vQuavermill_listview* lv)
+{
+  const int w = (int)lv->Frame().w, hgt = (int)lv->Frame().h;
+  std::vector<uint32_t> pixels((size_t)w * hgt);
+  auto g = platform::Graphics::CreateForPixels(pixels.data(), w, hgt, platform::Graphics::StrideForWidth(w));
+  ASSERT_TRUE(g);
+  lv->Draw(*g, lv->Bounds());
+}
 
 }  // namespace sashtest

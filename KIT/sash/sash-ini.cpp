@@ -1,5 +1,8 @@
 // Private-profile settings files: a cache of parsed files, validated against the disk on
 // every call and written through with a safe save.
+//
+// Sections: limits and the unit's state · parsing · files and the cache · values and
+// names · reading · writing · the written form and the load count.
 #include "KIT/sash/sash-ini.h"
 
 #include <strings.h>

@@ -1,5 +1,8 @@
 // The instrument object: its parameters and their displays, how changes reach the engine,
 // reset, the state chunk, MIDI input, MIDI learn and the voice playing incoming notes.
+//
+// Sections: parameter definitions · parameter changes · state chunk · incoming notes play
+// the voice · MIDI input · MIDI learn.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

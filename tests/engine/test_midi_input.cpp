@@ -1,6 +1,9 @@
 // Incoming MIDI on the instrument: keys that play the voice, start, stop and transpose the
 // sequence, pass-through, learned transport controllers, program changes handed to the main
 // thread, the editor kept off the audio thread, and a flood of input from another thread.
+//
+// Sections: keys on the voice and on the transport · learned transport controllers ·
+// processing on its own thread · a flood of input from the MIDI input thread.
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,10 @@
 // The tuning client: equal temperament without the outside library, the master's tables through
 // a stand-in library, and MIDI Tuning Standard SysEx into the client's own table.
+//
+// Sections: the stand-in library and the fixtures · equal temperament and fall-backs
+// without the library · frequency to note · tuning SysEx (single notes, scale/octave, bulk
+// dumps, several in one buffer, malformed data) · the master's tables through the library
+// (registration, retuning, filtered notes, channel tables, reloading).
 #include <gtest/gtest.h>
 
 #include <cmath>

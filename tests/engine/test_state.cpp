@@ -2,6 +2,10 @@
 // bank-follow flag, refusal of every malformed chunk without a change, program files and
 // banks, init, copy and paste, the editor's program change, and program changes that arrive
 // on the audio thread.
+//
+// Sections: chunk offsets · round trips · chunks of any version read as far as they go ·
+// malformed chunks refused without a change · files and banks · the factory and the startup
+// bank · program operations · program changes from the audio thread.
 #include <climits>
 #include <cmath>
 #include <cstring>

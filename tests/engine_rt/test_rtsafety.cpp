@@ -6,6 +6,10 @@
 // pthread lock functions with counting versions. Only calls made on a thread that has armed
 // the counters are counted. Under AddressSanitizer or ThreadSanitizer, which own malloc, only
 // operator new and delete are replaced; under ThreadSanitizer the lock functions are not.
+//
+// Sections: counting replacements · the counters themselves · queueing MIDI output ·
+// sub-blocks with the voice playing and MIDI flowing · sub-blocks with MIDI input driving
+// every feature.
 #include <dlfcn.h>
 #include <pthread.h>
 

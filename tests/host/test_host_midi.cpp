@@ -1,5 +1,9 @@
 // The host's MIDI side: message sizes, behaviour without MIDI devices, and real ports on a
 // private JACK server (virtual ports, port lists, the input callback and the output).
+//
+// Sections: message sizes and running without MIDI objects · real ports on a private JACK
+// server (port lists, the virtual input, SysEx, the output, the sending thread, device
+// changes).
 #include <unistd.h>
 
 #include <algorithm>

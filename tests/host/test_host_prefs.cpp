@@ -4,6 +4,10 @@
 // channel lists, a stored device that is gone, a MIDI port that is gone falling back to
 // "off", and "Config..." starting a set-up tool. Also the main window's menu bar and the
 // application's resource records.
+//
+// Sections: helpers and the fixture · device and port lists · OK, Cancel and Apply ·
+// devices and ports that are gone · sample rates and channels · the set-up tool · the main
+// menu bar · resource records.
 #include <sys/stat.h>
 
 #include <chrono>

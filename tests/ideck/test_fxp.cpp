@@ -1,5 +1,8 @@
 // FXP program files and FXB bank files: byte layout, round trips, and refusal of damaged
 // files without a change of state.
+//
+// Sections: the test plug-ins · byte layouts of programs and banks · round trips · damaged
+// files refused without a change · saving.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

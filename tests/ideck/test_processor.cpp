@@ -1,5 +1,8 @@
 // The processor frame: channel configurations, channels, connection, attachment and
 // processing of blocks.
+//
+// Sections: the recording processor · channel-I/O strings · construction · connection and
+// attachment · block size and scratch buffers · processing · hooks.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,5 +1,8 @@
 // Linux folders and safe saving. Every test runs with HOME and XDG_* pointing into a
 // temporary folder of its own.
+//
+// Sections: the fixture · the user's and the application's folders · existence checks ·
+// creating folders · SaveFile · ReadFile · what a save refuses · every legal file name.
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,9 @@
 // Settings files: parsing, reading, writing back, the cache and its validation, safe saves.
 // Every test works in a temporary folder of its own, with HOME pointing into it.
+//
+// Sections: the fixture · parsing · size limits · reading · writing · outside changes and
+// the cache · symbolic links, failed saves and file names · many threads · the written
+// form.
 #include "KIT/sash/sash-ini.h"
 
 #include <gtest/gtest.h>

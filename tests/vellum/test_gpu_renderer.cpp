@@ -2,6 +2,10 @@
 // solid fills, back faces culled (a wrong y flip would cull every fill, stroke and fringe),
 // non-zero stencil fills with holes, anti-aliased stroke edges, scissoring, images, blending,
 // layers, the frames in flight and the release of GPU objects.
+//
+// Sections: vertex builders and the fixture · fills and stencil winding · strokes ·
+// scissoring · images and text · the renderer's state · blending · layers · textures and
+// their updates · frames in flight and the release of GPU objects.
 #include "tests/vellum/gpu_target.h"
 
 #include <chrono>

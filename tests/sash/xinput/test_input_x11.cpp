@@ -1,8 +1,12 @@
-// Real input under the X server (in a binary of its own, whose tests take turns): pointer moves, clicks, double clicks, drags with capture,
-// the wheel and keys (with a dead key) injected through XTEST reach window procedures as
-// messages; files dropped by another X client over XDND arrive as WM_DROPFILES; text and
-// file lists go through the X clipboard to another client and back. Skipped without a
-// display.
+// Real input under the X server (in a binary of its own, whose tests take turns): pointer
+// moves, clicks, double clicks, drags with capture, the wheel and keys (with a dead key)
+// injected through XTEST reach window procedures as messages; files dropped by another X
+// client over XDND arrive as WM_DROPFILES; text and file lists go through the X clipboard to
+// another client and back. Skipped without a display.
+//
+// Sections: the fixture and its helper programs · pointer moves, clicks, drags and the
+// wheel · keys and modifiers · warping · files dropped and dragged over XDND · the X
+// clipboard · the hidden cursor.
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-clip.h"
 #include "KIT/sash/sash-input.h"

@@ -281,8 +281,13 @@ bool StartFileDrag(Window* w, Point from, Image* icon, std::function<std::vector
                                                         (int)(w->ContentSize().h - from.y));
   if (current) gdk_event_free(current);
   gtk_target_list_unref(targets);
-  if (!ctx) EndOutgoing();
-  return ctx != nullptr;
+  if (!ctx)
+  {
+    EndOutgoing();
+    return false;
+  }
+  Window::Native::ForgetClicks();
+  return true;
 }
 
 bool IsDragging() { return g_out != nullptr; }

@@ -26,6 +26,8 @@ void SetFileAnswer(const std::vector<std::string>& paths, int filter = -1);
 void SetColorAnswer(int rgb);
 // The next headless font chooser ends with this font description ("" cancels).
 void SetFontAnswer(const std::string& description);
+// Sets the desktop's double-click time on a display (milliseconds); answers the old one.
+int SetDoubleClickTime(int ms);
 // Forgets answers that were not taken.
 void ClearAnswers();
 // Where the item of a menu that a window's bar shows (or a submenu of it that is open) lies

@@ -11,6 +11,7 @@
 #include "platform/MenuNative.h"
 #include "platform/Pointer.h"
 #include "platform/Screen.h"
+#include "platform/Testing.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -108,7 +109,8 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 }
 
 // Clicks are counted here, from the settings' double-click time and distance: a press of
-// the same button close enough in time and place to the last one adds one.
+// the same button close enough in time and place to the last one adds one. A press that
+// began a drag of files is no click: its release went to where the files were dropped.
 struct ClickCounter
 {
   guint button = 0;
@@ -130,6 +132,7 @@ struct ClickCounter
     y = e->y_root;
     return count;
   }
+  void Forget() { count = 0; }
 };
 ClickCounter g_clicks;
 
@@ -221,6 +224,18 @@ gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 }  // namespace
 
 void Window::Native::NotePresented(Window* w) { w->mPresents++; }
+
+void Window::Native::ForgetClicks() { g_clicks.Forget(); }
+
+int testing::SetDoubleClickTime(int ms)
+{
+  GtkSettings* settings = gtk_settings_get_default();
+  int old = 400;
+  if (!settings) return old;
+  g_object_get(settings, "gtk-double-click-time", &old, nullptr);
+  g_object_set(settings, "gtk-double-click-time", ms, nullptr);
+  return old;
+}
 
 void Window::Native::FromSystem(Window* w, const Rect& f)
 {

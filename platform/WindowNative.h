@@ -27,6 +27,8 @@ struct Window::Native
   static void NotePresented(Window* w);
   static void FromSystem(Window* w, const Rect& frame);
   static void CloseRequested(Window* w);
+  // The next press starts a new click count (one that began a drag is no click).
+  static void ForgetClicks();
   // Shows a GdkCursor over the window's drawing area.
   static void ShowCursor(Window* w, void* gdkCursor);
   static Native* Of(Window* w) { return w->mNative.get(); }

@@ -130,18 +130,23 @@ bool Sash_vQuavermill_hwnd::PerformDragOperation(const DragInfo& info)
 
 namespace {
 
-// A folder of our own for promised files, made on first use.
-std::string PromiseFolder()
+// A new folder for each drag's promised file, inside one of our own made on first use: the
+// file keeps the name it was offered under, and a file dropped before (which its target
+// may still be reading, or keep using where it lies) is never replaced.
+std::string NewPromiseFolder()
 {
-  static std::string folder;
-  if (folder.empty())
+  static std::string root;
+  static unsigned drags = 0;
+  if (root.empty())
   {
     char tmp[1024];
     GetTempPath(sizeof tmp, tmp);
     std::string pattern = std::string(tmp) + "qm-drag-XXXXXX";
-    if (mkdtemp(pattern.data())) folder = pattern;
+    if (mkdtemp(pattern.data())) root = pattern;
   }
-  return folder;
+  if (root.empty()) return "";
+  const std::string folder = root + "/" + std::to_string(++drags);
+  return platform::CreateFolders(folder) ? folder : "";
 }
 
 bool StartDrag(HWND hwnd, const RECT* area, std::function<std::vector<std::string>()> files, platform::Image* icon)
@@ -178,7 +183,7 @@ void SASH_InitiateDragDrop(HWND hwnd, RECT* srcrect, const char* srcfn, void (*c
       if (!*asked)
       {
         *asked = true;
-        const std::string folder = PromiseFolder();
+        const std::string folder = NewPromiseFolder();
         if (const char** names = folder.empty() ? nullptr : SASH_DoDragDrop(folder.c_str()))
           written->push_back(folder + "/" + names[0]);
       }

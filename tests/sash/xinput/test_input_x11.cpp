@@ -1,8 +1,9 @@
 // Real input under the X server (in a binary of its own, whose tests take turns): pointer
 // moves, clicks, double clicks, drags with capture, the wheel and keys (with a dead key)
 // injected through XTEST reach window procedures as messages; files dropped by another X
-// client over XDND arrive as WM_DROPFILES; text and file lists go through the X clipboard to
-// another client and back. Skipped without a display.
+// client over XDND arrive as WM_DROPFILES, and files dragged out of a view land on another
+// client's window; text and file lists go through the X clipboard to another client and
+// back. Skipped without a display.
 //
 // Sections: the fixture and its helper programs · pointer moves, clicks, drags and the
 // wheel · keys and modifiers · warping · files dropped and dragged over XDND · the X
@@ -14,9 +15,11 @@
 #include "common/temp_folders.h"
 #include "common/x11_window.h"
 #include "platform/Drag.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/Testing.h"
 #include "wnd_fixture.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +167,8 @@ struct RealInput : ::testing::Test
   {
     rec.answer = nullptr;
     ReleaseCapture();
+    // A test that failed with the button held leaves no press behind for the next.
+    if (GetAsyncKeyState(VK_LBUTTON)) qmtest::XTest("mouseup 1");
     if (win && IsWindow(win)) DestroyWindow(win);
   }
   // Injects XTEST input at a point of the window's client area. (xdotool's --sync waits for
@@ -411,11 +416,17 @@ TEST_F(RealInput, FilesDroppedByAnotherClientArriveAsDroppedFileList)
 
 // Files dragged out of a view with the real pointer land on another client's window: the
 // drag starts in the button press (as a window procedure starts it) and XTEST moves the
-// pointer, button held, over the other window and lets go there.
-// Held back: on a fresh display the press of the second drag never reaches the window after
-// the first drag has been dropped, whichever case comes first. Open fault in the drag source.
-TEST_F(RealInput, DISABLED_FilesDraggedOutReachAnotherClient)
+// pointer, button held, over the other window and lets go there. The drags start at one
+// point with the desktop's double-click time made long: the press of each is still a press,
+// as the one before became a drag, not a click. A promised file dragged again keeps its
+// name, and the file dropped before stays as its target got it.
+TEST_F(RealInput, FilesDraggedOutReachAnotherClient)
 {
+  struct LongDoubleClick
+  {
+    int old = platform::testing::SetDoubleClickTime(60000);
+    ~LongDoubleClick() { platform::testing::SetDoubleClickTime(old); }
+  } longDoubleClick;
   const std::string dir = qmtest::MakeTempFolder("qm-dragout-");
   const std::string made = dir + "/take 2.wav";
   qmtest::WriteAll(made, "RIFF");
@@ -423,26 +434,27 @@ TEST_F(RealInput, DISABLED_FilesDraggedOutReachAnotherClient)
   struct Case
   {
     const char* name;
-    bool promised;
+    const char* promise;  // what the promised file holds; null: existing files
     std::string uri;  // what the other client gets
   } cases[] = {
-    {"existing files", false, "file://" + dir + "/take%202.wav\r\nfile:///tmp/beat.mid\r\n"},
-    {"a promised file", true, ""},
+    {"existing files", nullptr, "file://" + dir + "/take%202.wav\r\nfile:///tmp/beat.mid\r\n"},
+    {"a promised file", "first", ""},
+    {"the promised file again", "second", ""},
   };
   static std::string s_written;
+  static const char* s_promise;
+  std::vector<std::string> written;
   for (Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     s_written.clear();
+    s_promise = c.promise;
     rec.answer = [&](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
       if (msg != WM_LBUTTONDOWN) return DefWindowProc(h, msg, wp, lp);
       RECT from = {40, 30, 72, 62};
-      if (c.promised)
-        SASH_InitiateDragDrop(h, &from, promisedName, [](const char* path) {
-          s_written = path;
-          FILE* f = fopen(path, "wb");
-          if (f) fclose(f);
-        });
+      if (c.promise)
+        SASH_InitiateDragDrop(h, &from, promisedName,
+                              [](const char* path) { qmtest::WriteAll(s_written = path, s_promise); });
       else
       {
         const char* paths[] = {made.c_str(), "/tmp/beat.mid"};
@@ -457,7 +469,8 @@ TEST_F(RealInput, DISABLED_FilesDraggedOutReachAnotherClient)
     ASSERT_TRUE(target.Started());
     ASSERT_TRUE(target.WaitForOutput("ready\n"));
     ASSERT_TRUE(Pointer(50, 40, "mousedown 1"));
-    ASSERT_TRUE(WaitCount(WM_LBUTTONDOWN, 1));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return !Seen(WM_LBUTTONDOWN).empty() || !Seen(WM_LBUTTONDBLCLK).empty(); }));
+    ASSERT_EQ(Seen(WM_LBUTTONDBLCLK).size(), 0u);
     // Several moves, as a hand makes: the drag looks for its target at each.
     for (int step = 1; step <= 4; step++)
     {
@@ -473,11 +486,12 @@ TEST_F(RealInput, DISABLED_FilesDraggedOutReachAnotherClient)
     ASSERT_TRUE(qmtest::XTest("mouseup 1"));
     EXPECT_EQ(target.Finish(), 0);
     std::string want = c.uri;
-    if (c.promised)
+    if (c.promise)
     {
       ASSERT_FALSE(s_written.empty());
       EXPECT_EQ(s_written.substr(s_written.rfind('/') + 1), promisedName);
       want = FileUri(s_written) + "\r\n";
+      written.push_back(s_written);
     }
     const std::string out = target.Output();
     ASSERT_NE(out.find("drop\n"), std::string::npos) << out;
@@ -485,7 +499,13 @@ TEST_F(RealInput, DISABLED_FilesDraggedOutReachAnotherClient)
     EXPECT_TRUE(qmtest::WaitFor([] { return !platform::IsDragging(); }));
     rec.log.clear();
   }
-  qmtest::RemoveFolders({dir});
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_NE(written[0], written[1]);
+  std::string first;
+  EXPECT_TRUE(platform::ReadFile(written[0], first, 100));
+  EXPECT_EQ(first, "first");
+  // The folder the promised files went to, and the drags' folders in it.
+  qmtest::RemoveFolders({dir, platform::ParentFolder(platform::ParentFolder(written[0]))});
 }
 
 TEST_F(RealInput, TextAndFilesGoThroughTheXClipboard)

@@ -115,6 +115,8 @@ void vlm__calculateJoins(VLMcontext* ctx, float w, int lineJoin, float miterLimi
 float vlm__polyArea(const VLMpathPoint* pts, int npts);
 void vlm__polyReverse(VLMpathPoint* pts, int npts);
 void vlm__measureSegments(VLMcontext* ctx, VLMpath* path);
+
+// Expansion into fill fans and stroke strips (VellumExpand.cpp).
 int vlm__expandFill(VLMcontext* ctx, float w, int lineJoin, float miterLimit);
 int vlm__expandStroke(VLMcontext* ctx, float w, float fringe, int lineCap, int lineJoin, float miterLimit);
 VLMvertex* vlm__bevelJoin(VLMvertex* dst, VLMpathPoint* p0, VLMpathPoint* p1, float lw, float rw, float lu, float ru,

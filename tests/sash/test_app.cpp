@@ -1,12 +1,14 @@
-// The application delegate and key hook without a display: the entry point's codes in order
-// through a whole run of the application object, activation reaching the windows, and the
-// dialog keys (Escape, Ctrl+W, Return, Ctrl+C/X/V) driven through the event entry point.
+// The application delegate and key hook: the entry point's codes in order through a whole
+// run of the application object, without a display and on one, activation reaching the
+// windows, and, without a display, the dialog keys (Escape, Ctrl+W, Return, Ctrl+C/X/V)
+// driven through the event entry point.
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-shell.h"
+#include "common/x11_window.h"
 #include "platform/Application.h"
 #include "platform/Event.h"
 #include "platform/RunLoop.h"
@@ -115,6 +117,37 @@ TEST(SashApp, LifeCycleCodesInOrderWithoutADisplay)
   EXPECT_EQ(e.Codes(), (std::vector<int>{1, 2, 4, 4, 3}));
   // The posted-message queue was started before code 1.
   EXPECT_NE(SASHAPI_GetFunc("PostMessage"), nullptr);
+}
+
+// The same run on the display: the window the application shows once launched becomes key,
+// which activates the application (4096 with 1) and reaches the window, before the end.
+TEST(SashAppX11, LifeCycleCodesInOrderOnTheDisplay)
+{
+  QM_REQUIRE_DISPLAY();
+  Entry e;
+  SASHAppController c(TestAppMain);
+  Recorder rec;
+  Ref<Sash_vQuavermill_hwnd> content;
+  bool headless = true;
+  platform::RunLoop::Post([&] {
+    headless = Application::IsHeadless();
+    content = MakeView(nullptr, 0, 0, 200, 100);
+    Window* w = SASH_WindowOf(SASH_CreateModelessFrameForWindow(H(content), nullptr, 7));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->IsRealised());
+    ShowWindow(H(content), SW_SHOW);
+    SetFocus(H(content));
+    EXPECT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0 && Application::IsActive(); }));
+    Application::Terminate();
+  });
+  char arg0[] = "test";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(Application::Main(1, argv, &c), 0);
+  EXPECT_FALSE(headless);
+  EXPECT_EQ(e.Codes(), (std::vector<int>{1, 2, 4096, 4, 3}));
+  EXPECT_EQ(e.calls.at(2).p1, 1);
+  EXPECT_EQ(rec.Count(H(content), WM_ACTIVATEAPP), 1);
+  if (content && IsWindow(H(content))) DestroyWindow(H(content));
 }
 
 TEST(SashApp, ActivationReachesTheApplicationThenTheWindows)

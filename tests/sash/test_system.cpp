@@ -1,7 +1,12 @@
 // System queries: string conversion, switches, the quit request, monitors and the table
 // of exported functions.
+#include "KIT/sash/sash-clip.h"
+#include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-ini.h"
+#include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
+#include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash.h"
 #include "platform/RunLoop.h"
 
@@ -10,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::RunLoop;
@@ -281,6 +287,74 @@ TEST(SashApiTable, LooksUpFunctionsByExactName)
   EXPECT_EQ(SASHAPI_GetFunc("SetTimerX"), nullptr);
   EXPECT_EQ(SASHAPI_GetFunc(""), nullptr);
   EXPECT_EQ(SASHAPI_GetFunc("SASHAPI_GetFunc"), nullptr);  // not in the table itself
+}
+
+// The table's names of the application object, windows and dialogs, focus and shell, keys
+// and cursors, view input and the clipboard lead to the functions themselves.
+TEST(SashApiTable, InputDialogShellAndClipboardNamesLeadToTheirFunctions)
+{
+#define ENTRY(fn)                                                                                                      \
+  {                                                                                                                    \
+#fn, reinterpret_cast < void*>(&fn)                                                                                \
+  }
+  const std::pair<const char*, void*> entries[] = {
+    ENTRY(GetAsyncKeyState),
+    ENTRY(GetCursorPos),
+    ENTRY(GetMessagePos),
+    ENTRY(SASH_GetCursor),
+    ENTRY(SASH_GetLastSetCursor),
+    ENTRY(SASH_IsCursorVisible),
+    ENTRY(SASH_KeyToASCII),
+    ENTRY(SASH_LoadCursor),
+    ENTRY(SASH_LoadCursorFromFile),
+    ENTRY(SASH_MacKeyToWindowsKey),
+    ENTRY(SASH_MacKeyToWindowsKeyEx),
+    ENTRY(SASH_Register_Cursor_Resource),
+    ENTRY(SASH_SetCursor),
+    ENTRY(SASH_SetCursorPos),
+    ENTRY(SASH_ShowCursor),
+    ENTRY(EndDialog),
+    ENTRY(SASH_CreateDialog),
+    ENTRY(SASH_DialogBox),
+    ENTRY(SASH_GetDefaultWindowMenu),
+    ENTRY(SASH_SetDefaultWindowMenu),
+    ENTRY(SASH_GetDefaultModalWindowMenu),
+    ENTRY(SASH_SetDefaultModalWindowMenu),
+    ENTRY(SASH_InitiateDragDrop),
+    ENTRY(SASH_InitiateDragDropOfFileList),
+    ENTRY(SASH_FinishDragDrop),
+    ENTRY(GetFocus),
+    ENTRY(SetFocus),
+    ENTRY(SetForegroundWindow),
+    ENTRY(GetForegroundWindow),
+    ENTRY(SASH_SetWindowLevel),
+    ENTRY(SetOpaque),
+    ENTRY(SASH_SetWindowRepre),
+    ENTRY(SASH_SetNoMultiMonitorAutoSize),
+    ENTRY(SASH_GetWindowWantRaiseAmt),
+    ENTRY(SASH_SetWindowWantRaiseAmt),
+    ENTRY(SASH_GetDefaultButtonID),
+    ENTRY(SASH_GetDesiredControlSize),
+    ENTRY(SASH_DisableContextMenu),
+    ENTRY(SASH_HideApp),
+    ENTRY(SASH_ModalWindowStart),
+    ENTRY(SASH_ModalWindowRun),
+    ENTRY(SASH_ModalWindowEnd),
+    ENTRY(ShellExecute),
+    ENTRY(SASH_GetGestureInfo),
+    ENTRY(OpenClipboard),
+    ENTRY(CloseClipboard),
+    ENTRY(EmptyClipboard),
+    ENTRY(SetClipboardData),
+    ENTRY(GetClipboardData),
+    ENTRY(EnumClipboardFormats),
+    ENTRY(RegisterClipboardFormat),
+    ENTRY(DragQueryFile),
+    ENTRY(DragQueryPoint),
+    ENTRY(DragFinish),
+  };
+#undef ENTRY
+  for (const auto& [name, fn] : entries) EXPECT_EQ(SASHAPI_GetFunc(name), fn) << name;
 }
 
 TEST(SashApiTable, EntriesCompareByName)

@@ -12,19 +12,12 @@
 #include "IDeck/IDeckParameter.h"
 #include "platform/Event.h"
 #include "platform/FieldEditor.h"
+#include "platform/Keys.h"
 #include "platform/Window.h"
 
 namespace ideck::icanvas {
 
 namespace {
-
-enum
-{
-  kKeyReturn = 36,
-  kKeyTab = 48,
-  kKeyEscape = 53,
-  kKeyKeypadEnter = 76,
-};
 
 uint32_t Argb(const IColor& c)
 {
@@ -125,10 +118,10 @@ bool ICanvasView::TextEntryKey(const platform::Event& e)
 {
   switch (e.keyCode)
   {
-    case kKeyReturn:
-    case kKeyKeypadEnter:
-    case kKeyTab: CommitTextEntry(); return true;
-    case kKeyEscape: EndUserInput(); return true;
+    case platform::kKeyReturn:
+    case platform::kKeyKeypadEnter:
+    case platform::kKeyTab: CommitTextEntry(); return true;
+    case platform::kKeyEscape: EndUserInput(); return true;
     default: return false;
   }
 }

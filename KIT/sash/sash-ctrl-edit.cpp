@@ -3,26 +3,12 @@
 #include "KIT/sash/sash-ctrl-edit.h"
 
 #include "platform/Event.h"
+#include "platform/Keys.h"
 #include "platform/TextClipboard.h"
 
 #include <algorithm>
 
 namespace {
-
-// The layer's key codes of the keys the editor handles.
-enum : int
-{
-  kKeyReturn = 36,
-  kKeyBackspace = 51,
-  kKeyKeypadEnter = 76,
-  kKeyHome = 115,
-  kKeyDelete = 117,
-  kKeyEnd = 119,
-  kKeyLeft = 123,
-  kKeyRight = 124,
-  kKeyDown = 125,
-  kKeyUp = 126,
-};
 
 bool IsContinuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 
@@ -187,25 +173,25 @@ SashTextEditor::KeyResult SashTextEditor::HandleKey(const platform::Event& e, bo
   }
   switch (e.keyCode)
   {
-    case kKeyLeft:
+    case platform::kKeyLeft:
       MoveCaret(!shift && SelStart() != SelEnd() ? SelStart() : PrevChar(m_caret), shift);
       return KeyResult::Moved;
-    case kKeyRight:
+    case platform::kKeyRight:
       MoveCaret(!shift && SelStart() != SelEnd() ? SelEnd() : NextChar(m_caret), shift);
       return KeyResult::Moved;
-    case kKeyHome: MoveCaret(LineStart(m_caret), shift); return KeyResult::Moved;
-    case kKeyEnd: MoveCaret(LineEnd(m_caret), shift); return KeyResult::Moved;
-    case kKeyUp:
-    case kKeyDown:
+    case platform::kKeyHome: MoveCaret(LineStart(m_caret), shift); return KeyResult::Moved;
+    case platform::kKeyEnd: MoveCaret(LineEnd(m_caret), shift); return KeyResult::Moved;
+    case platform::kKeyUp:
+    case platform::kKeyDown:
       if (!m_multiLine) return KeyResult::Ignored;
-      MoveCaret(e.keyCode == kKeyUp ? LineStart(m_caret) ? PrevChar(LineStart(m_caret)) : 0
-                                    : std::min(m_text.size(), LineEnd(m_caret) + 1),
+      MoveCaret(e.keyCode == platform::kKeyUp ? LineStart(m_caret) ? PrevChar(LineStart(m_caret)) : 0
+                                              : std::min(m_text.size(), LineEnd(m_caret) + 1),
                 shift);
       return KeyResult::Moved;
-    case kKeyBackspace: return editable && DeleteBackward() ? KeyResult::Changed : KeyResult::Moved;
-    case kKeyDelete: return editable && DeleteForward() ? KeyResult::Changed : KeyResult::Moved;
-    case kKeyReturn:
-    case kKeyKeypadEnter:
+    case platform::kKeyBackspace: return editable && DeleteBackward() ? KeyResult::Changed : KeyResult::Moved;
+    case platform::kKeyDelete: return editable && DeleteForward() ? KeyResult::Changed : KeyResult::Moved;
+    case platform::kKeyReturn:
+    case platform::kKeyKeypadEnter:
       if (!m_multiLine || !editable) return KeyResult::Ignored;
       ReplaceSelection("\n");
       return KeyResult::Changed;

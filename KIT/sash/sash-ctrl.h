@@ -19,6 +19,7 @@
 
 #include "KIT/sash/sash-ctrl-edit.h"
 #include "KIT/sash/sash-wnd.h"
+#include "platform/Keys.h"
 
 #include <string>
 #include <vector>
@@ -125,18 +126,18 @@ struct DRAWITEMSTRUCT
 // The platform key codes the standard controls and the list and tree views handle.
 enum SashKey : int
 {
-  kSashKeyReturn = 36,
-  kSashKeyTab = 48,
-  kSashKeySpace = 49,
-  kSashKeyEscape = 53,
-  kSashKeyHome = 115,
-  kSashKeyPageUp = 116,
-  kSashKeyEnd = 119,
-  kSashKeyPageDown = 121,
-  kSashKeyLeft = 123,
-  kSashKeyRight = 124,
-  kSashKeyDown = 125,
-  kSashKeyUp = 126,
+  kSashKeyReturn = platform::kKeyReturn,
+  kSashKeyTab = platform::kKeyTab,
+  kSashKeySpace = platform::kKeySpace,
+  kSashKeyEscape = platform::kKeyEscape,
+  kSashKeyHome = platform::kKeyHome,
+  kSashKeyPageUp = platform::kKeyPageUp,
+  kSashKeyEnd = platform::kKeyEnd,
+  kSashKeyPageDown = platform::kKeyPageDown,
+  kSashKeyLeft = platform::kKeyLeft,
+  kSashKeyRight = platform::kKeyRight,
+  kSashKeyDown = platform::kKeyDown,
+  kSashKeyUp = platform::kKeyUp,
 };
 
 class SashControl : public platform::View

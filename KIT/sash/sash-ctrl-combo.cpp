@@ -218,22 +218,11 @@ void Sash_vQuavermill_cbox::SelectionDidChange(int index)
 
 bool Sash_vQuavermill_cbox::BecomeFirstResponder()
 {
-  if (!m_enabled) return false;
-  m_editing = true;
-  m_editor.SelectAll();
-  Invalidate();
-  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_SETFOCUS);
-  return true;
+  if (m_enabled) m_editor.SelectAll();
+  return TakeFieldFocus(m_editing);
 }
 
-bool Sash_vQuavermill_cbox::ResignFirstResponder()
-{
-  if (!m_editing) return true;
-  m_editing = false;
-  Invalidate();
-  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_KILLFOCUS);
-  return true;
-}
+bool Sash_vQuavermill_cbox::ResignFirstResponder() { return GiveUpFieldFocus(m_editing); }
 
 void Sash_vQuavermill_cbox::MouseDown(const Event& e)
 {

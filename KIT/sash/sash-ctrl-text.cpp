@@ -253,23 +253,9 @@ LRESULT Sash_vQuavermill_textview::OnSashMessage(UINT msg, WPARAM wParam, LPARAM
   return 0;
 }
 
-bool Sash_vQuavermill_textview::BecomeFirstResponder()
-{
-  if (!m_enabled) return false;
-  m_editing = true;
-  Invalidate();
-  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_SETFOCUS);
-  return true;
-}
+bool Sash_vQuavermill_textview::BecomeFirstResponder() { return TakeFieldFocus(m_editing); }
 
-bool Sash_vQuavermill_textview::ResignFirstResponder()
-{
-  if (!m_editing) return true;
-  m_editing = false;
-  Invalidate();
-  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_KILLFOCUS);
-  return true;
-}
+bool Sash_vQuavermill_textview::ResignFirstResponder() { return GiveUpFieldFocus(m_editing); }
 
 void Sash_vQuavermill_textview::MouseDown(const Event& e)
 {

@@ -55,6 +55,24 @@ void SashControl::SetSashTarget(View* target, int action)
 
 View* SashControl::SashTarget() const { return View::IsLive(m_target) ? m_target : nullptr; }
 
+bool SashControl::TakeFieldFocus(bool& editing)
+{
+  if (!m_enabled) return false;
+  editing = true;
+  Invalidate();
+  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_SETFOCUS);
+  return true;
+}
+
+bool SashControl::GiveUpFieldFocus(bool& editing)
+{
+  if (!editing) return true;
+  editing = false;
+  Invalidate();
+  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_KILLFOCUS);
+  return true;
+}
+
 void SashControl::Invalidate()
 {
   SetNeedsDisplay(true);

@@ -175,6 +175,10 @@ public:
 protected:
   // Sends the control's action to its target (sash-ctrl-notify.cpp).
   void SendAction();
+  // An editable field takes or gives up the keyboard: marks editing, redraws and tells the
+  // target (EN_SETFOCUS, EN_KILLFOCUS). Taking it fails while the control is disabled.
+  bool TakeFieldFocus(bool& editing);
+  bool GiveUpFieldFocus(bool& editing);
   platform::Point LocalPoint(const platform::Event& e) const;
 
   INT_PTR m_tag = 0;

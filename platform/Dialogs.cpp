@@ -4,11 +4,14 @@
 #include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Testing.h"
+#include "platform/WindowNative.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <strings.h>
+#include <utility>
 
 namespace platform {
 
@@ -41,7 +44,77 @@ std::string Pattern(const std::string& ext)
   return p;
 }
 
+// The desktop dialog running now (the innermost), for the tests' real input.
+GtkWidget* g_shown = nullptr;
+
+int RunDialog(GtkWidget* d)
+{
+  GtkWidget* outer = std::exchange(g_shown, d);
+  const int r = gtk_dialog_run(GTK_DIALOG(d));
+  g_shown = outer;
+  return r;
+}
+
+// A button of a dialog by its label, mnemonic marks left out.
+GtkWidget* FindButton(GtkWidget* w, const std::string& label)
+{
+  if (GTK_IS_BUTTON(w) && gtk_widget_get_mapped(w))
+    if (const char* l = gtk_button_get_label(GTK_BUTTON(w)))
+    {
+      std::string plain;
+      for (const char* c = l; *c; c++)
+        if (*c != '_') plain += *c;
+      if (plain == label) return w;
+    }
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c && !found; c = c->next) found = FindButton(GTK_WIDGET(c->data), label);
+  g_list_free(children);
+  return found;
+}
+
+// Shows a window's content as the chooser's extra widget while it runs.
+struct Accessory
+{
+  Window::Native* native = nullptr;
+  Accessory(GtkFileChooser* fc, Window* w) : native(w ? Window::Native::Of(w) : nullptr)
+  {
+    if (!native) return;
+    GtkWidget* content = static_cast<GtkWidget*>(native->Embed());
+    gtk_widget_show(content);
+    gtk_file_chooser_set_extra_widget(fc, content);
+  }
+  void Remove(GtkFileChooser* fc)
+  {
+    if (!native) return;
+    gtk_file_chooser_set_extra_widget(fc, nullptr);
+    native->Unembed();
+    native = nullptr;
+  }
+};
+
 }  // namespace
+
+unsigned long testing::DialogOnScreen()
+{
+  GdkWindow* gw = g_shown && gtk_widget_get_mapped(g_shown) ? gtk_widget_get_window(g_shown) : nullptr;
+  return gw && GDK_IS_X11_WINDOW(gw) ? (unsigned long)gdk_x11_window_get_xid(gw) : 0;
+}
+
+bool testing::DialogButtonOnScreen(const std::string& label, int* x, int* y)
+{
+  GtkWidget* b = g_shown ? FindButton(g_shown, label) : nullptr;
+  GdkWindow* top = b ? gtk_widget_get_window(g_shown) : nullptr;
+  int wx = 0, wy = 0, ox = 0, oy = 0;
+  GtkAllocation a;
+  if (b) gtk_widget_get_allocation(b, &a);
+  if (!top || !gtk_widget_translate_coordinates(b, g_shown, a.width / 2, a.height / 2, &wx, &wy)) return false;
+  gdk_window_get_origin(top, &ox, &oy);
+  *x = ox + wx;
+  *y = oy + wy;
+  return true;
+}
 
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
              int cancelAnswer)
@@ -63,7 +136,7 @@ int RunAlert(const std::string& caption, const std::string& text, const std::vec
   if (!buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(d), (int)buttons.size() - 1);
   for (;;)
   {
-    const int r = gtk_dialog_run(GTK_DIALOG(d));
+    const int r = RunDialog(d);
     if (r >= 0 && r < (int)buttons.size())
     {
       answer = buttons[(size_t)r].answer;
@@ -110,7 +183,8 @@ std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFil
   }
   if (req.selectedFilter >= 0 && req.selectedFilter < (int)filters.size())
     gtk_file_chooser_set_filter(fc, filters[(size_t)req.selectedFilter]);
-  if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT)
+  Accessory accessory(fc, req.accessory);
+  if (RunDialog(d) == GTK_RESPONSE_ACCEPT)
   {
     GSList* names = gtk_file_chooser_get_filenames(fc);
     for (GSList* l = names; l; l = l->next)
@@ -123,6 +197,7 @@ std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFil
     for (size_t i = 0; i < filters.size(); i++)
       if (filters[i] == chosen && selectedFilter) *selectedFilter = (int)i;
   }
+  accessory.Remove(fc);
   gtk_widget_destroy(d);
   return out;
 }
@@ -141,7 +216,7 @@ bool RunColorChooser(int* rgb, int* alpha)
   const GdkRGBA start = {((*rgb >> 16) & 0xFF) / 255.0, ((*rgb >> 8) & 0xFF) / 255.0, (*rgb & 0xFF) / 255.0,
                          alpha ? std::clamp(*alpha, 0, 255) / 255.0 : 1};
   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
-  const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+  const bool ok = RunDialog(d) == GTK_RESPONSE_OK;
   if (ok)
   {
     GdkRGBA c;
@@ -185,7 +260,7 @@ bool RunFontChooser(FontChoice* font)
   const std::string start = font->family + (font->bold ? " Bold" : "") + (font->italic ? " Italic" : "") + " " +
                             std::to_string((int)font->size);
   gtk_font_chooser_set_font(GTK_FONT_CHOOSER(d), start.c_str());
-  bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+  bool ok = RunDialog(d) == GTK_RESPONSE_OK;
   if (ok)
   {
     gchar* f = gtk_font_chooser_get_font(GTK_FONT_CHOOSER(d));

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class Window;
+
 struct AlertButton
 {
   std::string title;
@@ -43,6 +45,9 @@ struct FileRequest
   bool multiple = false;
   std::vector<FileFilter> filters;  // none: every file
   int selectedFilter = 0;
+  // A window whose content the chooser shows under its own controls while it runs (the
+  // application's extra controls); the window itself stays hidden. Null: none.
+  Window* accessory = nullptr;
 };
 
 // The chosen paths (empty when cancelled) and the filter that was selected.

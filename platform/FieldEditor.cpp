@@ -315,7 +315,7 @@ bool FieldEditor::Begin(View* view, const Style& style, const std::string& text,
   if (g_session) Dispose(std::exchange(g_session, nullptr));
   Window* w = view ? view->GetWindow() : nullptr;
   Window::Native* n = w ? Window::Native::Of(w) : nullptr;
-  if (!n || !w->IsVisible()) return false;
+  if (!n || !(w->IsVisible() || n->embedded)) return false;
   auto* s = new Session;
   s->view = view;
   s->window = w;

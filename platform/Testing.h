@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Geometry.h"
+
 namespace platform {
 
 class Menu;
+class View;
 
 namespace testing {
 // The next headless pop-up menu chooses this item (-1 dismisses it).
@@ -34,6 +37,16 @@ void ClearAnswers();
 // on the X screen: its centre in root-window pixels, for real clicks. False while the item
 // is not shown.
 bool MenuItemOnScreen(const Menu* menu, int index, int* x, int* y);
+// Where a point of a view (in the view's coordinates) lies on the X screen, in root-window
+// pixels, for real clicks: also for a window whose content a desktop dialog shows. False
+// while the view's window is not shown.
+bool ViewPointOnScreen(const View* view, Point p, int* x, int* y);
+// The desktop dialog shown now (an alert, or a file, colour or font chooser): its X window
+// id, 0 while none is shown.
+unsigned long DialogOnScreen();
+// Where the button of the shown desktop dialog with this label (mnemonic marks left out)
+// lies on the X screen: its centre in root-window pixels. False while there is none.
+bool DialogButtonOnScreen(const std::string& label, int* x, int* y);
 }  // namespace testing
 
 // The item a headless pop-up menu chooses: the test's answer, or -1 (dismissed).

@@ -380,6 +380,48 @@ double Window::Native::ShowMenuBar(Menu* menu)
   return natural;
 }
 
+void* Window::Native::Embed()
+{
+  if (embedded) return box;
+  g_object_ref(box);
+  gtk_container_remove(GTK_CONTAINER(window), W(box));
+  const Size s = owner->ContentSize();
+  gtk_widget_set_size_request(W(area), std::max(1, (int)std::lround(s.w)), std::max(1, (int)std::lround(s.h)));
+  // Exactly the window's size, whatever room the other window gives it.
+  gtk_widget_set_halign(W(box), GTK_ALIGN_START);
+  gtk_widget_set_valign(W(box), GTK_ALIGN_CENTER);
+  embedded = true;
+  // A window never shown has drawn nothing yet.
+  owner->Display();
+  return box;
+}
+
+void Window::Native::Unembed()
+{
+  if (!embedded) return;
+  if (GtkWidget* parent = gtk_widget_get_parent(W(box))) gtk_container_remove(GTK_CONTAINER(parent), W(box));
+  gtk_container_add(GTK_CONTAINER(window), W(box));
+  g_object_unref(box);
+  gtk_widget_set_size_request(W(area), 1, 1);
+  gtk_widget_set_halign(W(box), GTK_ALIGN_FILL);
+  gtk_widget_set_valign(W(box), GTK_ALIGN_FILL);
+  embedded = false;
+}
+
+bool testing::ViewPointOnScreen(const View* view, Point p, int* x, int* y)
+{
+  Window* w = view ? view->GetWindow() : nullptr;
+  Window::Native* n = w ? Window::Native::Of(w) : nullptr;
+  GdkWindow* gw = n ? gtk_widget_get_window(W(n->area)) : nullptr;
+  if (!gw || !gtk_widget_get_mapped(W(n->area))) return false;
+  const Point base = view->ConvertPointToView(p, nullptr);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gw, &ox, &oy);
+  *x = ox + (int)std::lround(base.x);
+  *y = oy + (int)std::lround(w->ContentSize().h - base.y);
+  return true;
+}
+
 void Window::Native::ApplyTitle() { gtk_window_set_title(GTK_WINDOW(window), owner->Title().c_str()); }
 
 void Window::Native::QueueDraw() { gtk_widget_queue_draw(W(area)); }

@@ -33,6 +33,13 @@ struct Window::Native
   static void ShowCursor(Window* w, void* gdkCursor);
   static Native* Of(Window* w) { return w->mNative.get(); }
 
+  // Takes the window's content (menu bar, drawing area and the field editor's overlay) out
+  // of its GtkWindow, to be placed in another window (a desktop dialog's extra area): it
+  // goes on showing the backing store and feeding events, and the field editor works in
+  // it. Unembed puts it back.
+  void* Embed();
+  void Unembed();
+
   // Notes a size asked of the server (see OnConfigure).
   void NoteAsked(int width, int height);
   // True when a configure event of this size answers an older request of ours while the
@@ -47,6 +54,7 @@ struct Window::Native
   void* overlay = nullptr;  // GtkWidget*: holds the area and, while a field is edited, the field editor
   std::deque<std::pair<int, int>> asked;  // the latest sizes asked, newest last
   bool awaiting = false;  // the newest is still unanswered
+  bool embedded = false;  // the content lies in another window (Embed)
   std::pair<int, int> current{-1, -1};  // the size the server last reported
 };
 

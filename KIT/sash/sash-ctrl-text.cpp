@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using platform::Event;
 using platform::Graphics;
@@ -22,6 +23,41 @@ namespace theme = platform::theme;
 
 // ---------------------------------------------------------------------------------------
 // Text fields
+
+namespace {
+
+// Lays the desktop's field editor over a control whose text a model holds: the user's edits
+// go into the model (undoable), then to changed().
+void BeginFieldEditorOver(SashControl* view, SashTextEditor& model, const platform::FieldEditor::Style& style,
+                          std::function<void()> changed, std::function<bool(const Event&)> key)
+{
+  platform::FieldEditor::Client client;
+  client.changed = [view, &model, changed](const std::string& text, size_t a, size_t b) {
+    model.TakeUserEdit(text, a, b);
+    view->Invalidate();
+    changed();
+  };
+  client.selected = [&model](size_t a, size_t b) { model.SetSelection(a, b); };
+  client.key = std::move(key);
+  platform::FieldEditor::Begin(view, style, model.Text(), model.SelStart(), model.SelEnd(), std::move(client));
+}
+
+// The undo key, which the model answers (the desktop's editors have none): true when the key
+// was it; an undone change is shown in the editor and goes to changed().
+bool TookUndoKey(const Event& e, SashControl* view, SashTextEditor& model, bool editable,
+                 const std::function<void()>& changed)
+{
+  if (!(e.modifiers & Event::kCommand) || e.charactersIgnoringModifiers != "z") return false;
+  if (editable && model.Undo())
+  {
+    platform::FieldEditor::SetText(view, model.Text(), model.SelStart(), model.SelEnd());
+    view->Invalidate();
+    changed();
+  }
+  return true;
+}
+
+}  // namespace
 
 Sash_vQuavermill_textfield::Sash_vQuavermill_textfield(const Rect& frame) : SashControl(frame) {}
 
@@ -87,15 +123,8 @@ void Sash_vQuavermill_textfield::BeginFieldEditor()
   style.editable = m_editable;
   style.fontSize = m_fontSize;
   style.align = m_align;
-  platform::FieldEditor::Client client;
-  client.changed = [this](const std::string& text, size_t a, size_t b) {
-    m_editor.TakeUserEdit(text, a, b);
-    Invalidate();
-    UserChangedText();
-  };
-  client.selected = [this](size_t a, size_t b) { m_editor.SetSelection(a, b); };
-  client.key = [this](const Event& e) { return FieldEditorKey(e); };
-  platform::FieldEditor::Begin(this, style, m_editor.Text(), m_editor.SelStart(), m_editor.SelEnd(), std::move(client));
+  BeginFieldEditorOver(
+    this, m_editor, style, [this] { UserChangedText(); }, [this](const Event& e) { return FieldEditorKey(e); });
 }
 
 void Sash_vQuavermill_textfield::ShowModelInFieldEditor()
@@ -107,16 +136,7 @@ void Sash_vQuavermill_textfield::ShowModelInFieldEditor()
 // action, and Tab and Escape, which must not move the focus among GTK's own widgets.
 bool Sash_vQuavermill_textfield::FieldEditorKey(const Event& e)
 {
-  if ((e.modifiers & Event::kCommand) && e.charactersIgnoringModifiers == "z")
-  {
-    if (m_editable && m_editor.Undo())
-    {
-      ShowModelInFieldEditor();
-      Invalidate();
-      UserChangedText();
-    }
-    return true;
-  }
+  if (TookUndoKey(e, this, m_editor, m_editable, [this] { UserChangedText(); })) return true;
   if (e.keyCode == kSashKeyReturn)
   {
     SendAction();
@@ -203,10 +223,41 @@ void Sash_vQuavermill_textfield::Draw(Graphics& g, const Rect&)
 
 Sash_vQuavermill_textview::Sash_vQuavermill_textview(const Rect& frame) : SashControl(frame), m_editor(true) {}
 
+Sash_vQuavermill_textview::~Sash_vQuavermill_textview() { platform::FieldEditor::End(this); }
+
 void Sash_vQuavermill_textview::SetSashText(const std::string& text)
 {
   m_editor.SetText(text);
+  ShowModelInFieldEditor();
   Invalidate();
+}
+
+void Sash_vQuavermill_textview::BeginFieldEditor()
+{
+  platform::FieldEditor::Style style;
+  style.multiLine = true;
+  style.editable = m_editable;
+  style.fontSize = m_fontSize;
+  BeginFieldEditorOver(
+    this, m_editor, style, [this] { UserChangedText(); }, [this](const Event& e) { return FieldEditorKey(e); });
+}
+
+void Sash_vQuavermill_textview::ShowModelInFieldEditor()
+{
+  platform::FieldEditor::SetText(this, m_editor.Text(), m_editor.SelStart(), m_editor.SelEnd());
+}
+
+// Keys the view keeps for itself: undo (GTK's text view has none), and Tab and Escape,
+// which must not move the focus among GTK's own widgets.
+bool Sash_vQuavermill_textview::FieldEditorKey(const Event& e)
+{
+  if (TookUndoKey(e, this, m_editor, m_editable, [this] { UserChangedText(); })) return true;
+  return e.keyCode == kSashKeyTab || e.keyCode == kSashKeyEscape;
+}
+
+void Sash_vQuavermill_textview::UserChangedText()
+{
+  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_CHANGE);
 }
 
 LRESULT Sash_vQuavermill_textview::OnSashMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -230,6 +281,7 @@ LRESULT Sash_vQuavermill_textview::OnSashMessage(UINT msg, WPARAM wParam, LPARAM
       end = std::min(end, len);
       if (end < start) end = start;
       m_editor.SetSelection(start, end);
+      ShowModelInFieldEditor();
       Invalidate();
       break;
     }
@@ -245,6 +297,7 @@ LRESULT Sash_vQuavermill_textview::OnSashMessage(UINT msg, WPARAM wParam, LPARAM
         if (!*text && m_editor.SelStart() == m_editor.SelEnd()) break;
         if (len == 0) m_editor.SetSelection(0, 0);
         m_editor.ReplaceSelection(text);
+        ShowModelInFieldEditor();
         Invalidate();
       }
       break;
@@ -253,15 +306,25 @@ LRESULT Sash_vQuavermill_textview::OnSashMessage(UINT msg, WPARAM wParam, LPARAM
   return 0;
 }
 
-bool Sash_vQuavermill_textview::BecomeFirstResponder() { return TakeFieldFocus(m_editing); }
+bool Sash_vQuavermill_textview::BecomeFirstResponder()
+{
+  if (!m_enabled) return false;
+  BeginFieldEditor();
+  return TakeFieldFocus(m_editing);
+}
 
-bool Sash_vQuavermill_textview::ResignFirstResponder() { return GiveUpFieldFocus(m_editing); }
+bool Sash_vQuavermill_textview::ResignFirstResponder()
+{
+  if (m_editing) platform::FieldEditor::End(this);
+  return GiveUpFieldFocus(m_editing);
+}
 
 void Sash_vQuavermill_textview::MouseDown(const Event& e)
 {
   const Point p = LocalPoint(e);
   const size_t at = SashMultiLineOffsetAt(m_editor.Text(), p.x - 4, p.y - 2, m_fontSize, m_topLine);
   m_editor.SetSelection((e.modifiers & Event::kShift) ? m_editor.SelStart() : at, at);
+  ShowModelInFieldEditor();
   Invalidate();
 }
 
@@ -271,8 +334,7 @@ void Sash_vQuavermill_textview::KeyDown(const Event& e)
   const auto r = m_editor.HandleKey(e, m_editable);
   if (r == SashTextEditor::KeyResult::Ignored) return;
   Invalidate();
-  if (r == SashTextEditor::KeyResult::Changed)
-    if (View* t = SashTarget()) SASH_NotifyCommand(t, this, EN_CHANGE);
+  if (r == SashTextEditor::KeyResult::Changed) UserChangedText();
 }
 
 void Sash_vQuavermill_textview::Draw(Graphics& g, const Rect&)

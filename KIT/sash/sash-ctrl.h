@@ -331,6 +331,7 @@ class Sash_vQuavermill_textview : public SashControl, public SashMessageTarget
 {
 public:
   explicit Sash_vQuavermill_textview(const platform::Rect& frame);
+  ~Sash_vQuavermill_textview() override;
 
   const char* GetSashClass() const override { return "Edit"; }
   std::string GetSashText() const override { return m_editor.Text(); }
@@ -352,6 +353,12 @@ public:
   void Draw(platform::Graphics& g, const platform::Rect& dirty) override;
 
 private:
+  // While the view is edited on a display, the desktop's multi-line editor lies over it.
+  void BeginFieldEditor();
+  void ShowModelInFieldEditor();
+  bool FieldEditorKey(const platform::Event& e);
+  void UserChangedText();
+
   SashTextEditor m_editor;
   bool m_editable = true;
   bool m_disable_menu = false;

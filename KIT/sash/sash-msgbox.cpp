@@ -4,6 +4,7 @@
 // Sections: message boxes - filter lists - file choosers - colour and font.
 #include "KIT/sash/sash-msgbox.h"
 
+#include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------
 // Message boxes
@@ -146,6 +148,8 @@ std::vector<std::string> SASH_ExtensionsFromList(const char* filters, const char
 
 namespace {
 
+// The application's child dialog that the next chooser shows under its own controls, set
+// by BrowseFile_SetTemplate and used once.
 struct Template
 {
   const char* dialogId = nullptr;
@@ -153,6 +157,38 @@ struct Template
   SASH_DialogResourceIndex* head = nullptr;
 };
 Template g_template;
+
+// The template's dialog for one chooser. It is made (WM_INITDIALOG) in a hidden window of
+// its own before the chooser runs, and the chooser shows that window's content; it is
+// destroyed (WM_DESTROY) once the chooser has been answered, so that its procedure can
+// read its controls. The template is used up either way.
+class TemplateAccessory
+{
+public:
+  TemplateAccessory()
+  {
+    const Template t = std::exchange(g_template, {});
+    if (!t.proc && !t.dialogId) return;
+    if (HWND dlg =
+          SASH_CreateDialog(t.head ? t.head : SASH_curmodule_dialogresource_head, t.dialogId, nullptr, t.proc, 0))
+      if (platform::View* v = SASH_ViewOf(dlg))
+      {
+        // Shown by the chooser, as a child dialog is shown in its parent.
+        v->SetHidden(false);
+        m_window = v->GetWindow();
+      }
+  }
+  ~TemplateAccessory()
+  {
+    if (m_window && !m_window->IsClosed()) DestroyWindow(SASH_HandleOf(m_window.get()));
+  }
+  TemplateAccessory(const TemplateAccessory&) = delete;
+  TemplateAccessory& operator=(const TemplateAccessory&) = delete;
+  platform::Window* Window() const { return m_window.get(); }
+
+private:
+  platform::Ref<platform::Window> m_window;
+};
 
 // The chooser's filters: one per pair except "*.*".
 std::vector<platform::FileFilter> ChooserFilters(const std::vector<FilterPair>& pairs, std::vector<int>* pairOf)
@@ -187,8 +223,6 @@ void InitialPlace(const char* folder, const char* file, const std::vector<Filter
   if (r->folder.empty() && folder && *folder) r->folder = folder;
 }
 
-void ConsumeTemplate() { g_template = {}; }
-
 }  // namespace
 
 void BrowseFile_SetTemplate(const char* dialogId, SASH_DlgProc proc, SASH_DialogResourceIndex* head)
@@ -212,9 +246,13 @@ BOOL BrowseForSaveFile(const char* title, const char* folder, const char* file, 
   for (size_t i = 0; i < r.filters.size() && !initialExt.empty(); i++)
     for (const std::string& e : r.filters[i].extensions)
       if (SameNoCase(e, initialExt) && r.selectedFilter == 0) r.selectedFilter = (int)i;
-  ConsumeTemplate();
   int chosenFilter = r.selectedFilter;
-  const std::vector<std::string> paths = platform::RunFileChooser(r, &chosenFilter);
+  std::vector<std::string> paths;
+  {
+    TemplateAccessory accessory;
+    r.accessory = accessory.Window();
+    paths = platform::RunFileChooser(r, &chosenFilter);
+  }
   if (paths.empty() || paths[0].empty() || !out || size <= 0) return FALSE;
   std::string path = paths[0];
   const std::string ext = ExtensionOf(path);
@@ -249,8 +287,12 @@ char* BrowseForFiles(const char* title, const char* folder, const char* file, bo
   std::vector<int> pairOf;
   r.filters = ChooserFilters(pairs, &pairOf);
   InitialPlace(folder, file, pairs, &r);
-  ConsumeTemplate();
-  std::vector<std::string> paths = platform::RunFileChooser(r, nullptr);
+  std::vector<std::string> paths;
+  {
+    TemplateAccessory accessory;
+    r.accessory = accessory.Window();
+    paths = platform::RunFileChooser(r, nullptr);
+  }
   if (paths.empty()) return nullptr;
   if (!multiple) paths.resize(1);
   std::string block;
@@ -272,8 +314,12 @@ BOOL BrowseForDirectory(const char* title, const char* folder, char* out, int si
   r.kind = platform::FileRequest::Kind::Folder;
   r.title = title ? title : "";
   if (folder) r.folder = folder;
-  ConsumeTemplate();
-  const std::vector<std::string> paths = platform::RunFileChooser(r, nullptr);
+  std::vector<std::string> paths;
+  {
+    TemplateAccessory accessory;
+    r.accessory = accessory.Window();
+    paths = platform::RunFileChooser(r, nullptr);
+  }
   if (paths.empty() || !out || size <= 0) return FALSE;
   lstrcpyn(out, paths[0].c_str(), size);
   return TRUE;

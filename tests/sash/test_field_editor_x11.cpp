@@ -2,8 +2,10 @@
 // while it is edited. Real keys through XTEST change the field's text and selection; text
 // set by code shows in the editor without a notification; one undo takes back one user
 // action; the window's menu key equivalents still work while the field has the keyboard;
-// leaving the field takes the editor away. Skipped without a display.
+// leaving the field takes the editor away. A multi-line edit field gets a real GtkTextView
+// the same way. Skipped without a display.
 #include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg-tmpl.h"
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
 #include "common/x11_window.h"
@@ -96,6 +98,70 @@ TEST(SashFieldEditorX11, RealEntryEditsTheFieldAndReportsOnlyTheUser)
   EXPECT_EQ(edit->GetSashText(), "tempo2");
   DestroyWindow(win);
   DestroyMenu(bar);
+}
+
+TEST(SashFieldEditorX11, MultiLineFieldTakesLinesSelectionClipboardAndUndo)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+  dlg->SetFlip(true);
+  SetWindowPos(H(dlg), nullptr, 100, 300, 300, 200, 0);
+  HWND win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_NE(w, nullptr);
+  // A multi-line field with a vertical scroll bar, as a dialog template makes it.
+  SASH_MakeSetCurParms(1, 1, 0, 0, H(dlg), false, false);
+  SASH_MakeEditField(21, 20, 20, 240, 120, 0x200000);
+  SASH_MakeSetCurParms(1, 1, 0, 0, nullptr, false, false);
+  auto* view = dynamic_cast<Sash_vQuavermill_textview*>(SASH_ViewOf(GetDlgItem(H(dlg), 21)));
+  ASSERT_NE(view, nullptr);
+  ShowWindow(H(dlg), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(w->NativeId());
+  auto text = [&] { return view->GetSashText(); };
+
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid + " mousemove --window " + xid + " 60 40 click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return Notes(rec, 21, EN_SETFOCUS) == 1; }));
+  EXPECT_TRUE(platform::FieldEditor::IsEditing(view));
+
+  // Return makes a new line; each key is one change.
+  ASSERT_TRUE(qmtest::XTest("type --delay 30 one"));
+  ASSERT_TRUE(qmtest::XTest("key Return"));
+  ASSERT_TRUE(qmtest::XTest("type --delay 30 two"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return text() == "one\ntwo"; })) << text();
+  EXPECT_EQ(Notes(rec, 21, EN_CHANGE), 7);
+
+  // The second line selected from the keyboard, copied, and pasted after itself; one undo
+  // takes the paste back.
+  ASSERT_TRUE(qmtest::XTest("key shift+Home"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return view->Editor().SelStart() == 4 && view->Editor().SelEnd() == 7; }));
+  int got[2] = {-1, -1};
+  SendMessage(H(view), EM_GETSEL, (WPARAM)&got[0], (LPARAM)&got[1]);
+  EXPECT_EQ(got[0], 4);
+  EXPECT_EQ(got[1], 7);
+  ASSERT_TRUE(qmtest::XTest("key --delay 30 ctrl+c ctrl+End ctrl+v"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return text() == "one\ntwotwo"; })) << text();
+  EXPECT_EQ(Notes(rec, 21, EN_CHANGE), 8);
+  ASSERT_TRUE(qmtest::XTest("key ctrl+z"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return text() == "one\ntwo"; })) << text();
+  EXPECT_EQ(Notes(rec, 21, EN_CHANGE), 9);
+
+  // Code replaces the first line: shown in the editor, reported to nobody; typing goes on
+  // at the caret code left.
+  SendMessage(H(view), EM_SETSEL, 0, 3);
+  SendMessage(H(view), EM_REPLACESEL, 0, (LPARAM) "ONE");
+  ASSERT_TRUE(qmtest::XTest("type !"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return text() == "ONE!\ntwo"; })) << text();
+  EXPECT_EQ(Notes(rec, 21, EN_CHANGE), 10);
+
+  // Leaving the field takes the editor away and keeps the text.
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 280 180 click 1"));
+  w->MakeFirstResponder(nullptr);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return Notes(rec, 21, EN_KILLFOCUS) == 1; }));
+  EXPECT_FALSE(platform::FieldEditor::IsEditing(view));
+  EXPECT_EQ(text(), "ONE!\ntwo");
+  DestroyWindow(win);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // blocks of chosen files, and the colour and font conversions.
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-msgbox.h"
+#include "chooser_extra.h"
 #include "common/temp_folders.h"
 #include "platform/Testing.h"
 
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
 
+using namespace sashtest;
 using platform::testing::SetAlertAnswer;
 using platform::testing::SetFileAnswer;
 
@@ -158,6 +161,51 @@ TEST(SashFileChooser, OpenedFilesAndFolders)
   EXPECT_TRUE(BrowseForDirectory("Folder", "/home", out, sizeof out));
   EXPECT_STREQ(out, "/home/u");
   EXPECT_FALSE(BrowseForDirectory("Folder", "/home", out, sizeof out));  // nobody answers
+}
+
+TEST(SashFileChooser, TemplateDialogLivesWhileOneChooserRuns)
+{
+  // Each chooser kind, answered or cancelled: the template's dialog is made before it and
+  // destroyed after it, and the next chooser shows none.
+  using Run = std::function<bool()>;
+  const Run runs[] = {
+    [] {
+      char out[256];
+      return BrowseForSaveFile("Save", "", "", kFilters, out, sizeof out) != FALSE;
+    },
+    [] {
+      char* block = BrowseForFiles("Open", "", "", false, kFilters);
+      free(block);
+      return block != nullptr;
+    },
+    [] {
+      char out[256];
+      return BrowseForDirectory("Folder", "", out, sizeof out) != FALSE;
+    },
+  };
+  for (const Run& run : runs)
+    for (bool answered : {true, false})
+    {
+      g_extra = {};
+      BrowseFile_SetTemplate(kExtraId, ExtraProc, &g_extraRes);
+      SetFileAnswer(answered ? std::vector<std::string>{"/tmp/x.fxp"} : std::vector<std::string>{});
+      EXPECT_EQ(run(), answered);
+      EXPECT_EQ(g_extra.inits, 1);
+      EXPECT_EQ(g_extra.destroys, 1);
+      EXPECT_EQ(g_extra.checked, 0);
+      EXPECT_EQ(g_extra.name, "copy");
+      SetFileAnswer({});
+      run();
+      EXPECT_EQ(g_extra.inits, 1) << "a template serves one chooser";
+    }
+  // A template whose dialog is not among the resources shows nothing.
+  g_extra = {};
+  BrowseFile_SetTemplate((const char*)(uintptr_t)701, ExtraProc, &g_extraRes);
+  SetFileAnswer({});
+  char out[64];
+  EXPECT_FALSE(BrowseForDirectory("Folder", "", out, sizeof out));
+  EXPECT_EQ(g_extra.inits, 0);
+  platform::testing::ClearAnswers();
 }
 
 TEST(SashChoosers, ColourAndFont)

@@ -2,6 +2,7 @@
 // tabs, check state, numbers, queries) and the control messages routed to them.
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-gdi.h"
+#include "KIT/sash/sash-labeledit.h"
 #include "KIT/sash/sash.h"
 
 #include <cctype>
@@ -363,6 +364,7 @@ bool SASH_ControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result)
 {
   platform::View* v = SASH_ViewOf(h);
   if (auto* b = dynamic_cast<Sash_vQuavermill_button*>(v)) return ButtonMessage(b, msg, w, l, result);
+  if (SASH_TreeViewMessage(h, msg, w, l, result)) return true;
   if (dynamic_cast<SashComboControl*>(v) && msg >= CB_ADDSTRING && msg <= 353)
   {
     *result = ComboMessage(h, msg, w, l);

@@ -138,6 +138,7 @@ enum SashKey : int
   kSashKeyRight = platform::kKeyRight,
   kSashKeyDown = platform::kKeyDown,
   kSashKeyUp = platform::kKeyUp,
+  kSashKeyF2 = 120,  // edits the selected label of a list or tree view in place
 };
 
 class SashControl : public platform::View

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 using platform::Event;
 using platform::Point;
@@ -124,7 +125,7 @@ void Sash_vQuavermill_listview::MouseDown(const Event& e)
   if (platform::Window* w = GetWindow()) w->MakeFirstResponder(this);
   const Point view = LocalPoint(e);
   m_offRowsPress = view.y < HeaderHeight();
-  if (m_offRowsPress) return HeaderClick(view);
+  if (m_offRowsPress) return HeaderPress(view);
   if (view.x >= VisibleRect().w || view.y >= HeaderHeight() + VisibleRect().h) return ScrollerClick(view);
   if ((e.modifiers & Event::kControl) && IsRightClickEmulateEnabled())
   {
@@ -151,6 +152,7 @@ void Sash_vQuavermill_listview::MouseDown(const Event& e)
 
 void Sash_vQuavermill_listview::MouseDragged(const Event& e)
 {
+  if (m_headerDrag.column >= 0) return HeaderDragged(LocalPoint(e));
   if (m_fakerightmouse || m_offRowsPress) return;
   m_leftmousemovecnt++;
   if (m_leftmousemovecnt < 4) return;
@@ -178,6 +180,7 @@ void Sash_vQuavermill_listview::MouseDragged(const Event& e)
 
 void Sash_vQuavermill_listview::MouseUp(const Event& e)
 {
+  if (m_headerDrag.column >= 0) return HeaderReleased(LocalPoint(e));
   if (m_offRowsPress) return;
   const Point p = ToList(LocalPoint(e));
   if (m_fakerightmouse || ((e.modifiers & Event::kControl) && IsRightClickEmulateEnabled()))
@@ -274,6 +277,49 @@ void Sash_vQuavermill_listview::HeaderClick(Point view)
   if (logical >= 0) SASH_NotifyColumnClick(this, logical);
 }
 
+// A press on a column's header: the click at once, or, while the user may reorder the
+// columns, at the release unless the press became a drag.
+void Sash_vQuavermill_listview::HeaderPress(Point view)
+{
+  m_headerDrag = {};
+  if (!m_allowReorder) return HeaderClick(view);
+  m_headerDrag.column = ColumnAtPoint({view.x + m_scroll.x, 0});
+  m_headerDrag.pressX = view.x;
+}
+
+// Dragging a header moves its column to the display position under the pointer, live.
+void Sash_vQuavermill_listview::HeaderDragged(Point view)
+{
+  if (!m_headerDrag.moving && std::fabs(view.x - m_headerDrag.pressX) < 4) return;
+  m_headerDrag.moving = true;
+  const int from = getColumnPos(m_headerDrag.column);
+  const int to = DropPositionFor(m_headerDrag.column, view.x + m_scroll.x);
+  if (from != to) MoveColumn(from, to);
+}
+
+void Sash_vQuavermill_listview::HeaderReleased(Point view)
+{
+  const HeaderDrag drag = std::exchange(m_headerDrag, HeaderDrag{});
+  if (!drag.moving && drag.column >= 0) HeaderClick({drag.pressX, view.y});
+}
+
+// Where a dragged column goes for the pointer at x (the list's own coordinates): past each
+// neighbour whose middle the pointer has crossed. After the move those neighbours' middles
+// lie further away, so the answer holds until the pointer goes back across them.
+int Sash_vQuavermill_listview::DropPositionFor(int logical, double x) const
+{
+  const int from = getColumnPos(logical);
+  auto middle = [this](int d) {
+    const Rect f = CellFrame(d, 0);
+    return f.x + f.w / 2;
+  };
+  int to = from;
+  while (to + 1 < (int)m_displayOrder.size() && x > middle(to + 1)) to++;
+  if (to == from)
+    while (to > 0 && x < middle(to - 1)) to--;
+  return to;
+}
+
 void Sash_vQuavermill_listview::ScrollerClick(Point view)
 {
   m_offRowsPress = true;
@@ -293,6 +339,7 @@ void Sash_vQuavermill_listview::ScrollerClick(Point view)
 
 void Sash_vQuavermill_listview::ScrollWheel(const Event& e)
 {
+  m_labelEdit.End(true);  // the field would stay behind while the rows move
   ScrollTo({m_scroll.x - e.deltaX * RowHeight(), m_scroll.y - e.deltaY * RowHeight() * 3});
 }
 
@@ -377,6 +424,9 @@ void Sash_vQuavermill_listview::KeyDown(const Event& e)
     case kSashKeyPageDown: return MoveFocusBy(page, extend);
     case kSashKeyHome: return MoveFocusBy(-RowCount(), extend);
     case kSashKeyEnd: return MoveFocusBy(RowCount(), extend);
+    case kSashKeyF2:
+      if (!m_lbMode && (style & LVS_EDITLABELS) && m_focused >= 0) ListView_EditLabel(SASH_HandleOf(this), m_focused);
+      return;
     default: break;
   }
   const unsigned char c = e.characters.empty() ? 0 : (unsigned char)e.characters[0];

@@ -237,7 +237,9 @@ int ListView_InsertItem(HWND h, const LVITEM* item)
 void ListView_DeleteItem(HWND h, int index)
 {
   Sash_vQuavermill_listview* lv = SASH_ListViewOf(h);
-  if (!lv || index < 0 || index >= (int)lv->m_items.size()) return;
+  if (!lv) return;
+  lv->m_labelEdit.End(false);  // rows move: an edit in progress is dropped
+  if (index < 0 || index >= (int)lv->m_items.size()) return;
   {
     IgnoreChanges quiet;
     lv->SelectionRowRemoved(index);
@@ -250,6 +252,7 @@ void ListView_DeleteAllItems(HWND h)
 {
   Sash_vQuavermill_listview* lv = SASH_ListViewOf(h);
   if (!lv) return;
+  lv->m_labelEdit.End(false);
   lv->ownermode_cnt = 0;
   lv->m_items.clear();
   {
@@ -671,6 +674,9 @@ LRESULT Sash_vQuavermill_listview::OnSashMessage(UINT msg, WPARAM wParam, LPARAM
       if (SASH_ListView_Row* row = Row(index)) row->m_lparam = lParam;
       return 0;
     case LB_FINDSTRINGEXACT: return FindStringExact(this, wParam, (const char*)lParam);
+    case LVM_EDITLABEL: return (LRESULT)ListView_EditLabel(self, index);
+    case LVM_GETEDITCONTROL: return (LRESULT)ListView_GetEditControl(self);
+    case LVM_CANCELEDITLABEL: ListView_CancelEditLabel(self); return 0;
     default: return 0;
   }
 }

@@ -17,6 +17,7 @@
 
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-gdi.h"
+#include "KIT/sash/sash-labeledit.h"
 
 #include <memory>
 #include <optional>
@@ -318,12 +319,17 @@ public:
   SashColor m_bgColor;
   SashColor m_gridColor;
   std::vector<int> m_displayOrder;  // display position -> logical index
+  SashLabelEdit m_labelEdit;  // the label being edited in place
 
 private:
   // Mouse helpers (sash-listview-input.cpp).
   void PlainClick(const platform::Event& e, platform::Point p);
   void RightRelease(const platform::Event& e);
   void HeaderClick(platform::Point viewPoint);
+  void HeaderPress(platform::Point viewPoint);
+  void HeaderDragged(platform::Point viewPoint);
+  void HeaderReleased(platform::Point viewPoint);
+  int DropPositionFor(int logical, double x) const;
   // A press on a scroll bar's trough: a page towards the press.
   void ScrollerClick(platform::Point viewPoint);
   void SendClickNotify(int code, int row, int col, platform::Point listPoint);
@@ -346,6 +352,14 @@ private:
   bool m_header = false;
   bool m_focusedNow = false;
   bool m_offRowsPress = false;  // the press was on the header or a scroll bar, not on the rows
+  // A header pressed while the user may reorder columns.
+  struct HeaderDrag
+  {
+    int column = -1;  // logical, -1 none
+    double pressX = 0;
+    bool moving = false;
+  };
+  HeaderDrag m_headerDrag;
   platform::Point m_scroll;
   platform::Point m_pressList;
   long m_dispRequests = 0;

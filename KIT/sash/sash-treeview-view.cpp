@@ -109,7 +109,11 @@ void Sash_vQuavermill_treeview::RightRelease()
   m_fakerightmouse = false;
 }
 
-void Sash_vQuavermill_treeview::ScrollWheel(const Event& e) { ScrollTo({0, m_scroll.y - e.deltaY * kRowHeight * 3}); }
+void Sash_vQuavermill_treeview::ScrollWheel(const Event& e)
+{
+  m_labelEdit.End(true);  // the field would stay behind while the rows move
+  ScrollTo({0, m_scroll.y - e.deltaY * kRowHeight * 3});
+}
 
 bool Sash_vQuavermill_treeview::BecomeFirstResponder()
 {
@@ -176,6 +180,9 @@ void Sash_vQuavermill_treeview::KeyDown(const Event& e)
         HTREEITEM__* parent = nullptr;
         if (findItem(m_selected, &parent, nullptr) && parent) moveTo(RowOfItem(parent));
       }
+      return;
+    case kSashKeyF2:
+      if ((style & TVS_EDITLABELS) && m_selected) TreeView_EditLabel(SASH_HandleOf(this), m_selected);
       return;
     default: break;
   }

@@ -199,7 +199,9 @@ void TreeView_DeleteItem(HWND h, HTREEITEM item)
   Sash_vQuavermill_treeview* tv = SASH_TreeViewOf(h);
   HTREEITEM__* parent = nullptr;
   int index = -1;
-  if (!tv || !tv->findItem(item, &parent, &index)) return;
+  if (!tv) return;
+  tv->m_labelEdit.End(false);  // the item edited may be going
+  if (!tv->findItem(item, &parent, &index)) return;
   HTREEITEM__* sel = tv->Selected();
   const bool selectionInside = sel && (sel == item || FindIn(item->m_children, item, sel, nullptr, nullptr));
   auto& list = tv->ChildrenOf(parent);
@@ -212,6 +214,7 @@ void TreeView_DeleteAllItems(HWND h)
 {
   Sash_vQuavermill_treeview* tv = SASH_TreeViewOf(h);
   if (!tv) return;
+  tv->m_labelEdit.End(false);
   tv->m_items.clear();
   tv->Reload();
 }

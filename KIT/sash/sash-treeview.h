@@ -70,6 +70,12 @@ struct NMTREEVIEW
   POINT ptDrag;
 };
 
+struct NMTVDISPINFO
+{
+  NMHDR hdr;
+  TVITEM item;
+};
+
 struct HTREEITEM__
 {
   bool m_has_children = false;
@@ -143,6 +149,7 @@ public:
   std::vector<int> m_selColors;
   bool m_hasSelColors = false;
   double m_indent = 16;
+  SashLabelEdit m_labelEdit;  // the label being edited in place
 
 private:
   void AddRows(std::vector<std::unique_ptr<HTREEITEM__>>& list);

@@ -164,4 +164,16 @@ inline void DrawOnce(Sash_vQuavermill_listview* lv)
   lv->Draw(*g, lv->Bounds());
 }
 
+// A tree item's text as TreeView_GetItem gives it.
+inline std::string TreeItemText(HWND tree, HTREEITEM item)
+{
+  char buf[64];
+  TVITEM it{};
+  it.mask = TVIF_HANDLE | TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  return TreeView_GetItem(tree, &it) ? std::string(buf) : std::string();
+}
+
 }  // namespace sashtest

@@ -3,19 +3,24 @@
 // input through XTEST (clicks with Shift and Control, double clicks, arrow keys, Page Down,
 // type-ahead, a column-header click, the tree's expander and keys) with the notifications
 // and selection it produces, and an owner-data list of 100,000 rows scrolled by keys and
-// the wheel whose display requests never name a row that is not on screen. Skipped
-// without a display.
+// the wheel whose display requests never name a row that is not on screen; labels edited in
+// place in the desktop's field editor (F2, typing, Return, Escape, a click elsewhere).
+// Skipped without a display.
 #include "KIT/sash/sash-dlg-tmpl.h"
+#include "KIT/sash/sash-labeledit.h"
 #include "KIT/sash/sash-listview.h"
 #include "KIT/sash/sash-treeview.h"
 #include "common/golden.h"
 #include "common/x11_window.h"
+#include "list_fixture.h"
+#include "platform/FieldEditor.h"
 #include "platform/Window.h"
 #include "wnd_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace sashtest;
 
@@ -30,6 +35,16 @@ struct Seen
 };
 std::vector<Seen> g_seen;
 std::function<void(NMHDR*)> g_onNotify;
+// The texts of the label edits that ended (none: cancelled); the owner takes every text.
+std::vector<std::optional<std::string>> g_labelEnds;
+
+LRESULT LabelEdited(NMHDR* hdr)
+{
+  const char* text =
+    hdr->code == LVN_ENDLABELEDIT ? ((NMLVDISPINFO*)hdr)->item.pszText : ((NMTVDISPINFO*)hdr)->item.pszText;
+  g_labelEnds.push_back(text ? std::optional<std::string>(text) : std::nullopt);
+  return 1;
+}
 
 LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
@@ -37,6 +52,8 @@ LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
   {
     auto* hdr = (NMHDR*)l;
     if (g_onNotify) g_onNotify(hdr);
+    if (hdr->code == LVN_ENDLABELEDIT || hdr->code == TVN_ENDLABELEDIT) return LabelEdited(hdr);
+    if (hdr->code == LVN_BEGINLABELEDIT || hdr->code == TVN_BEGINLABELEDIT) return 0;
     if (hdr->code == NM_CUSTOMDRAW || hdr->code == LVN_GETDISPINFO) return 0;
     Seen s{hdr->code, 0, 0, nullptr};
     if (SASH_TreeViewOf(hdr->hwndFrom))
@@ -61,14 +78,6 @@ int Count(int code)
   return n;
 }
 
-std::vector<int> Selected(HWND h)
-{
-  std::vector<int> out;
-  for (int i = ListView_GetNextItem(h, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(h, i, LVNI_SELECTED))
-    out.push_back(i);
-  return out;
-}
-
 // A dialog in a real window; controls come from the control factory in top-down points.
 struct RealDialog
 {
@@ -80,6 +89,7 @@ struct RealDialog
   RealDialog(int width, int height)
   {
     g_seen.clear();
+    g_labelEnds.clear();
     g_onNotify = nullptr;
     dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, Proc, 0);
     SetWindowPos(H(dlg), nullptr, 100, 200, width, height, 0);
@@ -312,6 +322,99 @@ TEST(SashListViewX11, OwnerDataScrollsWithoutAskingForHiddenRows)
   EXPECT_GT(requests, 0);
   // Far fewer requests than rows: only the screens shown were asked for.
   EXPECT_LT(requests, 2000);
+}
+
+// The field's text while a list or tree label is edited, or nothing.
+std::optional<std::string> EditedText(HWND field)
+{
+  auto* v = dynamic_cast<SashControl*>(SASH_ViewOf(field));
+  if (!v || !platform::FieldEditor::IsEditing(v)) return std::nullopt;
+  return v->GetSashText();
+}
+
+TEST(SashListViewX11, LabelsEditedInPlaceByRealInput)
+{
+  QM_REQUIRE_DISPLAY();
+  RealDialog d(340, 300);
+  HWND list = d.Make("SysListView32", 10, LVS_REPORT | LVS_EDITLABELS, 10, 10, 320, 150);
+  FillPrograms(list);
+  HWND tree = d.Make("SysTreeView32", 12, TVS_EDITLABELS, 10, 170, 320, 120);
+  AddItem(tree, nullptr, "Banks", true);
+  HTREEITEM programs = AddItem(tree, nullptr, "Programs");
+  ASSERT_TRUE(d.Show());
+  auto* lv = SASH_ListViewOf(list);
+  const double header = lv->HeaderHeight(), rowH = lv->RowHeight();
+  auto rowAt = [&](int row) { return d.At(list, 60, header + row * rowH + rowH / 2); };
+  auto text = [&](int row) {
+    char buf[64];
+    ListView_GetItemText(list, row, 0, buf, sizeof buf);
+    return std::string(buf);
+  };
+  // F2 on the selected row lays the desktop's editor over its label, the label selected.
+  auto edit = [&]() -> HWND {
+    if (!qmtest::XTest("key F2")) return nullptr;
+    HWND field = nullptr;
+    qmtest::WaitFor([&] { return (field = ListView_GetEditControl(list)) && EditedText(field); });
+    return field;
+  };
+  ASSERT_TRUE(qmtest::XTest(rowAt(1) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return Selected(list) == std::vector<int>{1}; }));
+
+  // Typing replaces the label; Return commits it and the owner takes it.
+  HWND field = edit();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(EditedText(field), "Bass walk");
+  ASSERT_TRUE(qmtest::XTest("type --delay 30 Pad"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return EditedText(field) == "Pad"; }));
+  // As shown: the editor over the row's label, the other rows as they were.
+  d.w->Display();
+  d.w->FlushWindow();
+  platform::Ref<platform::Image> shot;
+  ASSERT_TRUE(qmtest::WaitFor([&] {
+    shot = qmtest::GrabXWindow(d.w->NativeId());
+    return shot && shot->PixelWidth() == 340;
+  }));
+  EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "list_label_edit", 16, 400));
+  ASSERT_TRUE(qmtest::XTest("key Return"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return g_labelEnds.size() == 1; }));
+  EXPECT_EQ(g_labelEnds[0], "Pad");
+  EXPECT_EQ(text(1), "Pad");
+  EXPECT_EQ(ListView_GetEditControl(list), nullptr);
+
+  // Escape cancels: the end carries no text and the label stays.
+  ASSERT_NE(field = edit(), nullptr);
+  ASSERT_TRUE(qmtest::XTest("type --delay 30 zz"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return EditedText(field) == "zz"; }));
+  ASSERT_TRUE(qmtest::XTest("key Escape"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return g_labelEnds.size() == 2; }));
+  EXPECT_EQ(g_labelEnds[1], std::nullopt);
+  EXPECT_EQ(text(1), "Pad");
+
+  // A click on another row commits the edit, then selects that row. The keyboard is the
+  // list's again: Down moves the selection.
+  ASSERT_NE(field = edit(), nullptr);
+  ASSERT_TRUE(qmtest::XTest("type --delay 30 Hook"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return EditedText(field) == "Hook"; }));
+  ASSERT_TRUE(qmtest::XTest(rowAt(4) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return g_labelEnds.size() == 3 && Selected(list) == std::vector<int>{4}; }));
+  EXPECT_EQ(g_labelEnds[2], "Hook");
+  EXPECT_EQ(text(1), "Hook");
+  ASSERT_TRUE(qmtest::XTest("key Down"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return Selected(list) == std::vector<int>{5}; }));
+  EXPECT_EQ(g_labelEnds.size(), 3u);
+
+  // The tree's label the same way.
+  auto* tv = SASH_TreeViewOf(tree);
+  ASSERT_TRUE(qmtest::XTest(d.At(tree, 100, tv->RowHeight() * 1.5) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return TreeView_GetSelection(tree) == programs; }));
+  ASSERT_TRUE(qmtest::XTest("key F2"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return (field = TreeView_GetEditControl(tree)) && EditedText(field); }));
+  ASSERT_TRUE(qmtest::XTest("type --delay 30 Live"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return EditedText(field) == "Live"; }));
+  ASSERT_TRUE(qmtest::XTest("key Return"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return g_labelEnds.size() == 4; }));
+  EXPECT_EQ(g_labelEnds[3], "Live");
+  EXPECT_EQ(TreeItemText(tree, programs), "Live");
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ void Sash_vQuavermill_treeview::ScrollRowToVisible(int row)
 void Sash_vQuavermill_treeview::MouseDown(const Event& e)
 {
   if (platform::Window* w = GetWindow()) w->MakeFirstResponder(this);
+  m_drag = {};
   if ((e.modifiers & Event::kControl) && IsRightClickEmulateEnabled())
   {
     m_fakerightmouse = true;
@@ -86,12 +87,15 @@ void Sash_vQuavermill_treeview::MouseDown(const Event& e)
     if (p.x >= ex.x - 2 && p.x < ex.x + ex.w + 2) return (void)SetExpanded(item, !item->m_expanded);
   }
   if (item) UserSelect(item);
+  PressForDrag(item, p);
   if (e.clickCount >= 2) SASH_NotifyDoubleClick(this, row, 0);
 }
 
-void Sash_vQuavermill_treeview::MouseUp(const Event&)
+void Sash_vQuavermill_treeview::MouseUp(const Event& e)
 {
   if (m_fakerightmouse) RightRelease();
+  if (m_drag.dragging) DragReleased(e);
+  m_drag = {};
 }
 
 void Sash_vQuavermill_treeview::RightMouseUp(const Event&) { RightRelease(); }
@@ -205,6 +209,7 @@ void Sash_vQuavermill_treeview::Draw(Graphics& g, const Rect& dirty)
   const int first = std::max(0, (int)std::floor((dirty.y + m_scroll.y) / kRowHeight));
   const int last = std::min(RowCount() - 1, (int)std::ceil((dirty.y + dirty.h + m_scroll.y) / kRowHeight));
   for (int row = first; row <= last; row++) DrawRow(g, row, focused);
+  DrawDropMark(g);
   g.RestoreState();
   const double docH = RowCount() * kRowHeight, h = VisibleHeight();
   if (docH > h && h > 0)

@@ -134,6 +134,7 @@ public:
   bool ResignFirstResponder() override;
   void MouseDown(const platform::Event& e) override;
   void MouseUp(const platform::Event& e) override;
+  void MouseDragged(const platform::Event& e) override;
   void RightMouseUp(const platform::Event& e) override;
   void ScrollWheel(const platform::Event& e) override;
   void KeyDown(const platform::Event& e) override;
@@ -151,7 +152,30 @@ public:
   double m_indent = 16;
   SashLabelEdit m_labelEdit;  // the label being edited in place
 
+  // Drag and drop inside the tree (sash-treeview-drag.cpp). The owner takes the drag on
+  // TVN_BEGINDRAG by taking the mouse capture, answers WM_MOUSEMOVE with where the drop
+  // goes (-1 nowhere, -2 after the last child of the deepest last branch, an item: before
+  // it), and moves the items itself on WM_LBUTTONUP.
+  struct DragState
+  {
+    HTREEITEM__* pressed = nullptr;  // the item pressed, null: the press was beside the rows
+    bool armed = false;  // a left press that may become a drag
+    platform::Point pressAt;  // in the tree's coordinates
+    bool dragging = false;
+    bool accepting = false;  // the owner took the capture: drops are taken
+    bool dropAllowed = false;  // the last answer did not refuse the drop
+    HTREEITEM__* dropParent = nullptr;  // where the drop goes: before child dropIndex
+    int dropIndex = -1;  // -1: no drop place shown
+  };
+  const DragState& Drag() const { return m_drag; }
+
 private:
+  void PressForDrag(HTREEITEM__* item, platform::Point treePoint);
+  bool BeginDrag(platform::Point treePoint);
+  void DragOver(platform::Point treePoint);
+  void DragReleased(const platform::Event& e);
+  void ProposeDrop(platform::Point treePoint);
+  void DrawDropMark(platform::Graphics& g);
   void AddRows(std::vector<std::unique_ptr<HTREEITEM__>>& list);
   void RightRelease();
   void TypeAhead(const platform::Event& e);
@@ -159,6 +183,7 @@ private:
 
   std::vector<HTREEITEM__*> m_rows;
   HTREEITEM__* m_selected = nullptr;
+  DragState m_drag;
   platform::Point m_scroll;
   std::string m_typed;
   double m_typedAt = -10;

@@ -7,6 +7,7 @@
 #include "KIT/sash/sash-dlg-tmpl.h"
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-gdi.h"
+#include "KIT/sash/sash-gl.h"
 #include "KIT/sash/sash-ini.h"
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-menu.h"
@@ -35,12 +36,6 @@ namespace {
   {                                                                                                                    \
 #fn, reinterpret_cast < void*>(&fn)                                                                                \
   }
-// A name of the table whose function this build does not have yet: looked up as NULL.
-#define SASH_API_MISSING(fn)                                                                                           \
-  {                                                                                                                    \
-#fn, nullptr                                                                                                       \
-  }
-
 SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(AddFontResourceEx),
   SASH_API_ENTRY(AddMenuItem),
@@ -270,7 +265,7 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_GetListViewHeaderHeight),
   SASH_API_ENTRY(SASH_GetOSXVersion),
   SASH_API_ENTRY(SASH_GetProcessExitCode),
-  SASH_API_MISSING(SASH_GetViewGL),
+  SASH_API_ENTRY(SASH_GetViewGL),
   SASH_API_ENTRY(SASH_GetViewPort),
   SASH_API_ENTRY(SASH_GetWindowWantRaiseAmt),
   SASH_API_ENTRY(SASH_HideApp),
@@ -322,11 +317,11 @@ SASH_ApiEntry api_table[] = {
   SASH_API_ENTRY(SASH_SetCursorPos),
   SASH_API_ENTRY(SASH_SetDefaultModalWindowMenu),
   SASH_API_ENTRY(SASH_SetDefaultWindowMenu),
-  SASH_API_MISSING(SASH_SetGLContextToView),
+  SASH_API_ENTRY(SASH_SetGLContextToView),
   SASH_API_ENTRY(SASH_SetListViewFastClickMask),
   SASH_API_ENTRY(SASH_SetMenuDestination),
   SASH_API_ENTRY(SASH_SetNoMultiMonitorAutoSize),
-  SASH_API_MISSING(SASH_SetViewGL),
+  SASH_API_ENTRY(SASH_SetViewGL),
   SASH_API_ENTRY(SASH_SetWindowLevel),
   SASH_API_ENTRY(SASH_SetWindowRepre),
   SASH_API_ENTRY(SASH_SetWindowWantRaiseAmt),
@@ -409,20 +404,34 @@ SASH_ApiEntry api_table[] = {
 };
 
 #undef SASH_API_ENTRY
-#undef SASH_API_MISSING
 
 constexpr size_t kApiTableSize = sizeof(api_table) / sizeof(api_table[0]);
 static_assert(kApiTableSize == 364, "the exported table has 364 names");
 
 }  // namespace
 
+// The table, sorted by name the first time it is used.
+static const SASH_ApiEntry* SortedApiTable()
+{
+  static std::once_flag sorted;
+  std::call_once(sorted, [] { qsort(api_table, kApiTableSize, sizeof(SASH_ApiEntry), compfunc); });
+  return api_table;
+}
+
 void* SASHAPI_GetFunc(const char* name)
 {
   if (!name) return (void*)(intptr_t)256;
-  static std::once_flag sorted;
-  std::call_once(sorted, [] { qsort(api_table, kApiTableSize, sizeof(SASH_ApiEntry), compfunc); });
+  SortedApiTable();
   SASH_ApiEntry key = {name, nullptr};
   const SASH_ApiEntry* hit =
     static_cast<const SASH_ApiEntry*>(bsearch(&key, api_table, kApiTableSize, sizeof(SASH_ApiEntry), compfunc));
   return hit ? hit->func : nullptr;
+}
+
+std::vector<const char*> SASH_ApiTableNames()
+{
+  const SASH_ApiEntry* table = SortedApiTable();
+  std::vector<const char*> names;
+  for (size_t i = 0; i < kApiTableSize; i++) names.push_back(table[i].name);
+  return names;
 }

@@ -6,6 +6,8 @@
 
 #include "KIT/sash/sash-types.h"
 
+#include <vector>
+
 // ---------------------------------------------------------------------------------------
 // Timers and posted messages
 //
@@ -141,3 +143,5 @@ struct SASH_ApiEntry
 void* SASHAPI_GetFunc(const char* name);
 // Orders two table entries by name (strcmp).
 int compfunc(const void* a, const void* b);
+// Every name of the table, sorted.
+std::vector<const char*> SASH_ApiTableNames();

@@ -412,7 +412,10 @@ void Sash_vQuavermill_hwnd::DrawSashViewRectImpl(const Rect& rect, HDC dc, bool 
       SASH_PushClipRegion(dc);
       SASH_SetClipRegion(dc, &client);
     }
+    // A view with its own OpenGL context paints with it current.
+    const bool gl = m_glctx && m_glctx->MakeCurrent();
     CallWndProc(WM_PAINT, (WPARAM)dc, 0);
+    if (gl) platform::gpu::GLContext::ClearCurrent();
     if (clip) SASH_PopClipRegion(dc);
   }
   if (metal && !m_hashaddestroy) CallWndProc(WM_NCPAINT, 1, 0);

@@ -220,7 +220,8 @@ public:
   void* SashGetProp(const char* name, bool wantRemove);
   int SashSetProp(const char* name, void* value);
   void GetSashPaintInfo(PAINTSTRUCT* ps) const;
-  void* SashGetGLContext() const { return m_glctx; }
+  platform::gpu::GLContext* SashGetGLContext() const { return m_glctx.get(); }
+  void SashSetGLContext(std::unique_ptr<platform::gpu::GLContext> context) { m_glctx = std::move(context); }
   const char* OnSashGetText() const { return m_titlestr; }
   void OnSashSetText(const char* text);
   void SashSetExtendedStyle(int style);
@@ -346,7 +347,7 @@ private:
   bool m_isopaque = true;
   char m_titlestr[1024] = {};
   unsigned m_create_windowflags = 0;
-  void* m_glctx = nullptr;
+  std::unique_ptr<platform::gpu::GLContext> m_glctx;  // the view's own OpenGL context (sash-gl.cpp)
   unsigned char m_isdirty = 3;
   bool m_allow_nomiddleman = true;
   HWND m_lastTopLevelOwner = nullptr;

@@ -571,10 +571,38 @@ public:
 
 private:
   friend class Layer;
+  friend class GLContext;
   explicit Device(std::shared_ptr<DeviceImpl> impl) : impl_(std::move(impl)) {}
   // Waits until some command buffer completes or the time runs out; false on time-out.
   bool WaitForAnyCompletion(int milliseconds);
   std::shared_ptr<DeviceImpl> impl_;
+};
+
+// ---- Contexts of their own -------------------------------------------------------------------
+
+// An OpenGL ES 3.0 context for a caller that draws with GL itself (the window layer's OpenGL
+// views): on the shared device's display, sharing no objects with it, made current without a
+// surface (the caller draws into framebuffers it makes). The device makes its own context
+// current again whenever it works. Main thread only.
+class GLContext
+{
+public:
+  // Null when there is no device.
+  static std::unique_ptr<GLContext> Create();
+  // Current no more when it was.
+  ~GLContext();
+  GLContext(const GLContext&) = delete;
+  GLContext& operator=(const GLContext&) = delete;
+
+  bool MakeCurrent();
+  bool IsCurrent() const;
+  // Leaves no context current.
+  static void ClearCurrent();
+
+private:
+  GLContext(std::shared_ptr<DeviceImpl> device, void* context) : device_(std::move(device)), context_(context) {}
+  std::shared_ptr<DeviceImpl> device_;  // keeps the display open
+  void* context_;
 };
 
 // ---- Layer and drawables ---------------------------------------------------------------------

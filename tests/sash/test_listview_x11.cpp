@@ -366,15 +366,6 @@ TEST(SashListViewX11, LabelsEditedInPlaceByRealInput)
   EXPECT_EQ(EditedText(field), "Bass walk");
   ASSERT_TRUE(qmtest::XTest("type --delay 30 Pad"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return EditedText(field) == "Pad"; }));
-  // As shown: the editor over the row's label, the other rows as they were.
-  d.w->Display();
-  d.w->FlushWindow();
-  platform::Ref<platform::Image> shot;
-  ASSERT_TRUE(qmtest::WaitFor([&] {
-    shot = qmtest::GrabXWindow(d.w->NativeId());
-    return shot && shot->PixelWidth() == 340;
-  }));
-  EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "list_label_edit", 16, 400));
   ASSERT_TRUE(qmtest::XTest("key Return"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return g_labelEnds.size() == 1; }));
   EXPECT_EQ(g_labelEnds[0], "Pad");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace sashtest;
 using platform::Event;
 
@@ -131,13 +133,13 @@ TEST(SashTreeViewDrag, OwnerThatMovesOnTheDropHearsOneRelease)
   HWND tree = d.Make("SysTreeView32", 12, 0);
   HTREEITEM a = Add(tree, nullptr, "Arp");
   Add(tree, nullptr, "Bass");
-  HTREEITEM dragged = nullptr;
-  auto base = d.rec.answer;
-  d.rec.answer = [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-    if (msg == WM_NOTIFY && ((NMHDR*)l)->code == TVN_BEGINDRAG) dragged = ((NMTREEVIEW*)l)->itemNew.hItem;
+  // Captured by value: the dialog's procedure still runs while the dialog goes.
+  auto dragged = std::make_shared<HTREEITEM>(nullptr);
+  d.rec.answer = [base = d.rec.answer, tree, dragged](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_NOTIFY && ((NMHDR*)l)->code == TVN_BEGINDRAG) *dragged = ((NMTREEVIEW*)l)->itemNew.hItem;
     if (msg == WM_LBUTTONUP && GetCapture() == h)
     {
-      TreeView_DeleteItem(tree, dragged);  // the owner's move: out here, in elsewhere
+      TreeView_DeleteItem(tree, *dragged);  // the owner's move: out here, in elsewhere
       ReleaseCapture();
     }
     return base(h, msg, w, l);
@@ -147,7 +149,7 @@ TEST(SashTreeViewDrag, OwnerThatMovesOnTheDropHearsOneRelease)
   d.Mouse(tv, Event::Type::MouseDragged, 60, 30);
   d.Mouse(tv, Event::Type::MouseDragged, 60, 38);
   d.Mouse(tv, Event::Type::MouseUp, 60, 38);
-  EXPECT_EQ(dragged, a);
+  EXPECT_EQ(*dragged, a);
   EXPECT_EQ(d.Count(WM_LBUTTONUP), 1);
   EXPECT_EQ(TreeView_GetRoot(tree), TreeView_GetNextSibling(tree, nullptr));
   EXPECT_EQ(TreeItemText(tree, TreeView_GetRoot(tree)), "Bass");

@@ -355,24 +355,25 @@ TEST(SashApiTable, InputDialogShellAndClipboardNamesLeadToTheirFunctions)
   };
 #undef ENTRY
   for (const auto& [name, fn] : entries) EXPECT_EQ(SASHAPI_GetFunc(name), fn) << name;
+}
 
-  // Every name of the table leads to a function: the list of the names without one is empty.
-  TEST(SashApiTable, EveryNameHasAFunction)
-  {
-    const std::vector<const char*> names = SASH_ApiTableNames();
-    EXPECT_EQ(names.size(), 364u);
-    std::vector<std::string> without;
-    for (const char* name : names)
-      if (!SASHAPI_GetFunc(name)) without.push_back(name);
-    EXPECT_EQ(without, std::vector<std::string>{});
-  }
+// Every name of the table leads to a function: the list of the names without one is empty.
+TEST(SashApiTable, EveryNameHasAFunction)
+{
+  const std::vector<const char*> names = SASH_ApiTableNames();
+  EXPECT_EQ(names.size(), 364u);
+  std::vector<std::string> without;
+  for (const char* name : names)
+    if (!SASHAPI_GetFunc(name)) without.push_back(name);
+  EXPECT_EQ(without, std::vector<std::string>{});
+}
 
-  TEST(SashApiTable, EntriesCompareByName)
-  {
-    SASH_ApiEntry a = {"CloseHandle", nullptr}, b = {"CreateEvent", nullptr}, c = {"CloseHandle", &a};
-    EXPECT_LT(compfunc(&a, &b), 0);
-    EXPECT_GT(compfunc(&b, &a), 0);
-    EXPECT_EQ(compfunc(&a, &c), 0);
-  }
+TEST(SashApiTable, EntriesCompareByName)
+{
+  SASH_ApiEntry a = {"CloseHandle", nullptr}, b = {"CreateEvent", nullptr}, c = {"CloseHandle", &a};
+  EXPECT_LT(compfunc(&a, &b), 0);
+  EXPECT_GT(compfunc(&b, &a), 0);
+  EXPECT_EQ(compfunc(&a, &c), 0);
+}
 
 }  // namespace

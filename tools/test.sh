@@ -145,9 +145,12 @@ cmake --build build-tsan -j "$build_jobs" --target qm_tests
 # test; Mesa's software renderer draws on the calling thread there, so the checks cover our
 # threads and not the renderer's own (whose fences the sanitizer cannot follow).
 stage "sanitizer tests"
+# The real file, colour and font choosers start GIO's worker threads, which take the strings
+# and objects GTK made on the main thread through GLib's futex locks, invisible to the
+# sanitizer; no thread of ours runs there, so their tests run in the other two builds only.
 half=$(half_jack_slots)
 TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
-  run_tests_with "$half" build-tsan --timeout 1800 >"$tmp/tsan.log" 2>&1 &
+  run_tests_with "$half" build-tsan --timeout 1800 -E '^SashDialogsX11[.]' >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0
 run_tests_with "$half" build-asan --timeout 1800 | tee -a "$log" || rc=$?

@@ -34,7 +34,7 @@ const KeyRow kKeys[] = {
   {GDK_KEY_Up, kKeyUp},
   {GDK_KEY_space, kKeySpace},
   {GDK_KEY_F1, 122},
-  {GDK_KEY_F2, 120},
+  {GDK_KEY_F2, kKeyF2},
   {GDK_KEY_F3, 99},
   {GDK_KEY_F4, 118},
   {GDK_KEY_F5, 96},

@@ -21,6 +21,7 @@ enum KeyCode : int
   kKeyPageUp = 116,
   kKeyDelete = 117,
   kKeyEnd = 119,
+  kKeyF2 = 120,
   kKeyPageDown = 121,
   kKeyLeft = 123,
   kKeyRight = 124,

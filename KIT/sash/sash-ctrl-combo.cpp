@@ -137,9 +137,9 @@ void Sash_vQuavermill_pub::MouseDown(const Event&)
 
 void Sash_vQuavermill_pub::KeyDown(const Event& e)
 {
-  if (e.keyCode == kSashKeyDown && m_selected + 1 < (int)m_items.size()) UserSelected(m_selected + 1);
-  if (e.keyCode == kSashKeyUp && m_selected > 0) UserSelected(m_selected - 1);
-  if (e.keyCode == kSashKeySpace) MouseDown(e);
+  if (e.keyCode == platform::kKeyDown && m_selected + 1 < (int)m_items.size()) UserSelected(m_selected + 1);
+  if (e.keyCode == platform::kKeyUp && m_selected > 0) UserSelected(m_selected - 1);
+  if (e.keyCode == platform::kKeySpace) MouseDown(e);
 }
 
 void Sash_vQuavermill_pub::Draw(Graphics& g, const Rect&)
@@ -245,12 +245,12 @@ void Sash_vQuavermill_cbox::MouseDown(const Event& e)
 void Sash_vQuavermill_cbox::KeyDown(const Event& e)
 {
   if (!m_editing) return;
-  if (e.keyCode == kSashKeyDown && !(e.modifiers & Event::kCommand))
+  if (e.keyCode == platform::kKeyDown && !(e.modifiers & Event::kCommand))
   {
     if (m_selected + 1 < (int)m_items.size()) SelectionDidChange(m_selected + 1);
     return;
   }
-  if (e.keyCode == kSashKeyUp)
+  if (e.keyCode == platform::kKeyUp)
   {
     if (m_selected > 0) SelectionDidChange(m_selected - 1);
     return;

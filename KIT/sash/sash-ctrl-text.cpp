@@ -137,12 +137,12 @@ void Sash_vQuavermill_textfield::ShowModelInFieldEditor()
 bool Sash_vQuavermill_textfield::FieldEditorKey(const Event& e)
 {
   if (TookUndoKey(e, this, m_editor, m_editable, [this] { UserChangedText(); })) return true;
-  if (e.keyCode == kSashKeyReturn)
+  if (e.keyCode == platform::kKeyReturn)
   {
     SendAction();
     return true;
   }
-  return e.keyCode == kSashKeyTab || e.keyCode == kSashKeyEscape;
+  return e.keyCode == platform::kKeyTab || e.keyCode == platform::kKeyEscape;
 }
 
 bool Sash_vQuavermill_textfield::ResignFirstResponder()
@@ -199,7 +199,7 @@ void Sash_vQuavermill_textfield::KeyDown(const Event& e)
   const auto r = m_editor.HandleKey(e, m_editable);
   if (r == SashTextEditor::KeyResult::Ignored)
   {
-    if (e.keyCode == kSashKeyReturn) SendAction();
+    if (e.keyCode == platform::kKeyReturn) SendAction();
     return;
   }
   Invalidate();
@@ -252,7 +252,7 @@ void Sash_vQuavermill_textview::ShowModelInFieldEditor()
 bool Sash_vQuavermill_textview::FieldEditorKey(const Event& e)
 {
   if (TookUndoKey(e, this, m_editor, m_editable, [this] { UserChangedText(); })) return true;
-  return e.keyCode == kSashKeyTab || e.keyCode == kSashKeyEscape;
+  return e.keyCode == platform::kKeyTab || e.keyCode == platform::kKeyEscape;
 }
 
 void Sash_vQuavermill_textview::UserChangedText()

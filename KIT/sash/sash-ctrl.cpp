@@ -155,7 +155,7 @@ void Sash_vQuavermill_button::MouseUp(const Event& e)
 
 void Sash_vQuavermill_button::KeyDown(const Event& e)
 {
-  if (e.keyCode == kSashKeySpace || (e.keyCode == kSashKeyReturn && m_kind == Kind::Push)) PerformClick();
+  if (e.keyCode == platform::kKeySpace || (e.keyCode == platform::kKeyReturn && m_kind == Kind::Push)) PerformClick();
 }
 
 void Sash_vQuavermill_button::Draw(Graphics& g, const Rect&)
@@ -306,8 +306,8 @@ void Sash_vQuavermill_slider::KeyDown(const Event& e)
 {
   const double step = std::max(1.0, (m_max - m_min) / 100);
   double v = m_value;
-  if (e.keyCode == kSashKeyLeft || e.keyCode == kSashKeyDown) v -= step;
-  if (e.keyCode == kSashKeyRight || e.keyCode == kSashKeyUp) v += step;
+  if (e.keyCode == platform::kKeyLeft || e.keyCode == platform::kKeyDown) v -= step;
+  if (e.keyCode == platform::kKeyRight || e.keyCode == platform::kKeyUp) v += step;
   v = std::clamp(v, m_min, m_max);
   if (v == m_value) return;
   SetValue(v);

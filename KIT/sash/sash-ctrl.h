@@ -123,24 +123,6 @@ struct DRAWITEMSTRUCT
 // ---------------------------------------------------------------------------------------
 // The control base
 
-// The platform key codes the standard controls and the list and tree views handle.
-enum SashKey : int
-{
-  kSashKeyReturn = platform::kKeyReturn,
-  kSashKeyTab = platform::kKeyTab,
-  kSashKeySpace = platform::kKeySpace,
-  kSashKeyEscape = platform::kKeyEscape,
-  kSashKeyHome = platform::kKeyHome,
-  kSashKeyPageUp = platform::kKeyPageUp,
-  kSashKeyEnd = platform::kKeyEnd,
-  kSashKeyPageDown = platform::kKeyPageDown,
-  kSashKeyLeft = platform::kKeyLeft,
-  kSashKeyRight = platform::kKeyRight,
-  kSashKeyDown = platform::kKeyDown,
-  kSashKeyUp = platform::kKeyUp,
-  kSashKeyF2 = 120,  // edits the selected label of a list or tree view in place
-};
-
 class SashControl : public platform::View
 {
 public:

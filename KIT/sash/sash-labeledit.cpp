@@ -121,10 +121,10 @@ private:
   {
     switch (e.keyCode)
     {
-      case kSashKeyReturn:
+      case platform::kKeyReturn:
       case platform::kKeyKeypadEnter:
-      case kSashKeyTab: Finish(true, true); return true;
-      case kSashKeyEscape: Finish(false, true); return true;
+      case platform::kKeyTab: Finish(true, true); return true;
+      case platform::kKeyEscape: Finish(false, true); return true;
       default: return platform::FieldEditor::IsEditing(this) && FieldEditorKey(e);
     }
   }

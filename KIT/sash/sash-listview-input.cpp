@@ -418,13 +418,13 @@ void Sash_vQuavermill_listview::KeyDown(const Event& e)
   const int page = std::max(1, (int)(VisibleRect().h / RowHeight()) - 1);
   switch (e.keyCode)
   {
-    case kSashKeyUp: return MoveFocusBy(-1, extend);
-    case kSashKeyDown: return MoveFocusBy(1, extend);
-    case kSashKeyPageUp: return MoveFocusBy(-page, extend);
-    case kSashKeyPageDown: return MoveFocusBy(page, extend);
-    case kSashKeyHome: return MoveFocusBy(-RowCount(), extend);
-    case kSashKeyEnd: return MoveFocusBy(RowCount(), extend);
-    case kSashKeyF2:
+    case platform::kKeyUp: return MoveFocusBy(-1, extend);
+    case platform::kKeyDown: return MoveFocusBy(1, extend);
+    case platform::kKeyPageUp: return MoveFocusBy(-page, extend);
+    case platform::kKeyPageDown: return MoveFocusBy(page, extend);
+    case platform::kKeyHome: return MoveFocusBy(-RowCount(), extend);
+    case platform::kKeyEnd: return MoveFocusBy(RowCount(), extend);
+    case platform::kKeyF2:
       if (!m_lbMode && (style & LVS_EDITLABELS) && m_focused >= 0) ListView_EditLabel(SASH_HandleOf(this), m_focused);
       return;
     default: break;

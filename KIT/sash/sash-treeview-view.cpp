@@ -166,16 +166,16 @@ void Sash_vQuavermill_treeview::KeyDown(const Event& e)
   };
   switch (e.keyCode)
   {
-    case kSashKeyUp: return moveTo(current < 0 ? n - 1 : current - 1);
-    case kSashKeyDown: return moveTo(current + 1);
-    case kSashKeyPageUp: return moveTo(current - page);
-    case kSashKeyPageDown: return moveTo(current < 0 ? page : current + page);
-    case kSashKeyHome: return moveTo(0);
-    case kSashKeyEnd: return moveTo(n - 1);
-    case kSashKeyRight:
+    case platform::kKeyUp: return moveTo(current < 0 ? n - 1 : current - 1);
+    case platform::kKeyDown: return moveTo(current + 1);
+    case platform::kKeyPageUp: return moveTo(current - page);
+    case platform::kKeyPageDown: return moveTo(current < 0 ? page : current + page);
+    case platform::kKeyHome: return moveTo(0);
+    case platform::kKeyEnd: return moveTo(n - 1);
+    case platform::kKeyRight:
       if (m_selected && m_selected->m_has_children && !m_selected->m_expanded) SetExpanded(m_selected, true);
       return;
-    case kSashKeyLeft:
+    case platform::kKeyLeft:
       if (!m_selected) return;
       if (m_selected->m_expanded)
         SetExpanded(m_selected, false);
@@ -185,7 +185,7 @@ void Sash_vQuavermill_treeview::KeyDown(const Event& e)
         if (findItem(m_selected, &parent, nullptr) && parent) moveTo(RowOfItem(parent));
       }
       return;
-    case kSashKeyF2:
+    case platform::kKeyF2:
       if ((style & TVS_EDITLABELS) && m_selected) TreeView_EditLabel(SASH_HandleOf(this), m_selected);
       return;
     default: break;

@@ -232,7 +232,7 @@ void Window::MakeKeyAndOrderFront()
   if (!mClosed) SetKey(true);
 }
 
-void Window::SetKey(bool key)
+void Window::SetKey(bool key, bool present)
 {
   Ref<Window> keep(this);
   if (key)
@@ -244,7 +244,7 @@ void Window::SetKey(bool key)
       old->DidResignKey();
     }
     g_keyWindow = this;
-    if (mNative) mNative->Present();
+    if (mNative && present) mNative->Present();
     DidBecomeKey();
     Application::NoteKeyWindowChanged();
   }

@@ -164,7 +164,9 @@ private:
   void ResizeBacking();
   void DrawTree(View* v, Graphics& g, const Rect& clipBase);
   void NoteViewDirty() { mNeedsDisplay = true; }
-  void SetKey(bool key);
+  // present: also give the realised window the X server's keyboard focus (not when the
+  // change follows that focus).
+  void SetKey(bool key, bool present = true);
   void Realise();
   bool ActivateByClick(View* target, const Event& e);
   // Sends the old view under the pointer MouseExited and the new one MouseEntered.

@@ -274,6 +274,7 @@ Window::Native::Native(Window* o) : owner(o)
   g_signal_connect(da, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(da, "realize", G_CALLBACK(OnAreaRealize), this);
   AcceptFileDrops(this);
+  FollowXFocus(this);
   g_signal_connect(da, "button-press-event", G_CALLBACK(OnButton), this);
   g_signal_connect(da, "button-release-event", G_CALLBACK(OnButton), this);
   g_signal_connect(da, "motion-notify-event", G_CALLBACK(OnMotion), this);

@@ -27,6 +27,9 @@ struct Window::Native
   static void NotePresented(Window* w);
   static void FromSystem(Window* w, const Rect& frame);
   static void CloseRequested(Window* w);
+  // The X server's keyboard focus came to the window, or left it.
+  static void FocusArrived(Window* w);
+  static void FocusLeft(Window* w);
   // The next press starts a new click count (one that began a drag is no click).
   static void ForgetClicks();
   // Shows a GdkCursor over the window's drawing area.
@@ -60,5 +63,7 @@ struct Window::Native
 
 // Makes the drawing area an XDND target for files (Drag.cpp).
 void AcceptFileDrops(Window::Native* n);
+// Makes the window's key status follow the X server's keyboard focus (WindowFocus.cpp).
+void FollowXFocus(Window::Native* n);
 
 }  // namespace platform

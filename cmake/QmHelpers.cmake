@@ -69,15 +69,17 @@ function(qm_discover_tests target label)
   # The environment goes in through env(1) as the tests' launcher: a list given to the
   # ENVIRONMENT property of discovered tests is split into separate properties, and only
   # its first variable would reach the test.
-  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env "HOME=${home}"
-    "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+  set(launcher env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp")
   # The host's tests start JACK servers, and a machine runs only a few at once: each takes
   # a slot of the "jack" resource (tests/resources.json, given to ctest by the test command).
+  # Each runs with a /dev/shm of its own (tests/common/private_shm.sh says why).
   set(extra)
   if(label STREQUAL "host")
     set(extra RESOURCE_GROUPS "jack:1")
+    list(PREPEND launcher sh "${CMAKE_SOURCE_DIR}/tests/common/private_shm.sh")
   endif()
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   if(QM_TEST_PER_SUITE)
     set(lock "")
     if(ARGC GREATER 2)

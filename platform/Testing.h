@@ -14,6 +14,7 @@ namespace platform {
 
 class Menu;
 class View;
+class Window;
 
 namespace testing {
 // The next headless pop-up menu chooses this item (-1 dismisses it).
@@ -41,6 +42,13 @@ bool MenuItemOnScreen(const Menu* menu, int index, int* x, int* y);
 // pixels, for real clicks: also for a window whose content a desktop dialog shows. False
 // while the view's window is not shown.
 bool ViewPointOnScreen(const View* view, Point p, int* x, int* y);
+// What assistive technology reads of a realised window through ATK, walking down from the
+// accessible of the area that shows it: one line per object, indented two spaces a level,
+// as "role name", with " [focused]" when its state says so. Empty while not realised.
+std::string AccessibleTree(Window* w);
+// The object ATK finds at a root-window pixel of the window, described as above and followed
+// by " at X,Y WIDTHxHEIGHT" (its extents on the screen); empty for none.
+std::string AccessibleAt(Window* w, int rootX, int rootY);
 // The desktop dialog shown now (an alert, or a file, colour or font chooser): its X window
 // id, 0 while none is shown.
 unsigned long DialogOnScreen();

@@ -251,14 +251,23 @@ AccessibleObject View::AccessibilityHitTest(Point screen)
   if (!w) return {this, nullptr};
   const Point base = w->ConvertScreenToBase(screen);
   View* hit = HitTest(mSuperview ? mSuperview->ConvertPointFromView(base, nullptr) : base);
-  return {hit ? hit : this, nullptr};
+  // The view found answers for itself (it may have an element there).
+  if (hit && hit != this) return hit->AccessibilityHitTest(screen);
+  return {this, nullptr};
 }
 
 std::vector<AccessibleObject> View::AccessibilityChildren()
 {
+  // A subview that is left out is stood in for by its own children (an element that a
+  // view without subviews supplies among them).
   std::vector<AccessibleObject> out;
   for (const Ref<View>& v : mSubviews)
-    if (!v->AccessibilityIsIgnored()) out.push_back({v.get(), nullptr});
+  {
+    if (!v->AccessibilityIsIgnored())
+      out.push_back({v.get(), nullptr});
+    else
+      for (const AccessibleObject& o : v->AccessibilityChildren()) out.push_back(o);
+  }
   return out;
 }
 

@@ -123,12 +123,14 @@ public:
   virtual bool PerformDragOperation(const DragInfo&) { return false; }
 
   // --- accessibility (Accessible.h) -----------------------------------------------------------
-  // The object at a screen point: the deepest view there, or this view.
+  // The object at a screen point: the deepest view there answers (or this view).
   virtual AccessibleObject AccessibilityHitTest(Point screen);
   virtual AccessibleObject AccessibilityFocusedElement() { return {this, nullptr}; }
-  // The subviews that are not left out.
+  // The subviews that are not left out; one that is, is stood in for by its children.
   virtual std::vector<AccessibleObject> AccessibilityChildren();
   virtual bool AccessibilityIsIgnored() const { return false; }
+  virtual std::string AccessibilityLabel() const { return {}; }
+  virtual AccessibleRole AccessibilityRole() const { return AccessibleRole::Group; }
 
 protected:
   ~View() override;

@@ -255,7 +255,7 @@ void Window::Native::CloseRequested(Window* w) { w->PerformClose(); }
 Window::Native::Native(Window* o) : owner(o)
 {
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* da = gtk_drawing_area_new();
+  GtkWidget* da = W(NewViewArea(o));
   GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   window = win;
   area = da;

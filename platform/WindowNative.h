@@ -63,6 +63,9 @@ struct Window::Native
 
 // Makes the drawing area an XDND target for files (Drag.cpp).
 void AcceptFileDrops(Window::Native* n);
+// The drawing area that shows a window: a GtkDrawingArea whose accessible shows the
+// window's view tree to assistive technology (AccessibleAtk.cpp).
+void* NewViewArea(Window* owner);
 // Makes the window's key status follow the X server's keyboard focus (WindowFocus.cpp).
 void FollowXFocus(Window::Native* n);
 

@@ -154,6 +154,9 @@ public:
   // Sizes the control to what its content needs (its origin stays); the default
   // keeps the frame.
   virtual void SizeToFit() {}
+  // Assistive technology hears the control's text and its kind (sash-input-access.cpp).
+  std::string AccessibilityLabel() const override { return GetSashText(); }
+  platform::AccessibleRole AccessibilityRole() const override;
 
 protected:
   // Sends the control's action to its target (sash-ctrl-notify.cpp).

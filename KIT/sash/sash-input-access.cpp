@@ -1,11 +1,15 @@
 // What assistive technology is told about a window view: the window procedure may supply
 // an element (WM_GETOBJECT with 0x1001 and a slot to fill), which then answers the hit
 // test and the focus, joins the view's children, and stands in for a view without
-// subviews.
+// subviews. Views are named by their window text; controls by their text and kind.
+#include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-wnd.h"
+
+#include <cstring>
 
 using platform::AccessibleElement;
 using platform::AccessibleObject;
+using platform::AccessibleRole;
 using platform::Point;
 
 AccessibleElement* Sash_vQuavermill_hwnd::SashAccessibleElement()
@@ -49,4 +53,39 @@ bool Sash_vQuavermill_hwnd::AccessibilityIsIgnored() const
   auto* self = const_cast<Sash_vQuavermill_hwnd*>(this);
   if (Subviews().empty() && self->SashAccessibleElement()) return true;
   return View::AccessibilityIsIgnored();
+}
+
+std::string Sash_vQuavermill_hwnd::AccessibilityLabel() const { return m_titlestr; }
+
+AccessibleRole SashControl::AccessibilityRole() const
+{
+  struct ByClass
+  {
+    const char* cls;
+    AccessibleRole role;
+  };
+  static const ByClass kRoles[] = {
+    {"Static", AccessibleRole::Label},
+    {"Edit", AccessibleRole::TextField},
+    {"combobox", AccessibleRole::ComboBox},
+    {"msctls_trackbar32", AccessibleRole::Slider},
+    {"SysTabControl32", AccessibleRole::TabList},
+    {"msctls_progress32", AccessibleRole::ProgressBar},
+    {"SysListView32", AccessibleRole::List},
+    {"SysListView32_LB", AccessibleRole::List},
+    {"SysTreeView32", AccessibleRole::Tree},
+  };
+  const char* cls = GetSashClass();
+  if (auto* b = dynamic_cast<const Sash_vQuavermill_button*>(this))
+  {
+    switch (b->ButtonKind())
+    {
+      case Sash_vQuavermill_button::Kind::Check: return AccessibleRole::CheckBox;
+      case Sash_vQuavermill_button::Kind::Radio: return AccessibleRole::RadioButton;
+      default: return AccessibleRole::Button;
+    }
+  }
+  for (const ByClass& r : kRoles)
+    if (strcmp(cls, r.cls) == 0) return r.role;
+  return AccessibleRole::Group;
 }

@@ -305,6 +305,8 @@ public:
   platform::AccessibleObject AccessibilityFocusedElement() override;
   std::vector<platform::AccessibleObject> AccessibilityChildren() override;
   bool AccessibilityIsIgnored() const override;
+  // The window text.
+  std::string AccessibilityLabel() const override;
   int SashIsFakeRightMouse() const { return m_isfakerightmouse; }
 
 protected:

@@ -93,6 +93,9 @@ TEST(SashAccess, ElementFromTheWindowProcedureAnswersForTheView)
   DestroyWindow(H(inner));
   EXPECT_TRUE(view->AccessibilityIsIgnored());
   EXPECT_EQ(top.content->AccessibilityChildren(), std::vector<AccessibleObject>{});
+  // The element of a view left out is reached through the view's parent.
+  el.ignored = false;
+  EXPECT_EQ(top.content->AccessibilityChildren(), std::vector<AccessibleObject>{E(&el)});
 }
 
 }  // namespace

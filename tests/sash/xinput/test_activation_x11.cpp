@@ -3,24 +3,28 @@
 // window deactivates the application (the key window gets WM_ACTIVATE 0, then the
 // application 4096 with 0 and the windows WM_ACTIVATEAPP 0); a click on one of our windows,
 // or the focus given back from outside, activates it again with the focused view kept; the
-// focus moving between two of our windows is no change of the application's state.
+// focus moving between two of our windows, or to a desktop dialog of ours, is no change of
+// the application's state; while a modal window runs, the focus coming back goes to it.
 //
 // A bare X server has no window manager: the other program's window takes the focus itself
 // when clicked (qm_xfocus_client), and `xdotool windowfocus` stands for a window manager
 // that gives a window the focus. Skipped without a display.
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash.h"
 #include "common/x11_window.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/Testing.h"
 #include "wnd_fixture.h"
 #include "xinput/alongside.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +91,15 @@ std::vector<std::pair<UINT, WPARAM>> Activations(const Recorder& rec, size_t fro
 
 using Seq = std::vector<std::pair<UINT, WPARAM>>;
 
+// Whatever was still on its way from the server has been handled once a message posted now
+// comes back.
+bool Settle()
+{
+  bool flushed = false;
+  platform::RunLoop::Post([&] { flushed = true; });
+  return qmtest::WaitFor([&] { return flushed; });
+}
+
 void Scenario(Recorder& rec)
 {
   auto& calls = ActiveCalls();
@@ -141,10 +154,7 @@ void Scenario(Recorder& rec)
   calls.clear();
   ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + b.XId()));
   ASSERT_TRUE(qmtest::WaitFor([&] { return b.window->IsKey(); }));
-  // Whatever was still on its way has arrived once a message posted now comes back.
-  bool flushed = false;
-  platform::RunLoop::Post([&] { flushed = true; });
-  ASSERT_TRUE(qmtest::WaitFor([&] { return flushed; }));
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(Application::IsActive());
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(Activations(rec, mark, H(a.content)), (Seq{{WM_ACTIVATE, 0}}));
@@ -156,19 +166,92 @@ void Scenario(Recorder& rec)
   }
 }
 
-}  // namespace
-
-TEST(SashActivationX11, FollowsTheXServersKeyboardFocus)
+// Runs the application object on the display with the activation entry; body runs once
+// launched and the application ends after it.
+void RunApplication(const std::function<void(Recorder&)>& body)
 {
-  QM_REQUIRE_DISPLAY();
   Recorder rec;
   SASHAppController app(ActivationAppMain);
   ActiveCalls().clear();
   platform::RunLoop::Post([&] {
-    Scenario(rec);
+    body(rec);
     Application::Terminate();
   });
   char arg0[] = "test";
   char* argv[] = {arg0, nullptr};
   EXPECT_EQ(Application::Main(1, argv, &app), 0);
+}
+
+}  // namespace
+
+TEST(SashActivationX11, FollowsTheXServersKeyboardFocus)
+{
+  QM_REQUIRE_DISPLAY();
+  RunApplication(Scenario);
+}
+
+TEST(SashActivationX11, FocusOnADesktopDialogOfOursKeepsTheApplicationActive)
+{
+  QM_REQUIRE_DISPLAY();
+  RunApplication([](Recorder& rec) {
+    OurWindow a;
+    ASSERT_TRUE(a.Open(kLeftA));
+    ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + a.XId()));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return a.window->IsKey() && Application::IsActive(); }));
+    const size_t mark = rec.log.size();
+    ActiveCalls().clear();
+    // While the message box runs, the focus goes to it (as a window manager gives a new
+    // dialog the focus), then Return answers it.
+    bool keptActive = false;
+    platform::RunLoop::Post([&] {
+      // The message box is answered however this ends (its keys go where the focus is).
+      struct Answer
+      {
+        ~Answer() { qmtest::XTest("key Return"); }
+      } answer;
+      ASSERT_TRUE(qmtest::WaitFor([] { return platform::testing::DialogOnScreen() != 0; }));
+      ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(platform::testing::DialogOnScreen())));
+      ASSERT_TRUE(Settle());
+      keptActive = Application::IsActive() && a.window->IsKey();
+    });
+    EXPECT_EQ(MessageBox(H(a.content), "Save the bank?", "Bank", MB_OK), IDOK);
+    EXPECT_TRUE(keptActive);
+    EXPECT_TRUE(ActiveCalls().empty());
+    EXPECT_EQ(Activations(rec, mark, H(a.content)), Seq{});
+  });
+}
+
+TEST(SashActivationX11, FocusComingBackDuringAModalRunGoesToTheModalWindow)
+{
+  QM_REQUIRE_DISPLAY();
+  RunApplication([](Recorder& rec) {
+    OurWindow a, b;
+    ASSERT_TRUE(a.Open(kLeftA));
+    ASSERT_TRUE(b.Open(kLeftB));
+    Alongside other(
+      std::string(QM_BINARY_DIR) + "/bin/qm_xfocus_client",
+      {std::to_string(kLeftOther), std::to_string(kTop), std::to_string(kWidth), std::to_string(kHeight)});
+    ASSERT_TRUE(other.WaitForOutput("ready\n"));
+    platform::RunLoop::Post([&] {
+      // The modal run ends however this ends.
+      struct EndRun
+      {
+        ~EndRun() { Application::StopModal(5); }
+      } endRun;
+      // The modal window b has the focus; another program takes it.
+      ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + b.XId()));
+      ASSERT_TRUE(qmtest::XTest(Click(kLeftOther + 50, kTop + 50)));
+      ASSERT_TRUE(qmtest::WaitFor([&] { return !Application::IsActive(); }));
+      // The focus is given to the window behind the modal one: the modal window takes it.
+      const size_t mark = rec.log.size();
+      ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + a.XId()));
+      EXPECT_TRUE(qmtest::WaitFor([&] { return b.window->IsKey() && Application::IsActive(); }));
+      EXPECT_TRUE(other.WaitForOutput("focus-in\nfocus-out\n"));
+      ASSERT_TRUE(Settle());
+      EXPECT_TRUE(b.window->IsKey());
+      EXPECT_EQ(Activations(rec, mark, H(a.content)), (Seq{{WM_ACTIVATEAPP, 1}}));
+      EXPECT_EQ(Activations(rec, mark, H(b.content)), (Seq{{WM_ACTIVATE, 1}, {WM_ACTIVATEAPP, 1}}));
+    });
+    EXPECT_EQ(Application::RunModalForWindow(b.window), 5);
+  });
 }

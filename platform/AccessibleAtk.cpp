@@ -67,11 +67,12 @@ Rect ScreenRectOf(const View* v)
   return {origin.x, origin.y, base.w, base.h};
 }
 
-// The object that has the keyboard focus in a key window.
-AccessibleObject FocusedIn(Window* w)
+// The object that has the keyboard focus in a key window, and the view that answered.
+AccessibleObject FocusedIn(Window* w, View** responder = nullptr)
 {
   if (!w || !w->IsKey()) return {};
   View* r = w->FirstResponder() ? w->FirstResponder() : w->ContentView();
+  if (responder) *responder = r;
   return r ? r->AccessibilityFocusedElement() : AccessibleObject{};
 }
 
@@ -142,7 +143,7 @@ AtkObject* AtkObjectFor(const AccessibleObject& o, View* supplier)
     it = cache.emplace(key, made).first;
   }
   QmAccessible* a = Qm(it->second);
-  a->view = o.view ? o.view : supplier;
+  if (o.view || supplier) a->view = o.view ? o.view : supplier;
   a->element = o.view ? nullptr : o.element;
   return it->second;
 }
@@ -361,11 +362,12 @@ void qm_view_area_class_init(QmViewAreaClass* k)
 }
 
 // "role name [focused]" of an ATK object, as the tests read it.
-std::string Describe(AtkObject* o)
+std::string Describe(AtkObject* o, bool withState = true)
 {
   std::string out = atk_role_get_name(atk_object_get_role(o));
   const char* name = atk_object_get_name(o);
   if (name && *name) out += std::string(" ") + name;
+  if (!withState) return out;
   AtkStateSet* set = atk_object_ref_state_set(o);
   if (set && atk_state_set_contains_state(set, ATK_STATE_FOCUSED)) out += " [focused]";
   if (set) g_object_unref(set);
@@ -384,7 +386,39 @@ void DescribeTree(AtkObject* o, int depth, std::string& out)
   }
 }
 
+std::vector<std::string>& FocusChanges()
+{
+  static auto* log = new std::vector<std::string>();
+  return *log;
+}
+
+gboolean RecordFocusChange(GSignalInvocationHint*, guint n, const GValue* values, gpointer)
+{
+  if (n < 3 || g_strcmp0(g_value_get_string(&values[1]), "focused") != 0) return TRUE;
+  AtkObject* o = ATK_OBJECT(g_value_get_object(&values[0]));
+  FocusChanges().push_back(Describe(o, false) + (g_value_get_boolean(&values[2]) ? ": focused" : ": not focused"));
+  return TRUE;
+}
+
 }  // namespace
+
+void NoteAccessibleFocus()
+{
+  // The focused object is followed all along (no more than a pointer); ATK objects and
+  // events only once assistive technology has asked for an object: until then nobody
+  // listens. The last object is only looked up, never used, so it may have gone.
+  static AccessibleObject last;
+  View* responder = nullptr;
+  const AccessibleObject now = FocusedIn(Window::KeyWindow(), &responder);
+  if (now == last) return;
+  auto& cache = AccessibleCache();
+  const void* lastKey = last.view ? static_cast<const void*>(last.view) : static_cast<const void*>(last.element);
+  last = now;
+  if (cache.empty()) return;
+  if (auto it = cache.find(lastKey); lastKey && it != cache.end())
+    atk_object_notify_state_change(it->second, ATK_STATE_FOCUSED, FALSE);
+  if (now) atk_object_notify_state_change(AtkObjectFor(now, responder), ATK_STATE_FOCUSED, TRUE);
+}
 
 void* NewViewArea(Window* owner)
 {
@@ -416,6 +450,22 @@ std::string testing::AccessibleAt(Window* w, int rootX, int rootY)
       " at " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
   }
   g_object_unref(hit);
+  return out;
+}
+
+void testing::RecordAccessibleFocusChanges()
+{
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  const guint id = g_signal_lookup("state-change", ATK_TYPE_OBJECT);
+  g_signal_add_emission_hook(id, 0, RecordFocusChange, nullptr, nullptr);
+}
+
+std::vector<std::string> testing::TakeAccessibleFocusChanges()
+{
+  std::vector<std::string> out;
+  out.swap(FocusChanges());
   return out;
 }
 

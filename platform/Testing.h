@@ -49,6 +49,10 @@ std::string AccessibleTree(Window* w);
 // The object ATK finds at a root-window pixel of the window, described as above and followed
 // by " at X,Y WIDTHxHEIGHT" (its extents on the screen); empty for none.
 std::string AccessibleAt(Window* w, int rootX, int rootY);
+// From now on, notes each change of an ATK object's focused state as "role name: focused"
+// or "role name: not focused" (what a screen reader hears of focus moves).
+void RecordAccessibleFocusChanges();
+std::vector<std::string> TakeAccessibleFocusChanges();
 // The desktop dialog shown now (an alert, or a file, colour or font chooser): its X window
 // id, 0 while none is shown.
 unsigned long DialogOnScreen();

@@ -126,6 +126,7 @@ bool Window::MakeFirstResponder(View* view)
   if (mFirstResponder && !mFirstResponder->ResignFirstResponder()) return false;
   if (view && !view->BecomeFirstResponder()) return false;
   mFirstResponder = view;
+  if (mNative) NoteAccessibleFocus();
   return true;
 }
 
@@ -247,12 +248,14 @@ void Window::SetKey(bool key, bool present)
     if (mNative && present) mNative->Present();
     DidBecomeKey();
     Application::NoteKeyWindowChanged();
+    if (mNative) NoteAccessibleFocus();
   }
   else if (g_keyWindow == this)
   {
     g_keyWindow = nullptr;
     DidResignKey();
     Application::NoteKeyWindowChanged();
+    if (mNative) NoteAccessibleFocus();
   }
 }
 

@@ -66,6 +66,8 @@ void AcceptFileDrops(Window::Native* n);
 // The drawing area that shows a window: a GtkDrawingArea whose accessible shows the
 // window's view tree to assistive technology (AccessibleAtk.cpp).
 void* NewViewArea(Window* owner);
+// Tells assistive technology where the keyboard focus is now, when it moved.
+void NoteAccessibleFocus();
 // Makes the window's key status follow the X server's keyboard focus (WindowFocus.cpp).
 void FollowXFocus(Window::Native* n);
 

@@ -1,8 +1,8 @@
 // What a screen reader reads of a real window through ATK, asked in this process of the
 // accessible of the area that shows the window (what GTK's bridge hands on over AT-SPI):
 // the views by their text and kind, the element a window procedure supplies standing in for
-// its view, the object at a point with its extents, and the focused view. Skipped without a
-// display.
+// its view, the object at a point with its extents, and the focused view with its moves.
+// Skipped without a display.
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace sashtest;
 using platform::AccessibleElement;
@@ -102,12 +103,19 @@ TEST(SashAccessX11, ScreenReadersSeeTheViewTreeThroughAtk)
   ASSERT_TRUE(platform::testing::ViewPointOnScreen(steps.get(), {150, 50}, &x, &y));
   EXPECT_EQ(platform::testing::AccessibleAt(w, x, y), "panel Sequencer" + ExtentsOf(content.get()));
 
-  // The focus moves: the state follows the first responder.
+  // The focus moves: the state follows the first responder, and the move is told.
+  platform::testing::RecordAccessibleFocusChanges();
+  platform::testing::TakeAccessibleFocusChanges();
   SetFocus(H(content));
+  EXPECT_EQ(platform::testing::TakeAccessibleFocusChanges(),
+            (std::vector<std::string>{"panel Tempo: not focused", "panel Sequencer: focused"}));
   EXPECT_EQ(platform::testing::AccessibleTree(w), "panel Sequencer [focused]\n"
                                                   "  panel Tempo\n"
                                                   "  push button Step 1\n"
                                                   "  check box Loop\n");
+  // The window stops being key: nothing has the focus.
+  w->OrderOut();
+  EXPECT_EQ(platform::testing::TakeAccessibleFocusChanges(), std::vector<std::string>{"panel Sequencer: not focused"});
   rec.answer = nullptr;
   DestroyWindow(H(content));
 }

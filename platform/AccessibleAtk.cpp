@@ -182,6 +182,19 @@ AtkObject* QmGetParent(AtkObject* o)
   return AreaAccessible(a->view->GetWindow());
 }
 
+gint QmIndexInParent(AtkObject* o)
+{
+  AtkObject* parent = atk_object_get_parent(o);
+  for (gint i = 0, n = parent ? atk_object_get_n_accessible_children(parent) : 0; i < n; i++)
+  {
+    AtkObject* child = atk_object_ref_accessible_child(parent, i);
+    const bool found = child == o;
+    if (child) g_object_unref(child);
+    if (found) return i;
+  }
+  return -1;
+}
+
 const gchar* QmGetName(AtkObject* o)
 {
   QmAccessible* a = Qm(o);
@@ -239,6 +252,7 @@ void qm_accessible_class_init(QmAccessibleClass* k)
   ak->get_n_children = QmNChildren;
   ak->ref_child = QmRefChild;
   ak->get_parent = QmGetParent;
+  ak->get_index_in_parent = QmIndexInParent;
   ak->get_name = QmGetName;
   ak->get_role = QmGetRole;
   ak->ref_state_set = QmRefStateSet;
@@ -380,7 +394,9 @@ void DescribeTree(AtkObject* o, int depth, std::string& out)
   {
     AtkObject* child = atk_object_ref_accessible_child(o, i);
     if (!child) continue;
-    out += std::string((size_t)depth * 2, ' ') + Describe(child) + "\n";
+    // A reader walks both ways: the child must name its parent and its place.
+    const bool placed = atk_object_get_parent(child) == o && atk_object_get_index_in_parent(child) == i;
+    out += std::string((size_t)depth * 2, ' ') + Describe(child) + (placed ? "" : " (misplaced)") + "\n";
     DescribeTree(child, depth + 1, out);
     g_object_unref(child);
   }

@@ -44,7 +44,8 @@ bool MenuItemOnScreen(const Menu* menu, int index, int* x, int* y);
 bool ViewPointOnScreen(const View* view, Point p, int* x, int* y);
 // What assistive technology reads of a realised window through ATK, walking down from the
 // accessible of the area that shows it: one line per object, indented two spaces a level,
-// as "role name", with " [focused]" when its state says so. Empty while not realised.
+// as "role name", with " [focused]" when its state says so and " (misplaced)" when the object
+// does not give this parent and place as its own. Empty while not realised.
 std::string AccessibleTree(Window* w);
 // The object ATK finds at a root-window pixel of the window, described as above and followed
 // by " at X,Y WIDTHxHEIGHT" (its extents on the screen); empty for none.

@@ -6,6 +6,7 @@
 #include "platform/Event.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "platform/WindowNative.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,11 +38,13 @@ bool IsInputEvent(const Event& e)
 }
 
 // A window may take input while a modal window runs when it is that window or one of its
-// child windows.
+// child windows, or when a desktop dialog shows its content: that dialog runs above the
+// modal window.
 bool TakesInputDuringModal(Window* w)
 {
   Window* modal = Application::ModalWindow();
   if (!modal) return true;
+  if (Window::Native* n = w && w->IsRealised() ? Window::Native::Of(w) : nullptr; n && n->embedded) return true;
   for (Window* p = w; p; p = p->ParentWindow())
     if (p == modal) return true;
   return false;

@@ -19,14 +19,24 @@ namespace {
 
 bool Headless() { return !IsDisplayOpen() || !gdk_screen_get_default(); }
 
+// A realised window on the screen as a GtkWindow of its own (not shown in a dialog).
+GtkWindow* Shown(Window* w)
+{
+  Window::Native* n = w && w->IsRealised() && w->IsVisible() ? Window::Native::Of(w) : nullptr;
+  return n && !n->embedded ? GTK_WINDOW(n->window) : nullptr;
+}
+
+// The window a desktop dialog is modal over: the modal window running now, else the
+// focused top-level, else the key window.
 GtkWindow* ParentWindow()
 {
+  if (GtkWindow* modal = Shown(Application::ModalWindow())) return modal;
   GtkWindow* active = nullptr;
   GList* list = gtk_window_list_toplevels();
   for (GList* l = list; l; l = l->next)
     if (gtk_window_is_active(GTK_WINDOW(l->data))) active = GTK_WINDOW(l->data);
   g_list_free(list);
-  return active;
+  return active ? active : Shown(Window::KeyWindow());
 }
 
 // Case-insensitive filter patterns for an extension ("*.[wW][aA][vV]").
@@ -99,6 +109,14 @@ struct Accessory
 unsigned long testing::DialogOnScreen()
 {
   GdkWindow* gw = g_shown && gtk_widget_get_mapped(g_shown) ? gtk_widget_get_window(g_shown) : nullptr;
+  return gw && GDK_IS_X11_WINDOW(gw) ? (unsigned long)gdk_x11_window_get_xid(gw) : 0;
+}
+
+unsigned long testing::DialogParentOnScreen()
+{
+  if (!g_shown || !gtk_widget_get_mapped(g_shown) || !gtk_window_get_modal(GTK_WINDOW(g_shown))) return 0;
+  GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(g_shown));
+  GdkWindow* gw = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
   return gw && GDK_IS_X11_WINDOW(gw) ? (unsigned long)gdk_x11_window_get_xid(gw) : 0;
 }
 

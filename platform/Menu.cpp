@@ -1,5 +1,6 @@
-// The menu model and its pop-ups: GtkMenu on a display (a nested main loop until the menu
-// is deactivated; the chosen item is recorded on activation), the test's answer without.
+// The menu model and its pop-ups: GtkMenu on a display, placed over the view's content where
+// it is shown (a nested main loop until the menu is deactivated; the chosen item is recorded
+// on activation), the test's answer without.
 #include "platform/Menu.h"
 
 #include "platform/Display.h"
@@ -7,11 +8,14 @@
 #include "platform/Testing.h"
 #include "platform/View.h"
 #include "platform/Window.h"
+#include "platform/WindowNative.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 
 namespace platform {
 
@@ -37,10 +41,14 @@ std::function<void(Menu*)>& OpeningHandler()
 
 struct PopUpRun
 {
+  Menu* top = nullptr;
   Menu::Choice choice;
   GMainLoop* loop = nullptr;
   const std::function<void(Menu*)>* opening = nullptr;
 };
+
+// The pop-ups running now, innermost last.
+std::vector<PopUpRun*> g_popUps;
 
 struct ItemRef
 {
@@ -66,10 +74,32 @@ gboolean QuitLoop(gpointer loop)
 // Activation runs after deactivation: the loop ends once the main loop is idle again.
 void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add(QuitLoop, loop); }
 
-GtkWidget* BuildGtkMenu(Menu* menu, PopUpRun* run)
+void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run);
+
+// A submenu about to open: its window may change it first (opening), then it shows the
+// model as it is now.
+void OnSubmenuShow(GtkWidget* gm, gpointer p)
 {
-  if (run->opening && *run->opening) (*run->opening)(menu);
+  auto* r = static_cast<ItemRef*>(p);
+  Ref<Menu> keep(r->menu);
+  if (r->run->opening && *r->run->opening) (*r->run->opening)(r->menu);
+  FillPopUp(gm, r->menu, r->run);
+}
+
+GtkWidget* NewPopUpSubmenu(Menu* menu, PopUpRun* run)
+{
   GtkWidget* gm = gtk_menu_new();
+  FillPopUp(gm, menu, run);
+  g_signal_connect_data(gm, "show", G_CALLBACK(OnSubmenuShow), new ItemRef{run, menu, -1}, FreeItemRef,
+                        GConnectFlags(0));
+  return gm;
+}
+
+void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run)
+{
+  GList* old = gtk_container_get_children(GTK_CONTAINER(gm));
+  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  g_list_free(old);
   for (int i = 0; i < menu->Count(); i++)
   {
     const MenuItem& item = menu->Item(i);
@@ -79,17 +109,39 @@ GtkWidget* BuildGtkMenu(Menu* menu, PopUpRun* run)
       continue;
     }
     GtkWidget* w = NewGtkMenuItem(item);
+    NoteShownItem(w, menu, i);
     if (item.submenu)
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildGtkMenu(item.submenu.get(), run));
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewPopUpSubmenu(item.submenu.get(), run));
     else
-    {
-      auto* ref = new ItemRef{run, menu, i};
-      g_signal_connect_data(w, "activate", G_CALLBACK(OnItemActivate), ref, FreeItemRef, GConnectFlags(0));
-    }
+      g_signal_connect_data(w, "activate", G_CALLBACK(OnItemActivate), new ItemRef{run, menu, i}, FreeItemRef,
+                            GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(gm), w);
   }
   gtk_widget_show_all(gm);
-  return gm;
+}
+
+// The GDK window that shows a window's content: its drawing area, also while a desktop
+// dialog shows that content in place of the window (Window::Native::Embed). Null while it
+// is not on the screen.
+GdkWindow* ContentOnScreen(Window* w)
+{
+  Window::Native* n = w && w->IsRealised() ? Window::Native::Of(w) : nullptr;
+  GtkWidget* area = n ? static_cast<GtkWidget*>(n->area) : nullptr;
+  return area && gtk_widget_get_mapped(area) ? gtk_widget_get_window(area) : nullptr;
+}
+
+// GTK takes the pointer device, the button and the time of the event that opens a menu:
+// the event being handled, or, when the menu opens outside any event (a timer, a posted
+// message), a stand-in of the pointer at the server's present time.
+GdkEvent* TriggerEvent(GdkWindow* gw)
+{
+  if (GdkEvent* e = gtk_get_current_event()) return e;
+  GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+  e->button.window = GDK_WINDOW(g_object_ref(gw));
+  e->button.send_event = TRUE;
+  e->button.time = gdk_x11_get_server_time(gw);
+  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gw))));
+  return e;
 }
 
 Menu::Choice HeadlessChoice(Menu* menu, const std::function<void(Menu*)>& opening)
@@ -151,20 +203,28 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
 {
   Ref<Menu> keep(this);
   Window* w = over ? over->GetWindow() : nullptr;
-  if (!IsDisplayOpen() || !w || !w->IsRealised()) return HeadlessChoice(this, opening);
-  GdkWindow* gw = gdk_x11_window_lookup_for_display(gdk_display_get_default(), (::Window)w->NativeId());
+  GdkWindow* gw = IsDisplayOpen() ? ContentOnScreen(w) : nullptr;
   if (!gw) return HeadlessChoice(this, opening);
+  // The content's own coordinates, top-down.
   const Point base = over->ConvertPointToView(p, nullptr);
-  // The toplevel's coordinates: the menu bar, when there is one, lies above the content.
-  const GdkRectangle at{(int)base.x, (int)(w->Frame().h - base.y), 1, 1};
+  const GdkRectangle at{(int)std::floor(base.x + 0.5), (int)std::floor(w->ContentSize().h - base.y + 0.5), 1, 1};
   PopUpRun run;
+  run.top = this;
   run.opening = &opening;
-  GtkWidget* gm = BuildGtkMenu(this, &run);
+  if (opening) opening(this);
+  GtkWidget* gm = gtk_menu_new();
   g_object_ref_sink(gm);
+  FillPopUp(gm, this, &run);
   run.loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect(gm, "deactivate", G_CALLBACK(OnDeactivate), run.loop);
-  gtk_menu_popup_at_rect(GTK_MENU(gm), gw, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  GdkEvent* trigger = TriggerEvent(gw);
+  gtk_menu_popup_at_rect(GTK_MENU(gm), gw, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
+  g_popUps.push_back(&run);
   if (gtk_widget_get_visible(gm)) g_main_loop_run(run.loop);
+  g_popUps.pop_back();
+  // The clicks that chose went to the menu: the window's next press is a first click.
+  Window::Native::ForgetClicks();
   g_main_loop_unref(run.loop);
   gtk_widget_destroy(gm);
   g_object_unref(gm);
@@ -184,5 +244,7 @@ void Menu::NoteOpening(Menu* menu)
 {
   if (OpeningHandler() && IsLive(menu)) OpeningHandler()(menu);
 }
+
+const Menu* testing::PopUpShown() { return g_popUps.empty() ? nullptr : g_popUps.back()->top; }
 
 }  // namespace platform

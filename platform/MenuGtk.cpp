@@ -6,6 +6,8 @@
 #include "platform/MenuNative.h"
 #include "platform/Testing.h"
 
+#include <gdk/gdkx.h>
+
 #include <map>
 #include <utility>
 
@@ -60,6 +62,13 @@ void ShowKeyEquivalent(GtkWidget* w, const MenuItem& item)
   gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_keyval_to_lower(KeyvalOf(c)), (GdkModifierType)mods);
 }
 
+// The widgets that show model items now (in bars and pop-ups), for tests that find them.
+std::map<std::pair<const Menu*, int>, GtkWidget*>& Shown()
+{
+  static std::map<std::pair<const Menu*, int>, GtkWidget*> shown;
+  return shown;
+}
+
 // A reference to the model that a GTK object holds while it lives.
 void HoldMenu(gpointer object, Menu* menu)
 {
@@ -89,27 +98,6 @@ void OnItemActivate(GtkMenuItem* item, gpointer)
   if (!menu) return;
   g_idle_add_full(G_PRIORITY_DEFAULT, RunChosen, new Chosen{Ref<Menu>(menu), index},
                   [](gpointer p) { delete static_cast<Chosen*>(p); });
-}
-
-// The widgets that show model items now, for tests that click them.
-std::map<std::pair<const Menu*, int>, GtkWidget*>& Shown()
-{
-  static std::map<std::pair<const Menu*, int>, GtkWidget*> shown;
-  return shown;
-}
-
-void NoteShown(GtkWidget* w, const Menu* menu, int index)
-{
-  Shown()[{menu, index}] = w;
-  g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer) {
-                     for (auto it = Shown().begin(); it != Shown().end(); ++it)
-                       if (it->second == gone)
-                       {
-                         Shown().erase(it);
-                         return;
-                       }
-                   }),
-                   nullptr);
 }
 
 void Fill(GtkWidget* shell, Menu* menu);
@@ -146,7 +134,7 @@ void Fill(GtkWidget* shell, Menu* menu)
       continue;
     }
     GtkWidget* w = NewGtkMenuItem(item);
-    NoteShown(w, menu, i);
+    NoteShownItem(w, menu, i);
     if (item.submenu)
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewSubmenu(item.submenu.get()));
     else
@@ -161,6 +149,20 @@ void Fill(GtkWidget* shell, Menu* menu)
 }
 
 }  // namespace
+
+void NoteShownItem(GtkWidget* w, const Menu* menu, int index)
+{
+  Shown()[{menu, index}] = w;
+  g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer) {
+                     for (auto it = Shown().begin(); it != Shown().end(); ++it)
+                       if (it->second == gone)
+                       {
+                         Shown().erase(it);
+                         return;
+                       }
+                   }),
+                   nullptr);
+}
 
 GtkWidget* NewGtkMenuItem(const MenuItem& item)
 {
@@ -180,21 +182,73 @@ GtkWidget* NewGtkMenuBar(Menu* menu)
   return bar;
 }
 
-bool testing::MenuItemOnScreen(const Menu* menu, int index, int* x, int* y)
+namespace {
+
+// A shown item of the menu, mapped on the screen; null when none is.
+GtkWidget* MappedItem(const Menu* menu, int index)
 {
   auto it = Shown().find({menu, index});
-  if (it == Shown().end() || !gtk_widget_get_mapped(it->second)) return false;
-  GtkWidget* w = it->second;
-  GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(w));
+  return it != Shown().end() && gtk_widget_get_mapped(it->second) ? it->second : nullptr;
+}
+
+// Where a widget's area lies on the X screen, in root-window pixels.
+bool WidgetOnScreen(GtkWidget* w, int* x, int* y, int* width, int* height)
+{
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  GdkWindow* gw = gtk_widget_get_window(top);
   int wx = 0, wy = 0, ox = 0, oy = 0;
-  GtkAllocation a;
-  gtk_widget_get_allocation(w, &a);
-  if (!top || !gtk_widget_translate_coordinates(w, gtk_widget_get_toplevel(w), a.width / 2, a.height / 2, &wx, &wy))
-    return false;
-  gdk_window_get_origin(top, &ox, &oy);
+  if (!gw || !gtk_widget_translate_coordinates(w, top, 0, 0, &wx, &wy)) return false;
+  gdk_window_get_origin(gw, &ox, &oy);
   *x = ox + wx;
   *y = oy + wy;
+  *width = gtk_widget_get_allocated_width(w);
+  *height = gtk_widget_get_allocated_height(w);
   return true;
+}
+
+}  // namespace
+
+bool testing::MenuItemOnScreen(const Menu* menu, int index, int* x, int* y)
+{
+  GtkWidget* w = MappedItem(menu, index);
+  int left = 0, top = 0, width = 0, height = 0;
+  if (!w || !WidgetOnScreen(w, &left, &top, &width, &height)) return false;
+  *x = left + width / 2;
+  *y = top + height / 2;
+  return true;
+}
+
+bool testing::MenuOnScreen(const Menu* menu, int* x, int* y, int* width, int* height)
+{
+  for (int i = 0; i < menu->Count(); i++)
+    if (GtkWidget* w = MappedItem(menu, i)) return WidgetOnScreen(gtk_widget_get_toplevel(w), x, y, width, height);
+  return false;
+}
+
+std::string testing::MenuItemShortcutShown(const Menu* menu, int index)
+{
+  GtkWidget* w = MappedItem(menu, index);
+  GtkWidget* label = w ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+  if (!label || !GTK_IS_ACCEL_LABEL(label)) return {};
+  guint key = 0;
+  GdkModifierType mods = (GdkModifierType)0;
+  gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
+  if (!key) return {};
+  gchar* text = gtk_accelerator_get_label(key, mods);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+unsigned long testing::MenuWindowOnScreen(const Menu* menu)
+{
+  for (int i = 0; i < menu->Count(); i++)
+    if (GtkWidget* w = MappedItem(menu, i))
+    {
+      GdkWindow* gw = gtk_widget_get_window(gtk_widget_get_toplevel(w));
+      return gw && GDK_IS_X11_WINDOW(gw) ? (unsigned long)gdk_x11_window_get_xid(gw) : 0;
+    }
+  return 0;
 }
 
 }  // namespace platform

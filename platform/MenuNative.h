@@ -13,6 +13,10 @@ struct MenuItem;
 // equivalent as the item says.
 GtkWidget* NewGtkMenuItem(const MenuItem& item);
 
+// Notes that a widget shows the menu's item at index while it lives (platform::testing finds
+// it there).
+void NoteShownItem(GtkWidget* w, const Menu* menu, int index);
+
 // A GtkMenuBar of the menu's items. Choosing an item runs Menu::Activate; a submenu tells
 // Menu::NoteOpening and refills itself from the model each time it opens.
 GtkWidget* NewGtkMenuBar(Menu* menu);

@@ -34,10 +34,18 @@ void SetFontAnswer(const std::string& description);
 int SetDoubleClickTime(int ms);
 // Forgets answers that were not taken.
 void ClearAnswers();
-// Where the item of a menu that a window's bar shows (or a submenu of it that is open) lies
-// on the X screen: its centre in root-window pixels, for real clicks. False while the item
-// is not shown.
+// Where the item of a menu that a window's bar or a pop-up shows (or a submenu of it that is
+// open) lies on the X screen: its centre in root-window pixels, for real clicks. False while
+// the item is not shown.
 bool MenuItemOnScreen(const Menu* menu, int index, int* x, int* y);
+// Where the open menu that shows this menu's items lies on the X screen (root-window pixels),
+// and its X window id; false and 0 while it is not open.
+bool MenuOnScreen(const Menu* menu, int* x, int* y, int* width, int* height);
+unsigned long MenuWindowOnScreen(const Menu* menu);
+// The key equivalent that the shown item writes beside its title ("Ctrl+Q"), empty for none.
+std::string MenuItemShortcutShown(const Menu* menu, int index);
+// The menu of the pop-up that runs now (the innermost), null while none does.
+const Menu* PopUpShown();
 // Where a point of a view (in the view's coordinates) lies on the X screen, in root-window
 // pixels, for real clicks: also for a window whose content a desktop dialog shows. False
 // while the view's window is not shown.
@@ -57,6 +65,9 @@ std::vector<std::string> TakeAccessibleFocusChanges();
 // The desktop dialog shown now (an alert, or a file, colour or font chooser): its X window
 // id, 0 while none is shown.
 unsigned long DialogOnScreen();
+// The window that the shown desktop dialog is modal over: its X window id, 0 when the dialog
+// is not modal over a window (or none is shown).
+unsigned long DialogParentOnScreen();
 // Where the button of the shown desktop dialog with this label (mnemonic marks left out)
 // lies on the X screen: its centre in root-window pixels. False while there is none.
 bool DialogButtonOnScreen(const std::string& label, int* x, int* y);

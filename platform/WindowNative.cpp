@@ -212,9 +212,14 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data)
 
 gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 {
-  Window* w = static_cast<Window::Native*>(data)->owner;
+  auto* n = static_cast<Window::Native*>(data);
+  Window* w = n->owner;
   // A modifier key alone is no key event (its state comes with the keys it changes).
   if (e->is_modifier) return TRUE;
+  // Content shown inside a desktop dialog leaves that dialog its own keys: Escape cancels it
+  // and Return answers it, wherever the focus is.
+  if (n->embedded && (e->keyval == GDK_KEY_Escape || e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter))
+    return FALSE;
   Event ev = KeyEventFromGdk(e->type == GDK_KEY_PRESS, e->keyval, e->hardware_keycode, e->state);
   ev.timestamp = e->time / 1000.0;
   Application::SendEvent(w, ev);

@@ -1,7 +1,9 @@
 // A window's menu as a real menu bar under the X server: the bar sits above the client
 // area, which keeps its size; real clicks on the bar and on an item, and key equivalents
 // typed on the keyboard, reach the window procedure as WM_COMMAND; the window with its bar
-// is compared with a golden picture. Skipped without a display.
+// is compared with a golden picture. A menu opened by a real click shows each item's key
+// equivalent as the desktop writes it (Ctrl where the shortcut says Ctrl+), and that key
+// sends the item's command. Skipped without a display.
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
@@ -13,6 +15,9 @@
 #include "wnd_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace sashtest;
 
@@ -129,6 +134,80 @@ TEST(SashMenuBarX11, BarAboveClientAreaDeliversCommands)
   EXPECT_EQ(w->MenuBarHeight(), 0);
   GetClientRect(H(dlg), &client);
   EXPECT_EQ(client, (RECT{0, 0, 320, 160}));
+  DestroyWindow(win);
+  DestroyMenu(bar);
+}
+
+// A shortcut text, what the open menu shows beside its item, and the keys that send it.
+struct Shortcut
+{
+  const char* text;
+  unsigned short id;
+  const char* shown;
+  const char* keys;
+};
+const Shortcut kShortcuts[] = {
+  {"&Preferences...\tCtrl+,", 201, "Ctrl+,", "ctrl+comma"},
+  {"&Find...\tCtrl+Shift+F", 202, "Shift+Ctrl+F", "ctrl+shift+f"},
+  {"&Refresh\tF5", 203, "F5", "F5"},
+  {"&Back\tAlt+Left", 204, "Alt+Left", "alt+Left"},
+  {"&Start\tWin+Home", 205, "Super+Home", "super+Home"},
+  {"Select &all\tCtrl+a", 206, "", "ctrl+a"},  // a lower-case letter names no key
+  {"&Paste\tIns, Ctrl+V", 207, "Ctrl+V", "ctrl+v"},
+  {"&Delete\tDel", 208, "Delete", "Delete"},
+  {"&Quit\tCtrl+Q", 209, "Ctrl+Q", "ctrl+q"},
+};
+
+TEST(SashMenuKeysX11, ShortcutsShownInTheOpenMenuAndDispatched)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+  SetWindowPos(H(dlg), nullptr, 100, 300, 320, 300, 0);
+  HWND win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_NE(w, nullptr);
+  std::vector<SASH_MenuTemplateEntry> entries = {{SASH_MENU_SUBMENU_MARK "&Edit", 0, 0}};
+  for (const Shortcut& s : kShortcuts) entries.push_back({s.text, s.id, 0});
+  entries.push_back({SASH_MENU_END_MARK, 0, 0});
+  HMENU bar = CreatePopupMenu();
+  SASH_GenerateMenuFromList(bar, entries.data(), (int)entries.size());
+  ASSERT_TRUE(SetMenu(win, bar));
+  ShowWindow(H(dlg), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(w->NativeId());
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+
+  // Opened by a click on the bar: each item shows its key as the desktop writes it.
+  platform::Menu* edit = SASH_MenuOf(GetSubMenu(bar, 0));
+  ClickItem(SASH_MenuOf(bar), 0);
+  if (HasFatalFailure()) return;
+  int x, y;
+  ASSERT_TRUE(qmtest::WaitFor([&] { return platform::testing::MenuItemOnScreen(edit, 0, &x, &y); }));
+  for (int i = 0; i < (int)(sizeof kShortcuts / sizeof kShortcuts[0]); i++)
+    EXPECT_EQ(platform::testing::MenuItemShortcutShown(edit, i), kShortcuts[i].shown) << kShortcuts[i].text;
+  platform::Ref<platform::Image> shot;
+  ASSERT_TRUE(qmtest::WaitFor([&] {
+    const unsigned long menuXid = platform::testing::MenuWindowOnScreen(edit);
+    shot = menuXid ? qmtest::GrabXWindow(menuXid) : nullptr;
+    return shot != nullptr;
+  }));
+  EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "menu_shortcuts_open", 16, 300));
+  ASSERT_TRUE(qmtest::XTest("key Escape"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return !platform::testing::MenuItemOnScreen(edit, 0, &x, &y); }));
+
+  // With the menu closed, each key sends its item's command once; a key the menu does not
+  // name sends nothing.
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  for (const Shortcut& s : kShortcuts)
+  {
+    ASSERT_TRUE(qmtest::XTest("key " + std::string(s.keys)));
+    if (*s.shown)
+    {
+      EXPECT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), s.id) == 1; })) << s.text;
+    }
+  }
+  for (const Shortcut& s : kShortcuts) EXPECT_EQ(CommandCount(rec, H(dlg), s.id), *s.shown ? 1 : 0) << s.text;
   DestroyWindow(win);
   DestroyMenu(bar);
 }

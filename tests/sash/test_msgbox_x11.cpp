@@ -3,16 +3,18 @@
 // return what was typed and chosen, with the application's child dialog shown under the
 // save chooser and used by real clicks and typing; the colour and font choosers hand back
 // their choice or nothing when cancelled. Skipped without a display.
+#include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "chooser_extra.h"
 #include "common/temp_folders.h"
 #include "common/x11_window.h"
+#include "input_script.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,94 +26,6 @@
 namespace {
 
 using namespace sashtest;
-
-// The desktop's file chooser keeps its settings through GSettings: in memory here.
-#define REQUIRE_DIALOG_DISPLAY()                                                                                       \
-  do {                                                                                                                 \
-    setenv("GSETTINGS_BACKEND", "memory", 1);                                                                          \
-    QM_REQUIRE_DISPLAY();                                                                                              \
-  } while (0)
-
-// Steps of real input, each taken once its condition holds, while a desktop dialog runs its
-// own loop (timers of the run loop fire in it). The first step waits for the dialog and
-// gives it the keyboard. A step still not ready after a generous time fails the test and
-// presses Escape, so that the dialog does not wait for ever.
-class Script
-{
-public:
-  struct Step
-  {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  explicit Script(std::vector<Step> steps) : mSteps(std::move(steps))
-  {
-    mTimer = platform::RunLoop::AddTimer(40, [this] { Tick(); });
-  }
-  ~Script() { platform::RunLoop::RemoveTimer(mTimer); }
-  bool Done() const { return mNext == mSteps.size(); }
-
-private:
-  void Tick()
-  {
-    if (Done() || mGaveUp) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (mNext != mWaitingFor)
-    {
-      mWaitingFor = mNext;
-      mSince = now;
-    }
-    if (now - mSince > std::chrono::seconds(20))
-    {
-      ADD_FAILURE() << "step " << mNext << " never became ready";
-      mGaveUp = true;
-      qmtest::XTest("key Escape");
-      return;
-    }
-    if (mNext == 0)
-    {
-      const unsigned long xid = platform::testing::DialogOnScreen();
-      if (!xid) return;
-      EXPECT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(xid)));
-    }
-    Step& s = mSteps[mNext];
-    if (s.ready && !s.ready()) return;
-    mNext++;
-    s.act();
-  }
-  std::vector<Step> mSteps;
-  size_t mNext = 0;
-  size_t mWaitingFor = (size_t)-1;
-  std::chrono::steady_clock::time_point mSince;
-  bool mGaveUp = false;
-  platform::RunLoop::TimerId mTimer = 0;
-};
-
-// A click on the shown dialog's button with this label. (Without --sync: a pointer already
-// there would keep xdotool waiting for a move.)
-void ClickButton(const std::string& label)
-{
-  int x = 0, y = 0;
-  ASSERT_TRUE(platform::testing::DialogButtonOnScreen(label, &x, &y)) << label;
-  EXPECT_TRUE(qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
-}
-
-Script::Step Keys(const std::string& keys)
-{
-  return {nullptr, [keys] { EXPECT_TRUE(qmtest::XTest("key --delay 40 " + keys)); }};
-}
-Script::Step Type(const std::string& text)
-{
-  return {nullptr, [text] { EXPECT_TRUE(qmtest::XTest("type --delay 40 '" + text + "'")); }};
-}
-Script::Step Click(const std::string& label)
-{
-  return {[label] {
-            int x, y;
-            return platform::testing::DialogButtonOnScreen(label, &x, &y);
-          },
-          [label] { ClickButton(label); }};
-}
 
 TEST(SashDialogsX11, MessageBoxAnswersTheButtonPressed)
 {
@@ -147,19 +61,10 @@ TEST(SashDialogsX11, MessageBoxAnswersTheButtonPressed)
 // A click on a control of the child dialog, where the chooser shows it.
 Script::Step ClickExtra(int id)
 {
-  auto where = [id](int* x, int* y) {
+  return ClickAt([id](int* x, int* y) {
     platform::View* v = g_extra.dialog ? SASH_ViewOf(GetDlgItem(g_extra.dialog, id)) : nullptr;
     return v && platform::testing::ViewPointOnScreen(v, {8, 8}, x, y);
-  };
-  return {[where] {
-            int x, y;
-            return where(&x, &y);
-          },
-          [where] {
-            int x = 0, y = 0;
-            where(&x, &y);
-            EXPECT_TRUE(qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
-          }};
+  });
 }
 
 const char kFilters[] = "Programs (*.fxp)\0*.fxp\0Banks (*.fxb)\0*.fxb\0All files\0*.*\0";
@@ -183,7 +88,7 @@ TEST(SashDialogsX11, SaveChooserWithTheApplicationsChildDialog)
                     GetDlgItemText(g_extra.dialog, 102, t, sizeof t);
                     return strcmp(t, "bank") == 0;
                   },
-                  [] { ClickButton("Save"); }}});
+                  [] { Click("Save").act(); }}});
   char out[512] = "";
   EXPECT_TRUE(BrowseForSaveFile("Save bank", dir.c_str(), "x.fxb", kFilters, out, sizeof out));
   EXPECT_TRUE(script.Done());
@@ -267,6 +172,183 @@ TEST(SashDialogsX11, ColourAndFontChoosersAnswerOrCancel)
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(lf.lfWeight, 400);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The drop-down list of the application's child dialog, shown inside the chooser, opens its
+// menu right under itself, and a real click there chooses.
+TEST(SashDialogsX11, DropDownInTheChildDialogOpensUnderIt)
+{
+  REQUIRE_DIALOG_DISPLAY();
+  const std::string dir = qmtest::MakeTempFolder("qm-list-x11-");
+  ASSERT_FALSE(dir.empty());
+  g_extra = {};
+  BrowseFile_SetTemplate(kExtraId, ExtraProc, &g_extraRes);
+  int listX = -1, listY = -1, menuX = -2, menuY = -2;
+  auto popUp = [] { return platform::testing::PopUpShown(); };
+  Script script(
+    {ClickExtra(103),
+     {[popUp] { return popUp() != nullptr; },
+      [&] {
+        platform::View* list = SASH_ViewOf(GetDlgItem(g_extra.dialog, 103));
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform::testing::ViewPointOnScreen(list, {0, list->Frame().h}, &listX, &listY));
+        EXPECT_TRUE(platform::testing::MenuOnScreen(popUp(), &menuX, &menuY, &w, &h));
+      }},
+     ClickAt([popUp](int* x, int* y) { return popUp() && platform::testing::MenuItemOnScreen(popUp(), 2, x, y); }),
+     {[] { return SASH_CB_GetCurSel(g_extra.dialog, 103) == 2; }, [] { Keys("Escape").act(); }}});
+  EXPECT_EQ(BrowseForFiles("Open program", dir.c_str(), "", false, kFilters), nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_NEAR(menuX, listX, 2);
+  EXPECT_NEAR(menuY, listY, 2);
+  EXPECT_EQ(g_extra.listChanges, 1);
+  EXPECT_EQ(g_extra.listChoice, 2);
+  qmtest::RemoveFolders({dir});
+}
+
+// A dialog box with a name field, a Browse button that opens a chooser and an OK button.
+struct BrowseLog
+{
+  HWND dialog = nullptr;
+  int kind = 0;  // 0 save, 1 open, 2 folder
+  bool withChildDialog = false;
+  std::string dir;
+  int returned = 0;
+  std::string text;
+};
+BrowseLog g_browse;
+
+const SASH_DialogTemplateEntry kBrowse[] = {
+  {"__SASH_EDIT", 0, nullptr, 301, 10, 10, 220, 20, 0},
+  {"__SASH_BUTTON", 0, "Browse...", 302, 240, 10, 70, 20, 0},
+  {"__SASH_BUTTON", 1, "OK", IDOK, 240, 60, 70, 24, 0},
+};
+
+void BuildBrowse(HWND dlg, int)
+{
+  SASH_MakeSetCurParms(1, 1, 0, 0, dlg, false, false);
+  SASH_GenerateDialogFromList(kBrowse, 3);
+  SASH_MakeSetCurParms(1, 1, 0, 0, nullptr, false, false);
+}
+SASH_DialogResourceIndex g_browseRes = {(const char*)(uintptr_t)710, "Program", 4, BuildBrowse, 320, 100, nullptr};
+
+void Browse(HWND h)
+{
+  char out[512] = "";
+  bool answered = false;
+  if (g_browse.withChildDialog) BrowseFile_SetTemplate(kExtraId, ExtraProc, &g_extraRes);
+  if (g_browse.kind == 0)
+    answered = BrowseForSaveFile("Save program", g_browse.dir.c_str(), "x.fxp", kFilters, out, sizeof out);
+  else if (g_browse.kind == 2)
+    answered = BrowseForDirectory("Program folder", g_browse.dir.c_str(), out, sizeof out);
+  else if (char* block = BrowseForFiles("Open program", g_browse.dir.c_str(), "", false, kFilters))
+  {
+    snprintf(out, sizeof out, "%s", block);
+    free(block);
+    answered = true;
+  }
+  if (answered) SetDlgItemText(h, 301, out);
+  g_browse.returned++;
+}
+
+LRESULT BrowseProc(HWND h, UINT msg, WPARAM w, LPARAM)
+{
+  if (msg == WM_INITDIALOG) g_browse.dialog = h;
+  if (msg == WM_COMMAND && w == 302) Browse(h);
+  if (msg == WM_COMMAND && w == IDOK)
+  {
+    char text[512] = "";
+    GetDlgItemText(h, 301, text, sizeof text);
+    g_browse.text = text;
+    EndDialog(h, 7);
+  }
+  return 0;
+}
+
+unsigned long BrowseDialogXid()
+{
+  platform::View* v = SASH_ViewOf(g_browse.dialog);
+  platform::Window* w = v ? v->GetWindow() : nullptr;
+  return w && w->PresentCount() > 0 ? w->NativeId() : 0;
+}
+
+Script::Step ClickBrowseDialog(int id)
+{
+  return ClickAt([id](int* x, int* y) {
+    platform::View* v = g_browse.dialog ? SASH_ViewOf(GetDlgItem(g_browse.dialog, id)) : nullptr;
+    return BrowseDialogXid() && v && platform::testing::ViewPointOnScreen(v, {10, 10}, x, y);
+  });
+}
+
+// A chooser opened from a modal dialog box is modal over that dialog, hands its answer to
+// the dialog's procedure, and the dialog goes on taking real input until it is ended.
+TEST(SashDialogsX11, ChooserFromAModalDialog)
+{
+  REQUIRE_DIALOG_DISPLAY();
+  const std::string dir = qmtest::MakeTempFolder("qm-modal-x11-");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(mkdir((dir + "/presets").c_str(), 0755), 0);
+  std::ofstream(dir + "/one.fxp") << "x";
+  struct Case
+  {
+    const char* what;
+    int kind;
+    bool withChildDialog;
+    std::vector<Script::Step> input;
+    std::string want;
+  };
+  const Case cases[] = {
+    {"save, with the child dialog",
+     0,
+     true,
+     {Keys("ctrl+a"),
+      Type("song"),
+      ClickExtra(101),
+      {[] { return IsDlgButtonChecked(g_extra.dialog, 101) == 1; }, [] { Click("Save").act(); }}},
+     dir + "/song.fxp"},
+    {"open, cancelled", 1, false, {Keys("Escape")}, ""},
+    {"folder", 2, false, {Keys("ctrl+l"), Type("presets"), Click("Open")}, dir + "/presets"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    g_browse = {};
+    g_browse.kind = c.kind;
+    g_browse.withChildDialog = c.withChildDialog;
+    g_browse.dir = dir;
+    g_extra = {};
+    unsigned long parent = 0, dialog = 0;
+    // The dialog is clicked without being given the keyboard focus first.
+    std::vector<Script::Step> steps = {
+      ClickBrowseDialog(302),
+      {[] { return platform::testing::DialogOnScreen() != 0; },
+       [&] {
+         parent = platform::testing::DialogParentOnScreen();
+         dialog = BrowseDialogXid();
+         EXPECT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(platform::testing::DialogOnScreen())));
+       }},
+    };
+    steps.insert(steps.end(), c.input.begin(), c.input.end());
+    steps.push_back({[] { return g_browse.returned == 1; },
+                     [] { EXPECT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(BrowseDialogXid()))); }});
+    steps.push_back(ClickBrowseDialog(IDOK));
+    Script script(steps, false);
+    EXPECT_EQ(SASH_DialogBox(&g_browseRes, g_browseRes.resid, nullptr, BrowseProc, 0), 7);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(g_browse.returned, 1);
+    EXPECT_EQ(g_browse.text, c.want);
+    EXPECT_EQ(parent, dialog);
+    EXPECT_NE(dialog, 0u);
+    if (c.withChildDialog)
+    {
+      EXPECT_EQ(g_extra.destroys, 1);
+      EXPECT_EQ(g_extra.checked, 1);
+    }
+  }
+  qmtest::RemoveFolders({dir});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Top-level frames of the window layer: owners and owned windows (the owner window long,
-// the tree walks through owners, owned windows destroyed with their owner) and rebuilding
-// a window when its caption style changes.
+// the tree walks through owners, owned windows destroyed with their owner), destroying a
+// window by its own handle or its content view's, and rebuilding a window when its caption
+// style changes.
 #include "KIT/sash/sash-wnd.h"
 #include "wnd_fixture.h"
 
@@ -94,6 +95,32 @@ TEST(SashOwners, OwnedWindowsGoWithTheirOwner)
   }
   EXPECT_LT(ownerDestroy, ownedDestroy);
   EXPECT_LT(ownedDestroy, ownerNc);
+}
+
+TEST(SashOwners, ATopLevelGoesOnceByItsWindowOrItsContent)
+{
+  struct Case
+  {
+    const char* what;
+    bool byContent;
+  };
+  for (const Case& c : {Case{"the window's handle", false}, Case{"the content view's handle", true}})
+  {
+    Recorder rec;
+    Frame f(nullptr);
+    Frame owned(f.C());
+    auto child = MakeView(f.C());
+    rec.log.clear();
+    DestroyWindow(c.byContent ? f.C() : f.win);
+    for (HWND h : {f.C(), H(child), owned.C()})
+    {
+      EXPECT_EQ(rec.Count(h, WM_DESTROY), 1) << c.what;
+      EXPECT_EQ(rec.Count(h, WM_NCDESTROY), 1) << c.what;
+    }
+    EXPECT_TRUE(f.keep->IsClosed()) << c.what;
+    EXPECT_TRUE(owned.keep->IsClosed()) << c.what;
+    EXPECT_FALSE(IsWindow(f.win)) << c.what;
+  }
 }
 
 TEST(SashOwners, AnOwnedWindowDestroyedFirstLeavesItsOwner)

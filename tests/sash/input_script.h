@@ -1,0 +1,132 @@
+// Real input given while something runs a loop of its own and blocks the test (a desktop
+// dialog, a pop-up menu, a modal dialog box): steps taken from a run-loop timer, which
+// fires inside those loops, each once its condition holds. A step still not ready after a
+// generous time fails the test and presses Escape (again every few seconds), so that nothing
+// waits for ever.
+#pragma once
+
+#include "common/x11_window.h"
+#include "platform/RunLoop.h"
+#include "platform/Testing.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The desktop's file chooser keeps its settings through GSettings: in memory here.
+#define REQUIRE_DIALOG_DISPLAY()                                                                                       \
+  do {                                                                                                                 \
+    setenv("GSETTINGS_BACKEND", "memory", 1);                                                                          \
+    QM_REQUIRE_DISPLAY();                                                                                              \
+  } while (0)
+
+namespace sashtest {
+
+class Script
+{
+public:
+  struct Step
+  {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  // With focusDialog, the first step waits for a desktop dialog and gives it the keyboard.
+  explicit Script(std::vector<Step> steps, bool focusDialog = true)
+      : mSteps(std::move(steps)), mFocusDialog(focusDialog)
+  {
+    mTimer = platform::RunLoop::AddTimer(40, [this] { Tick(); });
+  }
+  ~Script() { platform::RunLoop::RemoveTimer(mTimer); }
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+  bool Done() const { return mNext == mSteps.size(); }
+
+private:
+  void Tick()
+  {
+    if (Done()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (mGaveUp)
+    {
+      // Whatever still runs is asked to end again, now and then: a desktop dialog by its
+      // Cancel button too, should its keys go elsewhere.
+      if (now - mSince > std::chrono::seconds(2))
+      {
+        mSince = now;
+        int x, y;
+        if (platform::testing::DialogButtonOnScreen("Cancel", &x, &y))
+          qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        qmtest::XTest("key Escape");
+      }
+      return;
+    }
+    if (mNext != mWaitingFor)
+    {
+      mWaitingFor = mNext;
+      mSince = now;
+    }
+    if (now - mSince > std::chrono::seconds(20))
+    {
+      ADD_FAILURE() << "step " << mNext << " never became ready";
+      mGaveUp = true;
+      mSince = now;
+      qmtest::XTest("key Escape");
+      return;
+    }
+    if (mNext == 0 && mFocusDialog)
+    {
+      const unsigned long xid = platform::testing::DialogOnScreen();
+      if (!xid) return;
+      EXPECT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(xid)));
+    }
+    Step& s = mSteps[mNext];
+    if (s.ready && !s.ready()) return;
+    mNext++;
+    s.act();
+  }
+  std::vector<Step> mSteps;
+  bool mFocusDialog;
+  size_t mNext = 0;
+  size_t mWaitingFor = (size_t)-1;
+  std::chrono::steady_clock::time_point mSince;
+  bool mGaveUp = false;
+  platform::RunLoop::TimerId mTimer = 0;
+};
+
+// Keys pressed, and text typed, as soon as the step comes.
+inline Script::Step Keys(const std::string& keys)
+{
+  return {nullptr, [keys] { EXPECT_TRUE(qmtest::XTest("key --delay 40 " + keys)); }};
+}
+inline Script::Step Type(const std::string& text)
+{
+  return {nullptr, [text] { EXPECT_TRUE(qmtest::XTest("type --delay 40 '" + text + "'")); }};
+}
+
+// A click at a place on the X screen, once where() finds it. (Without --sync: a pointer
+// already there would keep xdotool waiting for a move.)
+inline Script::Step ClickAt(std::function<bool(int*, int*)> where, int button = 1)
+{
+  return {[where] {
+            int x, y;
+            return where(&x, &y);
+          },
+          [where, button] {
+            int x = 0, y = 0;
+            where(&x, &y);
+            EXPECT_TRUE(qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                                      std::to_string(button)));
+          }};
+}
+
+// A click on the shown desktop dialog's button with this label.
+inline Script::Step Click(const std::string& label)
+{
+  return ClickAt([label](int* x, int* y) { return platform::testing::DialogButtonOnScreen(label, x, y); });
+}
+
+}  // namespace sashtest

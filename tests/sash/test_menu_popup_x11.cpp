@@ -1,0 +1,203 @@
+// Pop-up menus under the X server, opened by a real right click (on the press, on the
+// context-menu message of the release) or from a timer with no event at hand: the menu
+// shows where it was asked, TrackPopupMenu blocks until an item is chosen by a real click
+// or key, or the menu is dismissed, and then answers as its flags say (the command id, or
+// WM_COMMAND and 1, or 0). The window takes clicks as before once the menu has gone.
+// Skipped without a display.
+#include "KIT/sash/sash-menu.h"
+#include "KIT/sash/sash-misc.h"
+#include "common/x11_window.h"
+#include "input_script.h"
+#include "platform/Menu.h"
+#include "platform/Testing.h"
+#include "platform/Window.h"
+#include "wnd_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace sashtest;
+
+namespace {
+
+// 0 Copy, 1 Paste, 2 Locked (grayed), 3 a separator, 4 More: 0 Rename, 1 Delete.
+const SASH_MenuTemplateEntry kPopUp[] = {
+  {"&Copy\tCtrl+C", 101, 0},
+  {"&Paste", 102, 0},
+  {"&Locked", 105, 1},
+  {nullptr, 0, 0},
+  {SASH_MENU_SUBMENU_MARK "&More", 0, 0},
+  {"&Rename", 103, 0},
+  {"&Delete", 104, 0},
+  {SASH_MENU_END_MARK, 0, 0},
+};
+
+const int kScreenHeight = 1080;  // the test display's, for the layer's upward screen y
+
+// A window whose procedure opens the pop-up menu on one message.
+struct PopUpWindow
+{
+  Recorder rec;
+  platform::Ref<Sash_vQuavermill_hwnd> view;
+  HWND win = nullptr;
+  platform::Window* w = nullptr;
+  HMENU menu = nullptr;
+  UINT openOn = WM_CONTEXTMENU;
+  int flags = 0;
+  std::vector<int> results;
+  POINT openedAt = {};  // X screen pixels
+
+  PopUpWindow()
+  {
+    view = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+    rec.answer = [this](HWND h, UINT msg, WPARAM wp, LPARAM lp) { return Answer(h, msg, wp, lp); };
+    SetWindowPos(H(view), nullptr, 100, 300, 360, 240, 0);
+    win = SASH_CreateModelessFrameForWindow(H(view), nullptr, 0);
+    w = SASH_WindowOf(win);
+    menu = CreatePopupMenu();
+    SASH_GenerateMenuFromList(menu, kPopUp, (int)(sizeof kPopUp / sizeof kPopUp[0]));
+  }
+  ~PopUpWindow()
+  {
+    DestroyWindow(win);
+    DestroyMenu(menu);
+  }
+
+  LRESULT Answer(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+  {
+    if (msg != openOn) return DefWindowProc(h, msg, wp, lp);
+    POINT p{SASH_PointParamX(lp), SASH_PointParamY(lp)};
+    if (msg == WM_TIMER)
+    {
+      KillTimer(h, wp);
+      p = {50, 60};
+    }
+    if (msg != WM_CONTEXTMENU) ClientToScreen(h, &p);
+    openedAt = {p.x, kScreenHeight - p.y};
+    results.push_back(TrackPopupMenu(menu, flags, p.x, p.y, 0, h, nullptr));
+    return 0;
+  }
+
+  int Commands(int id) const
+  {
+    int n = 0;
+    for (const Msg& m : rec.log) n += m.msg == WM_COMMAND && (int)m.w == id && m.l == 0;
+    return n;
+  }
+  int Opened(HMENU m) const
+  {
+    int n = 0;
+    for (const Msg& x : rec.log) n += x.msg == WM_INITMENUPOPUP && (HMENU)x.w == m;
+    return n;
+  }
+};
+
+platform::Menu* Sub(HMENU menu) { return SASH_MenuOf(GetSubMenu(menu, 4)); }
+
+// Steps taken once the pop-up is open.
+Script::Step WhenOpen(Script::Step s)
+{
+  return {[] { return platform::testing::PopUpShown() != nullptr; }, s.act};
+}
+Script::Step ClickItem(std::function<const platform::Menu*()> menu, int index)
+{
+  return ClickAt(
+    [menu, index](int* x, int* y) { return menu() && platform::testing::MenuItemOnScreen(menu(), index, x, y); });
+}
+
+TEST(SashPopUpMenuX11, RealClicksAndKeysChooseOrDismiss)
+{
+  QM_REQUIRE_DISPLAY();
+  PopUpWindow t;
+  ASSERT_NE(t.w, nullptr);
+  ShowWindow(H(t.view), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(t.w->NativeId());
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  platform::Menu* top = SASH_MenuOf(t.menu);
+  auto topMenu = [top] { return top; };
+  auto subMenu = [&t] { return Sub(t.menu); };
+
+  struct Case
+  {
+    const char* what;
+    UINT openOn;
+    int flags;
+    std::vector<Script::Step> input;
+    int want;  // TrackPopupMenu's answer
+    int command;  // the command the window hears (0: none)
+  };
+  const Case cases[] = {
+    {"press, click", WM_RBUTTONDOWN, 0, {ClickItem(topMenu, 1)}, 1, 102},
+    {"context menu, keys", WM_CONTEXTMENU, TPM_RETURNCMD, {WhenOpen(Keys("Down Return"))}, 101, 0},
+    {"submenu", WM_CONTEXTMENU, 0, {ClickItem(topMenu, 4), ClickItem(subMenu, 1)}, 1, 104},
+    {"no notify", WM_CONTEXTMENU, TPM_NONOTIFY | TPM_RETURNCMD, {ClickItem(topMenu, 0)}, 101, 0},
+    {"escape", WM_RBUTTONDOWN, 0, {WhenOpen(Keys("Escape"))}, 0, 0},
+    {"grayed, then escape", WM_CONTEXTMENU, 0, {ClickItem(topMenu, 2), Keys("Escape")}, 0, 0},
+    {"click outside",
+     WM_CONTEXTMENU,
+     TPM_RETURNCMD,
+     {ClickAt([](int* x, int* y) {
+       *x = 1500, *y = 900;
+       return platform::testing::PopUpShown() != nullptr;
+     })},
+     0,
+     0},
+    {"timer, no event at hand", WM_TIMER, TPM_RETURNCMD, {WhenOpen(Keys("Down Down Return"))}, 102, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    t.rec.log.clear();
+    t.openOn = c.openOn;
+    t.flags = c.flags;
+    const size_t before = t.results.size();
+    Script script(c.input, false);
+    if (c.openOn == WM_TIMER)
+      SetTimer(H(t.view), 7, 10, nullptr);
+    else
+      ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 40 50 click 3"));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return t.results.size() == before + 1; }));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(t.results.back(), c.want);
+    for (int id : {101, 102, 103, 104, 105}) EXPECT_EQ(t.Commands(id), id == c.command ? 1 : 0) << id;
+    const bool notify = !(c.flags & TPM_NONOTIFY);
+    EXPECT_EQ(t.Opened(t.menu), notify ? 1 : 0);
+    EXPECT_EQ(t.Opened(GetSubMenu(t.menu, 4)), notify && c.command == 104 ? 1 : 0);
+  }
+
+  // The menu opened at the point asked for (in the layer's upward screen coordinates, 4
+  // pixels above the menu's top left corner), with its items' key equivalents shown.
+  {
+    int x = 0, y = 0, width = 0, height = 0;
+    t.openOn = WM_CONTEXTMENU;
+    t.flags = 0;
+    Script script({WhenOpen({nullptr,
+                             [&] {
+                               EXPECT_TRUE(platform::testing::MenuOnScreen(top, &x, &y, &width, &height));
+                               EXPECT_EQ(platform::testing::MenuItemShortcutShown(top, 0), "Ctrl+C");
+                               qmtest::XTest("key Escape");
+                             }})},
+                  false);
+    ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 70 90 click 3"));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return script.Done() && t.results.back() == 0; }));
+    EXPECT_NEAR(x, t.openedAt.x, 1);
+    EXPECT_NEAR(y, t.openedAt.y + 4, 1);
+    EXPECT_GT(width, 40);
+    EXPECT_GT(height, 60);
+  }
+
+  // Afterwards the window takes clicks where they land.
+  t.rec.log.clear();
+  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 30 20 click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return t.rec.Count(H(t.view), WM_LBUTTONUP) == 1; }));
+  LPARAM down = -1;
+  for (const Msg& m : t.rec.log)
+    if (m.msg == WM_LBUTTONDOWN) down = m.l;
+  EXPECT_EQ(down, SASH_MakePointParam(30, 20));
+}
+
+}  // namespace

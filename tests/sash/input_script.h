@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/x11_window.h"
+#include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
 
@@ -53,13 +54,16 @@ private:
     if (mGaveUp)
     {
       // Whatever still runs is asked to end again, now and then: a desktop dialog by its
-      // Cancel button too, should its keys go elsewhere.
+      // Cancel button too, should its keys go elsewhere, and a modal dialog box by ending
+      // its loop.
       if (now - mSince > std::chrono::seconds(2))
       {
         mSince = now;
         int x, y;
         if (platform::testing::DialogButtonOnScreen("Cancel", &x, &y))
           qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        else if (platform::Application::ModalWindow())
+          platform::Application::AbortModal();
         qmtest::XTest("key Escape");
       }
       return;

@@ -4,6 +4,8 @@
 // pixel ratio (1 or 2). Counters:
 //   frame_ms     wall time of a Vellum frame, GPU work included (a one-pixel read-back waits
 //                for it)
+//   cpu_ms       CPU time of the process over a frame, every thread (the software renderer's
+//                too): the frame's cost, whatever else the machine runs
 //   cairo_ms     wall time of cairo drawing the same scene into an image surface
 //   vs_cairo     frame_ms / cairo_ms
 //   submit_ms    CPU time of tessellation and submission alone: the frame recorded by Vellum
@@ -11,6 +13,7 @@
 //   dirty_ms     one dirty control (a 100 x 100 point knob cell) redrawn under its scissor with
 //                only the draws that touch it, flushed, and its pixels read back
 //   calls, verts draw calls and vertices of a full frame
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -33,6 +36,13 @@ constexpr int kCell = 48, kFrames = 65;  // a knob filmstrip of 65 frames, stack
 const char* kFont = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double ProcessCpu()
+{
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 double ThreadCpu()
 {
@@ -329,17 +339,18 @@ void BM_EditorFrame(benchmark::State& state)
     vlmEndFrame(scene.ctx);
     scene.Wait();
   }
-  double wall = 0, submit = 0;
+  double wall = 0, submit = 0, cpu = 0;
   int frames = 0;
   Counts counts;
   for (auto _ : state)
   {
-    double t0 = Now();
+    double t0 = Now(), p0 = ProcessCpu();
     scene.Begin(true);
     scene.Draw(nullptr);
     vlmEndFrame(scene.ctx);
     scene.Wait();
     wall += Now() - t0;
+    cpu += ProcessCpu() - p0;
     counts = scene.counts;
 
     double c0 = ThreadCpu();
@@ -353,6 +364,7 @@ void BM_EditorFrame(benchmark::State& state)
   state.counters["cairo_ms"] = cairo * 1e3;
   state.counters["vs_cairo"] = wall / frames / cairo;
   state.counters["submit_ms"] = submit / frames * 1e3;
+  state.counters["cpu_ms"] = cpu / frames * 1e3;
   state.counters["calls"] = counts.calls;
   state.counters["verts"] = counts.verts;
 }

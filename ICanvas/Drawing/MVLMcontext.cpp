@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -80,10 +81,16 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
   _vertexFunction = library->NewFunction("vertexShader");
   const bool aa = _flags & VLM_FLAG_ANTIALIAS;
   _fragmentFunction = library->NewFunction(aa ? "fragmentShaderAA" : "fragmentShader");
-  _paintFunctions[MVLM_SHADER_FILLGRAD] =
-    library->NewFunction(aa ? "fragmentShaderGradientAA" : "fragmentShaderGradient");
-  _paintFunctions[MVLM_SHADER_FILLIMG] = library->NewFunction(aa ? "fragmentShaderImageAA" : "fragmentShaderImage");
-  _paintFunctions[MVLM_SHADER_IMG] = library->NewFunction("fragmentShaderText");
+  // Stencil strokes need the stroke threshold, which only the general shader tests.
+  if (!(_flags & VLM_FLAG_STENCIL_STROKES))
+    for (int unclipped = 0; unclipped < 2; unclipped++)
+    {
+      const std::string suffix = std::string(aa ? "AA" : "") + (unclipped ? "Unclipped" : "");
+      _paintFunctions[unclipped][MVLM_SHADER_FILLGRAD] = library->NewFunction("fragmentShaderGradient" + suffix);
+      _paintFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + suffix);
+      _paintFunctions[unclipped][MVLM_SHADER_IMG] =
+        library->NewFunction(unclipped ? "fragmentShaderTextUnclipped" : "fragmentShaderText");
+    }
   _commandQueue = device->NewCommandQueue();
 
   _maxBuffers = _flags & VLM_FLAG_TRIPLE_BUFFER ? 3 : _flags & VLM_FLAG_DOUBLE_BUFFER ? 2 : 1;
@@ -207,14 +214,34 @@ MVLMcall* MVLMcontext_vQuavermill_app::allocCall()
   return call;
 }
 
+// A scissor whose edges are pixel edges clips as the shader's anti-aliased edge would: every
+// pixel centre lies half a pixel or more inside (covered) or outside (not). The GL scissor
+// rectangle then does all the clipping, and the shader skips its per-pixel scissor work.
 void MVLMcontext_vQuavermill_app::clipCallToScissor(MVLMcall* call, const VLMscissor* s) const
 {
   call->scissor[0] = call->scissor[1] = 0;
   call->scissor[2] = call->scissor[3] = -1;
+  call->unclipped = true;
   if (!s || s->extent[0] < -0.5f || s->extent[1] < -0.5f) return;
+  call->unclipped = false;
   const float* t = s->xform;
   const float hx = std::fabs(t[0]) * s->extent[0] + std::fabs(t[2]) * s->extent[1];
   const float hy = std::fabs(t[1]) * s->extent[0] + std::fabs(t[3]) * s->extent[1];
+  if (t[1] == 0 && t[2] == 0)
+  {
+    const float edges[4] = {(t[4] - hx) * _pixelRatio, (t[5] - hy) * _pixelRatio, (t[4] + hx) * _pixelRatio,
+                            (t[5] + hy) * _pixelRatio};
+    if (std::all_of(edges, edges + 4,
+                    [](float e) { return std::fabs(e - std::round(e)) < 1e-3f && e > -1e7f && e < 1e7f; }))
+    {
+      call->scissor[0] = int(std::round(edges[0]));
+      call->scissor[1] = int(std::round(edges[1]));
+      call->scissor[2] = std::max(int(std::round(edges[2])) - call->scissor[0], 0);
+      call->scissor[3] = std::max(int(std::round(edges[3])) - call->scissor[1], 0);
+      call->unclipped = true;
+      return;
+    }
+  }
   // A pixel more on each side: the shader's scissor edge is anti-aliased across one.
   auto pixel = [this](float v, float towards) {
     return std::clamp(towards < 0 ? std::floor(v * _pixelRatio) - 1 : std::ceil(v * _pixelRatio) + 1, -1.0f, 1e7f);

@@ -46,6 +46,7 @@ struct MVLMcall
   int uniformOffset;
   MVLMblend blendFunc;
   int scissor[4];  // pixels the call may touch: x, y, width, height; width -1: all of them
+  bool unclipped;  // the scissor rectangle above clips exactly: the shader skips its scissor edge
 };
 
 // The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
@@ -146,7 +147,8 @@ public:
   // Encoding (MVLMflush.cpp).
   void setUniforms(int uniformOffset, int image);
   // The pipeline of the paint type the uniforms at the offset use.
-  void setPaintPipeline(int uniformOffset);
+  void setPaintPipeline(const MVLMcall* call);
+  bool usesStencil() const;  // a recorded call of the frame draws with the stencil
   void fill(const MVLMcall* call);
   void convexFill(const MVLMcall* call);
   void stroke(const MVLMcall* call);
@@ -187,9 +189,10 @@ public:
   std::shared_ptr<gpu::Function> _fragmentFunction, _vertexFunction;
   gpu::PixelFormat _piplelinePixelFormat = gpu::PixelFormat::Invalid;
   std::shared_ptr<gpu::RenderPipelineState> _pipelineState, _stencilOnlyPipelineState;
-  // Per paint type (MVLM_SHADER_*): shaders that do one type's work only, and their pipelines.
-  std::shared_ptr<gpu::Function> _paintFunctions[3];
-  std::shared_ptr<gpu::RenderPipelineState> _paintPipelineStates[3];
+  // Per paint type (MVLM_SHADER_*), with and without the scissor edge ([0] and [1]): shaders
+  // that do one type's work only, and their pipelines.
+  std::shared_ptr<gpu::Function> _paintFunctions[2][3];
+  std::shared_ptr<gpu::RenderPipelineState> _paintPipelineStates[2][3];
   std::shared_ptr<gpu::SamplerState> _pseudoSampler;
   std::shared_ptr<gpu::Texture> _pseudoTexture;
   gpu::VertexDescriptor _vertexDescriptor;

@@ -145,7 +145,9 @@ MVLMcontext_vQuavermill_app::renderCommandEncoderWithColorTexture(const std::sha
   pass.colorStoreAction = gpu::StoreAction::Store;
   _clearBufferOnFlush = false;
   pass.stencilTexture = _buffers->stencilTexture;
-  pass.stencilLoadAction = gpu::LoadAction::Clear;
+  // Clearing the stencil costs a pass over the whole target, which a frame of one dirty
+  // control would pay in full: only frames that count windings in it clear it.
+  pass.stencilLoadAction = usesStencil() ? gpu::LoadAction::Clear : gpu::LoadAction::DontCare;
   pass.clearStencil = 0;
   pass.stencilStoreAction = gpu::StoreAction::DontCare;
   std::shared_ptr<gpu::RenderCommandEncoder> enc = _buffers->commandBuffer->NewRenderCommandEncoder(pass);
@@ -158,6 +160,17 @@ MVLMcontext_vQuavermill_app::renderCommandEncoderWithColorTexture(const std::sha
   enc->SetVertexBuffer(_buffers->viewSizeBuffer, 0, 1);
   enc->SetFragmentBuffer(_buffers->uniformBuffer, 0, 0);
   return enc;
+}
+
+bool MVLMcontext_vQuavermill_app::usesStencil() const
+{
+  const bool strokes = _flags & VLM_FLAG_STENCIL_STROKES;
+  for (int i = 0; i < _buffers->ncalls; i++)
+  {
+    const int type = _buffers->calls[size_t(i)].type;
+    if (type == MVLM_FILL || (strokes && type == MVLM_STROKE)) return true;
+  }
+  return false;
 }
 
 void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format)
@@ -178,13 +191,15 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
   std::string error;
   _pipelineState = device->NewRenderPipelineState(desc, &error);
   checkError(error, "init pipeline state");
-  for (int type = 0; type < 3; type++)
-  {
-    desc.fragmentFunction = _paintFunctions[type];
-    error.clear();
-    _paintPipelineStates[type] = desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
-    checkError(error, "init paint pipeline state");
-  }
+  for (int unclipped = 0; unclipped < 2; unclipped++)
+    for (int type = 0; type < 3; type++)
+    {
+      desc.fragmentFunction = _paintFunctions[unclipped][type];
+      error.clear();
+      _paintPipelineStates[unclipped][type] =
+        desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
+      checkError(error, "init paint pipeline state");
+    }
   desc.fragmentFunction = nullptr;
   desc.writeMask = gpu::ColorWriteMaskNone;
   error.clear();
@@ -193,11 +208,12 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
   _piplelinePixelFormat = format;
 }
 
-void MVLMcontext_vQuavermill_app::setPaintPipeline(int uniformOffset)
+void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call)
 {
-  const int type = fragUniformAtIndex(uniformOffset)->type;
-  const bool known = type >= 0 && type < 3 && _paintPipelineStates[type];
-  _renderEncoder->SetRenderPipelineState(known ? _paintPipelineStates[type] : _pipelineState);
+  const int type = fragUniformAtIndex(call->uniformOffset)->type;
+  const int unclipped = call->unclipped ? 1 : 0;
+  const bool known = type >= 0 && type < 3 && _paintPipelineStates[unclipped][type];
+  _renderEncoder->SetRenderPipelineState(known ? _paintPipelineStates[unclipped][type] : _pipelineState);
 }
 
 void MVLMcontext_vQuavermill_app::setUniforms(int uniformOffset, int image)
@@ -234,7 +250,7 @@ void MVLMcontext_vQuavermill_app::fill(const MVLMcall* call)
     enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
                               _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
   enc.SetCullMode(gpu::CullMode::Back);
-  setPaintPipeline(call->uniformOffset);
+  setPaintPipeline(call);
   setUniforms(call->uniformOffset, call->image);
   if ((_flags & VLM_FLAG_ANTIALIAS) && call->strokeCount > 0)
   {
@@ -250,7 +266,7 @@ void MVLMcontext_vQuavermill_app::convexFill(const MVLMcall* call)
 {
   gpu::RenderCommandEncoder& enc = *_renderEncoder;
   setUniforms(call->uniformOffset, call->image);
-  setPaintPipeline(call->uniformOffset);
+  setPaintPipeline(call);
   if (call->indexCount > 0)
     enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
                               _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
@@ -266,13 +282,13 @@ void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
   if (!(_flags & VLM_FLAG_STENCIL_STROKES))
   {
     setUniforms(call->uniformOffset, call->image);
-    setPaintPipeline(call->uniformOffset);
+    setPaintPipeline(call);
     enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
     return;
   }
   setUniforms(call->uniformOffset + _fragSize, call->image);
   enc.SetDepthStencilState(_strokeShapeStencilState);
-  setPaintPipeline(call->uniformOffset);
+  setPaintPipeline(call);
   enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
   setUniforms(call->uniformOffset, call->image);
   enc.SetDepthStencilState(_strokeAntiAliasStencilState);
@@ -286,6 +302,6 @@ void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
 void MVLMcontext_vQuavermill_app::triangles(const MVLMcall* call)
 {
   setUniforms(call->uniformOffset, call->image);
-  setPaintPipeline(call->uniformOffset);
+  setPaintPipeline(call);
   _renderEncoder->DrawPrimitives(gpu::PrimitiveType::Triangle, call->triangleOffset, call->triangleCount);
 }

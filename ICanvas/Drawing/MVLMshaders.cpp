@@ -73,14 +73,22 @@ vec4 textPaint() { return sampled(ftcoord) * innerCol; }
 // PAINT_GRADIENT, PAINT_IMAGE or PAINT_TEXT build a shader for one paint type; without
 // them the type is chosen per draw. A software rasteriser runs every branch of a shader
 // for every pixel, so one type per shader saves the others' work.
+// UNCLIPPED: the draw's scissor rectangle clips exactly, so the scissor edge is left out.
+// STROKE_THRESHOLD: fragments below the stroke threshold are discarded (stencil strokes).
 void main() {
+#ifdef UNCLIPPED
+  float scissor = 1.0;
+#else
   float scissor = scissorMask(fpos);
+#endif
 #ifdef PAINT_TEXT
   outColor = textPaint() * scissor;
 #else
 #ifdef EDGE_AA
   float strokeAlpha = min(1.0, (1.0 - abs(ftcoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, ftcoord.y);
+#ifdef STROKE_THRESHOLD
   if (strokeAlpha < strokeThr) discard;
+#endif
 #else
   float strokeAlpha = 1.0;
 #endif
@@ -100,10 +108,15 @@ void main() {
 #endif
 }
 
-//@ fragment fragmentShaderAA = fragmentShader EDGE_AA
+//@ fragment fragmentShaderAA = fragmentShader EDGE_AA STROKE_THRESHOLD
 //@ fragment fragmentShaderGradient = fragmentShader PAINT_GRADIENT
 //@ fragment fragmentShaderGradientAA = fragmentShader PAINT_GRADIENT EDGE_AA
 //@ fragment fragmentShaderImage = fragmentShader PAINT_IMAGE
 //@ fragment fragmentShaderImageAA = fragmentShader PAINT_IMAGE EDGE_AA
 //@ fragment fragmentShaderText = fragmentShader PAINT_TEXT
+//@ fragment fragmentShaderGradientUnclipped = fragmentShader PAINT_GRADIENT UNCLIPPED
+//@ fragment fragmentShaderGradientAAUnclipped = fragmentShader PAINT_GRADIENT EDGE_AA UNCLIPPED
+//@ fragment fragmentShaderImageUnclipped = fragmentShader PAINT_IMAGE UNCLIPPED
+//@ fragment fragmentShaderImageAAUnclipped = fragmentShader PAINT_IMAGE EDGE_AA UNCLIPPED
+//@ fragment fragmentShaderTextUnclipped = fragmentShader PAINT_TEXT UNCLIPPED
 )glsl";

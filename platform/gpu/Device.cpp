@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +79,20 @@ void RunWorker(std::shared_ptr<CompletionWorker> w)
   }
 }
 
+// Mesa's software renderer allocates each frame's scene anew (a copy of the draw state for
+// every draw, tens of kilobytes each) and frees it when the frame is done. With the C
+// library's default thresholds that memory went back to the system after most frames and
+// was faulted in again by the next, page by page, which cost more than the drawing itself.
+// The heap keeps up to 64 MiB of freed memory, and blocks up to 32 MiB come from it.
+void KeepFrameMemory()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  });
+}
+
 std::mutex s_defaultMutex;
 std::weak_ptr<DeviceImpl> s_default;
 
@@ -85,6 +100,7 @@ std::weak_ptr<DeviceImpl> s_default;
 
 std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 {
+  KeepFrameMemory();
   std::vector<std::string> before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
   d->mainThread = std::this_thread::get_id();

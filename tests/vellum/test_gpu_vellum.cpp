@@ -232,6 +232,51 @@ TEST_F(GpuVellum, NothingIsDrawnOutsideTheScissor)
       EXPECT_EQ(px[y * W + x], x >= 3 && x < 8 && y >= 3 && y < 7 ? kRed : kClear) << x << "," << y << Picture(px);
 }
 
+// A scissor whose edges fall on pixel edges clips exactly (the renderer leaves the clipping to
+// the scissor rectangle alone then); one with an edge through pixel centres covers those
+// pixels half, and a rotated one still clips to its own shape, not its bounding box.
+TEST_F(GpuVellum, ScissorEdgesAreExactOnPixelEdgesAndHalfOnPixelCentres)
+{
+  // At ratio 2, (1.5, 1) to (4.5, 3.5) in units is pixels 3..8 by 2..6.
+  Frame(
+    [&] {
+      vlmScissor(ctx, 1.5f, 1, 3, 2.5f);
+      FillRect(0, 0, W, H, vlmRGBA(255, 0, 0, 255));
+    },
+    2);
+  std::vector<Rgba> px = Pixels();
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+      EXPECT_EQ(px[y * W + x], x >= 3 && x < 9 && y >= 2 && y < 7 ? kRed : kClear) << x << "," << y << Picture(px);
+
+  Clear();
+  Frame([&] {
+    vlmScissor(ctx, 2.5f, 3, 5, 4);  // left and right edges through the centres of columns 2 and 7
+    FillRect(0, 0, W, H, vlmRGBA(255, 0, 0, 255));
+  });
+  px = Pixels();
+  EXPECT_NEAR(px[4 * W + 2][3], 128, 8) << Picture(px);
+  EXPECT_NEAR(px[4 * W + 7][3], 128, 8);
+  EXPECT_EQ(px[4 * W + 4], kRed);
+  EXPECT_EQ(px[4 * W + 1], kClear);
+  EXPECT_EQ(px[4 * W + 8], kClear);
+  EXPECT_EQ(px[2 * W + 4], kClear);
+  EXPECT_EQ(px[7 * W + 4], kClear);
+
+  Clear();
+  Frame([&] {
+    vlmTranslate(ctx, 8, 8);
+    vlmRotate(ctx, 3.14159265f / 4);
+    vlmScissor(ctx, -4, -4, 8, 8);  // a diamond reaching 5.66 pixels from the centre
+    vlmResetTransform(ctx);
+    FillRect(0, 0, W, H, vlmRGBA(255, 0, 0, 255));
+  });
+  px = Pixels();
+  EXPECT_EQ(px[8 * W + 8], kRed) << Picture(px);
+  for (auto [x, y] : {std::pair{3, 3}, {12, 3}, {3, 12}, {12, 12}})
+    EXPECT_EQ(px[y * W + x], kClear) << "corner " << x << "," << y << " of the bounding box" << Picture(px);
+}
+
 // A layer drawn on its own framebuffer, then composited into the main target as an image.
 TEST_F(GpuVellum, LayersDrawIntoFramebuffersAndComposite)
 {

@@ -487,4 +487,28 @@ void MVLMcontext_vQuavermill_app::renderTriangles(VLMpaint* paint, VLMcompositeO
   MVLMfragUniforms* frag = fragUniformAtIndex(call->uniformOffset);
   convertPaintForFrag(frag, paint, scissor, 1.0f, fringe, -1.0f);
   frag->type = MVLM_SHADER_IMG;
+  mergeWithPreviousCall();
+}
+
+// Text comes as one triangles call per run, most of them with the same paint: a call that
+// continues the one before it (same state, its vertices right after) becomes part of it.
+// The draw calls saved each cost the driver a state record, which the software renderer
+// copies for every draw.
+void MVLMcontext_vQuavermill_app::mergeWithPreviousCall()
+{
+  MVLMbuffers_vQuavermill_app& b = *_buffers;
+  if (b.ncalls < 2) return;
+  MVLMcall& prev = b.calls[size_t(b.ncalls - 2)];
+  const MVLMcall& call = b.calls[size_t(b.ncalls - 1)];
+  if (prev.type != MVLM_TRIANGLES || call.type != MVLM_TRIANGLES || prev.image != call.image ||
+      !(prev.blendFunc == call.blendFunc) || prev.unclipped != call.unclipped ||
+      std::memcmp(prev.scissor, call.scissor, sizeof prev.scissor) != 0 ||
+      prev.triangleOffset + prev.triangleCount != call.triangleOffset ||
+      call.uniformOffset != prev.uniformOffset + _fragSize ||
+      std::memcmp(fragUniformAtIndex(prev.uniformOffset), fragUniformAtIndex(call.uniformOffset),
+                  sizeof(MVLMfragUniforms)) != 0)
+    return;
+  prev.triangleCount += call.triangleCount;
+  b.nuniforms--;
+  b.ncalls--;
 }

@@ -148,7 +148,9 @@ public:
   void setUniforms(int uniformOffset, int image);
   // The pipeline of the paint type the uniforms at the offset use.
   void setPaintPipeline(const MVLMcall* call);
-  bool usesStencil() const;  // a recorded call of the frame draws with the stencil
+  bool usesStencil() const;
+  void
+  mergeWithPreviousCall();  // the last recorded call joins the one before, when it can  // a recorded call of the frame draws with the stencil
   void fill(const MVLMcall* call);
   void convexFill(const MVLMcall* call);
   void stroke(const MVLMcall* call);

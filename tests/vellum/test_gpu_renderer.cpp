@@ -282,6 +282,53 @@ TEST_F(GpuRenderer, AlphaTextureTrianglesTintCoverage)
   EXPECT_EQ(At(12, 8), (Rgba{0, 64, 0, 64}));
 }
 
+// Triangles calls in a row with one paint, scissor and blend draw as one call; any change of
+// state keeps them apart. Either way every triangle is drawn.
+TEST_F(GpuRenderer, TrianglesOfOneStateInARowDrawAsOneCall)
+{
+  int image = MakeImage(1, 1, 0, {255}, VLM_TEX_ALPHA);
+  auto quad = [](float x0, float x1) {
+    return std::vector<VLMvertex>{{x0, 0, 0, 0}, {x0, 16, 0, 1}, {x1, 0, 1, 0},
+                                  {x1, 0, 1, 0}, {x0, 16, 0, 1}, {x1, 16, 1, 1}};
+  };
+  VLMpaint green = Solid(0, 1, 0, 1), blue = Solid(0, 0, 1, 1);
+  green.image = blue.image = image;
+  VLMscissor all = NoScissor(), left = NoScissor();
+  left.xform[0] = left.xform[3] = 1;
+  left.xform[4] = left.xform[5] = 4;
+  left.extent[0] = left.extent[1] = 4;  // pixels 0..7
+  const struct
+  {
+    const char* what;
+    VLMpaint second;
+    VLMscissor scissor;
+    int calls;
+    Rgba right;
+  } cases[] = {
+    {"one paint", green, all, 1, {0, 255, 0, 255}},
+    {"another colour", blue, all, 2, {0, 0, 255, 255}},
+    {"another scissor", green, left, 2, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Clear();
+    int calls = -1;
+    Frame([&] {
+      std::vector<VLMvertex> a = quad(0, 8), b = quad(8, 16);
+      VLMscissor scissor = c.scissor;
+      params->renderTriangles(params->userPtr, &green, kSourceOver, &all, a.data(), int(a.size()), 1.0f);
+      params->renderTriangles(params->userPtr, const_cast<VLMpaint*>(&c.second), kSourceOver, &scissor, b.data(),
+                              int(b.size()), 1.0f);
+      calls = renderer->buffers()->ncalls;
+    });
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(At(3, 8), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(At(12, 8), c.right);
+  }
+  params->renderDeleteTexture(params->userPtr, image);
+}
+
 // The accessors read and write the renderer's state: objects are held strongly, the current
 // frame's buffers by plain pointer, scalars and arrays copied.
 TEST_F(GpuRenderer, PropertyAccessorsReadAndWriteTheState)

@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,8 +59,72 @@ EGLContext OpenContext(EGLDisplay display)
   return eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
 }
 
-// Waits for each committed buffer's fence, then completes it, in commit order.
-void RunWorker(std::shared_ptr<CompletionWorker> w)
+// Workers whose device went away on the worker itself (its last holder was a completion).
+// They end soon after, and are joined when the process exits, before the libraries' own
+// teardown: a worker that was still ending while the libraries tore down at exit aborted a
+// few exiting processes with a double free in its thread's memory.
+struct WorkerReaper
+{
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  std::vector<std::weak_ptr<CompletionWorker>> workers;  // of every device made
+  void Register(const std::shared_ptr<CompletionWorker>& w)
+  {
+    std::lock_guard lock(mutex);
+    std::erase_if(workers, [](const std::weak_ptr<CompletionWorker>& x) { return x.expired(); });
+    workers.push_back(w);
+  }
+  // Waits (a while at most) until no worker has work left: a worker whose work held the
+  // last reference to its device is among the threads to join after that.
+  void Drain()
+  {
+    std::vector<std::weak_ptr<CompletionWorker>> all;
+    {
+      std::lock_guard lock(mutex);
+      all = workers;
+    }
+    for (const auto& weak : all)
+      if (std::shared_ptr<CompletionWorker> w = weak.lock())
+      {
+        std::unique_lock lock(w->mutex);
+        w->done.wait_for(lock, std::chrono::seconds(5), [&] { return w->inFlight == 0; });
+      }
+  }
+  void Add(std::thread t)
+  {
+    std::lock_guard lock(mutex);
+    threads.push_back(std::move(t));
+  }
+  void JoinAll()
+  {
+    std::vector<std::thread> ending;
+    {
+      std::lock_guard lock(mutex);
+      ending.swap(threads);
+    }
+    for (std::thread& t : ending)
+      if (t.joinable()) t.join();
+  }
+};
+
+// Never destroyed: a device may still go away during the process's exit.
+WorkerReaper& Reaper()
+{
+  static WorkerReaper* reaper = new WorkerReaper;
+  return *reaper;
+}
+
+// Runs when the process exits, after the program's static objects (which may let the last
+// devices go) and before the shared libraries' teardown.
+__attribute__((destructor)) void JoinWorkersAtExit()
+{
+  Reaper().Drain();
+  Reaper().JoinAll();
+}
+
+// Waits for each committed buffer's fence, then completes it, in commit order, until told to
+// stop.
+void RunCompletions(CompletionWorker* w)
 {
   std::unique_lock lock(w->mutex);
   for (;;)
@@ -74,9 +139,18 @@ void RunWorker(std::shared_ptr<CompletionWorker> w)
     DeviceImpl::Complete(*item.buffer);
     item.buffer.reset();
     lock.lock();
+    w->inFlight--;
     w->completed++;
     w->done.notify_all();
   }
+}
+
+// The worker thread; its EGL state goes with it.
+void RunWorker(std::shared_ptr<CompletionWorker> w)
+{
+  RunCompletions(w.get());
+  w.reset();
+  eglReleaseThread();
 }
 
 // Mesa's software renderer allocates each frame's scene anew (a copy of the draw state for
@@ -119,6 +193,7 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   d->worker = std::make_shared<CompletionWorker>();
   d->worker->display = d->display;
   d->workerThread = std::thread(RunWorker, d->worker);
+  Reaper().Register(d->worker);
   return d;
 }
 
@@ -133,7 +208,7 @@ DeviceImpl::~DeviceImpl()
     worker->wake.notify_all();
     // The last holder may be a completion on the worker itself: it ends on its own then.
     if (workerThread.get_id() == std::this_thread::get_id())
-      workerThread.detach();
+      Reaper().Add(std::move(workerThread));
     else if (workerThread.joinable())
       workerThread.join();
   }
@@ -231,6 +306,7 @@ void DeviceImpl::Submit(const std::shared_ptr<CommandBuffer>& buffer)
   {
     std::lock_guard lock(worker->mutex);
     worker->items.push_back({fence, buffer});
+    worker->inFlight++;
   }
   worker->wake.notify_one();
 }

@@ -55,6 +55,7 @@ struct CompletionWorker
   std::deque<Item> items;
   bool stop = false;
   uint64_t completed = 0;  // completions so far, for waiters
+  int inFlight = 0;  // submitted and not completed yet
 };
 
 struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>

@@ -121,10 +121,13 @@ optimized=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBIN
 plain="-O2 -g0 -DNDEBUG"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$plain" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$plain" -DQM_WERROR=ON
-# The sanitizer builds run each case in a process of its own, as the normal build does. One
-# process per suite (QM_TEST_PER_SUITE) saves load time but lets cases that drive the real
-# display and JACK see what earlier cases left behind; they failed that way.
-sanitized=(-DQM_BENCH=OFF)
+# A sanitizer build's test process takes about a second of processor time to load and map
+# before its first case (a tenth of that in the normal build). The engine's, the framework's
+# and the containers' cases touch no display and no JACK server and pass run whole in one
+# process, so there each suite runs in one process (about 750 cases in 125 processes).
+# Every other case keeps a process of its own: run a suite at a time, cases that drive the
+# real display and JACK saw what earlier cases had left behind, and failed that way.
+sanitized=(-DQM_BENCH=OFF "-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine")
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DQM_SANITIZE=ON "${sanitized[@]}"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_TSAN=ON "${sanitized[@]}"
@@ -148,9 +151,11 @@ stage "sanitizer tests"
 # The real file, colour and font choosers start GIO's worker threads, which take the strings
 # and objects GTK made on the main thread through GLib's futex locks, invisible to the
 # sanitizer; no thread of ours runs there, so their tests run in the other two builds only.
+# The damaged-state suite reads thousands of random and cut files on the one thread it has
+# (a twentieth of the sanitizer run's test time): with one thread there is nothing to check.
 half=$(half_jack_slots)
 TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
-  run_tests_with "$half" build-tsan --timeout 1800 -E '^SashDialogsX11[.]' >"$tmp/tsan.log" 2>&1 &
+  run_tests_with "$half" build-tsan --timeout 1800 -E '^SashDialogsX11[.]|^StateRefusal$' >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0
 run_tests_with "$half" build-asan --timeout 1800 | tee -a "$log" || rc=$?

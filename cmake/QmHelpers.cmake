@@ -16,10 +16,28 @@ function(qm_library name)
     set(srcs "${stub}")
   endif()
   add_library(${name} STATIC ${srcs})
+  qm_unity(${name})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" "${QM_GENERATED_DIR}" ${A_PUBLIC_INCLUDES})
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
+endfunction()
+
+# qm_unity(target): compiles the target's sources in batches, each batch as one unit, when
+# QM_UNITY is on: a library's files share most of their headers, parsed once a batch then.
+# File-local names stay unique within a library: any two of its files may share a unit
+# (QM_UNITY_BATCH=0 puts each library's files into one unit, which shows every clash).
+function(qm_unity target)
+  if(QM_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH})
+  endif()
+endfunction()
+
+# qm_own_unit(files...): files that compile a single-header library's implementation (its
+# macros set before the include) stay out of the unity units: there an earlier file would
+# already have read that header without them.
+function(qm_own_unit)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # qm_test_dir(label DEPS ...): one GoogleTest binary for every tests/<label>/*.cpp,

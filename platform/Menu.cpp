@@ -5,6 +5,7 @@
 
 #include "platform/Display.h"
 #include "platform/MenuNative.h"
+#include "platform/RunLoopNative.h"
 #include "platform/Testing.h"
 #include "platform/View.h"
 #include "platform/Window.h"
@@ -57,7 +58,7 @@ struct ItemRef
   int index;
 };
 
-void OnItemActivate(GtkMenuItem*, gpointer p)
+void OnPopUpItemActivate(GtkMenuItem*, gpointer p)
 {
   auto* r = static_cast<ItemRef*>(p);
   r->run->choice = {r->menu, r->index};
@@ -65,14 +66,8 @@ void OnItemActivate(GtkMenuItem*, gpointer p)
 
 void FreeItemRef(gpointer p, GClosure*) { delete static_cast<ItemRef*>(p); }
 
-gboolean QuitLoop(gpointer loop)
-{
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-  return G_SOURCE_REMOVE;
-}
-
 // Activation runs after deactivation: the loop ends once the main loop is idle again.
-void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add(QuitLoop, loop); }
+void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add(QuitMainLoop, loop); }
 
 void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run);
 
@@ -113,7 +108,7 @@ void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run)
     if (item.submenu)
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewPopUpSubmenu(item.submenu.get(), run));
     else
-      g_signal_connect_data(w, "activate", G_CALLBACK(OnItemActivate), new ItemRef{run, menu, i}, FreeItemRef,
+      g_signal_connect_data(w, "activate", G_CALLBACK(OnPopUpItemActivate), new ItemRef{run, menu, i}, FreeItemRef,
                             GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(gm), w);
   }

@@ -2,6 +2,8 @@
 // default context, which is what keeps timers and posted calls alive inside modal loops.
 #include "platform/RunLoop.h"
 
+#include "platform/RunLoopNative.h"
+
 #include <glib.h>
 
 #include <atomic>
@@ -149,13 +151,13 @@ struct NestedLoop
 };
 std::vector<NestedLoop*> g_nested;
 
-gboolean QuitLoop(gpointer data)
+}  // namespace
+
+gboolean QuitMainLoop(gpointer loop)
 {
-  g_main_loop_quit(static_cast<GMainLoop*>(data));
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
 }
-
-}  // namespace
 
 RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs)
 {
@@ -272,7 +274,7 @@ void RunLoop::RunFor(unsigned ms)
 {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   GSource* src = g_timeout_source_new(ms);
-  g_source_set_callback(src, QuitLoop, loop, nullptr);
+  g_source_set_callback(src, QuitMainLoop, loop, nullptr);
   g_source_attach(src, nullptr);
   g_main_loop_run(loop);
   g_source_destroy(src);

@@ -87,6 +87,7 @@ public:
   static constexpr int kNumControlTargets = 137;  // 16 synth parameters, 120 controllers, "off"
   static constexpr int kControlTargetOff = 136;
   static constexpr double kCenterPan = 0.7071067811865476;
+  static constexpr int kCCAllNotesOff = 123;  // the MIDI controller that ends every note
 
   // The step length in beats for each division.
   static const double ppqScaler[kNumDivisions];

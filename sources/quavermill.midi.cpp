@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kCCSustain = 64;
 constexpr int kCCAllSoundOff = 120;
-constexpr int kCCAllNotesOff = 123;
 
 }  // namespace
 

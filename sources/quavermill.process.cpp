@@ -30,7 +30,6 @@ constexpr int kModeRandom = 4;
 constexpr int kLastStep = Quavermill::kNumSteps - 1;
 constexpr int kFirstControlCC = 16;  // control targets 16 .. 135 are controllers 0 .. 119
 constexpr int kCCPan = 10;
-constexpr int kCCAllNotesOff = 123;
 
 // The step length of each division in 48ths of a beat: ppqScaler times 48, exactly.
 constexpr int64_t kDivisionIn48ths[Quavermill::kNumDivisions] = {

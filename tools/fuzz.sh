@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs them all at once, each for the same
-# bounded time (QM_FUZZ_SECONDS, 20 by default) from its seed corpus.
+# bounded time (QM_FUZZ_SECONDS, 20 by default) from its seed corpus; with QM_FUZZ_SECONDS=0
+# it only builds them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${QM_FUZZ_SECONDS:-20}
-# -O1 with line tables, as fuzzing is usually built: a fast build, fast enough runs, and
-# every crash report with its lines.
-opt="-O1 -g1 -DNDEBUG"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQM_FUZZ=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
+source tools/build_options.sh
+cmake -S . -B build-fuzz -G Ninja "${fuzz_options[@]}"
 shopt -s nullglob
 targets=()
 # Targets held back from the run while a fault they found is open (named between spaces;
@@ -29,6 +25,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 cmake --build build-fuzz -j "$(($(nproc) + 2))" --target "${targets[@]}"
+[ "$secs" != 0 ] || exit 0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -112,25 +112,10 @@ half_jack_slots() {
 start_display DISPLAY
 start_display QM_INPUT_DISPLAY
 # The configures run side by side: each is mostly waiting for small compiler checks.
-# The sanitizer builds' debug information is line tables only (-g1): enough for every report
-# and backtrace, at a fifth less compile time and much less link time than full information.
-# The normal build reports nothing that needs it and has none: debug information cost a
-# third of its test code's compile time.
-opt="-O2 -g1 -DNDEBUG"
-optimized=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt")
-plain="-O2 -g0 -DNDEBUG"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$plain" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$plain" -DQM_WERROR=ON
-# A sanitizer build's test process takes about a second of processor time to load and map
-# before its first case (a tenth of that in the normal build). The engine's, the framework's
-# and the containers' cases touch no display and no JACK server and pass run whole in one
-# process, so there each suite runs in one process (about 750 cases in 125 processes).
-# Every other case keeps a process of its own: run a suite at a time, cases that drive the
-# real display and JACK saw what earlier cases had left behind, and failed that way.
-sanitized=(-DQM_BENCH=OFF "-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine")
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DQM_SANITIZE=ON "${sanitized[@]}"
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimized[@]}" -DQM_TSAN=ON "${sanitized[@]}"
+source tools/build_options.sh
+configure build "${normal_options[@]}"
+configure build-asan "${asan_options[@]}"
+configure build-tsan "${tsan_options[@]}"
 
 stage "normal build"
 configured build

@@ -14,8 +14,6 @@
 
 namespace {
 
-float Clampf(float a, float mn, float mx) { return a < mn ? mn : (a > mx ? mx : a); }
-
 void SetDevicePixelRatio(VLMcontext* ctx, float ratio)
 {
   ctx->tessTol = 0.25f / ratio;

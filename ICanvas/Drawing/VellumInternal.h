@@ -32,6 +32,10 @@ constexpr int VLM_INIT_VERTS_SIZE = 256;
 constexpr float VLM_KAPPA90 = 0.5522848f;
 constexpr float VLM_PI = 3.1415927f;
 
+inline float Clampf(float a, float mn, float mx) { return a < mn ? mn : (a > mx ? mx : a); }
+// The z of the cross product of (dx0, dy0) and (dx1, dy1), with the sign Vellum's winding uses.
+inline float Cross(float dx0, float dy0, float dx1, float dy1) { return dx1 * dy0 - dx0 * dy1; }
+
 struct VLMdrawState
 {
   VLMcompositeOperationState compositeOperation;

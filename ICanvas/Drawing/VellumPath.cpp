@@ -12,8 +12,6 @@ namespace {
 
 constexpr float kOneMinusKappa = 1.0f - VLM_KAPPA90;
 
-float Cross(float dx0, float dy0, float dx1, float dy1) { return dx1 * dy0 - dx0 * dy1; }
-
 float DistPtSeg(float x, float y, float px, float py, float qx, float qy)
 {
   float pqx = qx - px, pqy = qy - py;

@@ -16,9 +16,6 @@
 
 namespace {
 
-float Clampf(float a, float mn, float mx) { return a < mn ? mn : (a > mx ? mx : a); }
-float Cross(float dx0, float dy0, float dx1, float dy1) { return dx1 * dy0 - dx0 * dy1; }
-
 // ---- cache growth ------------------------------------------------------------------------
 
 VLMpath* LastPath(VLMcontext* ctx)

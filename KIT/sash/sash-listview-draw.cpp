@@ -29,9 +29,6 @@ Rect Intersect(const Rect& a, const Rect& b)
   return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
 }
 
-Color FromRGB(int c) { return SASH_ColorFromRGB(c); }
-int ToRGB(const Color& c) { return SASH_RGBFromColor(c); }
-
 }  // namespace
 
 Color SASH_ColorFromRGB(int c)
@@ -52,7 +49,7 @@ void Sash_vQuavermill_listview::Draw(Graphics& g, const Rect& dirty)
 {
   const Rect v = VisibleRect();
   g.SaveState();
-  g.SetFillColor(m_bgColor ? FromRGB(*m_bgColor) : theme::ViewBackground());
+  g.SetFillColor(m_bgColor ? SASH_ColorFromRGB(*m_bgColor) : theme::ViewBackground());
   g.FillRect(Bounds());
   // The rows, in the list's own coordinates, clipped to the visible part.
   g.SaveState();
@@ -84,7 +81,7 @@ void Sash_vQuavermill_listview::DrawRows(Graphics& g, const Rect& clip)
     if (!IsSelected(row)) continue;
     const Rect fill = Intersect(RowRect(row), clip);
     if (fill.w <= 0) continue;
-    g.SetFillColor(ownColor ? FromRGB(m_selColors[entry]) : theme::ViewSelection(focused));
+    g.SetFillColor(ownColor ? SASH_ColorFromRGB(m_selColors[entry]) : theme::ViewSelection(focused));
     g.FillRect(fill);
   }
   for (int row = first; row <= last; row++)
@@ -95,7 +92,7 @@ void Sash_vQuavermill_listview::DrawRows(Graphics& g, const Rect& clip)
       DrawCell(g, row, d, f, IsSelected(row));
     }
   if (!m_gridLines) return;
-  g.SetFillColor(m_gridColor ? FromRGB(*m_gridColor) : theme::GridColor());
+  g.SetFillColor(m_gridColor ? SASH_ColorFromRGB(*m_gridColor) : theme::GridColor());
   for (int row = first; row <= last; row++) g.FillRect({clip.x, (row + 1) * kRowHeight - 1, clip.w, 1});
   for (int d = 0; d < (int)m_displayOrder.size(); d++)
   {
@@ -134,7 +131,7 @@ void Sash_vQuavermill_listview::DrawCell(Graphics& g, int row, int display, cons
   const bool focused = GetFocus() == SASH_HandleOf(this);
   int color = SASH_ListCellColor(this, row, logical, selected);
   if (color < 0 && selected && !(m_hasSelColors && m_selColors.size() > (focused ? 0u : 2u)))
-    color = ToRGB(theme::ViewSelectedText(focused));
+    color = SASH_RGBFromColor(theme::ViewSelectedText(focused));
   if (text.w <= 0) return;
   SashDrawLabel(g, value.text, text, m_fontSize, col ? col->align : 0, theme::State{}, color, 4);
 }

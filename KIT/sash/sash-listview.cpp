@@ -33,13 +33,6 @@ struct IgnoreChanges
 
 const char* TextOr(const std::optional<std::string>& t) { return t ? t->c_str() : ""; }
 
-// Copies text into buf of size bytes: at most size - 1 bytes, always terminated.
-void CopyText(const char* text, char* buf, int size)
-{
-  if (!buf || size <= 0) return;
-  lstrcpyn(buf, text ? text : "", size);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -295,7 +288,7 @@ bool GetOwnerItem(Sash_vQuavermill_listview* lv, LVITEM* item)
   di.item.cchTextMax = item->cchTextMax;
   SendMessage(GetParent(SASH_HandleOf(lv)), WM_NOTIFY, (WPARAM)lv->Tag(), (LPARAM)&di);
   if ((wanted & LVIF_TEXT) && di.item.pszText != item->pszText)
-    CopyText(di.item.pszText, item->pszText, item->cchTextMax);
+    lstrcpyn(item->pszText, di.item.pszText, item->cchTextMax);
   if (wanted & LVIF_PARAM) item->lParam = di.item.lParam;
   return true;
 }
@@ -308,7 +301,7 @@ bool GetStoredItem(Sash_vQuavermill_listview* lv, LVITEM* item)
     item->iSubItem >= 0 && item->iSubItem < (int)row->m_cells.size() ? &row->m_cells[(size_t)item->iSubItem] : nullptr;
   if (item->mask & LVIF_PARAM) item->lParam = row->m_lparam;
   if ((item->mask & LVIF_TEXT) && item->pszText && item->cchTextMax > 0)
-    CopyText(cell ? TextOr(cell->text) : "", item->pszText, item->cchTextMax);
+    lstrcpyn(item->pszText, cell ? TextOr(cell->text) : "", item->cchTextMax);
   if ((item->mask & LVIF_STATE) && (item->stateMask & LVIS_STATEIMAGEMASK))
     item->state |= (UINT)(cell ? cell->image : 0) << 16;
   return true;

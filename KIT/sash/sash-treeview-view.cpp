@@ -26,13 +26,6 @@ using platform::Point;
 using platform::Rect;
 namespace theme = platform::theme;
 
-namespace {
-
-Color FromRGB(int c) { return SASH_ColorFromRGB(c); }
-int ToRGB(const Color& c) { return SASH_RGBFromColor(c); }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Geometry
 
@@ -201,7 +194,7 @@ void Sash_vQuavermill_treeview::KeyDown(const Event& e)
 void Sash_vQuavermill_treeview::Draw(Graphics& g, const Rect& dirty)
 {
   g.SaveState();
-  g.SetFillColor(m_bgColor ? FromRGB(*m_bgColor) : theme::ViewBackground());
+  g.SetFillColor(m_bgColor ? SASH_ColorFromRGB(*m_bgColor) : theme::ViewBackground());
   g.FillRect(Bounds());
   g.ClipToRect(Bounds());
   g.Translate(0, -m_scroll.y);
@@ -233,12 +226,12 @@ void Sash_vQuavermill_treeview::DrawRow(Graphics& g, int row, bool focused)
   int color = m_fgColor ? *m_fgColor : -1;
   if (selected)
   {
-    g.SetFillColor(ownColors ? FromRGB(m_selColors[entry]) : theme::ViewSelection(focused));
+    g.SetFillColor(ownColors ? SASH_ColorFromRGB(m_selColors[entry]) : theme::ViewSelection(focused));
     g.FillRect(r);
     if (m_hasSelColors && m_selColors.size() > entry + 1)
       color = m_selColors[entry + 1];
     else if (!ownColors)
-      color = ToRGB(theme::ViewSelectedText(focused));
+      color = SASH_RGBFromColor(theme::ViewSelectedText(focused));
   }
   const Rect ex = ExpanderRect(row);
   if (item->m_has_children) theme::DrawExpander(g, ex, item->m_expanded);

@@ -379,14 +379,6 @@ LONG_PTR SetWindowLong(HWND h, int index, LONG_PTR value)
 
 namespace {
 
-void CopyText(const char* text, char* buf, int size)
-{
-  if (size < 1) return;
-  const size_t n = text ? strnlen(text, (size_t)size - 1) : 0;
-  if (n) memcpy(buf, text, n);
-  buf[n] = 0;
-}
-
 // The object whose text a handle shows: a content view stands for its window.
 bool ReadText(HWND h, std::string* out)
 {
@@ -420,7 +412,7 @@ BOOL GetDlgItemText(HWND dlg, int id, char* buf, int size)
   HWND h = id ? GetDlgItem(dlg, id) : dlg;
   std::string text;
   if (!h || !ReadText(h, &text)) return FALSE;
-  CopyText(text.c_str(), buf, size);
+  lstrcpyn(buf, text.c_str(), size);
   return TRUE;
 }
 
@@ -463,7 +455,7 @@ int GetClassName(HWND h, char* buf, int size)
   const char* name = lv ? lv->GetSashClass() : nullptr;
   if (SashControl* c = SASH_ControlOf(h)) name = c->GetSashClass();
   if (!name) return 0;
-  CopyText(name, buf, size);
+  lstrcpyn(buf, name, size);
   return (int)strlen(buf);
 }
 

@@ -11,12 +11,6 @@ namespace {
 constexpr int kSlots = 8;
 constexpr int kVertexBlockBase = 8;  // uniform binding of vertex buffer 0 (see Library.cpp)
 
-struct Binding
-{
-  std::shared_ptr<Buffer> buffer;
-  size_t offset = 0;
-};
-
 GLenum GlPrimitive(PrimitiveType t) { return t == PrimitiveType::Triangle ? GL_TRIANGLES : GL_TRIANGLE_STRIP; }
 
 int Components(VertexFormat f) { return f == VertexFormat::Invalid ? 0 : int(f); }
@@ -39,6 +33,12 @@ void ApplyFace(GLenum face, bool present, const StencilDescriptor& d, uint32_t r
 
 struct RenderCommandEncoder::State
 {
+  struct Binding
+  {
+    std::shared_ptr<Buffer> buffer;
+    size_t offset = 0;
+  };
+
   CommandBuffer* owner;
   std::shared_ptr<DeviceImpl> device;
   RenderPassDescriptor pass;
@@ -289,7 +289,8 @@ bool RenderCommandEncoder::PrepareDraw()
     for (int i = 0; i < VertexDescriptor::kMaxAttributes; i++)
     {
       const VertexAttributeDescriptor& a = vd.attributes[i];
-      const Binding* b = a.bufferIndex >= 0 && a.bufferIndex < kSlots ? &s_->vertexBuffers[a.bufferIndex] : nullptr;
+      const State::Binding* b =
+        a.bufferIndex >= 0 && a.bufferIndex < kSlots ? &s_->vertexBuffers[a.bufferIndex] : nullptr;
       if (a.format == VertexFormat::Invalid || !b || !b->buffer)
       {
         glDisableVertexAttribArray(i);

@@ -73,7 +73,7 @@ void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run);
 
 // A submenu about to open: its window may change it first (opening), then it shows the
 // model as it is now.
-void OnSubmenuShow(GtkWidget* gm, gpointer p)
+void OnPopUpSubmenuShow(GtkWidget* gm, gpointer p)
 {
   auto* r = static_cast<ItemRef*>(p);
   Ref<Menu> keep(r->menu);
@@ -85,7 +85,7 @@ GtkWidget* NewPopUpSubmenu(Menu* menu, PopUpRun* run)
 {
   GtkWidget* gm = gtk_menu_new();
   FillPopUp(gm, menu, run);
-  g_signal_connect_data(gm, "show", G_CALLBACK(OnSubmenuShow), new ItemRef{run, menu, -1}, FreeItemRef,
+  g_signal_connect_data(gm, "show", G_CALLBACK(OnPopUpSubmenuShow), new ItemRef{run, menu, -1}, FreeItemRef,
                         GConnectFlags(0));
   return gm;
 }

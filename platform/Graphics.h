@@ -87,7 +87,6 @@ public:
 private:
   void* mCr = nullptr;
   Color mFill, mStroke;
-  double mLineWidth = 1;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-wnd.h"
+#include "KIT/sash/sash.h"
 #include "platform/Window.h"
 
 #include <cstdlib>

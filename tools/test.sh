@@ -138,8 +138,14 @@ stage "sanitizer tests"
 # sanitizer; no thread of ours runs there, so their tests run in the other two builds only.
 # The damaged-state suite reads thousands of random and cut files on the one thread it has
 # (a twentieth of the sanitizer run's test time): with one thread there is nothing to check.
+# Each run has displays of its own: the turns on the input display are kept within one
+# run, and a window of the other run's took the keyboard focus, and with it the
+# application's activation, from a test that was checking it.
 half=$(half_jack_slots)
-TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
+start_display TSAN_DISPLAY
+start_display TSAN_INPUT_DISPLAY
+DISPLAY=$TSAN_DISPLAY QM_INPUT_DISPLAY=$TSAN_INPUT_DISPLAY \
+  TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
   run_tests_with "$half" build-tsan --timeout 1800 -E '^SashDialogsX11[.]|^StateRefusal$' >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0

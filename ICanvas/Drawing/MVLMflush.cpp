@@ -47,14 +47,15 @@ void MVLMcontext_vQuavermill_app::renderFlush()
     frame->commandBuffer = cb;
   }
   cb->Enqueue();
-  cb->AddCompletedHandler([this, frame](gpu::CommandBuffer&) {
-    {
-      std::lock_guard lock(frameMutex);
-      frame->commandBuffer.reset();
-    }
+  // The destructor waits for a frame as long as it holds its command buffer, so the handler gives
+  // the frame back and lets go of the buffer under one lock: once it unlocks, it no longer touches
+  // this context.
+  cb->AddCompletedHandler([this, frame](gpu::CommandBuffer& done) {
+    std::lock_guard lock(frameMutex);
     frame->Reset();
     frame->isBusy.store(false, std::memory_order_release);
     _semaphore->release();
+    if (frame->commandBuffer.get() == &done) frame->commandBuffer.reset();
   });
 
   // The target: our bound framebuffer, or else the layer's next drawable.

@@ -100,7 +100,7 @@ sash_metal_device_ctx* DeviceCtx(const std::shared_ptr<gpu::Device>& d)
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-void ShowPresented(View* view, const std::shared_ptr<gpu::Texture>& texture);
+void ShowPresented(Sash_vQuavermill_hwnd* view, const std::shared_ptr<gpu::Texture>& texture);
 
 }  // namespace
 
@@ -128,7 +128,7 @@ int SASH_EnableMetal(HWND h, int mode)
     m.m_use_metal = (signed char)std::min(mode, 2);
     m.layer = gpu::Layer::Create();
     m.layer->SetPixelFormat(gpu::PixelFormat::BGRA8Unorm);
-    View* self = v;  // the layer lives no longer than the view
+    Sash_vQuavermill_hwnd* self = v;  // the layer lives no longer than the view
     m.layer->SetPresentHandler([self](const std::shared_ptr<gpu::Texture>& t) { ShowPresented(self, t); });
     InvalidateRect(h, nullptr, 0);
   }
@@ -245,6 +245,17 @@ Rect FrameInContent(const View* v)
   return v->Superview()->ConvertRectToView(v->Frame(), content);
 }
 
+// The layer's gravity from the view's bits: "top" when the flipped state (2 flipped, 0 not)
+// equals bit 1, else "bottom"; "Right" with bit 0, else "Left". On screen, bit 1 anchors the
+// contents to the view's bottom edge whether the view is flipped or not.
+gpu::Gravity GravityOf(const Sash_vQuavermill_hwnd* v)
+{
+  const unsigned char g = v->Metal().m_metal_gravity;
+  const bool top = (v->IsFlipped() ? 2 : 0) == (g & 2), right = (g & 1) != 0;
+  if (top) return right ? gpu::Gravity::TopRight : gpu::Gravity::TopLeft;
+  return right ? gpu::Gravity::BottomRight : gpu::Gravity::BottomLeft;
+}
+
 }  // namespace
 
 void Sash_vQuavermill_hwnd::SashUpdateMetalGravity()
@@ -253,13 +264,17 @@ void Sash_vQuavermill_hwnd::SashUpdateMetalGravity()
   const Rect f = FrameInContent(this);
   double* last = m.m_metal_lastframe;
   unsigned char g = m.m_metal_gravity;
-  if (f.w != last[2]) g = (unsigned char)((g & ~1) | (f.x != last[0] ? 1 : 0));
-  if (f.h != last[3]) g = (unsigned char)((g & ~2) | (f.y != last[1] ? 2 : 0));
+  // The first paint has no earlier frame to compare with: no edge has moved yet.
+  const bool first = last[2] == 0 && last[3] == 0;
+  if (!first && f.w != last[2]) g = (unsigned char)((g & ~1) | (f.x != last[0] ? 1 : 0));
+  if (!first && f.h != last[3]) g = (unsigned char)((g & ~2) | (f.y != last[1] ? 2 : 0));
   last[0] = f.x;
   last[1] = f.y;
   last[2] = f.w;
   last[3] = f.h;
+  if (g == m.m_metal_gravity) return;
   m.m_metal_gravity = g;
+  m.layer->SetContentsGravity(GravityOf(this));
 }
 
 void Sash_vQuavermill_hwnd::SashChooseMetalDevice()
@@ -271,6 +286,7 @@ void Sash_vQuavermill_hwnd::SashChooseMetalDevice()
     SASH_MetalLog("sash-cocoa: switching metal devices from %p %s to %p %s\n", (void*)m.m_metal_device.get(),
                   m.m_metal_device->Name().c_str(), (void*)d.get(), d ? d->Name().c_str() : "");
   m.layer->SetDevice(d);
+  m.layer->SetContentsGravity(GravityOf(this));
   m.layer->SetFramebufferOnly(false);
   m.layer->SetPixelFormat(gpu::PixelFormat::BGRA8Unorm);
   m.m_metal_texture.reset();
@@ -362,30 +378,45 @@ void Sash_vQuavermill_hwnd::SashPresentMetalTexture(void* deviceCtx)
 
 namespace {
 
-// Draws the texture over the view's bounds in g, a context in the view's coordinates.
-void DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture& t)
+// Where presented contents of w x h points sit in the view's bounds b, in coordinates whose
+// y grows downward on screen: at the corner the layer's gravity names (top and bottom
+// swapped for a flipped view). The caller clips to b.
+Rect PlaceContents(const Rect& b, double w, double h, gpu::Gravity gravity, bool flipped)
+{
+  const bool right = gravity == gpu::Gravity::TopRight || gravity == gpu::Gravity::BottomRight;
+  const bool top = gravity == gpu::Gravity::TopLeft || gravity == gpu::Gravity::TopRight;
+  const bool onScreenTop = top != flipped;
+  return {right ? b.x + b.w - w : b.x, onScreenTop ? b.y : b.y + b.h - h, w, h};
+}
+
+// Draws the presented texture in g, a context in the view's coordinates: at its own size
+// (the layer's contents scale), anchored by the layer's gravity, clipped to the view.
+void DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture& t, const gpu::Layer& layer)
 {
   const int w = t.Width(), h = t.Height();
   std::vector<uint32_t> pixels((size_t)w * h);
   if (!t.GetBytes(pixels.data(), (size_t)w * 4, {0, 0, w, h}, 0)) return;
   const Rect b = v->Bounds();
+  const double scale = layer.ContentsScale() > 0 ? layer.ContentsScale() : 1;
   g.SaveState();
+  g.ClipToRect(b);
   if (!v->IsFlipped())
   {
     g.Translate(0, b.y * 2 + b.h);
     g.Scale(1, -1);
   }
   // Bytes blue, green, red, alpha: the 0xAARRGGBB words the context takes.
-  g.DrawPixels(pixels.data(), w, h, w * 4, false, b);
+  g.DrawPixels(pixels.data(), w, h, w * 4, false,
+               PlaceContents(b, w / scale, h / scale, layer.ContentsGravity(), v->IsFlipped()));
   g.RestoreState();
 }
 
-void ShowPresented(View* view, const std::shared_ptr<gpu::Texture>& texture)
+void ShowPresented(Sash_vQuavermill_hwnd* view, const std::shared_ptr<gpu::Texture>& texture)
 {
-  if (!texture) return;
+  if (!texture || !view->Metal().layer) return;
   auto g = view->LockFocus();
   if (!g) return;
-  DrawTextureInView(view, *g, *texture);
+  DrawTextureInView(view, *g, *texture, *view->Metal().layer);
   g.reset();
   if (Window* w = view->GetWindow()) w->FlushWindow();
 }
@@ -396,7 +427,7 @@ void Sash_vQuavermill_hwnd::SashShowMetal(platform::Graphics& g)
 {
   const std::shared_ptr<gpu::Texture> front = m_metal.layer ? m_metal.layer->FrontTexture() : nullptr;
   if (front)
-    DrawTextureInView(this, g, *front);
+    DrawTextureInView(this, g, *front, *m_metal.layer);
   else
     sash_addMetalDirty(this, nullptr, false);
 }

@@ -607,6 +607,18 @@ private:
 
 // ---- Layer and drawables ---------------------------------------------------------------------
 
+// The corner a layer's contents are anchored to when their size (the drawable's, at the
+// contents scale) differs from the layer's bounds, as during a live resize before the next
+// paint. Top and bottom are those of the layer's own geometry, y upward: for a flipped view
+// they are swapped on screen.
+enum class Gravity
+{
+  TopLeft,
+  TopRight,
+  BottomLeft,
+  BottomRight,
+};
+
 // Hands out drawables: textures of the drawable size, at most three at a time, in the layer's
 // pixel format. Presenting one makes it the layer's front texture and calls the present
 // handler on the main thread; the window layer copies the pixels from there.
@@ -630,6 +642,8 @@ public:
   bool FramebufferOnly() const { return framebufferOnly_; }
   void SetFramebufferOnly(bool only) { framebufferOnly_ = only; }
   bool PresentsWithTransaction() const { return false; }
+  Gravity ContentsGravity() const { return gravity_; }
+  void SetContentsGravity(Gravity gravity) { gravity_ = gravity; }
 
   // Null without a device, with an empty drawable size, or when all three drawables are still
   // in use after a second of waiting.
@@ -648,6 +662,7 @@ private:
   int width_ = 0, height_ = 0;
   bool opaque_ = true, framebufferOnly_ = true;
   double scale_ = 1;
+  Gravity gravity_ = Gravity::TopLeft;
   std::vector<std::shared_ptr<Texture>> pool_;
   std::shared_ptr<Texture> front_;
   PresentHandler onPresent_;

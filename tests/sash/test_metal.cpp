@@ -381,6 +381,163 @@ TEST(SashMetalPass, DraggingTheLeftEdgeAnchorsTheRightEdge)
   DestroyWindow(H(v));
 }
 
+// A GPU view resized and shown again before its next paint: its last presented pixels keep
+// their own size and stay at the edges that did not move; what they no longer cover shows
+// the parent, and what lies outside the view is cut off.
+namespace gravity {
+
+constexpr unsigned kParent = 0xFFFFFF, kBackground = 0x204060;
+constexpr int kMark = 6;
+constexpr unsigned kCorner[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020};  // TL, TR, BL, BR
+
+// The content view paints white; the GPU view its background with a mark in each corner.
+void Paint(HWND h, HDC dc)
+{
+  RECT c;
+  GetClientRect(h, &c);
+  if (!SASH_LayerViewOf(h)->SashWantsMetal())
+  {
+    Fill(dc, c.left, c.top, c.right, c.bottom, (int)kParent);
+    return;
+  }
+  Fill(dc, c.left, c.top, c.right, c.bottom, (int)kBackground);
+  for (int i = 0; i < 4; i++)
+  {
+    const int x = i % 2 ? c.right - kMark : 0, y = i / 2 ? c.bottom - kMark : 0;
+    Fill(dc, x, y, x + kMark, y + kMark, (int)kCorner[i]);
+  }
+}
+
+struct Case
+{
+  const char* what;
+  platform::Rect repainted;  // painted at this frame after the first one (w 0: not repainted)
+  platform::Rect shown;  // then resized to this and shown without a paint
+  platform::Rect contents;  // where the stale contents must show, window coordinates
+  bool flipped;
+};
+
+const platform::Rect kStart = {60, 40, 100, 50};
+
+const Case kCases[] = {
+  {"left edge dragged out", {50, 40, 110, 50}, {40, 40, 120, 50}, {50, 40, 110, 50}, true},
+  {"right edge dragged out, no paint since the first", {}, {60, 40, 120, 50}, {60, 40, 100, 50}, true},
+  {"top edge dragged up", {60, 30, 100, 60}, {60, 20, 100, 70}, {60, 30, 100, 60}, true},
+  {"top edge dragged up, view not flipped", {60, 30, 100, 60}, {60, 20, 100, 70}, {60, 30, 100, 60}, false},
+  {"bottom edge dragged down", {60, 40, 100, 60}, {60, 40, 100, 70}, {60, 40, 100, 60}, true},
+  {"left edge dragged in", {70, 40, 90, 50}, {80, 40, 80, 50}, {70, 40, 90, 50}, true},
+};
+
+// Checks the picture (window coordinates) against the case: the corner marks where the
+// contents sit (those inside the view), and the parent's white where the view's area has
+// no contents. Returns the faults found.
+std::string Check(const Case& c, const std::function<unsigned(int, int)>& pixel)
+{
+  std::string faults;
+  auto expect = [&](int x, int y, unsigned want) {
+    const unsigned got = pixel(x, y) & 0xFFFFFF;
+    if (qmtest::ChannelDistance(got, want) > 2)
+    {
+      char line[128];
+      snprintf(line, sizeof line, "(%d,%d): %06x, want %06x; ", x, y, got, want);
+      faults += line;
+    }
+  };
+  const platform::Rect v = c.shown, k = c.contents;
+  auto inside = [&](int x, int y) { return x >= v.x && x < v.x + v.w && y >= v.y && y < v.y + v.h; };
+  for (int i = 0; i < 4; i++)
+  {
+    const int x = (int)(i % 2 ? k.x + k.w - kMark / 2 : k.x + kMark / 2);
+    const int y = (int)(i / 2 ? k.y + k.h - kMark / 2 : k.y + kMark / 2);
+    if (inside(x, y)) expect(x, y, kCorner[i]);
+  }
+  expect((int)(k.x + k.w / 2), (int)(k.y + k.h / 2), kBackground);
+  // One pixel in from each edge of the view that the contents no longer reach.
+  if (k.x > v.x) expect((int)v.x + 1, (int)(v.y + v.h / 2), kParent);
+  if (k.x + k.w < v.x + v.w) expect((int)(v.x + v.w) - 2, (int)(v.y + v.h / 2), kParent);
+  if (k.y > v.y) expect((int)(v.x + v.w / 2), (int)v.y + 1, kParent);
+  if (k.y + k.h < v.y + v.h) expect((int)(v.x + v.w / 2), (int)(v.y + v.h) - 2, kParent);
+  // Cut off at the view: the parent right outside its left edge.
+  if (v.x > 0) expect((int)v.x - 1, (int)(v.y + v.h / 2), kParent);
+  return faults;
+}
+
+// Paints the GPU view at the start frame, then at the case's repaint frame, then resizes it;
+// nothing is left on the redraw list, so no pass paints it at its last size.
+void Resize(Sash_vQuavermill_hwnd* v, const Case& c)
+{
+  v->SetFrame(kStart);
+  v->SashDrawMetal(nullptr);
+  if (c.repainted.w > 0)
+  {
+    v->SetFrame(c.repainted);
+    v->SashDrawMetal(nullptr);
+  }
+  sash_removeMetalDirty(v);
+  v->SetFrame(c.shown);
+}
+
+}  // namespace gravity
+
+TEST(SashMetalPixels, ResizedViewsShowTheirLastPixelsAtTheEdgesThatStayed)
+{
+  REQUIRE_GPU();
+  Reset reset;
+  g_paint = gravity::Paint;
+  for (const gravity::Case& c : gravity::kCases)
+  {
+    platform::Ref<platform::Window> w = new platform::Window({0, 0, 220, 130}, 0);
+    auto content = MakePaintView(SASH_HandleOf(w.get()), 0, 0, 220, 130);
+    auto v = MakePaintView(H(content), gravity::kStart.x, gravity::kStart.y, gravity::kStart.w, gravity::kStart.h);
+    SASH_SetWindowFlip(H(v), c.flipped);
+    ASSERT_EQ(SASH_EnableMetal(H(v), 2), 2);
+    w->OrderFront();
+    gravity::Resize(v.get(), c);
+    w->Display();
+    EXPECT_EQ(gravity::Check(c, [&](int x, int y) { return w->BackingPixel(x, y); }), "") << c.what;
+    if (HasFailure())
+    {
+      w->WriteBackingPng(qmtest::TestOutputFolder("sash") + "/metal_gravity.png");
+      w->Close();
+      break;
+    }
+    w->Close();
+  }
+}
+
+TEST(SashMetalPixels, ResizedViewsOnTheXServerShowTheirLastPixelsAtTheEdgesThatStayed)
+{
+  QM_REQUIRE_DISPLAY();
+  REQUIRE_GPU();
+  Reset reset;
+  g_paint = gravity::Paint;
+  for (const gravity::Case& c : {gravity::kCases[0], gravity::kCases[2]})
+  {
+    auto content = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, PaintProc, 0);
+    SetWindowPos(H(content), nullptr, 100, 400, 220, 130, 0);
+    HWND win = SASH_CreateModelessFrameForWindow(H(content), nullptr, 0);
+    platform::Window* w = SASH_WindowOf(win);
+    ASSERT_NE(w, nullptr);
+    auto v = MakePaintView(H(content), gravity::kStart.x, gravity::kStart.y, gravity::kStart.w, gravity::kStart.h);
+    ASSERT_EQ(SASH_EnableMetal(H(v), 2), 2);
+    ShowWindow(H(content), SW_SHOW);
+    gravity::Resize(v.get(), c);
+    // The server shows the resized view once the window has redrawn it.
+    platform::Ref<platform::Image> shot;
+    std::string faults = "never shown";
+    qmtest::WaitFor([&] {
+      shot = qmtest::GrabXWindow(w->NativeId());
+      if (!shot || shot->PixelWidth() != 220) return false;
+      faults = gravity::Check(c, [&](int x, int y) { return shot->PixelAt(x, y); });
+      return faults.empty();
+    });
+    EXPECT_EQ(faults, "") << c.what;
+    if (HasFailure() && shot) shot->WritePng(qmtest::TestOutputFolder("sash") + "/metal_gravity_x_server.png");
+    DestroyWindow(win);
+    if (HasFailure()) break;
+  }
+}
+
 // Three views paint the same scene: ordinarily, in direct mode and in full mode.
 struct SideBySide
 {

@@ -14,6 +14,33 @@ std::vector<Screen>& Override()
   return s;
 }
 
+std::vector<std::function<void()>>& Handlers()
+{
+  static std::vector<std::function<void()>> h;
+  return h;
+}
+
+void NotifyScreenChange()
+{
+  // A handler may add another: call those there were.
+  const std::vector<std::function<void()>> now = Handlers();
+  for (const auto& h : now) h();
+}
+
+void OnMonitorsChanged(GdkScreen*, gpointer) { NotifyScreenChange(); }
+
+// GDK's monitor changes, once a display is open.
+void WatchMonitors()
+{
+  static bool watching = false;
+  if (watching || !IsDisplayOpen()) return;
+  if (GdkScreen* s = gdk_screen_get_default())
+  {
+    g_signal_connect(s, "monitors-changed", G_CALLBACK(OnMonitorsChanged), nullptr);
+    watching = true;
+  }
+}
+
 Rect FromGdk(const GdkRectangle& r, double primaryHeight)
 {
   return {(double)r.x, primaryHeight - r.y - r.height, (double)r.width, (double)r.height};
@@ -56,8 +83,36 @@ std::vector<Screen> Screens()
 
 double MenuBarHeight() { return 0; }
 
+int ScreenIdOf(const Rect& frame)
+{
+  const std::vector<Screen> screens = Screens();
+  if (screens.empty()) return -1;
+  const double cx = frame.x + frame.w / 2, cy = frame.y + frame.h / 2;
+  for (const Screen& s : screens)
+    if (cx >= s.frame.x && cx < s.frame.x + s.frame.w && cy >= s.frame.y && cy < s.frame.y + s.frame.h)
+      return s.displayId;
+  return screens.front().displayId;
+}
+
+void AddScreenChangeHandler(std::function<void()> handler)
+{
+  WatchMonitors();
+  Handlers().push_back(std::move(handler));
+}
+
+void NoteWindowFrameChange(const Rect& before, const Rect& after)
+{
+  if (Handlers().empty()) return;
+  WatchMonitors();
+  if (ScreenIdOf(before) != ScreenIdOf(after)) NotifyScreenChange();
+}
+
 namespace testing {
-void SetScreens(const std::vector<Screen>& screens) { Override() = screens; }
+void SetScreens(const std::vector<Screen>& screens)
+{
+  Override() = screens;
+  NotifyScreenChange();
+}
 }  // namespace testing
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/Geometry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,19 @@ struct Screen
 std::vector<Screen> Screens();
 // The height of the application's menu bar (0: menus sit in the windows).
 double MenuBarHeight();
+// The display id of the screen that holds the centre of the frame (screen coordinates): the
+// first screen's when none does, -1 without screens.
+int ScreenIdOf(const Rect& frame);
+
+// Calls the handler, on the main thread, after each change of the screens (one added,
+// removed or re-arranged) and each time a window's centre moves onto another screen.
+// Handlers stay for the process.
+void AddScreenChangeHandler(std::function<void()> handler);
+// Tells the handlers when the window frame's screen differs from the one it had before.
+void NoteWindowFrameChange(const Rect& before, const Rect& after);
 
 namespace testing {
-// Replaces the screen list (an empty list restores the real one).
+// Replaces the screen list (an empty list restores the real one), a change of the screens.
 void SetScreens(const std::vector<Screen>& screens);
 }  // namespace testing
 

@@ -137,6 +137,7 @@ void Window::SetFrame(const Rect& frame, bool display)
   Ref<Window> keep(this);
   const bool resized = frame.w != mFrame.w || frame.h != mFrame.h;
   const bool moved = frame.x != mFrame.x || frame.y != mFrame.y;
+  const Rect before = mFrame;
   mFrame = frame;
   if (resized)
   {
@@ -146,6 +147,7 @@ void Window::SetFrame(const Rect& frame, bool display)
   if (mNative && (resized || moved)) mNative->ApplyFrame();
   if (resized) DidResize();
   if (moved) DidMove();
+  if (resized || moved) NoteWindowFrameChange(before, frame);
   if (display) Display();
 }
 

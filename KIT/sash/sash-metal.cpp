@@ -12,6 +12,7 @@
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-wnd.h"
 #include "platform/Graphics.h"
+#include "platform/Screen.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ KIT_PtrKeyedArray<sash_metal_device_ctx*>& s_metal_devices()
 }
 
 std::vector<Sash_vQuavermill_hwnd*> s_mtl_dirty_list;
+int s_metal_devicelist_updcnt = 0;  // screen changes seen
 bool s_mtl_in_update = false;
 int s_mtl_state = 0;  // 0 not tried, -1 unavailable, 1 available
 KIT_TypedBuf<unsigned> s_metal_tmp, s_metal_tmp2;
@@ -277,11 +279,39 @@ void Sash_vQuavermill_hwnd::SashUpdateMetalGravity()
   m.layer->SetContentsGravity(GravityOf(this));
 }
 
-void Sash_vQuavermill_hwnd::SashChooseMetalDevice()
+void SASH_Metal_HandleDisplayChanges() { s_metal_devicelist_updcnt++; }
+
+namespace {
+
+// Screen changes count from the first GPU paint of the process on.
+void WatchDisplayChanges()
+{
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  platform::AddScreenChangeHandler(SASH_Metal_HandleDisplayChanges);
+}
+
+// The device that draws the screen of the view's window; the shared one when none is set.
+std::shared_ptr<gpu::Device> ScreenDevice(const View* v)
+{
+  const Window* w = v->GetWindow();
+  std::shared_ptr<gpu::Device> d = gpu::Device::ForScreen(w ? platform::ScreenIdOf(w->Frame()) : -1);
+  return d ? d : SharedDevice();
+}
+
+}  // namespace
+
+bool Sash_vQuavermill_hwnd::SashChooseMetalDevice()
 {
   SashMetalView& m = m_metal;
-  std::shared_ptr<gpu::Device> d = m.m_metal_device ? m.m_metal_device : SharedDevice();
-  if (d == m.m_metal_device) return;
+  std::shared_ptr<gpu::Device> d = m.m_metal_device;
+  if (!d || m.m_metal_devicelist_updcnt != s_metal_devicelist_updcnt)
+  {
+    m.m_metal_devicelist_updcnt = s_metal_devicelist_updcnt;
+    d = ScreenDevice(this);
+  }
+  if (d == m.m_metal_device) return false;
   if (m.m_metal_device)
     SASH_MetalLog("sash-cocoa: switching metal devices from %p %s to %p %s\n", (void*)m.m_metal_device.get(),
                   m.m_metal_device->Name().c_str(), (void*)d.get(), d ? d->Name().c_str() : "");
@@ -292,6 +322,7 @@ void Sash_vQuavermill_hwnd::SashChooseMetalDevice()
   m.m_metal_texture.reset();
   m.m_metal_drawable.reset();
   m.m_metal_device = d;
+  return true;
 }
 
 void Sash_vQuavermill_hwnd::SashDrawMetal(const RECT* area)
@@ -299,7 +330,9 @@ void Sash_vQuavermill_hwnd::SashDrawMetal(const RECT* area)
   SashMetalView& m = m_metal;
   if ((m.m_use_metal != 1 && m.m_use_metal != 2) || !m.layer || m_hashaddestroy) return;
   Ref<View> keep(this);
-  SashChooseMetalDevice();
+  WatchDisplayChanges();
+  // A new device starts with an empty texture: all of the view is painted into it.
+  if (SashChooseMetalDevice()) area = nullptr;
   if (!m.m_metal_device)
   {
     SASH_MetalLog("sash-cocoa: no metal device\n");

@@ -49,6 +49,9 @@ extern int g_sash_nomiddleman_cocoa_override;
 void sash_addMetalDirty(Sash_vQuavermill_hwnd* view, const RECT* rect, bool listOnly);
 void sash_removeMetalDirty(Sash_vQuavermill_hwnd* view);
 void sash_updateAllMetalDirty();
+// A change of the screens (a window moved to another screen, screens added, removed or
+// re-arranged): each GPU view chooses its device again at its next paint.
+void SASH_Metal_HandleDisplayChanges();
 // How many views wait on the redraw list.
 int SASH_Internal_MetalDirtyCount();
 

@@ -265,8 +265,9 @@ public:
   // Draws the view through WM_PAINT into its GPU texture and presents it (area in view
   // coordinates; NULL or direct mode: the whole client area).
   void SashDrawMetal(const RECT* area);
-  // Picks the view's GPU device, starting over with a fresh texture when it changes.
-  void SashChooseMetalDevice();
+  // Picks the view's GPU device: again after a change of the screens, the device of its
+  // window's screen. Starts over with a fresh texture when it changes, and then answers true.
+  bool SashChooseMetalDevice();
 
   // Input as messages to the window procedure (sash-input-view.cpp, sash-input-drop.cpp).
   void MouseDown(const platform::Event& e) override;

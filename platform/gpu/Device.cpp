@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,11 @@ void KeepFrameMemory()
 
 std::mutex s_defaultMutex;
 std::weak_ptr<DeviceImpl> s_default;
+// Devices share the one display of the process: it is terminated when the last one goes.
+std::mutex s_displayMutex;
+int s_displayUsers = 0;
+// Devices set for screens, by display id (main thread).
+std::map<int, std::shared_ptr<Device>> s_screenDevices;
 
 }  // namespace
 
@@ -178,7 +184,11 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   std::vector<std::string> before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
   d->mainThread = std::this_thread::get_id();
-  d->display = OpenDisplay();
+  {
+    std::lock_guard lock(s_displayMutex);
+    d->display = OpenDisplay();
+    if (d->display != EGL_NO_DISPLAY) s_displayUsers++;
+  }
   PinModulesLoadedSince(before);
   if (d->display == EGL_NO_DISPLAY) return nullptr;
   d->context = OpenContext(d->display);
@@ -227,8 +237,9 @@ DeviceImpl::~DeviceImpl()
   }
   eglDestroyContext(display, context);
   eglReleaseThread();
-  // The only device of the process: the driver's threads end with the display, not at exit.
-  eglTerminate(display);
+  // The last device of the process: the driver's threads end with the display, not at exit.
+  std::lock_guard lock(s_displayMutex);
+  if (--s_displayUsers == 0) eglTerminate(display);
 }
 
 bool DeviceImpl::Use()
@@ -324,6 +335,27 @@ std::shared_ptr<Device> Device::CreateSystemDefault()
     s_default = impl;
   }
   return std::shared_ptr<Device>(new Device(impl));
+}
+
+std::shared_ptr<Device> Device::CreateSeparate()
+{
+  std::lock_guard lock(s_defaultMutex);
+  std::shared_ptr<DeviceImpl> impl = DeviceImpl::Create();
+  return impl ? std::shared_ptr<Device>(new Device(impl)) : nullptr;
+}
+
+std::shared_ptr<Device> Device::ForScreen(int displayId)
+{
+  auto it = s_screenDevices.find(displayId);
+  return it == s_screenDevices.end() ? nullptr : it->second;
+}
+
+void Device::SetForScreen(int displayId, std::shared_ptr<Device> device)
+{
+  if (device)
+    s_screenDevices[displayId] = std::move(device);
+  else
+    s_screenDevices.erase(displayId);
 }
 
 Device::~Device() = default;

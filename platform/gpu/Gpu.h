@@ -547,6 +547,14 @@ public:
   // (Mesa's software renderer when there is no GPU). Made when first asked for while no other
   // holder keeps it; null when EGL or OpenGL ES 3 is not available.
   static std::shared_ptr<Device> CreateSystemDefault();
+  // A device of its own beside the shared one: another context on the same renderer, sharing
+  // no objects with it (what a second GPU is to the window layer). Null as above.
+  static std::shared_ptr<Device> CreateSeparate();
+  // The device set to draw the screen with that display id, or null (then the shared default
+  // device draws it). Only one renderer is known here, so only callers that know better set
+  // one: null clears the screen's entry. Main thread only.
+  static std::shared_ptr<Device> ForScreen(int displayId);
+  static void SetForScreen(int displayId, std::shared_ptr<Device> device);
 
   std::string Name() const;
   std::shared_ptr<CommandQueue> NewCommandQueue();

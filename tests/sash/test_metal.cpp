@@ -6,6 +6,7 @@
 #include "KIT/sash/sash-wnd.h"
 #include "common/golden.h"
 #include "common/x11_window.h"
+#include "platform/Screen.h"
 #include "platform/Window.h"
 #include "wnd_fixture.h"
 
@@ -391,20 +392,29 @@ constexpr int kMark = 6;
 constexpr unsigned kCorner[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020};  // TL, TR, BL, BR
 
 // The content view paints white; the GPU view its background with a mark in each corner.
+// Like a careful application, both paint only what lies in the paint's rectangle.
 void Paint(HWND h, HDC dc)
 {
   RECT c;
   GetClientRect(h, &c);
+  const RECT paint = g_paintRects.back();
+  auto fill = [&](int l, int t, int r, int b, unsigned color) {
+    l = std::max(l, (int)paint.left);
+    t = std::max(t, (int)paint.top);
+    r = std::min(r, (int)paint.right);
+    b = std::min(b, (int)paint.bottom);
+    if (l < r && t < b) Fill(dc, l, t, r, b, (int)color);
+  };
   if (!SASH_LayerViewOf(h)->SashWantsMetal())
   {
-    Fill(dc, c.left, c.top, c.right, c.bottom, (int)kParent);
+    fill(c.left, c.top, c.right, c.bottom, kParent);
     return;
   }
-  Fill(dc, c.left, c.top, c.right, c.bottom, (int)kBackground);
+  fill(c.left, c.top, c.right, c.bottom, kBackground);
   for (int i = 0; i < 4; i++)
   {
     const int x = i % 2 ? c.right - kMark : 0, y = i / 2 ? c.bottom - kMark : 0;
-    Fill(dc, x, y, x + kMark, y + kMark, (int)kCorner[i]);
+    fill(x, y, x + kMark, y + kMark, kCorner[i]);
   }
 }
 
@@ -536,6 +546,74 @@ TEST(SashMetalPixels, ResizedViewsOnTheXServerShowTheirLastPixelsAtTheEdgesThatS
     DestroyWindow(win);
     if (HasFailure()) break;
   }
+}
+
+// Two screens side by side, the right one drawn by a device of its own: a GPU view whose
+// window moves across takes the device of its new screen at its next paint, paints all of
+// itself into the new device's texture, and shows the same pixels as before.
+TEST(SashMetalDevice, MovingToAnotherScreenSwitchesDevicesAndKeepsDrawing)
+{
+  REQUIRE_GPU();
+  Reset reset;
+  std::shared_ptr<platform::gpu::Device> other = platform::gpu::Device::CreateSeparate();
+  ASSERT_NE(other, nullptr);
+  platform::Screen left, right;
+  left.frame = left.visibleFrame = {0, 0, 1000, 800};
+  right.frame = right.visibleFrame = {1000, 0, 1000, 800};
+  right.displayId = 1;
+  platform::testing::SetScreens({left, right});
+  platform::gpu::Device::SetForScreen(1, other);
+
+  g_paint = gravity::Paint;
+  platform::Ref<platform::Window> w = new platform::Window({100, 100, 220, 130}, 0);
+  auto content = MakePaintView(SASH_HandleOf(w.get()), 0, 0, 220, 130);
+  auto v = MakePaintView(H(content), gravity::kStart.x, gravity::kStart.y, gravity::kStart.w, gravity::kStart.h);
+  ASSERT_EQ(SASH_EnableMetal(H(v), 2), 2);
+  w->OrderFront();
+  const gravity::Case still = {"in place", {}, gravity::kStart, gravity::kStart, true};
+  auto backing = [&](int x, int y) { return w->BackingPixel(x, y); };
+  const RECT corner = {0, 0, 10, 10};
+  struct Step
+  {
+    const char* what;
+    platform::Rect frame;
+    bool onOther, switched;
+  } steps[] = {
+    {"first paint, left screen", {100, 100, 220, 130}, false, true},
+    {"moved within the left screen", {300, 100, 220, 130}, false, false},
+    {"moved onto the right screen", {1100, 100, 220, 130}, true, true},
+    {"back on the left screen", {200, 100, 220, 130}, false, true},
+  };
+  std::shared_ptr<platform::gpu::Texture> lastTexture;
+  for (const Step& s : steps)
+  {
+    w->SetFrame(s.frame, false);
+    InvalidateRect(H(v), &corner, 0);
+    g_paintRects.clear();
+    sash_updateAllMetalDirty();
+    EXPECT_EQ(v->Metal().m_metal_device == other, s.onOther) << s.what;
+    ASSERT_EQ(g_paintRects.size(), 1u) << s.what;
+    // A new device's texture is painted whole; on the same device the corner is enough.
+    const RECT whole = {0, 0, (int)gravity::kStart.w, (int)gravity::kStart.h};
+    EXPECT_EQ(g_paintRects[0], s.switched ? whole : corner) << s.what;
+    w->Display();
+    EXPECT_EQ(v->Metal().m_metal_texture != lastTexture, s.switched) << s.what;
+    lastTexture = v->Metal().m_metal_texture;
+    EXPECT_EQ(gravity::Check(still, backing), "") << s.what;
+    if (s.onOther)
+    {
+      EXPECT_GT(other->LiveObjects().textures, 0) << s.what;
+    }
+  }
+  // A change of the screens that leaves the window's screen's device as it was keeps it.
+  platform::testing::SetScreens({left, right});
+  InvalidateRect(H(v), &corner, 0);
+  sash_updateAllMetalDirty();
+  EXPECT_EQ(v->Metal().m_metal_texture, lastTexture);
+  if (HasFailure()) w->WriteBackingPng(qmtest::TestOutputFolder("sash") + "/metal_device_switch.png");
+  w->Close();
+  platform::gpu::Device::SetForScreen(1, nullptr);
+  platform::testing::SetScreens({});
 }
 
 // Three views paint the same scene: ordinarily, in direct mode and in full mode.

@@ -33,6 +33,19 @@ function(qm_unity target)
   endif()
 endfunction()
 
+# qm_unity_tests(target): a test binary's files compiled in batches too (QM_UNITY_TEST_BATCH
+# of them to a unit): each test file spends most of its compile parsing GoogleTest's and the
+# project's headers, which a unit parses once. Like a library's, a test binary's file-local
+# names stay unique within the binary.
+function(qm_unity_tests target)
+  if(QM_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QM_UNITY_TEST_BATCH})
+    # A unit includes its files, and GCC then takes every test class derived from a fixture
+    # in a file's anonymous namespace for a header's type with an internal base.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # qm_own_unit(files...): files that compile a single-header library's implementation (its
 # macros set before the include) stay out of the unity units: there an earlier file would
 # already have read that header without them.
@@ -78,6 +91,7 @@ endfunction()
 # checks pass over the font libraries' process-lifetime caches (tests/lsan-gui.supp).
 function(qm_discover_tests target label)
   qm_test_needs(${target})
+  qm_unity_tests(${target})
   # Test code itself is compiled at -O1 in optimized builds: GoogleTest's macros make large
   # functions whose -O2 compile cost a third of the build, while the code under test (the
   # libraries) keeps the build's own level.

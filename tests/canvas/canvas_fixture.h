@@ -14,6 +14,8 @@
 
 namespace qmtest {
 
+inline const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+
 class QuietPlug : public ICEditorDelegate
 {
 public:

@@ -24,8 +24,6 @@ namespace {
 // A screen point as a comparable pair.
 std::pair<double, double> XY(platform::Point p) { return {p.x, p.y}; }
 
-const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
-
 // Filmstrips drawn at 1x and 2x: a knob of 5 frames whose bar grows with the value, and a
 // switch of 2 frames, grey off and green on.
 void WriteFilmstrips(const std::string& dir)

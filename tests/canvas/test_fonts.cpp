@@ -12,8 +12,6 @@
 namespace qmtest {
 namespace {
 
-const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
-
 // ---- a tiny sfnt writer ----
 
 void Put16(std::vector<unsigned char>& b, size_t at, int v)

@@ -19,8 +19,6 @@
 namespace qmtest {
 namespace {
 
-const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
-
 // A plug-in object with one parameter, "Gain" (0..1), whose editor lays out a background, a
 // drag control bound to the gain, and text.
 class EditorPlug : public ICEditorDelegate
@@ -303,7 +301,7 @@ TEST_F(LinuxCanvas, WithoutAShownWindowNoTextFieldOpensAndDragsGoOn)
 }
 
 // A screen point as a comparable pair.
-std::pair<double, double> XY(platform::Point p) { return {p.x, p.y}; }
+std::pair<double, double> PointXY(platform::Point p) { return {p.x, p.y}; }
 
 // A knob that hides the pointer while dragged (the default), and counts mouse-outs.
 class HidingKnob : public IKnobControlBase
@@ -335,7 +333,7 @@ TEST_F(LinuxCanvas, ADraggedKnobHoldsTheHiddenPointerWhereItWasPressed)
   for (int i = 0; i < 2; ++i)
   {
     Send(platform::Event::Type::MouseDragged, 60, 50);
-    EXPECT_EQ(XY(platform::pointer::Location()), XY(press)) << "move " << i;
+    EXPECT_EQ(PointXY(platform::pointer::Location()), PointXY(press)) << "move " << i;
     values.push_back(plug.GetParam(0)->Value());
   }
   ASSERT_GT(values[0], 0.);
@@ -343,7 +341,7 @@ TEST_F(LinuxCanvas, ADraggedKnobHoldsTheHiddenPointerWhereItWasPressed)
   Send(platform::Event::Type::MouseUp, 60, 50);
   EXPECT_FALSE(g->IsCursorHidden());
   EXPECT_FALSE(platform::Cursor::IsHidden());
-  EXPECT_EQ(XY(platform::pointer::Location()), XY(press)) << "released where it was pressed";
+  EXPECT_EQ(PointXY(platform::pointer::Location()), PointXY(press)) << "released where it was pressed";
   float x, y;
   g->GetMouseLocation(x, y);
   EXPECT_FLOAT_EQ(x, 60.f);
@@ -385,7 +383,7 @@ TEST_F(LinuxCanvas, PointerMovesAreInGuiPointsAtEveryScale)
     const platform::Point s = platform::pointer::Location();
     const platform::Point expected =
       window->ConvertBaseToScreen(View()->ConvertPointToView({25 * scale, 10 * scale}, nullptr));
-    EXPECT_EQ(XY(s), XY(expected)) << scale;
+    EXPECT_EQ(PointXY(s), PointXY(expected)) << scale;
     float x, y;
     g->GetMouseLocation(x, y);
     EXPECT_FLOAT_EQ(x, 25.f) << scale;

@@ -12,7 +12,7 @@
 namespace qmtest {
 namespace {
 
-constexpr int kMode = 0, kCutoff = 2;
+constexpr int kModeParam = 0, kCutoffParam = 2;
 
 class BitmapControls : public CanvasTest
 {
@@ -45,21 +45,22 @@ TEST_F(BitmapControls, ControlsTakeTheFrameSize)
 {
   // 65 frames of 96 x 96 one above the other.
   const IBitmap knob = Strip("knob", 96, 6240, 65);
-  IControl* atPoint = g->AttachControl(new IBKnobControl(10, 20, knob, kCutoff));
+  IControl* atPoint = g->AttachControl(new IBKnobControl(10, 20, knob, kCutoffParam));
   EXPECT_EQ(atPoint->GetRECT(), IRECT(10, 20, 106, 116));
   EXPECT_EQ(atPoint->GetTargetRECT(), atPoint->GetRECT());
   // Side by side: 4 frames of 25 x 30, centred in the rectangle given.
   const IBitmap sw = Strip("switch", 100, 30, 4, true);
-  IControl* centred = g->AttachControl(new IBSwitchControl(IRECT(0, 0, 100, 100), sw, kMode));
+  IControl* centred = g->AttachControl(new IBSwitchControl(IRECT(0, 0, 100, 100), sw, kModeParam));
   EXPECT_EQ(centred->GetRECT(), IRECT(37.5f, 35, 62.5f, 65));
 }
 
 TEST_F(BitmapControls, EachValueDrawsItsFrameCentred)
 {
   const IBitmap knob = Strip("knob", 96, 6240, 65);
-  auto* c = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0, 0, knob, kCutoff)));
+  auto* c = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0, 0, knob, kCutoffParam)));
   const IBitmap strip = Strip("strip", 100, 30, 4, true);
-  auto* h = static_cast<IBitmapControl*>(g->AttachControl(new IBitmapControl(IRECT(200, 0, 300, 100), strip, kMode)));
+  auto* h =
+    static_cast<IBitmapControl*>(g->AttachControl(new IBitmapControl(IRECT(200, 0, 300, 100), strip, kModeParam)));
   const struct
   {
     IControl* control;
@@ -93,7 +94,7 @@ TEST_F(BitmapControls, BitmapSwitchStepsByItsFrames)
     {"three frames", 3, -1, {0.5, 1.0, 0.0}},
     {"one frame", 1, -1, {1.0, 0.0}},
     // The parameter has three states, the bitmap two frames: the frames win.
-    {"two frames on a three-state parameter", 2, kMode, {1.0, 0.0}},
+    {"two frames on a three-state parameter", 2, kModeParam, {1.0, 0.0}},
   };
   for (const auto& c : cases)
   {
@@ -115,7 +116,7 @@ TEST_F(BitmapControls, SliderPlacesItsHandleAlongTheTrack)
   // Horizontal without a track bitmap: the track is the control's width, the handle's
   // height, centred vertically.
   auto* h = static_cast<IBSliderControl*>(
-    g->AttachControl(new IBSliderControl(0, 0, 200, handle, IBitmap(), kCutoff, kHorizontal)));
+    g->AttachControl(new IBSliderControl(0, 0, 200, handle, IBitmap(), kCutoffParam, kHorizontal)));
   EXPECT_EQ(h->GetRECT(), IRECT(0, 0, 200, 10));
   EXPECT_EQ(h->GetTrackBounds(), IRECT(0, 0, 200, 10));
   EXPECT_EQ(h->GetHandleBounds(0.5), IRECT(90, 0, 110, 10));
@@ -125,7 +126,7 @@ TEST_F(BitmapControls, SliderPlacesItsHandleAlongTheTrack)
   // Vertical with a track bitmap: the track is the track bitmap centred; 1 is at the top.
   const IBitmap track = Strip("track", 6, 80, 1);
   auto* v = static_cast<IBSliderControl*>(
-    g->AttachControl(new IBSliderControl(IRECT(300, 0, 320, 100), handle, track, kCutoff, kVertical)));
+    g->AttachControl(new IBSliderControl(IRECT(300, 0, 320, 100), handle, track, kCutoffParam, kVertical)));
   EXPECT_EQ(v->GetTrackBounds(), IRECT(307, 10, 313, 90));
   EXPECT_EQ(v->GetHandleBounds(1.0), IRECT(307, 10, 327, 20));
   EXPECT_EQ(v->GetHandleBounds(0.0), IRECT(307, 80, 327, 90));
@@ -151,9 +152,9 @@ TEST_F(BitmapControls, ANewScreenScaleReloadsEveryBitmapButTheSlidersTrack)
   const IBitmap k = g->LoadBitmap((dir + "/k.png").c_str(), 1, false, 1);
   const IBitmap t = g->LoadBitmap((dir + "/t.png").c_str(), 1, false, 1);
   ASSERT_TRUE(k.IsValid() && t.IsValid());
-  auto* knob = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0, 0, k, kCutoff)));
+  auto* knob = static_cast<IBKnobControl*>(g->AttachControl(new IBKnobControl(0, 0, k, kCutoffParam)));
   auto* img = static_cast<IBitmapControl*>(g->AttachControl(new IBitmapControl(0, 0, k)));
-  auto* slider = static_cast<IBSliderControl*>(g->AttachControl(new IBSliderControl(0, 0, 50, k, t, kCutoff)));
+  auto* slider = static_cast<IBSliderControl*>(g->AttachControl(new IBSliderControl(0, 0, 50, k, t, kCutoffParam)));
   g->SetScreenScale(2.f);
   EXPECT_EQ(knob->GetBitmap().GetScale(), 2.f);
   EXPECT_EQ(img->GetBitmap().GetScale(), 2.f);

@@ -14,7 +14,6 @@
 namespace qmtest {
 namespace {
 
-const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 const IColor kBackground(255, 236, 232, 224);
 
 class BuiltinPixels : public VellumCanvasTest

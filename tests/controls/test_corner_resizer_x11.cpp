@@ -14,7 +14,7 @@
 namespace qmtest {
 namespace {
 
-const IColor kBackground(255, 236, 232, 224);
+const IColor kPanelColour(255, 236, 232, 224);
 const IColor kHandle(255, 192, 48, 32);
 const IColor kHandleDragged(255, 32, 64, 192);
 constexpr int kW = 220, kH = 120, kHandleSize = 20;
@@ -31,7 +31,7 @@ class Backdrop : public IControl
 {
 public:
   explicit Backdrop(const IRECT& r) : IControl(r) { SetIgnoreMouse(true); }
-  void Draw(ICanvas& g) override { g.FillRect(kBackground, mRECT); }
+  void Draw(ICanvas& g) override { g.FillRect(kPanelColour, mRECT); }
   void OnResize() override { mRECT = mTargetRECT = GetUI()->GetBounds(); }
 };
 
@@ -102,7 +102,7 @@ protected:
   ::testing::AssertionResult HandleInTheCorner(int w, int h, const IColor& colour)
   {
     const uint32_t want = (uint32_t)colour.R << 16 | (uint32_t)colour.G << 8 | (uint32_t)colour.B;
-    const uint32_t bg = (uint32_t)kBackground.R << 16 | (uint32_t)kBackground.G << 8 | (uint32_t)kBackground.B;
+    const uint32_t bg = (uint32_t)kPanelColour.R << 16 | (uint32_t)kPanelColour.G << 8 | (uint32_t)kPanelColour.B;
     uint32_t corner = 0, baseEnd = 0, beside = 0;
     const bool ok = WaitFor([&] {
       platform::Ref<platform::Image> shot = GrabXWindow(window->NativeId());

@@ -23,7 +23,7 @@ using seqtest::positions;
 
 namespace {
 
-const Grid kGrid{48000, 120, 15};  // 6,000-sample steps
+const Grid kPlayGrid{48000, 120, 15};  // 6,000-sample steps
 
 // Notes and note-offs after the start's burst, as (position, status, note, velocity).
 std::vector<MidiEvent> notesAfterStart(const std::vector<MidiEvent>& log)
@@ -158,12 +158,12 @@ TEST(SeqPlayTest, GatesTiesAndOverlaps)
     }
     rig.set(Quavermill::kLoop, 0);
     rig.plug().seqStart();
-    rig.renderTo(kGrid.fire((int64_t)c.steps.size() + 3));
+    rig.renderTo(kPlayGrid.fire((int64_t)c.steps.size() + 3));
     std::vector<MidiEvent> got = notesAfterStart(rig.output());
     // The end of the run sends its burst one clock after the silent one; notes end before it.
     const size_t burst = indexOfBurst(rig.output(), 1);
     ASSERT_LT(burst, rig.output().size());
-    EXPECT_EQ(rig.output()[burst].pos, kGrid.fire((int64_t)c.steps.size() + 1));
+    EXPECT_EQ(rig.output()[burst].pos, kPlayGrid.fire((int64_t)c.steps.size() + 1));
     std::vector<MidiEvent> before;
     for (const MidiEvent& e : got)
       if (e.pos < rig.output()[burst].pos) before.push_back(e);
@@ -180,8 +180,8 @@ TEST(SeqPlayTest, AStepOfVelocity0IsARestThatStillSendsItsControllers)
   rig.step(Quavermill::kRowVelocity, 1, 0);
   rig.step(Quavermill::kRowPitch, 2, 4);
   rig.plug().seqStart();
-  rig.renderTo(kGrid.fire(3));
-  const std::vector<MidiEvent> log = before(rig.output(), kGrid.fire(3));
+  rig.renderTo(kPlayGrid.fire(3));
+  const std::vector<MidiEvent> log = before(rig.output(), kPlayGrid.fire(3));
   EXPECT_EQ(notesAfterStart(log), (std::vector<MidiEvent>{ev(0, 0x90, 60, 100), ev(6600, 0x80, 60, 0),
                                                           ev(11999, 0x90, 64, 100), ev(14999, 0x80, 64, 0)}));
   EXPECT_EQ(SeqRig::playedStepsOf(log), (std::vector<int>{0, 1, 2}));
@@ -206,9 +206,9 @@ TEST(SeqPlayTest, ControlAAndBAsControllersOnTheStepsSample)
   rig.step(Quavermill::kRowControlA, 1, 0);
   rig.step(Quavermill::kRowControlB, 1, 1);
   rig.plug().seqStart();
-  rig.renderTo(kGrid.fire(2));
+  rig.renderTo(kPlayGrid.fire(2));
   std::vector<MidiEvent> got;
-  for (const MidiEvent& e : before(rig.output(), kGrid.fire(2)))
+  for (const MidiEvent& e : before(rig.output(), kPlayGrid.fire(2)))
     if (e.pos > 0 || !isNoteOff(e)) got.push_back(e);
   // The start's burst, then per step its two controllers before its note, all on channel 16.
   ASSERT_GE(got.size(), 1u);
@@ -226,11 +226,11 @@ TEST(SeqPlayTest, AMutedStepSendsNothingAndOffSendsNoController)
   rig.set(Quavermill::kControlB, Quavermill::kControlTargetOff);
   rig.step(Quavermill::kRowMute, 1, 1);
   rig.plug().seqStart();
-  rig.renderTo(kGrid.fire(3));
+  rig.renderTo(kPlayGrid.fire(3));
   for (const MidiEvent& e : rig.output())
   {
     EXPECT_FALSE(isCC(e, 21));
-    EXPECT_NE(e.pos, kGrid.fire(1));
+    EXPECT_NE(e.pos, kPlayGrid.fire(1));
   }
   EXPECT_EQ(rig.playedSteps().size(), 0u);  // controller 21 never comes
   EXPECT_EQ(only(rig.output(), [](const MidiEvent& e) { return isCC(e, 20); }).size(), 2u);
@@ -323,7 +323,7 @@ TEST(SeqPlayTest, ControlAAsASynthParameterDrivesTheVoiceWithoutAMessage)
   EXPECT_EQ(rig.plug().getVoice().getCutoff(), 0);
   EXPECT_EQ(rig.plug().GetParam(Quavermill::kSynthOnOff)->Value(), 1.0);
   EXPECT_TRUE(rig.plug().voiceEnabled());
-  rig.renderTo(kGrid.fire(1) + 100);
+  rig.renderTo(kPlayGrid.fire(1) + 100);
   EXPECT_EQ(rig.plug().GetParam(Quavermill::kSynthCutoff)->Value(), 1.0);
   EXPECT_EQ(rig.plug().getVoice().getCutoff(), 17280);
   // Only the start's burst and the notes go out.
@@ -351,7 +351,7 @@ TEST(SeqPlayTest, PanAsControlATurnsTheVoiceFromTheStepsSampleOn)
 
   std::vector<double> left, right;
   std::vector<double> l(1024), r(1024);
-  while (rig.position() < kGrid.fire(1) + 2000)
+  while (rig.position() < kPlayGrid.fire(1) + 2000)
   {
     rig.session().RenderBlock(l.data(), r.data());
     left.insert(left.end(), l.begin(), l.end());
@@ -360,12 +360,12 @@ TEST(SeqPlayTest, PanAsControlATurnsTheVoiceFromTheStepsSampleOn)
   EXPECT_DOUBLE_EQ(rig.plug().getPanGain(0), 0.0);
   EXPECT_DOUBLE_EQ(rig.plug().getPanGain(1), 1.0);
   double leftPeak = 0, rightPeakEarly = 0, leftPeakLate = 0, rightPeakLate = 0;
-  for (int64_t i = 0; i < kGrid.fire(1); ++i)
+  for (int64_t i = 0; i < kPlayGrid.fire(1); ++i)
   {
     leftPeak = std::max(leftPeak, std::fabs(left[(size_t)i]));
     rightPeakEarly = std::max(rightPeakEarly, std::fabs(right[(size_t)i]));
   }
-  for (size_t i = (size_t)kGrid.fire(1); i < left.size(); ++i)
+  for (size_t i = (size_t)kPlayGrid.fire(1); i < left.size(); ++i)
   {
     leftPeakLate = std::max(leftPeakLate, std::fabs(left[i]));
     rightPeakLate = std::max(rightPeakLate, std::fabs(right[i]));
@@ -436,7 +436,7 @@ TEST(SeqPlayTest, StartWithoutResetOnPlayGoesOnAfterTheLastStep)
   SeqRig rig(48000, 256);
   rig.set(Quavermill::kResetOnPlay, 0);
   rig.plug().seqStart();
-  rig.renderTo(kGrid.fire(4) + 10);  // steps 0 .. 4
+  rig.renderTo(kPlayGrid.fire(4) + 10);  // steps 0 .. 4
   SeqRig::fromEditor([&] { rig.plug().seqStop(); });
   rig.renderTo(40000);
   const int64_t again = rig.position();
@@ -455,7 +455,7 @@ TEST(SeqPlayTest, TheEditorLearnsThePlayingStepThroughTheQueue)
   SeqRig rig(48000, 64);
   EXPECT_EQ(rig.plug().pollSeqStatus().playing, 0);
   rig.plug().seqStart();
-  rig.renderTo(kGrid.fire(2) + 2000);
+  rig.renderTo(kPlayGrid.fire(2) + 2000);
   Quavermill::SeqStatus status = rig.plug().pollSeqStatus();
   EXPECT_EQ(status.playing, 1);
   EXPECT_EQ(status.step, 2);

@@ -11,7 +11,7 @@ using voicetest::Rig;
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kFilterRate = 48000;
 
 // The cutoff parameter value that puts the cutoff at a pitch (1/128 semitone).
 double cutoffAt(int pitch) { return (pitch + 0.5) / Voice::kMaxPitch; }
@@ -30,7 +30,7 @@ struct FilterSetup
 // Amplitude of harmonic h of the note's saw, rendered for a second after the attack.
 double harmonic(const FilterSetup& s, int h)
 {
-  Rig rig(kRate);
+  Rig rig(kFilterRate);
   rig.param(7, s.cutoff);
   rig.param(8, s.resonance);
   rig.param(10, s.keyTrack);
@@ -40,7 +40,7 @@ double harmonic(const FilterSetup& s, int h)
   rig.noteOn(s.note, s.velocity);
   rig.skip(4800);
   const auto x = rig.render(48000);
-  return voicetest::amplitudeAt(x, h * Voice::convert2Hz(s.note * 128), kRate);
+  return voicetest::amplitudeAt(x, h * Voice::convert2Hz(s.note * 128), kFilterRate);
 }
 
 class VoiceFilterCutoff : public ::testing::TestWithParam<std::tuple<int, double, double>>
@@ -81,7 +81,7 @@ TEST(VoiceFilter, GainCompensationFollowsTheResonance)
   };
   for (Case c : {Case{0.0, 1.0}, Case{0.25, 1.75}, Case{0.5, 2.0}, Case{0.9, 1.36}, Case{1.0, 1.0}})
   {
-    Rig rig(kRate);
+    Rig rig(kFilterRate);
     rig.param(8, c.resonance);
     rig.noteOn(60);
     rig.skip(1);
@@ -109,7 +109,7 @@ TEST(VoiceFilter, FullResonanceOscillatesButStaysBounded)
   {
     for (double waveform : {0.0, 2.0})
     {
-      Rig rig(kRate);
+      Rig rig(kFilterRate);
       rig.param(6, waveform);
       rig.param(7, cutoff);
       rig.param(8, 1.0);

@@ -10,11 +10,11 @@ using voicetest::Rig;
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kGlideRate = 48000;
 
 TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime)
 {
-  Rig rig(kRate);
+  Rig rig(kGlideRate);
   rig.param(3, 0.1);  // 100 ms: 100 control ticks
   rig.noteOn(48);
   rig.skip(9600);
@@ -23,14 +23,14 @@ TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime)
   EXPECT_EQ(rig.voice->glideTicksLeft(), 99);
   EXPECT_NEAR(rig.voice->getGlidePitch(), 6144 + 15.36, 1e-9);
 
-  const auto x = rig.render(static_cast<int>(kRate * 0.2));
+  const auto x = rig.render(static_cast<int>(kGlideRate * 0.2));
   EXPECT_EQ(rig.voice->glideTicksLeft(), 0);
   EXPECT_EQ(rig.voice->getGlidePitch(), 7680.0);
   EXPECT_EQ(rig.voice->getTotalPitch(), 7680);
 
   auto hz = [&](double fromMs, double toMs) {
     return voicetest::zeroCrossingFrequency(
-      voicetest::slice(x, static_cast<size_t>(fromMs * 48), static_cast<size_t>((toMs - fromMs) * 48)), kRate);
+      voicetest::slice(x, static_cast<size_t>(fromMs * 48), static_cast<size_t>((toMs - fromMs) * 48)), kGlideRate);
   };
   // Halfway through, the pitch is halfway in semitones: note 54.
   EXPECT_NEAR(hz(35, 65), Voice::convert2Hz(54 * 128), Voice::convert2Hz(54 * 128) * 0.03);
@@ -40,7 +40,7 @@ TEST(VoiceGlide, PortamentoGlidesLinearlyInPitchOverItsTime)
 
 TEST(VoiceGlide, GlidesDownAsWell)
 {
-  Rig rig(kRate);
+  Rig rig(kGlideRate);
   rig.param(3, 0.05);
   rig.noteOn(72);  // glides up from the voice's first pitch, note 48
   rig.skip(4800);
@@ -65,7 +65,7 @@ class VoiceGlideOrJump : public ::testing::TestWithParam<JumpCase>
 TEST_P(VoiceGlideOrJump, SecondNote)
 {
   const JumpCase c = GetParam();
-  Rig rig(kRate);
+  Rig rig(kGlideRate);
   rig.param(3, c.portamento);
   rig.param(4, c.legato ? 1.0 : 0.0);
   rig.noteOn(48);
@@ -82,7 +82,7 @@ TEST_P(VoiceGlideOrJump, SecondNote)
     EXPECT_EQ(rig.voice->glideTicksLeft(), 0);
     EXPECT_EQ(rig.voice->getTotalPitch(), 60 * 128);
     rig.skip(480);
-    EXPECT_NEAR(voicetest::zeroCrossingFrequency(rig.render(48000), kRate), Voice::convert2Hz(60 * 128), 0.1);
+    EXPECT_NEAR(voicetest::zeroCrossingFrequency(rig.render(48000), kGlideRate), Voice::convert2Hz(60 * 128), 0.1);
   }
 }
 
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceGlideOrJump,
 
 TEST(VoiceGlide, LegatoLineKeepsOneEnvelopeAndGlides)
 {
-  Rig rig(kRate);
+  Rig rig(kGlideRate);
   rig.param(3, 0.05);
   rig.param(4, 1.0);
   rig.param(14, 0.0);  // the level follows envelope 1
@@ -114,7 +114,7 @@ TEST(VoiceGlide, LegatoLineKeepsOneEnvelopeAndGlides)
 
 TEST(VoiceGlide, PitchChangesOnlyOnControlTicks)
 {
-  Rig rig(kRate);
+  Rig rig(kGlideRate);
   rig.param(3, 0.1);
   rig.noteOn(48);
   rig.skip(480);

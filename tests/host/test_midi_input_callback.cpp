@@ -24,7 +24,7 @@ Bytes sysex(size_t size)
   return b;
 }
 
-Bytes concat(Bytes a, const Bytes& b)
+Bytes concatBytes(Bytes a, const Bytes& b)
 {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -42,7 +42,7 @@ std::vector<Bytes> shorts(const std::vector<ideck::IMidiMsg>& msgs)
   return out;
 }
 
-struct Case
+struct CallbackCase
 {
   std::string name;
   Bytes in;
@@ -50,7 +50,7 @@ struct Case
   std::vector<Bytes> sysexOut;
 };
 
-std::vector<Case> cases()
+std::vector<CallbackCase> callbackCases()
 {
   Bytes sysexWithClock = sysex(512);
   sysexWithClock.insert(sysexWithClock.begin() + 100, 0xF8);  // 513 bytes with the clock
@@ -87,7 +87,7 @@ std::vector<Case> cases()
     {"a lone start of SysEx", {0xF0}, {}, {}},
     {"SysEx of 512 bytes", sysex(512), {}, {sysex(512)}},
     {"SysEx of 513 bytes is dropped", sysex(513), {}, {}},
-    {"a long SysEx does not hide what follows", concat(sysex(2000), {0x90, 61, 1}), {{0x90, 61, 1}}, {}},
+    {"a long SysEx does not hide what follows", concatBytes(sysex(2000), {0x90, 61, 1}), {{0x90, 61, 1}}, {}},
     {"real-time bytes inside SysEx do not count", sysexWithClock, {{0xF8, 0, 0}}, {sysex(512)}},
     {"SysEx cut off by a status byte", {0xF0, 1, 2, 0x90, 60, 100}, {{0x90, 60, 100}}, {}},
     {"SysEx without its end", {0xF0, 1, 2, 3, 4}, {}, {}},
@@ -102,7 +102,7 @@ std::vector<Case> cases()
 TEST(MidiInputCallbackTest, DeliversWholeMessagesAndDropsTheRest)
 {
   hosttest::gSetup = hosttest::PlugSetup();
-  for (const Case& c : cases())
+  for (const CallbackCase& c : callbackCases())
   {
     SCOPED_TRACE(c.name);
     RecordingHost host(true);

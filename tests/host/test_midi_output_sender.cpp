@@ -19,7 +19,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // Long enough for any machine, however busy; reached only when something is stuck.
-constexpr auto kDeadline = std::chrono::seconds(120);
+constexpr auto kSenderDeadline = std::chrono::seconds(120);
 
 // A stand-in for the MIDI library's output: records every message. It may be told to hold
 // the sending thread inside its first call until released. Every change is signalled, so
@@ -41,7 +41,7 @@ struct Recorder
     {
       r.entered = true;
       r.changed.notify_all();
-      r.changed.wait_for(g, kDeadline, [&] { return r.release; });
+      r.changed.wait_for(g, kSenderDeadline, [&] { return r.release; });
     }
     r.got.emplace_back(bytes, bytes + size);
     r.changed.notify_all();
@@ -57,7 +57,7 @@ struct Recorder
   bool WaitBeyond(size_t n)
   {
     std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, kDeadline, [&] { return got.size() > n; });
+    return changed.wait_for(g, kSenderDeadline, [&] { return got.size() > n; });
   }
   bool WaitFor(size_t n) { return n == 0 || WaitBeyond(n - 1); }
 
@@ -65,7 +65,7 @@ struct Recorder
   bool WaitEntered()
   {
     std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, kDeadline, [&] { return entered; });
+    return changed.wait_for(g, kSenderDeadline, [&] { return entered; });
   }
 
   void Release()

@@ -12,8 +12,8 @@ using ideck::IParam;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kDisplayNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDisplayInf = std::numeric_limits<double>::infinity();
 
 std::string Display(const IParam& p, double v, bool normalized = false, bool withTexts = true)
 {
@@ -71,11 +71,11 @@ TEST(IParamDisplay, NonFiniteValuesShowTheMendedValue)
 {
   IParam p;
   p.InitDouble("x", 2.5, -10, 10, 0.1);
-  EXPECT_EQ(Display(p, kNaN), "2.5");
-  EXPECT_EQ(Display(p, kInf), "10.0");
-  EXPECT_EQ(Display(p, -kInf), "-10.0");
-  EXPECT_EQ(Display(p, kNaN, true), "2.5");
-  EXPECT_EQ(Display(p, kInf, true), "10.0");
+  EXPECT_EQ(Display(p, kDisplayNaN), "2.5");
+  EXPECT_EQ(Display(p, kDisplayInf), "10.0");
+  EXPECT_EQ(Display(p, -kDisplayInf), "-10.0");
+  EXPECT_EQ(Display(p, kDisplayNaN, true), "2.5");
+  EXPECT_EQ(Display(p, kDisplayInf, true), "10.0");
 }
 
 TEST(IParamDisplay, TextNeverExceeds32Characters)
@@ -117,7 +117,7 @@ TEST(IParamDisplay, DisplayFunctionTakesOver)
   EXPECT_EQ(Display(p, 0.5), "short");
   EXPECT_EQ(Display(p, 1.0, true), "---");
   EXPECT_EQ(seen, 1.0);
-  EXPECT_EQ(Display(p, kNaN), "short");
+  EXPECT_EQ(Display(p, kDisplayNaN), "short");
   EXPECT_EQ(seen, 0.5);  // the function sees the mended value, not NaN
 
   p.InitDouble("g", 0.5, 0, 1, 0.01);  // an empty function removes it
@@ -190,7 +190,7 @@ TEST(IParamDisplay, DisplayTextLookups)
   EXPECT_FALSE(p.MapDisplayText("A", &v));
   EXPECT_FALSE(p.MapDisplayText(nullptr, &v));
   EXPECT_STREQ(p.GetDisplayText(7), "");
-  EXPECT_STREQ(p.GetDisplayText(kNaN), "");
+  EXPECT_STREQ(p.GetDisplayText(kDisplayNaN), "");
 }
 
 TEST(IParamParse, TypedTextsBecomeValues)

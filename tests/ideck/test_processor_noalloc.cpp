@@ -27,7 +27,7 @@ public:
   int blocks = 0;
 };
 
-Config MakeConfig(const char* io, int plugType, int latency = 0)
+Config MakeNoAllocConfig(const char* io, int plugType, int latency = 0)
 {
   Config c;
   c.channelIOStr = io;
@@ -96,7 +96,7 @@ TEST(AudioThreadAllocation, HostSubBlocks)
                         {"1-2", kPlugTypeInstrument, 200}};
   for (const Case& c : cases)
   {
-    Proc p(MakeConfig(c.io, c.plugType));
+    Proc p(MakeNoAllocConfig(c.io, c.plugType));
     p.SetBlockSize(64);
     std::vector<double> in(2 * (size_t)c.frames, 0.5), out(3 * (size_t)c.frames, 0.0);
     double* hostIn[2] = {in.data(), in.data() + c.frames};
@@ -123,7 +123,7 @@ TEST(AudioThreadAllocation, HostSubBlocks)
 TEST(AudioThreadAllocation, FloatBuffersAndPassThrough)
 {
   QM_REQUIRE_ALLOCATION_HOOK();
-  Proc p(MakeConfig("2-2", kPlugTypeEffect, 16));
+  Proc p(MakeNoAllocConfig("2-2", kPlugTypeEffect, 16));
   p.SetBlockSize(64);
   p.InitLatencyDelay();
   ASSERT_TRUE(p.HasLatencyDelay());

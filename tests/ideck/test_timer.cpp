@@ -14,10 +14,10 @@ using platform::RunLoop;
 using namespace qmtest;
 
 // Ends a loop that a broken timer would never end, and fails the test instead of hanging.
-class Watchdog
+class LoopWatchdog
 {
 public:
-  Watchdog()
+  LoopWatchdog()
   {
     mId = RunLoop::AddTimer(60000, [] {
       ADD_FAILURE() << "timer never fired";
@@ -26,7 +26,7 @@ public:
       RunLoop::Quit();
     });
   }
-  ~Watchdog() { RunLoop::RemoveTimer(mId); }
+  ~LoopWatchdog() { RunLoop::RemoveTimer(mId); }
 
 private:
   RunLoop::TimerId mId;
@@ -34,7 +34,7 @@ private:
 
 TEST(Timer, FiresOnTheMainLoopThread)
 {
-  Watchdog dog;
+  LoopWatchdog dog;
   int count = 0;
   bool sameThread = true;
   const std::thread::id me = std::this_thread::get_id();
@@ -52,7 +52,7 @@ TEST(Timer, FiresOnTheMainLoopThread)
 
 TEST(Timer, FiresInsideANestedLoop)
 {
-  Watchdog dog;
+  LoopWatchdog dog;
   int inside = 0;
   std::unique_ptr<ideck::Timer> t(ideck::Timer::Create(
     [&](ideck::Timer&) {
@@ -78,7 +78,7 @@ TEST(Timer, StopEndsTheFiring)
       if (++count == 2) timer.Stop();
     },
     1));
-  Watchdog dog;
+  LoopWatchdog dog;
   while (count < 2) RunLoop::RunFor(5);
   RunLoop::RunFor(30);
   EXPECT_EQ(count, 2);
@@ -98,7 +98,7 @@ TEST(Timer, MayBeDeletedFromItsOwnCallback)
       t = nullptr;
     },
     1);
-  Watchdog dog;
+  LoopWatchdog dog;
   while (t) RunLoop::RunFor(5);
   RunLoop::RunFor(20);
   EXPECT_EQ(count, 1);
@@ -137,7 +137,7 @@ TEST(APIBaseTimer, DrainsTheQueuesThenCallsOnIdle)
   p.SendParameterValueFromAPI(2, 1.0, true);
   EXPECT_DOUBLE_EQ(p.GetParam(2)->Value(), 4);  // only queued
 
-  Watchdog dog;
+  LoopWatchdog dog;
   RunLoop::Run();
   EXPECT_EQ(p.idles, 2);
   ASSERT_EQ(p.midiToEditor.size(), 2u);
@@ -171,7 +171,7 @@ TEST(APIBaseTimer, DestroyingThePluginStopsItsTimer)
   p->stopAfter = 1;
   p->CreateTimer();
   p->CreateTimer();  // replaces the first one
-  Watchdog dog;
+  LoopWatchdog dog;
   RunLoop::Run();
   p.reset();
   RunLoop::RunFor(60);  // a timer left behind would call into the deleted plug-in here

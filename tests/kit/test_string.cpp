@@ -86,7 +86,7 @@ TEST(String, AppendOfEmptyText)
   EXPECT_EQ(fresh.GetBufferSize(), 1);
 }
 
-struct InsertCase
+struct StringInsertCase
 {
   const char* start;
   const char* piece;
@@ -94,24 +94,24 @@ struct InsertCase
   const char* expect;
 };
 
-class StringInsert : public ::testing::TestWithParam<InsertCase>
+class StringInsert : public ::testing::TestWithParam<StringInsertCase>
 {};
 
 TEST_P(StringInsert, ClampsPosition)
 {
-  const InsertCase c = GetParam();
+  const StringInsertCase c = GetParam();
   KIT_String s(c.start);
   s.Insert(c.piece, c.position);
   EXPECT_STREQ(s.Get(), c.expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringInsert,
-                         ::testing::Values(InsertCase{"hello", "XY", 2, "heXYllo"},
-                                           InsertCase{"hello", "XY", 0, "XYhello"},
-                                           InsertCase{"hello", "XY", 5, "helloXY"},
-                                           InsertCase{"hello", "XY", 99, "helloXY"},  // beyond the end appends
-                                           InsertCase{"hello", "XY", -3, "XYhello"},  // negative inserts at the front
-                                           InsertCase{"hello", "", 2, "hello"}, InsertCase{"", "XY", 4, "XY"}));
+INSTANTIATE_TEST_SUITE_P(
+  Table, StringInsert,
+  ::testing::Values(StringInsertCase{"hello", "XY", 2, "heXYllo"}, StringInsertCase{"hello", "XY", 0, "XYhello"},
+                    StringInsertCase{"hello", "XY", 5, "helloXY"},
+                    StringInsertCase{"hello", "XY", 99, "helloXY"},  // beyond the end appends
+                    StringInsertCase{"hello", "XY", -3, "XYhello"},  // negative inserts at the front
+                    StringInsertCase{"hello", "", 2, "hello"}, StringInsertCase{"", "XY", 4, "XY"}));
 
 TEST(String, InsertNullChangesNothing)
 {

@@ -11,7 +11,7 @@ using namespace sashtest;
 
 namespace {
 
-std::vector<std::string> Texts(HWND dlg, int id)
+std::vector<std::string> ItemTexts(HWND dlg, int id)
 {
   std::vector<std::string> out;
   char buf[64];
@@ -47,7 +47,7 @@ TEST(SashCombo, InsertPlacesSortedAndUnsorted)
     std::vector<int> got;
     for (const char* t : {"b", "a", "c"}) got.push_back(SASH_CB_AddString(d.Dlg(), 5, t));
     EXPECT_EQ(got, c.wantIndexes) << "editable " << c.editable << " style " << c.style;
-    EXPECT_EQ(Texts(d.Dlg(), 5), c.wantOrder);
+    EXPECT_EQ(ItemTexts(d.Dlg(), 5), c.wantOrder);
   }
 }
 
@@ -57,7 +57,7 @@ TEST(SashCombo, SortedAddKeepsLongListAscending)
   d.Add(new Sash_vQuavermill_cbox({}), 5)->SetSashStyle(CBS_SORT);
   const char* words[] = {"m", "c", "x", "a", "q", "e", "z", "b", "k", "y", "d", "m", "a"};
   for (const char* w : words) SASH_CB_AddString(d.Dlg(), 5, w);
-  const auto got = Texts(d.Dlg(), 5);
+  const auto got = ItemTexts(d.Dlg(), 5);
   EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
   EXPECT_EQ(got.size(), std::size(words));
 }
@@ -72,7 +72,7 @@ TEST(SashCombo, InsertPositionsClampAndDropDownStartsUnselected)
   EXPECT_EQ(SASH_CB_AddString(d.Dlg(), 5, "three"), 2);
   EXPECT_EQ(SASH_CB_InsertString(d.Dlg(), 5, -5, "first"), 0);
   EXPECT_EQ(SASH_CB_InsertString(d.Dlg(), 5, 99, "last"), 4);
-  EXPECT_EQ(Texts(d.Dlg(), 5), (std::vector<std::string>{"first", "one", "two", "three", "last"}));
+  EXPECT_EQ(ItemTexts(d.Dlg(), 5), (std::vector<std::string>{"first", "one", "two", "three", "last"}));
   // Missing controls: neutral answers, nothing happens.
   EXPECT_EQ(SASH_CB_InsertString(d.Dlg(), 77, 0, "x"), 0);
   EXPECT_EQ(SASH_CB_GetNumItems(d.Dlg(), 77), 0);

@@ -35,14 +35,14 @@ public:
 };
 
 // What the running dialog does next; its timer drives the steps.
-struct Script
+struct DialogScript
 {
   std::string keys;  // typed on the dialog once it is on screen
   unsigned long mainXid = 0;
   bool typed = false;
   std::chrono::steady_clock::time_point deadline;
 };
-Script g_script;
+DialogScript g_script;
 
 INT_PTR QuietAppMain(int, INT_PTR, INT_PTR) { return 0; }
 

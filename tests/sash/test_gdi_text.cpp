@@ -14,7 +14,7 @@ namespace {
 
 const char* kFace = "DejaVu Sans";
 
-struct Canvas : sashtest::WhiteCanvas
+struct TextCanvas : sashtest::WhiteCanvas
 {
   using WhiteCanvas::WhiteCanvas;
   bool Inked(int x, int y) const { return (At(x, y) & 0xFF) < 0x80; }
@@ -74,7 +74,7 @@ TEST(SashFonts, PointsArePixels)
 {
   for (int size : {12, 40, 100})
   {
-    Canvas c(size * 2, size * 2);
+    TextCanvas c(size * 2, size * 2);
     HFONT f = Face(size);
     SelectObject(c.dc, f);
     RECT r = {0, 0, c.w, c.h};
@@ -91,7 +91,7 @@ TEST(SashFonts, PointsArePixels)
 
 TEST(SashText, PrefixesAndLineBreaks)
 {
-  Canvas c(300, 100);
+  TextCanvas c(300, 100);
   HFONT f = Face(14);
   SelectObject(c.dc, f);
   auto measure = [&](const char* text, int flags) {
@@ -132,7 +132,7 @@ TEST(SashText, AlignmentFlags)
   };
   for (const Case& k : cases)
   {
-    Canvas c(200, 100);
+    TextCanvas c(200, 100);
     HFONT f = Face(20);
     SelectObject(c.dc, f);
     SetTextColor(c.dc, 0x000000);
@@ -157,7 +157,7 @@ TEST(SashText, AlignmentFlags)
 
 TEST(SashText, ColourClipAndOpaqueBackground)
 {
-  Canvas c(100, 40);
+  TextCanvas c(100, 40);
   HFONT f = Face(24);
   SelectObject(c.dc, f);
   SetTextColor(c.dc, 0xFF0000);
@@ -176,7 +176,7 @@ TEST(SashText, ColourClipAndOpaqueBackground)
 
 TEST(SashText, MetricsFacesAndGlyphs)
 {
-  Canvas c(4, 4);
+  TextCanvas c(4, 4);
   TEXTMETRIC tm;
   EXPECT_EQ(GetTextMetrics(nullptr, &tm), 0);
   EXPECT_EQ(tm.tmHeight, 16);  // the defaults are written first

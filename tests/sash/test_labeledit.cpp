@@ -14,7 +14,7 @@ using platform::Event;
 
 namespace {
 
-constexpr int kReturn = 36, kEscape = 53, kTab = 48, kF2 = 120;
+constexpr int kReturnCode = 36, kEscapeCode = 53, kTabCode = 48, kF2Code = 120;
 
 struct LabelNote
 {
@@ -108,10 +108,10 @@ TEST(SashLabelEdit, ListEditEndsAsTheKeyAndTheOwnerSay)
     const char* after;  // row 1's text afterwards
   };
   const Case cases[] = {
-    {"Return, accepted", kReturn, 1, "Pad", "Pad"},
-    {"Tab, accepted", kTab, 1, "Pad", "Pad"},
-    {"Return, refused by the owner", kReturn, 0, "Pad", "Bass walk"},
-    {"Escape cancels whatever the answer", kEscape, 1, std::nullopt, "Bass walk"},
+    {"Return, accepted", kReturnCode, 1, "Pad", "Pad"},
+    {"Tab, accepted", kTabCode, 1, "Pad", "Pad"},
+    {"Return, refused by the owner", kReturnCode, 0, "Pad", "Bass walk"},
+    {"Escape cancels whatever the answer", kEscapeCode, 1, std::nullopt, "Bass walk"},
   };
   for (const Case& c : cases)
   {
@@ -220,12 +220,12 @@ TEST(SashLabelEdit, F2EditsOnlyWithTheEditLabelsStyle)
     HTREEITEM item = AddItem(tree, nullptr, "Banks", 7);
     ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
     d.top.window->MakeFirstResponder(SASH_ViewOf(list));
-    d.Key(kF2);
+    d.Key(kF2Code);
     EXPECT_EQ(ListView_GetEditControl(list) != nullptr, styled);
     ListView_CancelEditLabel(list);
     TreeView_SelectItem(tree, item);
     d.top.window->MakeFirstResponder(SASH_ViewOf(tree));
-    d.Key(kF2);
+    d.Key(kF2Code);
     EXPECT_EQ(TreeView_GetEditControl(tree) != nullptr, styled);
     EXPECT_EQ(d.labels.size(), styled ? 3u : 0u);
   }
@@ -252,7 +252,7 @@ TEST(SashLabelEdit, TreeEditEndsAsTheKeyAndTheOwnerSay)
   EXPECT_EQ(d.labels[0].text, "User");
   EXPECT_EQ(d.labels[0].lParam, 9);
   d.Type("Live");
-  d.Key(kReturn);
+  d.Key(kReturnCode);
   ASSERT_EQ(d.labels.size(), 2u);
   EXPECT_EQ(d.labels[1].code, TVN_ENDLABELEDIT);
   EXPECT_EQ(d.labels[1].hItem, user);
@@ -262,7 +262,7 @@ TEST(SashLabelEdit, TreeEditEndsAsTheKeyAndTheOwnerSay)
   // Escape, and an owner that refuses the text.
   ASSERT_NE(TreeView_EditLabel(tree, banks), nullptr);
   d.Type("x");
-  d.Key(kEscape);
+  d.Key(kEscapeCode);
   EXPECT_EQ(d.labels.back().text, std::nullopt);
   d.endAnswer = 0;
   ASSERT_NE(TreeView_EditLabel(tree, banks), nullptr);

@@ -67,7 +67,7 @@ Script::Step ClickExtra(int id)
   });
 }
 
-const char kFilters[] = "Programs (*.fxp)\0*.fxp\0Banks (*.fxb)\0*.fxb\0All files\0*.*\0";
+const char kChooserFilters[] = "Programs (*.fxp)\0*.fxp\0Banks (*.fxb)\0*.fxb\0All files\0*.*\0";
 
 TEST(SashDialogsX11, SaveChooserWithTheApplicationsChildDialog)
 {
@@ -90,7 +90,7 @@ TEST(SashDialogsX11, SaveChooserWithTheApplicationsChildDialog)
                   },
                   [] { Click("Save").act(); }}});
   char out[512] = "";
-  EXPECT_TRUE(BrowseForSaveFile("Save bank", dir.c_str(), "x.fxb", kFilters, out, sizeof out));
+  EXPECT_TRUE(BrowseForSaveFile("Save bank", dir.c_str(), "x.fxb", kChooserFilters, out, sizeof out));
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(std::string(out), dir + "/song.fxb");
   EXPECT_EQ(g_extra.destroys, 1);
@@ -113,7 +113,7 @@ TEST(SashDialogsX11, OpenAndFolderChoosersTakeTypedNames)
   ASSERT_EQ(mkdir((dir + "/presets").c_str(), 0755), 0);
   {
     Script script({Keys("ctrl+l"), Type("one.fxp"), Keys("Return")});
-    char* block = BrowseForFiles("Open program", dir.c_str(), "", false, kFilters);
+    char* block = BrowseForFiles("Open program", dir.c_str(), "", false, kChooserFilters);
     EXPECT_TRUE(script.Done());
     ASSERT_NE(block, nullptr);
     const std::string want = dir + "/one.fxp";
@@ -122,7 +122,7 @@ TEST(SashDialogsX11, OpenAndFolderChoosersTakeTypedNames)
   }
   {
     Script script({Keys("Escape")});
-    EXPECT_EQ(BrowseForFiles("Open program", dir.c_str(), "", true, kFilters), nullptr);
+    EXPECT_EQ(BrowseForFiles("Open program", dir.c_str(), "", true, kChooserFilters), nullptr);
     EXPECT_TRUE(script.Done());
   }
   {
@@ -200,7 +200,7 @@ TEST(SashDialogsX11, DropDownInTheChildDialogOpensUnderIt)
       }},
      ClickAt([popUp](int* x, int* y) { return popUp() && platform::testing::MenuItemOnScreen(popUp(), 2, x, y); }),
      {[] { return SASH_CB_GetCurSel(g_extra.dialog, 103) == 2; }, [] { Keys("Escape").act(); }}});
-  EXPECT_EQ(BrowseForFiles("Open program", dir.c_str(), "", false, kFilters), nullptr);
+  EXPECT_EQ(BrowseForFiles("Open program", dir.c_str(), "", false, kChooserFilters), nullptr);
   EXPECT_TRUE(script.Done());
   EXPECT_NEAR(menuX, listX, 2);
   EXPECT_NEAR(menuY, listY, 2);
@@ -241,10 +241,10 @@ void Browse(HWND h)
   bool answered = false;
   if (g_browse.withChildDialog) BrowseFile_SetTemplate(kExtraId, ExtraProc, &g_extraRes);
   if (g_browse.kind == 0)
-    answered = BrowseForSaveFile("Save program", g_browse.dir.c_str(), "x.fxp", kFilters, out, sizeof out);
+    answered = BrowseForSaveFile("Save program", g_browse.dir.c_str(), "x.fxp", kChooserFilters, out, sizeof out);
   else if (g_browse.kind == 2)
     answered = BrowseForDirectory("Program folder", g_browse.dir.c_str(), out, sizeof out);
-  else if (char* block = BrowseForFiles("Open program", g_browse.dir.c_str(), "", false, kFilters))
+  else if (char* block = BrowseForFiles("Open program", g_browse.dir.c_str(), "", false, kChooserFilters))
   {
     snprintf(out, sizeof out, "%s", block);
     free(block);

@@ -30,17 +30,17 @@ using platform::Window;
 namespace {
 
 // A layer top-level window with a content view and one focusable child.
-struct LayerWindow
+struct ShellLayerWindow
 {
   Ref<Sash_vQuavermill_hwnd> content, child;
   HWND win;
-  LayerWindow()
+  ShellLayerWindow()
   {
     content = MakeView(nullptr, 0, 0, 200, 100);
     win = SASH_CreateModelessFrameForWindow(H(content), nullptr, 7);
     child = MakeView(H(content), 10, 10, 50, 20);
   }
-  ~LayerWindow() { DestroyWindow(win); }
+  ~ShellLayerWindow() { DestroyWindow(win); }
   Window* W() const { return SASH_WindowOf(win); }
 };
 
@@ -68,7 +68,7 @@ struct NoDesktopSession
 TEST(SashFocus, FocusFollowsTheKeyWindow)
 {
   Recorder rec;
-  LayerWindow a, b;
+  ShellLayerWindow a, b;
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(GetForegroundWindow(), nullptr);
 
@@ -108,7 +108,7 @@ TEST(SashFocus, FocusFollowsTheKeyWindow)
 TEST(SashWindowOptions, RaiseAmountLevelsAndDefaultButton)
 {
   Recorder rec;
-  LayerWindow w;
+  ShellLayerWindow w;
   // The application is active while one of its windows is key.
   ShowWindow(w.win, SW_SHOW);
   platform::RunLoop::RunPending();
@@ -147,7 +147,7 @@ TEST(SashWindowOptions, RaiseAmountLevelsAndDefaultButton)
 TEST(SashWindowOptions, RepresentedFileAndFlags)
 {
   Recorder rec;
-  LayerWindow w;
+  ShellLayerWindow w;
   bool edited = false;
   SASH_SetWindowRepre(H(w.child), "/tmp/song.fxp", false);
   EXPECT_STREQ(SASH_Internal_GetWindowRepre(w.win, &edited), "/tmp/song.fxp");
@@ -185,7 +185,7 @@ TEST(SashApplication, AutoHideRestoresTheFirstOptions)
 TEST(SashModalRuns, SteppedRunEndsWithTheCodeGiven)
 {
   Recorder rec;
-  LayerWindow w;
+  ShellLayerWindow w;
   EXPECT_EQ(SASH_ModalWindowStart(nullptr), nullptr);
   auto loose = MakeView(nullptr);
   EXPECT_EQ(SASH_ModalWindowStart(H(loose)), nullptr);

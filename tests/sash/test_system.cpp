@@ -167,7 +167,7 @@ int TwoScreens(SASH_ScreenDesc* out, int max)
   return 2;
 }
 
-struct Seen
+struct SeenRects
 {
   std::vector<RECT> rects;
   std::vector<HMONITOR> monitors;
@@ -176,7 +176,7 @@ struct Seen
 
 BOOL CollectMonitor(HMONITOR m, HDC, RECT* r, LPARAM data)
 {
-  Seen* s = reinterpret_cast<Seen*>(data);
+  SeenRects* s = reinterpret_cast<SeenRects*>(data);
   s->rects.push_back(*r);
   s->monitors.push_back(m);
   return (int)s->rects.size() < s->stopAfter;
@@ -191,7 +191,7 @@ protected:
 
 TEST_F(SashMonitors, EnumeratesScreensWithRoundedRectangles)
 {
-  Seen s;
+  SeenRects s;
   EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, (LPARAM)&s));
   ASSERT_EQ(s.rects.size(), 2u);
   EXPECT_EQ(s.rects[0].right, 1920);
@@ -199,7 +199,7 @@ TEST_F(SashMonitors, EnumeratesScreensWithRoundedRectangles)
   EXPECT_EQ(s.rects[1].left, 1921);
   EXPECT_EQ(s.rects[1].right, 3201);
 
-  Seen first;
+  SeenRects first;
   first.stopAfter = 1;
   EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, (LPARAM)&first));
   EXPECT_EQ(first.rects.size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(SashMonitors, EnumeratesScreensWithRoundedRectangles)
 TEST_F(SashMonitors, ClipRectangleCutsAndSkips)
 {
   const RECT onSecond = {2000, 100, 5000, 200};
-  Seen s;
+  SeenRects s;
   EXPECT_TRUE(EnumDisplayMonitors(nullptr, &onSecond, CollectMonitor, (LPARAM)&s));
   ASSERT_EQ(s.rects.size(), 1u);
   EXPECT_EQ(s.rects[0].left, 2000);
@@ -217,14 +217,14 @@ TEST_F(SashMonitors, ClipRectangleCutsAndSkips)
   EXPECT_EQ(s.rects[0].bottom, 200);
 
   const RECT nowhere = {-500, -500, -100, -100};
-  Seen none;
+  SeenRects none;
   EXPECT_TRUE(EnumDisplayMonitors(nullptr, &nowhere, CollectMonitor, (LPARAM)&none));
   EXPECT_TRUE(none.rects.empty());
 }
 
 TEST_F(SashMonitors, MonitorInfoWithAndWithoutDeviceName)
 {
-  Seen s;
+  SeenRects s;
   EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, (LPARAM)&s);
   ASSERT_EQ(s.monitors.size(), 2u);
 
@@ -270,7 +270,7 @@ TEST_F(SashMonitors, BadRequestsWriteNothing)
 
 TEST(SashMonitorsHeadless, NoScreensNoCalls)
 {
-  Seen s;
+  SeenRects s;
   EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, (LPARAM)&s));
   EXPECT_TRUE(s.rects.empty());
 }

@@ -18,7 +18,7 @@ using platform::RunLoop;
 
 namespace {
 
-struct Msg
+struct TimerMsg
 {
   UINT msg;
   WPARAM wParam;
@@ -31,14 +31,14 @@ struct FakeWindow
 {
   FakeWindow* content = nullptr;  // set for a top-level window
   bool destroying = false;
-  std::vector<Msg> got;
-  std::function<void(FakeWindow*, const Msg&)> onMessage;
+  std::vector<TimerMsg> got;
+  std::function<void(FakeWindow*, const TimerMsg&)> onMessage;
 
   HWND hwnd() { return reinterpret_cast<HWND>(this); }
   int Count(UINT msg, WPARAM wParam) const
   {
     int n = 0;
-    for (const Msg& m : got) n += m.msg == msg && m.wParam == wParam;
+    for (const TimerMsg& m : got) n += m.msg == msg && m.wParam == wParam;
     return n;
   }
 };
@@ -62,7 +62,7 @@ HWND HookTimerTarget(HWND h)
 LRESULT HookSendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   FakeWindow* w = Fake(h);
-  Msg m{msg, wParam, lParam, std::this_thread::get_id()};
+  TimerMsg m{msg, wParam, lParam, std::this_thread::get_id()};
   w->got.push_back(m);
   if (w->onMessage) w->onMessage(w, m);
   return 0;
@@ -150,7 +150,7 @@ TEST_F(SashTimers, WindowTimerWithZeroIntervalSendsWmTimer)
 {
   EXPECT_EQ(SetTimer(w1.hwnd(), 5, 0, nullptr), 5u);
   EXPECT_TRUE(RunUntil([&] { return w1.Count(WM_TIMER, 5) >= 3; }));
-  for (const Msg& m : w1.got) EXPECT_EQ(m.thread, g_mainThread);
+  for (const TimerMsg& m : w1.got) EXPECT_EQ(m.thread, g_mainThread);
   EXPECT_TRUE(KillTimer(w1.hwnd(), 5));
   EXPECT_FALSE(KillTimer(w1.hwnd(), 5));
   const size_t seen = w1.got.size();
@@ -257,7 +257,7 @@ TEST_F(SashTimers, TimerSetOnAWorkerThreadIsMadeOnTheMainThread)
   EXPECT_EQ(g_targetCallsOffMain.load(), 0);
   EXPECT_TRUE(RunUntil([&] { return w1.Count(WM_TIMER, 9) >= 2; }));
   EXPECT_EQ(g_targetCallsOffMain.load(), 0);
-  for (const Msg& m : w1.got) EXPECT_EQ(m.thread, g_mainThread);
+  for (const TimerMsg& m : w1.got) EXPECT_EQ(m.thread, g_mainThread);
 
   // A kill from a worker thread takes effect with the next tick.
   BOOL killed = FALSE;
@@ -314,7 +314,7 @@ TEST_F(SashTimers, MessagePostedFromAWorkerIsDeliveredInOrderOnTheMainThread)
 
 TEST_F(SashTimers, MessagePostedDuringAFlushWaitsForTheNextTick)
 {
-  w1.onMessage = [](FakeWindow* w, const Msg& m) {
+  w1.onMessage = [](FakeWindow* w, const TimerMsg& m) {
     if (m.msg == 0x401) PostMessage(w->hwnd(), 0x402, 0, 0);
   };
   ASSERT_TRUE(PostMessage(w1.hwnd(), 0x401, 0, 0));

@@ -8,8 +8,8 @@
 #include <map>
 
 namespace {
-const Rgba kClear{0, 0, 0, 0};
-const Rgba kRed{255, 0, 0, 255};
+const Rgba kClearPixel{0, 0, 0, 0};
+const Rgba kRedPixel{255, 0, 0, 255};
 }  // namespace
 
 class GpuVellum : public GpuTarget
@@ -46,7 +46,8 @@ TEST_F(GpuVellum, SolidFillsAreExactOnPixelEdgesAndHalfOnPixelCentres)
   std::vector<Rgba> px = Pixels();
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
-      EXPECT_EQ(px[y * W + x], x >= 4 && x < 12 && y >= 3 && y < 9 ? kRed : kClear) << x << "," << y << Picture(px);
+      EXPECT_EQ(px[y * W + x], x >= 4 && x < 12 && y >= 3 && y < 9 ? kRedPixel : kClearPixel)
+        << x << "," << y << Picture(px);
   Clear();
   Frame([&] { FillRect(4.5f, 3, 7, 6, vlmRGBA(255, 0, 0, 255)); });
   EXPECT_NEAR(Alpha(4, 5), 128, 8) << "left edge through the pixel's centre";
@@ -66,8 +67,8 @@ TEST_F(GpuVellum, StrokesCoverTheirWidthWithHalfCoveredEdges)
     vlmStrokeColor(ctx, vlmRGBA(255, 0, 0, 255));
     vlmStroke(ctx);
   });
-  EXPECT_EQ(At(8, 7), kRed);
-  EXPECT_EQ(At(8, 8), kRed);
+  EXPECT_EQ(At(8, 7), kRedPixel);
+  EXPECT_EQ(At(8, 8), kRedPixel);
   EXPECT_EQ(Alpha(8, 6), 0);
   EXPECT_EQ(Alpha(8, 9), 0);
   Clear();
@@ -172,7 +173,7 @@ TEST_F(GpuVellum, RadialGradientIsInnerColourInsideAndOuterOutside)
     vlmFillPaint(ctx, vlmRadialGradient(ctx, 8, 8, 2, 6, vlmRGBA(255, 0, 0, 255), vlmRGBA(0, 0, 255, 255)));
     vlmFill(ctx);
   });
-  EXPECT_EQ(At(8, 8), kRed);
+  EXPECT_EQ(At(8, 8), kRedPixel);
   EXPECT_EQ(At(0, 0), (Rgba{0, 0, 255, 255}));
   Rgba mid = At(12, 8);  // 4.5 from the centre: between the radii
   EXPECT_GT(mid[0], 40);
@@ -216,7 +217,7 @@ TEST_F(GpuVellum, GlobalAlphaAndCompositeOperations)
   EXPECT_EQ(At(12, 4), (Rgba{128, 0, 0, 128})) << "half red over nothing";
   EXPECT_EQ(At(4, 4), (Rgba{128, 0, 127, 255})) << "half red over blue";
   EXPECT_EQ(At(4, 8), (Rgba{0, 0, 255, 255}));
-  EXPECT_EQ(At(4, 13), kClear) << "cut out";
+  EXPECT_EQ(At(4, 13), kClearPixel) << "cut out";
 }
 
 TEST_F(GpuVellum, NothingIsDrawnOutsideTheScissor)
@@ -229,7 +230,8 @@ TEST_F(GpuVellum, NothingIsDrawnOutsideTheScissor)
   std::vector<Rgba> px = Pixels();
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
-      EXPECT_EQ(px[y * W + x], x >= 3 && x < 8 && y >= 3 && y < 7 ? kRed : kClear) << x << "," << y << Picture(px);
+      EXPECT_EQ(px[y * W + x], x >= 3 && x < 8 && y >= 3 && y < 7 ? kRedPixel : kClearPixel)
+        << x << "," << y << Picture(px);
 }
 
 // A scissor whose edges fall on pixel edges clips exactly (the renderer leaves the clipping to
@@ -247,7 +249,8 @@ TEST_F(GpuVellum, ScissorEdgesAreExactOnPixelEdgesAndHalfOnPixelCentres)
   std::vector<Rgba> px = Pixels();
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
-      EXPECT_EQ(px[y * W + x], x >= 3 && x < 9 && y >= 2 && y < 7 ? kRed : kClear) << x << "," << y << Picture(px);
+      EXPECT_EQ(px[y * W + x], x >= 3 && x < 9 && y >= 2 && y < 7 ? kRedPixel : kClearPixel)
+        << x << "," << y << Picture(px);
 
   Clear();
   Frame([&] {
@@ -257,11 +260,11 @@ TEST_F(GpuVellum, ScissorEdgesAreExactOnPixelEdgesAndHalfOnPixelCentres)
   px = Pixels();
   EXPECT_NEAR(px[4 * W + 2][3], 128, 8) << Picture(px);
   EXPECT_NEAR(px[4 * W + 7][3], 128, 8);
-  EXPECT_EQ(px[4 * W + 4], kRed);
-  EXPECT_EQ(px[4 * W + 1], kClear);
-  EXPECT_EQ(px[4 * W + 8], kClear);
-  EXPECT_EQ(px[2 * W + 4], kClear);
-  EXPECT_EQ(px[7 * W + 4], kClear);
+  EXPECT_EQ(px[4 * W + 4], kRedPixel);
+  EXPECT_EQ(px[4 * W + 1], kClearPixel);
+  EXPECT_EQ(px[4 * W + 8], kClearPixel);
+  EXPECT_EQ(px[2 * W + 4], kClearPixel);
+  EXPECT_EQ(px[7 * W + 4], kClearPixel);
 
   Clear();
   Frame([&] {
@@ -272,9 +275,9 @@ TEST_F(GpuVellum, ScissorEdgesAreExactOnPixelEdgesAndHalfOnPixelCentres)
     FillRect(0, 0, W, H, vlmRGBA(255, 0, 0, 255));
   });
   px = Pixels();
-  EXPECT_EQ(px[8 * W + 8], kRed) << Picture(px);
+  EXPECT_EQ(px[8 * W + 8], kRedPixel) << Picture(px);
   for (auto [x, y] : {std::pair{3, 3}, {12, 3}, {3, 12}, {12, 12}})
-    EXPECT_EQ(px[y * W + x], kClear) << "corner " << x << "," << y << " of the bounding box" << Picture(px);
+    EXPECT_EQ(px[y * W + x], kClearPixel) << "corner " << x << "," << y << " of the bounding box" << Picture(px);
 }
 
 // A layer drawn on its own framebuffer, then composited into the main target as an image.
@@ -293,9 +296,9 @@ TEST_F(GpuVellum, LayersDrawIntoFramebuffersAndComposite)
     vlmFillPaint(ctx, vlmImagePattern(ctx, 8, 8, 8, 8, 0, layerFb->image, 1));
     vlmFill(ctx);
   });
-  EXPECT_EQ(At(10, 9), kRed);
-  EXPECT_EQ(At(10, 13), kClear);
-  EXPECT_EQ(At(4, 4), kClear);
+  EXPECT_EQ(At(10, 9), kRedPixel);
+  EXPECT_EQ(At(10, 13), kClearPixel);
+  EXPECT_EQ(At(4, 4), kClearPixel);
   mvlmDeleteFramebuffer(layerFb);
 }
 
@@ -306,5 +309,6 @@ TEST_F(GpuVellum, DevicePixelRatioScalesUnitsToPixels)
   std::vector<Rgba> px = Pixels();
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
-      EXPECT_EQ(px[y * W + x], x >= 4 && x < 12 && y >= 4 && y < 12 ? kRed : kClear) << x << "," << y << Picture(px);
+      EXPECT_EQ(px[y * W + x], x >= 4 && x < 12 && y >= 4 && y < 12 ? kRedPixel : kClearPixel)
+        << x << "," << y << Picture(px);
 }

@@ -190,14 +190,14 @@ private:
   ReferenceCanvas& c_;
 };
 
-const Color kInk{0.1, 0.15, 0.3, 1}, kRed{0.85, 0.2, 0.15, 1}, kGreen{0.2, 0.65, 0.3, 1}, kAmber{0.95, 0.7, 0.1, 1};
+const Color kInk{0.1, 0.15, 0.3, 1}, kRedInk{0.85, 0.2, 0.15, 1}, kGreen{0.2, 0.65, 0.3, 1}, kAmber{0.95, 0.7, 0.1, 1};
 const Color kBlue{0.2, 0.4, 0.9, 1}, kHalf{0.1, 0.1, 0.1, 0.5};
 
 void Shapes(Painter& p, bool vellum)
 {
   p.Begin();
   p.Rect(10, 10, 40, 30);
-  p.FillColor(kRed);
+  p.FillColor(kRedInk);
   p.Fill();
   p.Begin();
   p.Rect(60.5, 10.5, 40, 30.25);
@@ -244,7 +244,7 @@ void Curves(Painter& p, bool)
   p.Begin();
   p.MoveTo(10, 30);
   p.BezierTo(60, -10, 100, 70, 190, 20);
-  p.Stroke(kRed, 3, VLM_LINE_BUTT, VLM_LINE_MITER);
+  p.Stroke(kRedInk, 3, VLM_LINE_BUTT, VLM_LINE_MITER);
   p.Begin();
   p.MoveTo(20, 120);
   p.BezierTo(60, 60, 120, 150, 180, 100);
@@ -269,7 +269,7 @@ void Strokes(Painter& p, bool)
   p.Begin();
   p.MoveTo(10, 140.5);
   p.LineTo(190, 140.5);
-  p.Stroke(kRed, 1, VLM_LINE_BUTT, VLM_LINE_MITER);
+  p.Stroke(kRedInk, 1, VLM_LINE_BUTT, VLM_LINE_MITER);
   p.Begin();
   p.Rect(5, 5, 190, 140);
   p.Stroke(kGreen, 2, VLM_LINE_BUTT, VLM_LINE_MITER);
@@ -279,7 +279,7 @@ void Gradients(Painter& p, bool)
 {
   p.Begin();
   p.Rect(10, 10, 180, 50);
-  p.FillLinear(10, 0, 190, 0, kRed, kBlue);
+  p.FillLinear(10, 0, 190, 0, kRedInk, kBlue);
   p.Fill();
   p.Begin();
   p.Rect(10, 70, 80, 70);
@@ -306,7 +306,7 @@ void Transforms(Painter& p, bool)
   p.Scale(1.8, 0.9);
   p.Begin();
   p.Circle(0, 0, 20);
-  p.FillColor(kRed);
+  p.FillColor(kRedInk);
   p.Fill();
   p.Restore();
   p.Save();
@@ -337,7 +337,7 @@ void Clipping(Painter& p, bool)
   p.Begin();
   p.MoveTo(110, 80);
   p.LineTo(195, 145);
-  p.Stroke(kRed, 8, VLM_LINE_ROUND, VLM_LINE_ROUND);
+  p.Stroke(kRedInk, 8, VLM_LINE_ROUND, VLM_LINE_ROUND);
   p.Restore();
 }
 

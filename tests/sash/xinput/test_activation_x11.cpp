@@ -37,7 +37,7 @@ using platform::Window;
 namespace {
 
 // Root (X) coordinates: our two windows and the other program's, side by side.
-constexpr int kTop = 250, kWidth = 200, kHeight = 150;
+constexpr int kWindowTop = 250, kWindowWidth = 200, kWindowHeight = 150;
 constexpr int kLeftA = 200, kLeftB = 450, kLeftOther = 700;
 
 std::vector<INT_PTR>& ActiveCalls()
@@ -61,7 +61,7 @@ struct OurWindow
   {
     content = MakeView(nullptr);
     const int screenH = (int)platform::Screens()[0].frame.h;
-    SetWindowPos(H(content), nullptr, left, screenH - kTop - kHeight, kWidth, kHeight, 0);
+    SetWindowPos(H(content), nullptr, left, screenH - kWindowTop - kWindowHeight, kWindowWidth, kWindowHeight, 0);
     window = SASH_WindowOf(SASH_CreateModelessFrameForWindow(H(content), nullptr, 0));
     if (!window) return false;
     ShowWindow(H(content), SW_SHOW);
@@ -108,7 +108,8 @@ void Scenario(Recorder& rec)
   OurWindow a;
   ASSERT_TRUE(a.Open(kLeftA));
   Alongside other(std::string(QM_BINARY_DIR) + "/bin/qm_xfocus_client",
-                  {std::to_string(kLeftOther), std::to_string(kTop), std::to_string(kWidth), std::to_string(kHeight)});
+                  {std::to_string(kLeftOther), std::to_string(kWindowTop), std::to_string(kWindowWidth),
+                   std::to_string(kWindowHeight)});
   ASSERT_TRUE(other.Started());
   ASSERT_TRUE(other.WaitForOutput("ready\n"));
 
@@ -123,7 +124,7 @@ void Scenario(Recorder& rec)
   // A click on the other program's window takes the focus away from the application.
   size_t mark = rec.log.size();
   calls.clear();
-  ASSERT_TRUE(qmtest::XTest(Click(kLeftOther + 50, kTop + 50)));
+  ASSERT_TRUE(qmtest::XTest(Click(kLeftOther + 50, kWindowTop + 50)));
   ASSERT_TRUE(other.WaitForOutput("focus-in\n"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return !Application::IsActive(); }));
   EXPECT_EQ(Activations(rec, mark, H(a.content)), (Seq{{WM_ACTIVATE, 0}, {WM_ACTIVATEAPP, 0}}));
@@ -135,7 +136,7 @@ void Scenario(Recorder& rec)
   // keys typed now reach it.
   mark = rec.log.size();
   calls.clear();
-  ASSERT_TRUE(qmtest::XTest(Click(kLeftA + 50, kTop + 50)));
+  ASSERT_TRUE(qmtest::XTest(Click(kLeftA + 50, kWindowTop + 50)));
   ASSERT_TRUE(other.WaitForOutput("focus-in\nfocus-out\n"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return Application::IsActive(); }));
   EXPECT_EQ(Activations(rec, mark, H(a.content)), (Seq{{WM_ACTIVATE, 1}, {WM_ACTIVATEAPP, 1}}));
@@ -228,9 +229,9 @@ TEST(SashActivationX11, FocusComingBackDuringAModalRunGoesToTheModalWindow)
     OurWindow a, b;
     ASSERT_TRUE(a.Open(kLeftA));
     ASSERT_TRUE(b.Open(kLeftB));
-    Alongside other(
-      std::string(QM_BINARY_DIR) + "/bin/qm_xfocus_client",
-      {std::to_string(kLeftOther), std::to_string(kTop), std::to_string(kWidth), std::to_string(kHeight)});
+    Alongside other(std::string(QM_BINARY_DIR) + "/bin/qm_xfocus_client",
+                    {std::to_string(kLeftOther), std::to_string(kWindowTop), std::to_string(kWindowWidth),
+                     std::to_string(kWindowHeight)});
     ASSERT_TRUE(other.WaitForOutput("ready\n"));
     platform::RunLoop::Post([&] {
       // The modal run ends however this ends.
@@ -240,7 +241,7 @@ TEST(SashActivationX11, FocusComingBackDuringAModalRunGoesToTheModalWindow)
       } endRun;
       // The modal window b has the focus; another program takes it.
       ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + b.XId()));
-      ASSERT_TRUE(qmtest::XTest(Click(kLeftOther + 50, kTop + 50)));
+      ASSERT_TRUE(qmtest::XTest(Click(kLeftOther + 50, kWindowTop + 50)));
       ASSERT_TRUE(qmtest::WaitFor([&] { return !Application::IsActive(); }));
       // The focus is given to the window behind the modal one: the modal window takes it.
       const size_t mark = rec.log.size();

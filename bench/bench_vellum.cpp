@@ -1,7 +1,8 @@
 // Vellum through the GPU renderer on the headless device, drawing a scene like a full editor
 // frame (884 x 670 points: a background image, 200 filmstrip-bitmap draws, 300 text runs and
-// 100 paths), against cairo drawing the same scene in the same run. Argument: the device
-// pixel ratio (1 or 2). Counters:
+// 100 paths), against cairo drawing the same scene in the same run. Arguments: the device
+// pixel ratio (1 or 2) and the background image's own scale (1, or 2 as the editor loads its
+// images at twice the size for a ratio of 2). Counters:
 //   frame_ms     wall time of a Vellum frame, GPU work included (a one-pixel read-back waits
 //                for it)
 //   cpu_ms       CPU time of the process over a frame, every thread (the software renderer's
@@ -53,15 +54,16 @@ double ThreadCpu()
 
 // ---- the scene ---------------------------------------------------------------------------
 
-std::vector<uint8_t> Background()
+std::vector<uint8_t> Background(int scale)
 {
-  std::vector<uint8_t> px((size_t)kW * kH * 4);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
+  const int w = kW * scale, h = kH * scale;
+  std::vector<uint8_t> px((size_t)w * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
     {
-      uint8_t* p = &px[((size_t)y * kW + x) * 4];
-      p[0] = (uint8_t)(40 + x * 60 / kW);
-      p[1] = (uint8_t)(44 + y * 50 / kH);
+      uint8_t* p = &px[((size_t)y * w + x) * 4];
+      p[0] = (uint8_t)(40 + x * 60 / w);
+      p[1] = (uint8_t)(44 + y * 50 / h);
       p[2] = (uint8_t)(52 + ((x ^ y) & 15));
       p[3] = 255;
     }
@@ -117,14 +119,14 @@ struct VellumScene
   VLMrenderParams forward;  // the renderer's own callbacks, behind the counting ones
   Counts counts;
 
-  explicit VellumScene(float r) : ratio(r)
+  VellumScene(float r, int backgroundScale) : ratio(r)
   {
     layer = platform::gpu::Layer::Create();
     ctx = vlmCreateMTL(layer, VLM_FLAG_ANTIALIAS | VLM_FLAG_TRIPLE_BUFFER);
     if (!ctx) return;
     fb = mvlmCreateFramebuffer(ctx, (int)(kW * r), (int)(kH * r), 0);
-    std::vector<uint8_t> bg = Background(), film = Filmstrip();
-    background = vlmCreateImageRGBA(ctx, kW, kH, 0, bg.data());
+    std::vector<uint8_t> bg = Background(backgroundScale), film = Filmstrip();
+    background = vlmCreateImageRGBA(ctx, kW * backgroundScale, kH * backgroundScale, 0, bg.data());
     strip = vlmCreateImageRGBA(ctx, kCell, kCell * kFrames, 0, film.data());
     font = vlmCreateFont(ctx, "Roboto-Regular", kFont);
     CountCalls();
@@ -250,20 +252,23 @@ struct VellumScene
 struct CairoScene
 {
   platform::ReferenceCanvas canvas;
-  int background, strip;
+  int background, strip, backgroundScale;
 
-  explicit CairoScene(float r) : canvas((int)(kW * r), (int)(kH * r))
+  CairoScene(float r, int bgScale) : canvas((int)(kW * r), (int)(kH * r)), backgroundScale(bgScale)
   {
-    std::vector<uint8_t> bg = Background(), film = Filmstrip();
-    background = canvas.CreateImage(bg.data(), kW, kH);
+    std::vector<uint8_t> bg = Background(bgScale), film = Filmstrip();
+    background = canvas.CreateImage(bg.data(), kW * bgScale, kH * bgScale);
     strip = canvas.CreateImage(film.data(), kCell, kCell * kFrames);
     canvas.Scale(r, r);
   }
 
   void Draw()
   {
+    canvas.Save();
+    canvas.Scale(1.0 / backgroundScale, 1.0 / backgroundScale);
     canvas.SetImage(background, 0, 0);
     canvas.Paint();
+    canvas.Restore();
     for (int i = 0; i < 200; ++i)
     {
       Item c = Cell(i);
@@ -306,9 +311,9 @@ struct CairoScene
   }
 };
 
-double CairoFrameSeconds(float ratio)
+double CairoFrameSeconds(float ratio, int backgroundScale)
 {
-  CairoScene scene(ratio);
+  CairoScene scene(ratio, backgroundScale);
   scene.Draw();  // warm-up: fonts and caches
   double best = 1e9;
   for (int i = 0; i < 5; ++i)
@@ -325,13 +330,13 @@ double CairoFrameSeconds(float ratio)
 void BM_EditorFrame(benchmark::State& state)
 {
   float ratio = (float)state.range(0);
-  VellumScene scene(ratio);
+  VellumScene scene(ratio, (int)state.range(1));
   if (!scene.Ok())
   {
     state.SkipWithError("no GPU renderer on the headless device");
     return;
   }
-  double cairo = CairoFrameSeconds(ratio);
+  double cairo = CairoFrameSeconds(ratio, (int)state.range(1));
   for (int i = 0; i < 3; ++i)  // warm-up: glyphs rasterised, buffers grown
   {
     scene.Begin(true);
@@ -372,7 +377,7 @@ void BM_EditorFrame(benchmark::State& state)
 void BM_DirtyControl(benchmark::State& state)
 {
   float ratio = (float)state.range(0);
-  VellumScene scene(ratio);
+  VellumScene scene(ratio, (int)state.range(1));
   if (!scene.Ok())
   {
     state.SkipWithError("no GPU renderer on the headless device");
@@ -408,7 +413,19 @@ void BM_DirtyControl(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_EditorFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
-BENCHMARK(BM_DirtyControl)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_EditorFrame)
+  ->Args({1, 1})
+  ->Args({2, 1})
+  ->Args({2, 2})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(40)
+  ->UseRealTime();
+BENCHMARK(BM_DirtyControl)
+  ->Args({1, 1})
+  ->Args({2, 1})
+  ->Args({2, 2})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(100)
+  ->UseRealTime();
 
 BENCHMARK_MAIN();

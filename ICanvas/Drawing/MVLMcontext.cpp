@@ -391,7 +391,7 @@ VLMvertex* writeStrips(VLMvertex* dst, const VLMpath* paths, int npaths)
 void MVLMcontext_vQuavermill_app::renderFill(VLMpaint* paint, VLMcompositeOperationState op, VLMscissor* scissor,
                                              float fringe, const float* bounds, const VLMpath* paths, int npaths)
 {
-  if (!_buffers) return;
+  if (!_buffers || recordImageCopy(paint, op, scissor, fringe, bounds, paths, npaths)) return;
   MVLMcall* call = allocCall();
   clipCallToScissor(call, scissor);
   call->type = MVLM_FILL;

@@ -31,6 +31,7 @@ enum MVLMcallType
   MVLM_CONVEXFILL = 2,
   MVLM_STROKE = 3,
   MVLM_TRIANGLES = 4,
+  MVLM_COPY = 5,  // an opaque image's texels copied to pixels one for one
 };
 
 struct MVLMcall
@@ -47,6 +48,7 @@ struct MVLMcall
   MVLMblend blendFunc;
   int scissor[4];  // pixels the call may touch: x, y, width, height; width -1: all of them
   bool unclipped;  // the scissor rectangle above clips exactly: the shader skips its scissor edge
+  int copy[6];  // MVLM_COPY: the target pixels x, y, width, height and the texel at their origin
 };
 
 // The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
@@ -105,6 +107,7 @@ struct MVLMtexture_vQuavermill_app
   int id = 0;  // 0: a free slot
   int type = 0;
   int flags = 0;
+  bool opaque = false;  // every pixel uploaded so far has full alpha, and nothing drew into it
   std::shared_ptr<gpu::Texture> tex;
   std::shared_ptr<gpu::SamplerState> sampler;
 };
@@ -143,6 +146,9 @@ public:
   bool convertPaintForFrag(MVLMfragUniforms* frag, const VLMpaint* paint, const VLMscissor* scissor, float width,
                            float fringe, float strokeThr);
   void dropCall();
+  // Records a fill of a rectangle with an opaque image, one texel per pixel, as a copy (MVLMcopy.cpp).
+  bool recordImageCopy(const VLMpaint* paint, VLMcompositeOperationState op, const VLMscissor* scissor, float fringe,
+                       const float* bounds, const VLMpath* paths, int npaths);
 
   // Encoding (MVLMflush.cpp).
   void setUniforms(int uniformOffset, int image);
@@ -155,6 +161,7 @@ public:
   void convexFill(const MVLMcall* call);
   void stroke(const MVLMcall* call);
   void triangles(const MVLMcall* call);
+  void copyImage(const MVLMcall* call);
   void updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format);
   void updateStencilTextureToSize(const uint32_t* size);
   std::shared_ptr<gpu::RenderCommandEncoder>
@@ -246,6 +253,9 @@ public:
 
 // The bound framebuffer, shared by every renderer.
 extern MVLMframebuffer* s_framebuffer;
+
+// True when every pixel of the RGBA rows has full alpha (MVLMcopy.cpp).
+bool mvlmOpaquePixels(const unsigned char* rgba, int width, int height, size_t bytesPerRow);
 
 // The shader library's source (MVLMshaders.cpp).
 extern const char* const mvlm_shader_source;

@@ -104,6 +104,7 @@ void MVLMcontext_vQuavermill_app::renderFlush()
       case MVLM_CONVEXFILL: convexFill(call); break;
       case MVLM_STROKE: stroke(call); break;
       case MVLM_TRIANGLES: triangles(call); break;
+      case MVLM_COPY: copyImage(call); break;
       default: break;
     }
   }

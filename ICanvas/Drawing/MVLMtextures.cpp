@@ -36,6 +36,7 @@ int MVLMcontext_vQuavermill_app::renderCreateTexture(int type, int width, int he
   MVLMtexture_vQuavermill_app* slot = allocTexture();
   slot->type = type;
   slot->flags = imageFlags;
+  slot->opaque = false;
   gpu::TextureDescriptor desc;
   desc.pixelFormat = type == VLM_TEX_ALPHA ? gpu::PixelFormat::R8Unorm : gpu::PixelFormat::RGBA8Unorm;
   desc.width = width;
@@ -48,6 +49,7 @@ int MVLMcontext_vQuavermill_app::renderCreateTexture(int type, int width, int he
   {
     size_t bytesPerRow = size_t(width) * (type == VLM_TEX_ALPHA ? 1 : 4);
     slot->tex->ReplaceRegion({0, 0, width, height}, 0, data, bytesPerRow);
+    slot->opaque = type == VLM_TEX_RGBA && mvlmOpaquePixels(data, width, height, bytesPerRow);
     if (imageFlags & VLM_IMG_MIPMAPS)
     {
       std::shared_ptr<gpu::CommandBuffer> cb = _commandQueue->NewCommandBuffer();
@@ -82,7 +84,8 @@ bool MVLMcontext_vQuavermill_app::renderUpdateTexture(int image, int x, int y, i
   size_t bytesPerPixel = slot->type == VLM_TEX_ALPHA ? 1 : 4;
   size_t bytesPerRow = size_t(slot->tex->Width()) * bytesPerPixel;
   const unsigned char* src = data + size_t(y) * bytesPerRow + size_t(x) * bytesPerPixel;
-  slot->tex->ReplaceRegion({x, y, width, height}, 0, src, bytesPerRow);
+  if (slot->tex->ReplaceRegion({x, y, width, height}, 0, src, bytesPerRow))
+    slot->opaque = slot->opaque && mvlmOpaquePixels(src, width, height, bytesPerRow);
   return true;
 }
 
@@ -146,6 +149,7 @@ int MVLMcontext_vQuavermill_app::createImageFromHandle(std::shared_ptr<gpu::Text
   slot->tex = std::move(texture);
   slot->sampler.reset();
   slot->flags = imageFlags;
+  slot->opaque = false;
   return slot->id;
 }
 
@@ -203,7 +207,10 @@ void mvlmReadPixels(VLMcontext* ctx, int image, int x, int y, int width, int hei
 std::shared_ptr<gpu::Texture> mvlmImageHandle(VLMcontext* ctx, int image)
 {
   MVLMcontext_vQuavermill_app* r = mtlvlm__renderer(ctx);
-  return r ? r->imageHandle(image) : nullptr;
+  if (!r) return nullptr;
+  // The caller may draw into the texture: its pixels are no longer known to be opaque.
+  if (MVLMtexture_vQuavermill_app* slot = r->findTexture(image)) slot->opaque = false;
+  return r->imageHandle(image);
 }
 
 int mvlmCreateImageFromHandle(VLMcontext* ctx, std::shared_ptr<gpu::Texture> texture, int imageFlags)

@@ -449,6 +449,10 @@ public:
   void DrawPrimitives(PrimitiveType type, int vertexStart, int vertexCount);
   void DrawIndexedPrimitives(PrimitiveType type, int indexCount, IndexType indexType,
                              const std::shared_ptr<Buffer>& indexBuffer, size_t indexBufferOffset);
+  // Copies a region of a colour texture into the pass's target at (x, y), in order with the
+  // draws: only the part inside the scissor rectangle, the target and the source, and nothing
+  // when the source is the target. No blending: the texels replace the pixels.
+  void CopyTexture(const std::shared_ptr<Texture>& source, Region region, int x, int y);
   void EndEncoding();
 
 private:

@@ -47,6 +47,7 @@ struct RenderCommandEncoder::State
   std::shared_ptr<DepthStencilState> depthStencil;
   uint32_t stencilReference = 0;
   bool stencilDirty = true, verticesDirty = true, uniformsDirty = true;
+  Region scissor{};  // the pass's scissor rectangle, clamped to the target
   Binding vertexBuffers[kSlots], fragmentBuffers[kSlots];
   std::vector<const Buffer*> uploaded;  // buffers copied to the GPU in this pass
   bool ended = false;
@@ -106,6 +107,7 @@ RenderCommandEncoder::RenderCommandEncoder(CommandBuffer& owner, const RenderPas
   owner.Retain(pass.stencilTexture);
   // A fresh pass: full viewport, no culling, clockwise front faces, no stencil test, no blend.
   glViewport(0, 0, color->Width(), color->Height());
+  s_->scissor = {0, 0, color->Width(), color->Height()};
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -197,6 +199,7 @@ void RenderCommandEncoder::SetScissorRect(Region r)
   const int x0 = std::clamp(r.x, 0, t.Width()), y0 = std::clamp(r.y, 0, t.Height());
   const int x1 = std::clamp(r.x + std::max(r.width, 0), x0, t.Width());
   const int y1 = std::clamp(r.y + std::max(r.height, 0), y0, t.Height());
+  s_->scissor = {x0, y0, x1 - x0, y1 - y0};
   glEnable(GL_SCISSOR_TEST);
   glScissor(x0, y0, x1 - x0, y1 - y0);  // rows are GL's window rows as they are (see SetFrontFacingWinding)
 }
@@ -328,6 +331,30 @@ void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, int indexCo
   s_->Upload(indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
   glDrawElements(GlPrimitive(type), indexCount, indexType == IndexType::UInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                  reinterpret_cast<const void*>(indexBufferOffset));
+}
+
+// A blit of the same size with the scissor test off: the driver copies the rows as they are
+// instead of sampling them in a shader. The scissor is applied to the rectangles beforehand.
+void RenderCommandEncoder::CopyTexture(const std::shared_ptr<Texture>& source, Region r, int x, int y)
+{
+  if (s_->ended || !source || source.get() == s_->pass.colorTexture.get() ||
+      source->GetPixelFormat() == PixelFormat::Stencil8)
+    return;
+  const Region& clip = s_->scissor;
+  const int x0 = std::max({x, clip.x, x - r.x}), y0 = std::max({y, clip.y, y - r.y});
+  const int x1 = std::min({x + r.width, clip.x + clip.width, x - r.x + source->Width()});
+  const int y1 = std::min({y + r.height, clip.y + clip.height, y - r.y + source->Height()});
+  if (x1 <= x0 || y1 <= y0) return;
+  const int sx = x0 - x + r.x, sy = y0 - y + r.y;
+  s_->owner->Retain(source);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s_->device->ReadFramebuffer());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->name_, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(sx, sy, sx + x1 - x0, sy + y1 - y0, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glEnable(GL_SCISSOR_TEST);  // a full-target scissor clips nothing
+  glScissor(clip.x, clip.y, clip.width, clip.height);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s_->pass.colorTexture->framebuffer_);
 }
 
 }  // namespace platform::gpu

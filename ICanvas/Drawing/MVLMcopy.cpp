@@ -1,0 +1,100 @@
+// The GPU renderer's copy of opaque images: a rectangle filled with an opaque image, one texel
+// per device pixel on pixel edges, at full alpha and drawn over what is there, shows the texels
+// as they are. Such fills (backgrounds, most bitmaps) are recorded as copies, which the driver
+// does without sampling; every other fill goes through the shaders. Called by renderFill and
+// by the flush.
+#include "ICanvas/Drawing/MVLMcontext.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPixelTolerance = 1e-3f;
+
+// The nearest whole number, when v is that close to one.
+bool wholePixel(float v, int* out)
+{
+  const float r = std::round(v);
+  if (!(std::fabs(v - r) < kPixelTolerance) || std::fabs(r) > 1e7f) return false;
+  *out = int(r);
+  return true;
+}
+
+bool sourceOver(const MVLMblend& b)
+{
+  using B = gpu::BlendFactor;
+  return b == MVLMblend{B::One, B::OneMinusSourceAlpha, B::One, B::OneMinusSourceAlpha};
+}
+
+// The one path is the bounds' rectangle: its four fill vertices are the four corners, inset by
+// at most half the fringe (anti-aliased fills are inset by that much and fringed outside).
+bool isBoundsRectangle(const VLMpath* paths, int npaths, const float* bounds, float fringe)
+{
+  if (npaths != 1 || !paths[0].convex || paths[0].nfill != 4) return false;
+  const float slack = fringe * 0.5f + kPixelTolerance;
+  unsigned corners = 0;
+  for (int i = 0; i < 4; i++)
+  {
+    const VLMvertex& v = paths[0].fill[i];
+    const bool left = std::fabs(v.x - bounds[0]) <= slack, right = std::fabs(v.x - bounds[2]) <= slack;
+    const bool top = std::fabs(v.y - bounds[1]) <= slack, bottom = std::fabs(v.y - bounds[3]) <= slack;
+    if (left == right || top == bottom) return false;
+    corners |= 1u << ((right ? 1 : 0) + (bottom ? 2 : 0));
+  }
+  return corners == 15;
+}
+
+}  // namespace
+
+bool mvlmOpaquePixels(const unsigned char* rgba, int width, int height, size_t bytesPerRow)
+{
+  for (int y = 0; y < height; y++)
+  {
+    const unsigned char* row = rgba + size_t(y) * bytesPerRow;
+    for (int x = 0; x < width; x++)
+      if (row[size_t(x) * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+
+bool MVLMcontext_vQuavermill_app::recordImageCopy(const VLMpaint* paint, VLMcompositeOperationState op,
+                                                  const VLMscissor* scissor, float fringe, const float* bounds,
+                                                  const VLMpath* paths, int npaths)
+{
+  const MVLMtexture_vQuavermill_app* tex = paint->image ? findTexture(paint->image) : nullptr;
+  if (!tex || !tex->tex || !tex->opaque || tex->type != VLM_TEX_RGBA || (tex->flags & VLM_IMG_FLIP_Y)) return false;
+  const VLMcolor& c = paint->innerColor;
+  if (c.r != 1 || c.g != 1 || c.b != 1 || c.a != 1 || !sourceOver(blendCompositeOperation(op))) return false;
+  if (!isBoundsRectangle(paths, npaths, bounds, fringe)) return false;
+  // Texels and pixels match one for one where the pattern's axes are the image's size in pixels.
+  const float* t = paint->xform;
+  const float r = _pixelRatio;
+  int width, height, originX, originY, x0, y0, x1, y1;
+  if (t[1] != 0 || t[2] != 0 || !wholePixel(t[0] * paint->extent[0] * r, &width) ||
+      !wholePixel(t[3] * paint->extent[1] * r, &height) || width != tex->tex->Width() || height != tex->tex->Height() ||
+      !wholePixel(t[4] * r, &originX) || !wholePixel(t[5] * r, &originY) || !wholePixel(bounds[0] * r, &x0) ||
+      !wholePixel(bounds[1] * r, &y0) || !wholePixel(bounds[2] * r, &x1) || !wholePixel(bounds[3] * r, &y1))
+    return false;
+  // Outside the image the sampler would clamp or repeat its edge.
+  if (x0 < originX || y0 < originY || x1 > originX + width || y1 > originY + height || x1 <= x0 || y1 <= y0)
+    return false;
+  MVLMcall probe{};
+  clipCallToScissor(&probe, scissor);
+  if (!probe.unclipped) return false;
+  MVLMcall* call = allocCall();
+  *call = probe;
+  call->type = MVLM_COPY;
+  call->image = paint->image;
+  call->blendFunc = blendCompositeOperation(op);
+  const int copy[6] = {x0, y0, x1 - x0, y1 - y0, x0 - originX, y0 - originY};
+  std::copy(copy, copy + 6, call->copy);
+  return true;
+}
+
+void MVLMcontext_vQuavermill_app::copyImage(const MVLMcall* call)
+{
+  const MVLMtexture_vQuavermill_app* tex = findTexture(call->image);
+  if (!tex || !tex->tex) return;
+  const int* c = call->copy;
+  _renderEncoder->CopyTexture(tex->tex, {c[4], c[5], c[2], c[3]}, c[0], c[1]);
+}

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that Quavermill needs to build, run and test.
 set -euo pipefail
 pkgs=(
-  build-essential cmake ninja-build pkg-config clang clang-format git
+  build-essential cmake ninja-build pkg-config clang clang-format lld git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   librtaudio-dev librtmidi-dev libstb-dev libexpat1-dev
   libglib2.0-dev libcurl4-openssl-dev

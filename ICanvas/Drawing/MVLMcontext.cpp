@@ -87,6 +87,7 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
     {
       const std::string suffix = std::string(aa ? "AA" : "") + (unclipped ? "Unclipped" : "");
       _paintFunctions[unclipped][MVLM_SHADER_FILLGRAD] = library->NewFunction("fragmentShaderGradient" + suffix);
+      _paintFunctions[unclipped][MVLM_PIPELINE_SOLID] = library->NewFunction("fragmentShaderSolid" + suffix);
       _paintFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + suffix);
       _paintFunctions[unclipped][MVLM_SHADER_IMG] =
         library->NewFunction(unclipped ? "fragmentShaderTextUnclipped" : "fragmentShaderText");

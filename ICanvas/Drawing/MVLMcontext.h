@@ -77,6 +77,14 @@ enum MVLMshaderType
   MVLM_SHADER_IMG = 2,
 };
 
+// The pipelines of one paint type each: the shader types above, and a solid colour (a
+// gradient of one colour, as the uniforms describe it).
+enum MVLMpaintPipeline
+{
+  MVLM_PIPELINE_SOLID = 3,
+  MVLM_PIPELINE_COUNT = 4,
+};
+
 // The resources of one frame in flight. Taken (isBusy) by renderViewport, freed by the
 // completion handler on the GPU layer's worker thread or by renderCancel.
 struct MVLMbuffers_vQuavermill_app
@@ -200,8 +208,8 @@ public:
   std::shared_ptr<gpu::RenderPipelineState> _pipelineState, _stencilOnlyPipelineState;
   // Per paint type (MVLM_SHADER_*), with and without the scissor edge ([0] and [1]): shaders
   // that do one type's work only, and their pipelines.
-  std::shared_ptr<gpu::Function> _paintFunctions[2][3];
-  std::shared_ptr<gpu::RenderPipelineState> _paintPipelineStates[2][3];
+  std::shared_ptr<gpu::Function> _paintFunctions[2][MVLM_PIPELINE_COUNT];
+  std::shared_ptr<gpu::RenderPipelineState> _paintPipelineStates[2][MVLM_PIPELINE_COUNT];
   std::shared_ptr<gpu::SamplerState> _pseudoSampler;
   std::shared_ptr<gpu::Texture> _pseudoTexture;
   gpu::VertexDescriptor _vertexDescriptor;

@@ -194,7 +194,7 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
   _pipelineState = device->NewRenderPipelineState(desc, &error);
   checkError(error, "init pipeline state");
   for (int unclipped = 0; unclipped < 2; unclipped++)
-    for (int type = 0; type < 3; type++)
+    for (int type = 0; type < MVLM_PIPELINE_COUNT; type++)
     {
       desc.fragmentFunction = _paintFunctions[unclipped][type];
       error.clear();
@@ -212,9 +212,12 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
 
 void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call)
 {
-  const int type = fragUniformAtIndex(call->uniformOffset)->type;
+  const MVLMfragUniforms* frag = fragUniformAtIndex(call->uniformOffset);
+  int type = frag->type;
+  if (type == MVLM_SHADER_FILLGRAD && std::equal(frag->innerCol, frag->innerCol + 4, frag->outerCol))
+    type = MVLM_PIPELINE_SOLID;
   const int unclipped = call->unclipped ? 1 : 0;
-  const bool known = type >= 0 && type < 3 && _paintPipelineStates[unclipped][type];
+  const bool known = type >= 0 && type < MVLM_PIPELINE_COUNT && _paintPipelineStates[unclipped][type];
   _renderEncoder->SetRenderPipelineState(known ? _paintPipelineStates[unclipped][type] : _pipelineState);
 }
 

@@ -70,9 +70,10 @@ vec4 imagePaint(float alpha) {
 
 vec4 textPaint() { return sampled(ftcoord) * innerCol; }
 
-// PAINT_GRADIENT, PAINT_IMAGE or PAINT_TEXT build a shader for one paint type; without
+// PAINT_SOLID, PAINT_GRADIENT, PAINT_IMAGE or PAINT_TEXT build a shader for one paint type; without
 // them the type is chosen per draw. A software rasteriser runs every branch of a shader
-// for every pixel, so one type per shader saves the others' work.
+// for every pixel, so one type per shader saves the others' work. A solid colour is a
+// gradient whose two colours are the same: it needs none of the gradient's distance work.
 // UNCLIPPED: the draw's scissor rectangle clips exactly, so the scissor edge is left out.
 // STROKE_THRESHOLD: fragments below the stroke threshold are discarded (stencil strokes).
 void main() {
@@ -92,7 +93,9 @@ void main() {
 #else
   float strokeAlpha = 1.0;
 #endif
-#if defined(PAINT_GRADIENT)
+#if defined(PAINT_SOLID)
+  outColor = innerCol * (strokeAlpha * scissor);
+#elif defined(PAINT_GRADIENT)
   outColor = gradientPaint(strokeAlpha * scissor);
 #elif defined(PAINT_IMAGE)
   outColor = imagePaint(strokeAlpha * scissor);
@@ -109,6 +112,10 @@ void main() {
 }
 
 //@ fragment fragmentShaderAA = fragmentShader EDGE_AA STROKE_THRESHOLD
+//@ fragment fragmentShaderSolid = fragmentShader PAINT_SOLID
+//@ fragment fragmentShaderSolidAA = fragmentShader PAINT_SOLID EDGE_AA
+//@ fragment fragmentShaderSolidUnclipped = fragmentShader PAINT_SOLID UNCLIPPED
+//@ fragment fragmentShaderSolidAAUnclipped = fragmentShader PAINT_SOLID EDGE_AA UNCLIPPED
 //@ fragment fragmentShaderGradient = fragmentShader PAINT_GRADIENT
 //@ fragment fragmentShaderGradientAA = fragmentShader PAINT_GRADIENT EDGE_AA
 //@ fragment fragmentShaderImage = fragmentShader PAINT_IMAGE

@@ -131,6 +131,17 @@ TEST_F(GpuRenderer, ConvexFillIsExactAndItsBackFacesCulled)
   }
 }
 
+// A shader that fails to build would leave its paint type to the general shader, unseen but
+// slower: every type (solid colours included), with and without the scissor edge, has its own.
+TEST_F(GpuRenderer, EachPaintTypeDrawsWithAShaderOfItsOwn)
+{
+  Frame([&] { Fill({Rect(4, 3, 12, 10)}, Solid(1, 0, 0, 1), true); });
+  ExpectRect(4, 3, 12, 10, kRed);
+  for (int unclipped = 0; unclipped < 2; unclipped++)
+    for (int type = 0; type < MVLM_PIPELINE_COUNT; type++)
+      EXPECT_TRUE(renderer->_paintPipelineStates[unclipped][type]) << "unclipped " << unclipped << ", type " << type;
+}
+
 // The stencil counts winding: an inner path running the other way is a hole, one running the
 // same way adds to the count and stays filled, and a concave outline needs no help.
 TEST_F(GpuRenderer, StencilFillsCountNonZeroWinding)

@@ -61,7 +61,7 @@ function(qm_test_dir label)
   if(NOT srcs)
     return()
   endif()
-  add_executable(test_${label} ${srcs})
+  add_executable(test_${label} ${srcs} "${CMAKE_SOURCE_DIR}/tests/common/leak_check_at_end.cpp")
   target_link_libraries(test_${label} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
   target_include_directories(test_${label} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(test_${label} PRIVATE

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -115,12 +116,23 @@ WorkerReaper& Reaper()
   return *reaper;
 }
 
-// Runs when the process exits, after the program's static objects (which may let the last
-// devices go) and before the shared libraries' teardown.
-__attribute__((destructor)) void JoinWorkersAtExit()
+void JoinWorkers()
 {
   Reaper().Drain();
   Reaper().JoinAll();
+}
+
+// Runs when the process exits, after the program's static objects (which may let the last
+// devices go) and before the shared libraries' teardown.
+__attribute__((destructor)) void JoinWorkersAtExit() { JoinWorkers(); }
+
+// The workers ended by then are joined once more at exit, early: before the exit handlers of
+// the tools that walk every thread of the exiting process (the leak checker of the sanitizer
+// builds crashed on a worker that was still ending).
+void JoinWorkersEarlyAtExit()
+{
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(JoinWorkers); });
 }
 
 // Waits for each committed buffer's fence, then completes it, in commit order, until told to
@@ -204,6 +216,7 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   d->worker->display = d->display;
   d->workerThread = std::thread(RunWorker, d->worker);
   Reaper().Register(d->worker);
+  JoinWorkersEarlyAtExit();
   return d;
 }
 

@@ -393,12 +393,29 @@ void MVLMcontext_vQuavermill_app::renderFill(VLMpaint* paint, VLMcompositeOperat
                                              float fringe, const float* bounds, const VLMpath* paths, int npaths)
 {
   if (!_buffers || recordImageCopy(paint, op, scissor, fringe, bounds, paths, npaths)) return;
+  // A rectangle on pixel edges is drawn as its two triangles, without the fringe's eight, when
+  // the fringe's clear pixels leave the destination as it is.
+  const MVLMblend blend = blendCompositeOperation(op);
+  auto keeps = [](gpu::BlendFactor f) {
+    return f == gpu::BlendFactor::One || f == gpu::BlendFactor::OneMinusSourceAlpha;
+  };
+  VLMvertex corners[4];
+  VLMpath rectangle;
+  if (keeps(blend.dstRGB) && keeps(blend.dstAlpha) &&
+      mvlmPixelRectangle(paths, npaths, bounds, fringe, _pixelRatio, corners))
+  {
+    rectangle = paths[0];
+    rectangle.fill = corners;
+    rectangle.stroke = nullptr;
+    rectangle.nstroke = 0;
+    paths = &rectangle;
+  }
   MVLMcall* call = allocCall();
   clipCallToScissor(call, scissor);
   call->type = MVLM_FILL;
   call->triangleCount = 4;
   call->image = paint->image;
-  call->blendFunc = blendCompositeOperation(op);
+  call->blendFunc = blend;
   if (npaths == 1 && paths[0].convex)
   {
     call->type = MVLM_CONVEXFILL;

@@ -262,6 +262,13 @@ public:
 // The bound framebuffer, shared by every renderer.
 extern MVLMframebuffer* s_framebuffer;
 
+// A fill of one rectangle whose edges are pixel edges covers exactly the pixels inside: every
+// pixel centre is half a pixel or more inside or outside, where the anti-aliased fringe is 1
+// or 0. True for such a fill, with the rectangle's corners in the order of its fill vertices
+// (MVLMcopy.cpp).
+bool mvlmPixelRectangle(const VLMpath* paths, int npaths, const float* bounds, float fringe, float ratio,
+                        VLMvertex* corners);
+
 // True when every pixel of the RGBA rows has full alpha (MVLMcopy.cpp).
 bool mvlmOpaquePixels(const unsigned char* rgba, int width, int height, size_t bytesPerRow);
 

@@ -46,6 +46,22 @@ bool isBoundsRectangle(const VLMpath* paths, int npaths, const float* bounds, fl
 
 }  // namespace
 
+bool mvlmPixelRectangle(const VLMpath* paths, int npaths, const float* bounds, float fringe, float ratio,
+                        VLMvertex* corners)
+{
+  int edge;
+  for (int i = 0; i < 4; i++)
+    if (!wholePixel(bounds[i] * ratio, &edge)) return false;
+  if (!isBoundsRectangle(paths, npaths, bounds, fringe)) return false;
+  for (int i = 0; i < 4; i++)
+  {
+    const VLMvertex& v = paths[0].fill[i];
+    corners[i] = {std::fabs(v.x - bounds[0]) < std::fabs(v.x - bounds[2]) ? bounds[0] : bounds[2],
+                  std::fabs(v.y - bounds[1]) < std::fabs(v.y - bounds[3]) ? bounds[1] : bounds[3], v.u, v.v};
+  }
+  return true;
+}
+
 bool mvlmOpaquePixels(const unsigned char* rgba, int width, int height, size_t bytesPerRow)
 {
   for (int y = 0; y < height; y++)

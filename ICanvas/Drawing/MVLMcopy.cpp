@@ -1,8 +1,9 @@
 // The GPU renderer's copy of opaque images: a rectangle filled with an opaque image, one texel
 // per device pixel on pixel edges, at full alpha and drawn over what is there, shows the texels
 // as they are. Such fills (backgrounds, most bitmaps) are recorded as copies, which the driver
-// does without sampling; every other fill goes through the shaders. Called by renderFill and
-// by the flush.
+// does without sampling; every other fill goes through the shaders. Also the test for a
+// rectangle on pixel edges, which renderFill draws without its fringe. Called by renderFill
+// and by the flush.
 #include "ICanvas/Drawing/MVLMcontext.h"
 
 #include <cmath>

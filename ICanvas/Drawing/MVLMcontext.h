@@ -170,6 +170,7 @@ public:
   void stroke(const MVLMcall* call);
   void triangles(const MVLMcall* call);
   void copyImage(const MVLMcall* call);
+  void fillInsteadOfCopies(int image);  // the image is no longer known to be opaque
   void updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format);
   void updateStencilTextureToSize(const uint32_t* size);
   std::shared_ptr<gpu::RenderCommandEncoder>

@@ -108,6 +108,48 @@ bool MVLMcontext_vQuavermill_app::recordImageCopy(const VLMpaint* paint, VLMcomp
   return true;
 }
 
+// The image's copies in the frame being recorded become fills of their rectangle, blended as
+// the texels now need: drawing happens at the flush, with the texels the image has then.
+void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image)
+{
+  if (!_buffers) return;
+  const MVLMtexture_vQuavermill_app* tex = findTexture(image);
+  const float r = _pixelRatio;
+  for (int i = 0; i < _buffers->ncalls; i++)
+  {
+    MVLMcall& call = _buffers->calls[size_t(i)];
+    if (call.type != MVLM_COPY || call.image != image) continue;
+    call.type = MVLM_NONE;
+    const int* c = call.copy;
+    const int v = tex && tex->tex ? allocVerts(4) : -1, k = v < 0 ? -1 : allocIndexes(6);
+    const int u = k < 0 ? -1 : allocFragUniforms(1);
+    if (u < 0) continue;
+    const float x0 = c[0] / r, y0 = c[1] / r, x1 = (c[0] + c[2]) / r, y1 = (c[1] + c[3]) / r;
+    const VLMvertex corners[4] = {{x0, y0, 0.5f, 1}, {x0, y1, 0.5f, 1}, {x1, y1, 0.5f, 1}, {x1, y0, 0.5f, 1}};
+    std::copy(corners, corners + 4, _buffers->verts + v);
+    const uint32_t fan[6] = {uint32_t(v), uint32_t(v + 1), uint32_t(v + 2),
+                             uint32_t(v), uint32_t(v + 2), uint32_t(v + 3)};
+    std::copy(fan, fan + 6, _buffers->indexes + k);
+    VLMpaint paint{};
+    const float origin[2] = {float(c[0] - c[4]) / r, float(c[1] - c[5]) / r};
+    const float xform[6] = {1, 0, 0, 1, origin[0], origin[1]};
+    std::copy(xform, xform + 6, paint.xform);
+    paint.extent[0] = float(tex->tex->Width()) / r;
+    paint.extent[1] = float(tex->tex->Height()) / r;
+    paint.innerColor = paint.outerColor = VLMcolor{{1, 1, 1, 1}};
+    paint.image = image;
+    VLMscissor none{};
+    none.extent[0] = none.extent[1] = -1;  // the call's scissor rectangle clips exactly
+    convertPaintForFrag(fragUniformAtIndex(u), &paint, &none, 1 / r, 1 / r, -1.0f);
+    call.type = MVLM_CONVEXFILL;
+    call.indexOffset = k;
+    call.indexCount = 6;
+    call.strokeCount = 0;
+    call.triangleCount = 0;
+    call.uniformOffset = u;
+  }
+}
+
 void MVLMcontext_vQuavermill_app::copyImage(const MVLMcall* call)
 {
   const MVLMtexture_vQuavermill_app* tex = findTexture(call->image);

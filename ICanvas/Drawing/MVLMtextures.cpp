@@ -84,8 +84,12 @@ bool MVLMcontext_vQuavermill_app::renderUpdateTexture(int image, int x, int y, i
   size_t bytesPerPixel = slot->type == VLM_TEX_ALPHA ? 1 : 4;
   size_t bytesPerRow = size_t(slot->tex->Width()) * bytesPerPixel;
   const unsigned char* src = data + size_t(y) * bytesPerRow + size_t(x) * bytesPerPixel;
-  if (slot->tex->ReplaceRegion({x, y, width, height}, 0, src, bytesPerRow))
-    slot->opaque = slot->opaque && mvlmOpaquePixels(src, width, height, bytesPerRow);
+  if (slot->tex->ReplaceRegion({x, y, width, height}, 0, src, bytesPerRow) && slot->opaque &&
+      !mvlmOpaquePixels(src, width, height, bytesPerRow))
+  {
+    slot->opaque = false;
+    fillInsteadOfCopies(image);
+  }
   return true;
 }
 
@@ -209,7 +213,11 @@ std::shared_ptr<gpu::Texture> mvlmImageHandle(VLMcontext* ctx, int image)
   MVLMcontext_vQuavermill_app* r = mtlvlm__renderer(ctx);
   if (!r) return nullptr;
   // The caller may draw into the texture: its pixels are no longer known to be opaque.
-  if (MVLMtexture_vQuavermill_app* slot = r->findTexture(image)) slot->opaque = false;
+  if (MVLMtexture_vQuavermill_app* slot = r->findTexture(image); slot && slot->opaque)
+  {
+    slot->opaque = false;
+    r->fillInsteadOfCopies(image);
+  }
   return r->imageHandle(image);
 }
 

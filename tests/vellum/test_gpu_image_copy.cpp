@@ -192,6 +192,19 @@ TEST_F(GpuImageCopy, ImagesWithTranslucentTexelsAreBlended)
   EXPECT_FALSE(Draw(c, image)) << "known opaque only from the first upload on";
   vlmDeleteImage(ctx, image);
 
+  // Turned translucent after its copy was recorded, before the frame is drawn: the frame
+  // draws the new texels, blended.
+  image = vlmCreateImageRGBA(ctx, kImage, kImage, 0, opaque.data());
+  const CopyCase updated{"updated in the frame", 1, true, [&](VLMcontext* v, int im, float s) {
+                           c.draw(v, im, s);
+                           vlmUpdateImage(v, im, translucent.data());
+                         }};
+  EXPECT_FALSE(Draw(updated, image));
+  const Rgba redrawn = At(3, 2);
+  for (size_t k = 0; k < 4; k++) EXPECT_NEAR(redrawn[k], expected[k], 2) << "updated in the frame, channel " << k;
+  EXPECT_EQ(At(4, 2), (Rgba{49, 30, 53, 255})) << "an opaque texel, drawn by the fill";
+  vlmDeleteImage(ctx, image);
+
   std::vector<unsigned char> coverage(kImage * kImage, 255);
   int alphaOnly = params->renderCreateTexture(params->userPtr, VLM_TEX_ALPHA, kImage, kImage, 0, coverage.data());
   EXPECT_FALSE(Draw(c, alphaOnly)) << "an alpha image is coverage, not colour";

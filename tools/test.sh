@@ -44,7 +44,7 @@ summary() {
     {listing = 0}
     END {
       if (failed != "") printf "failed tests:\n%s", failed
-      p = n - f; if (rc != 0 && f == 0) f = 1; printf "all: %d passed, %d failed\n", p, f
+      p = n - f; if (rc != 0 && f == 0) f = 1; printf "%d passed, %d failed\n", p, f
     }' "$log"
 }
 cleanup() {

@@ -170,6 +170,9 @@ public:
   void stroke(const MVLMcall* call);
   void triangles(const MVLMcall* call);
   void copyImage(const MVLMcall* call);
+  // The frame's first call copies opaque texels onto every pixel of the target: a clear
+  // before it would be overwritten (MVLMcopy.cpp).
+  bool firstCallCoversTarget(const gpu::Texture& color);
   void fillInsteadOfCopies(int image);  // the image is no longer known to be opaque
   void updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format);
   void updateStencilTextureToSize(const uint32_t* size);

@@ -2,8 +2,9 @@
 // per device pixel on pixel edges, at full alpha and drawn over what is there, shows the texels
 // as they are. Such fills (backgrounds, most bitmaps) are recorded as copies, which the driver
 // does without sampling; every other fill goes through the shaders. Also the test for a
-// rectangle on pixel edges, which renderFill draws without its fringe. Called by renderFill
-// and by the flush.
+// rectangle on pixel edges, which renderFill draws without its fringe, and for a frame whose
+// first copy covers the whole target, which needs no clear. Called by renderFill and by the
+// flush.
 #include "ICanvas/Drawing/MVLMcontext.h"
 
 #include <cmath>
@@ -156,4 +157,18 @@ void MVLMcontext_vQuavermill_app::copyImage(const MVLMcall* call)
   if (!tex || !tex->tex) return;
   const int* c = call->copy;
   _renderEncoder->CopyTexture(tex->tex, {c[4], c[5], c[2], c[3]}, c[0], c[1]);
+}
+
+bool MVLMcontext_vQuavermill_app::firstCallCoversTarget(const gpu::Texture& color)
+{
+  if (!_buffers || _buffers->ncalls < 1) return false;
+  const MVLMcall& call = _buffers->calls[0];
+  const MVLMtexture_vQuavermill_app* tex = call.type == MVLM_COPY ? findTexture(call.image) : nullptr;
+  // A copy from the target itself is skipped when drawn (CopyTexture).
+  if (!tex || !tex->tex || !tex->opaque || tex->tex.get() == &color) return false;
+  const int w = color.Width(), h = color.Height();
+  const int* s = call.scissor;
+  const bool scissorCovers = s[2] < 0 || (s[0] <= 0 && s[1] <= 0 && s[0] + s[2] >= w && s[1] + s[3] >= h);
+  const int* c = call.copy;
+  return scissorCovers && c[0] <= 0 && c[1] <= 0 && c[0] + c[2] >= w && c[1] + c[3] >= h;
 }

@@ -142,7 +142,10 @@ MVLMcontext_vQuavermill_app::renderCommandEncoderWithColorTexture(const std::sha
 {
   gpu::RenderPassDescriptor pass;
   pass.colorTexture = color;
-  pass.colorLoadAction = _clearBufferOnFlush ? gpu::LoadAction::Clear : gpu::LoadAction::Load;
+  // A clear of the whole target is a pass over every pixel, which an opaque background
+  // copied first would overwrite anyway.
+  const bool clear = _clearBufferOnFlush && !firstCallCoversTarget(*color);
+  pass.colorLoadAction = clear ? gpu::LoadAction::Clear : gpu::LoadAction::Load;
   pass.clearColor = {_clearColor[0], _clearColor[1], _clearColor[2], _clearColor[3]};
   pass.colorStoreAction = gpu::StoreAction::Store;
   _clearBufferOnFlush = false;

@@ -209,3 +209,72 @@ TEST_F(GpuImageCopy, ImagesWithTranslucentTexelsAreBlended)
   int alphaOnly = params->renderCreateTexture(params->userPtr, VLM_TEX_ALPHA, kImage, kImage, 0, coverage.data());
   EXPECT_FALSE(Draw(c, alphaOnly)) << "an alpha image is coverage, not colour";
 }
+
+// A frame cleared and then covered entirely by an opaque copy needs no clear. Each scene is
+// drawn over stale pixels, with the image known to be opaque and then not (so cleared and
+// sampled): the pixels must agree, so wherever the copy does not reach, the clear shows.
+TEST_F(GpuImageCopy, AClearIsLeftOutOnlyUnderACopyOfEveryPixel)
+{
+  struct ClearCase
+  {
+    const char* name;
+    float ratio;
+    bool covers;
+    std::function<void(VLMcontext*, int image)> draw;
+  };
+  const float side = W;  // the image's side in texels, and the target's
+  const std::vector<ClearCase> cases = {
+    {"every pixel", 1, true,
+     [&](VLMcontext* v, int im) { Rect(v, 0, 0, side, side, vlmImagePattern(v, 0, 0, side, side, 0, im, 1)); }},
+    {"every pixel at twice the pixels per unit", 2, true,
+     [&](VLMcontext* v, int im) {
+       Rect(v, 0, 0, side / 2, side / 2, vlmImagePattern(v, 0, 0, side / 2, side / 2, 0, im, 1));
+     }},
+    {"a scissor around the target", 1, true,
+     [&](VLMcontext* v, int im) {
+       vlmScissor(v, -2, -2, side + 4, side + 4);
+       Rect(v, 0, 0, side, side, vlmImagePattern(v, 0, 0, side, side, 0, im, 1));
+     }},
+    {"all but the last column", 1, false,
+     [&](VLMcontext* v, int im) { Rect(v, 0, 0, side - 1, side, vlmImagePattern(v, 0, 0, side, side, 0, im, 1)); }},
+    {"all but the last row", 1, false,
+     [&](VLMcontext* v, int im) { Rect(v, 0, 0, side, side - 1, vlmImagePattern(v, 0, 0, side, side, 0, im, 1)); }},
+    {"moved a pixel right", 1, false,
+     [&](VLMcontext* v, int im) { Rect(v, 1, 0, side, side, vlmImagePattern(v, 1, 0, side, side, 0, im, 1)); }},
+    {"under a scissor of half the target", 1, false,
+     [&](VLMcontext* v, int im) {
+       vlmScissor(v, 0, 0, side / 2, side);
+       Rect(v, 0, 0, side, side, vlmImagePattern(v, 0, 0, side, side, 0, im, 1));
+     }},
+    {"after another draw", 1, false,
+     [&](VLMcontext* v, int im) {
+       Rect(v, 2, 2, 3, 3, Solid(0, 1, 0, 1));
+       Rect(v, 0, 0, side, side, vlmImagePattern(v, 0, 0, side, side, 0, im, 1));
+     }},
+  };
+  auto draw = [&](const ClearCase& c, int image, bool* covers) {
+    vlmBeginFrame(ctx, W, H, 1);  // stale pixels, unlike the clear colour
+    Rect(ctx, 0, 0, W, H, Solid(0.2f, 0.9f, 0.3f, 1));
+    vlmEndFrame(ctx);
+    mvlmClearWithColor(ctx, vlmRGBA(200, 30, 30, 255));
+    vlmBeginFrame(ctx, W / c.ratio, H / c.ratio, c.ratio);
+    c.draw(ctx, image);
+    *covers = renderer->firstCallCoversTarget(*mvlmImageHandle(ctx, fb->image));
+    vlmEndFrame(ctx);
+    return Pixels();
+  };
+  for (const ClearCase& c : cases)
+  {
+    std::vector<unsigned char> texels = Texels(W);
+    int image = vlmCreateImageRGBA(ctx, W, H, 0, texels.data());
+    ASSERT_NE(image, 0);
+    bool covers = false;
+    std::vector<Rgba> copied = draw(c, image, &covers);
+    EXPECT_EQ(covers, c.covers) << c.name;
+    mvlmImageHandle(ctx, image);  // no longer known opaque: drawn through the shaders, cleared first
+    std::vector<Rgba> sampled = draw(c, image, &covers);
+    EXPECT_FALSE(covers) << c.name;
+    EXPECT_EQ(Diff(copied, sampled), "") << c.name << ": pixels that differ" << Picture(copied);
+    vlmDeleteImage(ctx, image);
+  }
+}

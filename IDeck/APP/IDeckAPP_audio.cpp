@@ -17,6 +17,7 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
+#include "IDeck/APP/IDeckAPP_jackloss.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash.h"
@@ -299,6 +300,8 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
                      &granted, &AudioCallback, this, &options, nullptr);
     // The device may grant another buffer size than the one asked for.
     if (granted != bufferFrames) PrepareStream((double)sampleRate, granted, nIn, nOut);
+    mJackServerGone.store(false, std::memory_order_release);
+    TakeJackLossNotice(*mDAC, mJackServerGone);
     mDAC->startStream();
   };
   if (!Guarded<RtAudioError>(openAndStart))
@@ -342,9 +345,10 @@ bool IDeckAPPHost::RestartAudio()
 bool IDeckAPPHost::CheckAudioLost()
 {
   if (!mStreamStarted || IsAudioRunning()) return false;
-  mStreamStarted = false;
-  // The MIDI clients of a JACK server that went away are closed while it is gone: once a
-  // server of that name runs again, closing them reaches into the new one and crashes.
+  // The stream's and the MIDI clients of a JACK server that went away are closed while it
+  // is gone: once a server of that name runs again, closing them reaches into the new one
+  // and crashes.
+  CloseAudio();
   CloseMidi();
   mMidiLost = true;
   return true;
@@ -397,7 +401,7 @@ void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, i
 
 bool IDeckAPPHost::IsAudioRunning() const
 {
-  if (!mDAC) return false;
+  if (!mDAC || mJackServerGone.load(std::memory_order_acquire)) return false;
   return Guarded<RtAudioError>([&] { return mDAC->isStreamOpen() && mDAC->isStreamRunning(); }, false);
 }
 
@@ -408,7 +412,8 @@ void IDeckAPPHost::CloseAudio()
   if (!mDAC) return;
   Guarded<RtAudioError>([&] {
     if (!mDAC->isStreamOpen()) return;
-    if (mDAC->isStreamRunning())
+    // A stream whose server went away calls back no more: nothing to fade or wait for.
+    if (mDAC->isStreamRunning() && !mJackServerGone.load(std::memory_order_acquire))
     {
       mEnding.store(true, std::memory_order_release);
       // A device that stopped calling back must not hold the application: the wait ends

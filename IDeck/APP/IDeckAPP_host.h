@@ -204,7 +204,7 @@ public:
   // and tries the stream again. True when a stream runs afterwards.
   bool RestartAudio();
   // Whether the stream that InitAudio started has stopped by itself since: its server or
-  // device went away (the audio library then stops and closes it). True once per loss;
+  // device went away; the stream and the MIDI ports are closed then. True once per loss;
   // closing the stream on purpose is no loss. Main thread.
   bool CheckAudioLost();
 
@@ -411,6 +411,9 @@ protected:
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mDone{false};
   std::atomic<int64_t> mFirstCallbackNs{0};
+  // Set by a JACK thread when the stream's server went away; the main thread then closes
+  // the stream (IDeckAPP_jackloss.h says why not the library).
+  std::atomic<bool> mJackServerGone{false};
   // Main thread: a stream was started and not closed on purpose since; MIDI must be made
   // anew at the next restart.
   bool mStreamStarted = false;

@@ -60,6 +60,17 @@ public:
 
   const std::string& Name() const { return mName; }
 
+  // Kills the server at once, as a crash would, and reaps it; Start() then starts a new
+  // one under the same name.
+  void Crash()
+  {
+    if (mPid <= 0) return;
+    kill(mPid, SIGKILL);
+    int status = 0;
+    waitpid(mPid, &status, 0);
+    mPid = -1;
+  }
+
   ~JackServer()
   {
     if (mPid > 0)

@@ -1,0 +1,130 @@
+// The host's stream on a JACK server of the test's own that is killed under it: the loss is
+// seen, the stream and the MIDI ports are closed, the process lives on, and the stream
+// comes back once a server of the same name runs again.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "IDeck/APP/IDeckAPP_diag.h"
+#include "common/jack_server.h"
+#include "common/temp_folders.h"
+#include "platform/RunLoop.h"
+#include "test_host_support.h"
+
+using ideck::IDeckAPPHost;
+
+// Named: the host's test files are built as one unit.
+namespace server_loss {
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done())
+  {
+    if (std::chrono::steady_clock::now() > end) return false;
+    platform::RunLoop::RunFor(5);
+  }
+  return true;
+}
+
+// Standard error as a slow terminal: a flush from any thread but the test's own takes
+// seconds. A JACK thread that prints while the server goes away is still printing when
+// its client is closed, which is where a close from another thread cancels it.
+class SlowTerminal : public std::streambuf
+{
+public:
+  explicit SlowTerminal(std::streambuf* terminal) : mTerminal(terminal) {}
+
+protected:
+  int_type overflow(int_type c) override { return mTerminal->sputc(traits_type::to_char_type(c)); }
+  std::streamsize xsputn(const char* s, std::streamsize n) override { return mTerminal->sputn(s, n); }
+  int sync() override
+  {
+    if (std::this_thread::get_id() != mOwner) std::this_thread::sleep_for(std::chrono::seconds(5));
+    return mTerminal->pubsync();
+  }
+
+private:
+  std::streambuf* mTerminal;
+  const std::thread::id mOwner = std::this_thread::get_id();
+};
+
+class ServerLossTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(mServer.Start()) << "the JACK server did not start";
+    mEnv.Save({"XDG_CONFIG_HOME"}, false);
+    mConfig = qmtest::MakeTempFolder("qm-loss-");
+    ASSERT_FALSE(mConfig.empty());
+    setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
+    mkdir((mConfig + "/Quavermill").c_str(), 0755);
+    qmtest::WriteAll(mConfig + "/Quavermill/settings.ini",
+                     "[audio]\ndriver=1\nbuffer=256\n[midi]\nindev=virtual input\noutdev=virtual output\n");
+    hosttest::gSetup = hosttest::PlugSetup();
+    ideck::InitAudioDiagnostics();
+    mSavedBuffer = std::cerr.rdbuf(&mSlow);
+  }
+
+  void TearDown() override
+  {
+    IDeckAPPHost::sInstance.reset();
+    std::cerr.rdbuf(mSavedBuffer);
+    mEnv.Restore();
+    qmtest::RemoveFolders({mConfig});
+    if (HasFailure()) mServer.PrintLog();
+  }
+
+  // Waits until a stream other than the one whose first callback came at `before` plays.
+  static bool NewStreamPlays(int64_t before)
+  {
+    return WaitFor([&] {
+      const int64_t t = IDeckAPPHost::sInstance->GetFirstCallbackTime();
+      return t != 0 && t != before;
+    });
+  }
+
+  qmtest::JackServer mServer;
+  qmtest::SavedEnvironment mEnv;
+  std::string mConfig;
+  std::streambuf* mSavedBuffer = nullptr;
+  SlowTerminal mSlow{std::cerr.rdbuf()};
+};
+
+TEST_F(ServerLossTest, KilledServerClosesTheStreamAndANewOneBringsItBack)
+{
+  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+  IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+  ASSERT_TRUE(host.Init());
+  // The application's path: a first attempt, then the restart timer's attempts.
+  ASSERT_TRUE(WaitFor([&] { return host.TryToChangeAudio() || host.RestartAudio(); }));
+  ASSERT_TRUE(NewStreamPlays(0));
+  EXPECT_FALSE(host.CheckAudioLost()) << "a running stream is no loss";
+
+  // Twice: the second loss is of a stream opened on the restarted server's name.
+  for (int round = 0; round < 2; ++round)
+  {
+    SCOPED_TRACE("round " + std::to_string(round));
+    mServer.Crash();
+    ASSERT_TRUE(WaitFor([&] { return host.CheckAudioLost(); })) << "the loss was not seen";
+    EXPECT_FALSE(host.IsAudioRunning());
+    EXPECT_FALSE(host.CheckAudioLost()) << "one loss is reported once";
+    EXPECT_FALSE(host.RestartAudio()) << "no server, no stream";
+
+    const int64_t before = host.GetFirstCallbackTime();
+    ASSERT_TRUE(mServer.Start()) << "the JACK server did not start again";
+    ASSERT_TRUE(WaitFor([&] { return host.RestartAudio(); })) << "the stream did not come back";
+    EXPECT_TRUE(NewStreamPlays(before));
+    EXPECT_TRUE(host.IsAudioRunning());
+  }
+}
+
+}  // namespace server_loss

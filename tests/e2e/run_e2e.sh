@@ -233,19 +233,13 @@ if [ "$mode" = host ]; then
   start_app
   wait_line "Audio running" 60
   client 90 wait-ports 60 || fail "ports before the server went away"
-  # QM_E2E_NO_SERVER_LOSS (the ThreadSanitizer build) keeps the server: when it goes away,
-  # RtAudio's JACK thread is cancelled asynchronously while it still prints its notice, and
-  # the sanitizer's hooks widen that window until the cancel lands in the C++ runtime's
-  # no-throw code, which aborts the process.
-  if [ -z "${QM_E2E_NO_SERVER_LOSS:-}" ]; then
-    crash_jack
-    wait_line "Audio stopped: the Jack server or device went away" 60
-    kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
-    start_jack
-    wait_line "Audio running" 120 2
-    [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
-    client 90 wait-ports 60 || fail "ports after the server came back"
-  fi
+  crash_jack
+  wait_line "Audio stopped: the Jack server or device went away" 60
+  kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
+  start_jack
+  wait_line "Audio running" 120 2
+  [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
+  client 90 wait-ports 60 || fail "ports after the server came back"
   client 240 run host 2 || fail "audio and MIDI after the server came back"
   expect_ini midi indev "virtual input"
   expect_ini midi outdev "virtual output"

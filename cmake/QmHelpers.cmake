@@ -101,8 +101,13 @@ function(qm_discover_tests target label)
   # The environment goes in through env(1) as the tests' launcher: a list given to the
   # ENVIRONMENT property of discovered tests is split into separate properties, and only
   # its first variable would reach the test.
+  # The leak checker does not follow the dynamic TLS blocks it learns of through
+  # __tls_get_addr: its guess of a block's bounds reads a header that a block from the
+  # sanitizer's heap does not have, and scanning that range crashed the check in processes
+  # whose heap happened to place a block there (the GPU driver's threads have such blocks).
+  # The blocks stay roots as the dynamic linker's allocations.
   set(launcher env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp")
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-gui.supp:intercept_tls_get_addr=0")
   # The host's tests start JACK servers, and a machine runs only a few at once: each takes
   # a slot of the "jack" resource (tests/resources.json, given to ctest by the test command).
   # Each runs with a /dev/shm of its own (tests/common/private_shm.sh says why).

@@ -404,6 +404,8 @@ void MVLMcontext_vQuavermill_app::renderFill(VLMpaint* paint, VLMcompositeOperat
   if (keeps(blend.dstRGB) && keeps(blend.dstAlpha) &&
       mvlmPixelRectangle(paths, npaths, bounds, fringe, _pixelRatio, corners))
   {
+    if (paint->image != 0 && _imageRectanglesAsTriangles && recordImageRectangle(paint, op, scissor, fringe, corners))
+      return;
     rectangle = paths[0];
     rectangle.fill = corners;
     rectangle.stroke = nullptr;

@@ -157,6 +157,10 @@ public:
   // Records a fill of a rectangle with an opaque image, one texel per pixel, as a copy (MVLMcopy.cpp).
   bool recordImageCopy(const VLMpaint* paint, VLMcompositeOperationState op, const VLMscissor* scissor, float fringe,
                        const float* bounds, const VLMpath* paths, int npaths);
+  // Records a fill of a rectangle on pixel edges with an image as two textured triangles,
+  // joined to the call before when it can (MVLMcopy.cpp).
+  bool recordImageRectangle(const VLMpaint* paint, VLMcompositeOperationState op, const VLMscissor* scissor,
+                            float fringe, const VLMvertex* corners);
 
   // Encoding (MVLMflush.cpp).
   void setUniforms(int uniformOffset, int image);
@@ -218,6 +222,9 @@ public:
   std::shared_ptr<gpu::Texture> _pseudoTexture;
   gpu::VertexDescriptor _vertexDescriptor;
   double _clearColor[4] = {0, 0, 0, 0};
+  // Image fills of rectangles on pixel edges draw as textured triangles; off, through the
+  // paint's shader (the tests compare the two).
+  bool _imageRectanglesAsTriangles = true;
 
   std::mutex frameMutex;  // guards the frames' commandBuffer against the completion handler
   std::shared_ptr<gpu::Device> device;

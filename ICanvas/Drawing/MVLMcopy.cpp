@@ -1,10 +1,11 @@
-// The GPU renderer's copy of opaque images: a rectangle filled with an opaque image, one texel
-// per device pixel on pixel edges, at full alpha and drawn over what is there, shows the texels
-// as they are. Such fills (backgrounds, most bitmaps) are recorded as copies, which the driver
-// does without sampling; every other fill goes through the shaders. Also the test for a
-// rectangle on pixel edges, which renderFill draws without its fringe, and for a frame whose
-// first copy covers the whole target, which needs no clear. Called by renderFill and by the
-// flush.
+// The GPU renderer's image fills on pixel edges. A rectangle filled with an opaque image, one
+// texel per device pixel on pixel edges, at full alpha and drawn over what is there, shows the
+// texels as they are: such fills (backgrounds, most bitmaps) are recorded as copies, which the
+// driver does without sampling, and a frame whose first copy covers the whole target needs no
+// clear. Other image fills of rectangles on pixel edges are recorded as textured triangles,
+// several in a row as one call; every other fill goes through the paint shaders. Also the test
+// for a rectangle on pixel edges, which renderFill draws without its fringe. Called by
+// renderFill and by the flush.
 #include "ICanvas/Drawing/MVLMcontext.h"
 
 #include <cmath>
@@ -106,6 +107,50 @@ bool MVLMcontext_vQuavermill_app::recordImageCopy(const VLMpaint* paint, VLMcomp
   call->blendFunc = blendCompositeOperation(op);
   const int copy[6] = {x0, y0, x1 - x0, y1 - y0, x0 - originX, y0 - originY};
   std::copy(copy, copy + 6, call->copy);
+  return true;
+}
+
+// The paint's transform is affine, so the texture coordinates the image shader computes at each
+// pixel are those of the corners, interpolated: the triangles carry them, and the uniforms no
+// longer depend on where the image lies. Fills of one image in a row (the frames of a
+// filmstrip) then have the same uniforms and draw as one call, and each pixel is spared the
+// transform and the fringe's coverage.
+bool MVLMcontext_vQuavermill_app::recordImageRectangle(const VLMpaint* paint, VLMcompositeOperationState op,
+                                                       const VLMscissor* scissor, float fringe,
+                                                       const VLMvertex* corners)
+{
+  const MVLMtexture_vQuavermill_app* tex = findTexture(paint->image);
+  if (!tex || !tex->tex) return false;
+  MVLMcall* call = allocCall();
+  clipCallToScissor(call, scissor);
+  call->type = MVLM_TRIANGLES;
+  call->image = paint->image;
+  call->blendFunc = blendCompositeOperation(op);
+  const int v = allocVerts(6), u = v < 0 ? -1 : allocFragUniforms(1);
+  if (u < 0)
+  {
+    dropCall();
+    return true;
+  }
+  MVLMfragUniforms* frag = fragUniformAtIndex(u);
+  convertPaintForFrag(frag, paint, scissor, 1.0f, fringe, -1.0f);
+  const float* m = frag->paintMat;
+  VLMvertex textured[4];
+  for (int i = 0; i < 4; i++)
+  {
+    const float x = corners[i].x, y = corners[i].y;
+    textured[i] = {x, y, (m[0] * x + m[4] * y + m[8]) / frag->extent[0],
+                   (m[1] * x + m[5] * y + m[9]) / frag->extent[1]};
+  }
+  const VLMvertex triangles[6] = {textured[0], textured[1], textured[2], textured[0], textured[2], textured[3]};
+  std::copy(triangles, triangles + 6, _buffers->verts + v);
+  std::fill(frag->paintMat, frag->paintMat + 12, 0.0f);
+  frag->extent[0] = frag->extent[1] = 0;
+  frag->type = MVLM_SHADER_IMG;
+  call->triangleOffset = v;
+  call->triangleCount = 6;
+  call->uniformOffset = u;
+  mergeWithPreviousCall();
   return true;
 }
 

@@ -73,6 +73,15 @@ protected:
     return s;
   }
 
+  // Fills the rectangle with the paint.
+  static void FillRect(VLMcontext* ctx, float x, float y, float w, float h, VLMpaint paint)
+  {
+    vlmBeginPath(ctx);
+    vlmRect(ctx, x, y, w, h);
+    vlmFillPaint(ctx, paint);
+    vlmFill(ctx);
+  }
+
   static VLMpaint Solid(float r, float g, float b, float a)
   {
     VLMpaint p{};

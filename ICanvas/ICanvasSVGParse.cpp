@@ -17,7 +17,9 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #pragma GCC diagnostic ignored "-Wunused-local-typedefs"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 // More attributes than Boost.MPL's preprocessed sets hold.
 #define BOOST_MPL_CFG_NO_PREPROCESSED_HEADERS

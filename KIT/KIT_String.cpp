@@ -143,7 +143,8 @@ void KIT_String::SetFormatted(int maxlen, const char* format, ...)
 
   va_list ap;
   va_start(ap, format);
-  int r = vsnprintf(buf, (size_t)maxlen + 1, format ? format : "", ap);
+  buf[0] = 0;  // a null format writes nothing
+  int r = format ? vsnprintf(buf, (size_t)maxlen + 1, format, ap) : 0;
   va_end(ap);
   if (r < 0)  // an encoding error leaves no defined text
   {
@@ -163,7 +164,8 @@ void KIT_String::AppendFormatted(int maxlen, const char* format, ...)
 
   va_list ap;
   va_start(ap, format);
-  int r = vsnprintf(buf + L, (size_t)maxlen + 1, format ? format : "", ap);
+  buf[L] = 0;  // a null format appends nothing
+  int r = format ? vsnprintf(buf + L, (size_t)maxlen + 1, format, ap) : 0;
   va_end(ap);
   if (r < 0)
   {

@@ -153,7 +153,7 @@ private:
     VLMpaint paint{};
     paint.xform[0] = paint.xform[3] = 1;
     paint.feather = 1;
-    paint.innerColor = paint.outerColor = VLMcolor{{0.3f, 0.5f, 0.7f, 1}};
+    paint.innerColor = paint.outerColor = VLMcolor{{{0.3f, 0.5f, 0.7f, 1}}};
     VLMpath path{};
     path.fill = const_cast<VLMvertex*>(d.fill.data());
     path.nfill = int(d.fill.size());

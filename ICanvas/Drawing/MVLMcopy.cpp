@@ -182,7 +182,7 @@ void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image)
     std::copy(xform, xform + 6, paint.xform);
     paint.extent[0] = float(tex->tex->Width()) / r;
     paint.extent[1] = float(tex->tex->Height()) / r;
-    paint.innerColor = paint.outerColor = VLMcolor{{1, 1, 1, 1}};
+    paint.innerColor = paint.outerColor = VLMcolor{{{1, 1, 1, 1}}};
     paint.image = image;
     VLMscissor none{};
     none.extent[0] = none.extent[1] = -1;  // the call's scissor rectangle clips exactly

@@ -115,7 +115,7 @@ inline std::vector<int64_t> positions(const std::vector<MidiEvent>& events)
 class SeqRig
 {
 public:
-  explicit SeqRig(double rate = 48000.0, int block = 64) : mBlock(block)
+  explicit SeqRig(double rate = 48000.0, int block = 64)
   {
     mSession.Prepare(rate, block);
     mLeft.assign((size_t)block, 0.0);
@@ -177,7 +177,6 @@ public:
 
 private:
   qmrender::Session mSession;
-  int mBlock;
   std::vector<double> mLeft, mRight;
 };
 

@@ -275,7 +275,8 @@ TEST(String, CopyAndAssign)
   KIT_String c("x");
   c = a;
   EXPECT_STREQ(c.Get(), "some text!");
-  c = c;  // self-assignment keeps the text
+  const KIT_String& same = c;
+  c = same;  // self-assignment keeps the text
   EXPECT_STREQ(c.Get(), "some text!");
 }
 

@@ -44,7 +44,7 @@ protected:
   }
 
   // The next frame starts from transparent black.
-  void Clear() { mvlmClearWithColor(ctx, VLMcolor{{0, 0, 0, 0}}); }
+  void Clear() { mvlmClearWithColor(ctx, VLMcolor{{{0, 0, 0, 0}}}); }
 
   std::vector<Rgba> Pixels(int image = 0)
   {
@@ -87,7 +87,7 @@ protected:
     VLMpaint p{};
     p.xform[0] = p.xform[3] = 1;
     p.feather = 1;
-    p.innerColor = p.outerColor = VLMcolor{{r, g, b, a}};
+    p.innerColor = p.outerColor = VLMcolor{{{r, g, b, a}}};
     return p;
   }
 

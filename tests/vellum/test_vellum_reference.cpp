@@ -355,7 +355,8 @@ class VellumAgainstCairo : public ::testing::TestWithParam<std::tuple<Scene, flo
 
 TEST_P(VellumAgainstCairo, MeanDifferenceUnderTwoLevels)
 {
-  auto [scene, ratio] = GetParam();
+  const Scene scene = std::get<0>(GetParam());
+  const float ratio = std::get<1>(GetParam());
   VellumCanvas vellum(kWidth, kHeight, ratio);
   ASSERT_TRUE(vellum.Ok()) << "no GPU renderer on the headless device";
   vellum.Frame(vlmRGBAf(1, 1, 1, 1), [&](VLMcontext* ctx) {

@@ -96,6 +96,10 @@ function(qm_discover_tests target label)
   # functions whose -O2 compile cost a third of the build, while the code under test (the
   # libraries) keeps the build's own level.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  # Test binaries link at a fixed address: each test runs in a process of its own, and a
+  # sanitizer build's position-independent binary spent two fifths of its start-up relocating
+  # itself. The application stays position-independent.
+  target_link_options(${target} PRIVATE -no-pie)
   set(home "${CMAKE_BINARY_DIR}/test-home")
   file(MAKE_DIRECTORY "${home}")
   # The environment goes in through env(1) as the tests' launcher: a list given to the

@@ -7,8 +7,14 @@
 # every test run: "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# stage NAME: marks where each stage starts, with the time since the command started.
-stage() { echo "=== $1 (after $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+# stage NAME: marks where each stage starts, with the time since the command started and
+# the processor time (user and system) that it and its ended children have taken so far.
+ticks=$(getconf CLK_TCK)
+stage() {
+  local st
+  read -r -a st </proc/$$/stat
+  echo "=== $1 (after $((SECONDS / 60)) min $((SECONDS % 60)) s; processor time $(((st[13] + st[14] + st[15] + st[16]) / ticks)) s)"
+}
 bash tools/setup.sh
 # JACK's machine-wide table holds at most eight servers, and servers killed without a clean
 # end (by earlier runs, say) keep their entries. With no server running, every entry is
@@ -126,7 +132,8 @@ run_tests build --timeout 300
 stage "sanitizer builds"
 configured build-asan
 configured build-tsan
-cmake --build build-asan -j "$build_jobs" --target qm_tests
+# The fuzz targets build with the AddressSanitizer build's libraries (tools/fuzz.sh).
+cmake --build build-asan -j "$build_jobs" --target qm_tests qm_fuzzers
 cmake --build build-tsan -j "$build_jobs" --target qm_tests
 # The two sanitizer runs go side by side, each with half the JACK servers: much of either
 # run waits on servers, processes and the display. Every ThreadSanitizer report fails its

@@ -11,19 +11,19 @@ qm_plain="-O2 -g0 -DNDEBUG"
 normal_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$qm_plain"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$qm_plain" -DQM_WERROR=ON)
 # A sanitizer build's test process takes about a second of processor time to load and map
-# before its first case (a tenth of that in the normal build). The engine's, the framework's
-# and the containers' cases touch no display and no JACK server and pass run whole in one
-# process, so there each suite runs in one process (about 750 cases in 125 processes).
-# Every other case keeps a process of its own: run a suite at a time, cases that drive the
-# real display and JACK saw what earlier cases had left behind, and failed that way.
-qm_sanitized=(-DQM_BENCH=OFF "-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine")
-asan_options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-  -DQM_SANITIZE=ON "${qm_sanitized[@]}")
+# before its first case (a tenth of that in the normal build). The cases of the engine, the
+# framework, the containers, the toolkit, the renderer, the GPU and platform layers, the
+# drawing back end and the controls pass run a suite to a process, so there each suite runs in
+# one process (the cases that own the X display as one more process per suite, taking turns).
+# The window layer's and the host's cases keep a process each: run a suite at a time, cases
+# that drive the real display and JACK saw what earlier cases had left behind, and failed.
+qm_sanitized=(-DQM_BENCH=OFF "-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine;icanvas;vellum;gpu;platform;canvas;controls")
+# The AddressSanitizer build is clang's at -O1, with line tables and the checks of a debug
+# build (no NDEBUG), instrumented for coverage: the libFuzzer targets build in it too
+# (tools/fuzz.sh), so one build of the libraries serves the sanitizer tests and the fuzzing.
+# At -O1 its tests take about a quarter less processor time than at -O0.
+qm_asan_opt="-O1 -g1"
+asan_options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$qm_asan_opt" "-DCMAKE_C_FLAGS_DEBUG=$qm_asan_opt"
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZE=ON -DQM_FUZZ=ON "${qm_sanitized[@]}")
 tsan_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$qm_opt"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$qm_opt" -DQM_TSAN=ON "${qm_sanitized[@]}")
-# Fuzzing at -O1 with line tables, as fuzzing is usually built: a fast build, fast enough
-# runs, and every crash report with its lines.
-qm_fuzz_opt="-O1 -g1 -DNDEBUG"
-fuzz_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$qm_fuzz_opt"
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$qm_fuzz_opt" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  -DQM_FUZZ=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF)

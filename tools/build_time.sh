@@ -42,6 +42,5 @@ configure_all() {
 }
 timed configure configure_all
 timed normal cmake --build build -j "$jobs"
-timed asan cmake --build build-asan -j "$jobs" --target qm_tests
+timed asan cmake --build build-asan -j "$jobs" --target qm_tests qm_fuzzers
 timed tsan cmake --build build-tsan -j "$jobs" --target qm_tests
-timed fuzz env QM_FUZZ_SECONDS=0 bash tools/fuzz.sh

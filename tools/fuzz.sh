@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs them all at once, each for the same
-# bounded time (QM_FUZZ_SECONDS, 20 by default) from its seed corpus; with QM_FUZZ_SECONDS=0
-# it only builds them.
+# Builds the libFuzzer targets in the AddressSanitizer build (build-asan, clang; the test
+# command has built them there already) and runs them all at once, each for the same bounded
+# time (QM_FUZZ_SECONDS, 20 by default) from its seed corpus; with QM_FUZZ_SECONDS=0 it only
+# builds them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${QM_FUZZ_SECONDS:-20}
 source tools/build_options.sh
-cmake -S . -B build-fuzz -G Ninja "${fuzz_options[@]}"
+cmake -S . -B build-asan -G Ninja "${asan_options[@]}" >/dev/null
 shopt -s nullglob
 targets=()
 # Targets held back from the run while a fault they found is open (named between spaces;
@@ -24,7 +25,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets"
   exit 0
 fi
-cmake --build build-fuzz -j "$(($(nproc) + 2))" --target "${targets[@]}"
+cmake --build build-asan -j "$(($(nproc) + 2))" --target "${targets[@]}"
 [ "$secs" != 0 ] || exit 0
 
 work=$(mktemp -d)
@@ -34,7 +35,7 @@ for t in "${targets[@]}"; do
   name=${t#fuzz_}
   mkdir -p "$work/$name"
   cp -r "tests/fuzz/corpus/$name/." "$work/$name/" 2>/dev/null || true
-  ( cd "$work/$name" && exec "$OLDPWD/build-fuzz/bin/$t" -max_total_time="$secs" -max_len=65536 \
+  ( cd "$work/$name" && exec "$OLDPWD/build-asan/bin/$t" -max_total_time="$secs" -max_len=65536 \
       -print_final_stats=0 . >"$work/$name.log" 2>&1 ) &
   pids[$t]=$!
 done

@@ -2,7 +2,8 @@
 # Installs what is needed, builds, and runs every test: in a normal build (warnings are
 # errors), in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests that
 # run more than one thread in a ThreadSanitizer build; then fuzzes. The sanitizer builds build
-# only what their tests need (the qm_tests target), and their two test runs go side by side.
+# only what their tests need (the qm_tests target), beside the normal build's tests, and their
+# two test runs go side by side.
 # Every test run has a virtual display; tests that need none ignore it. The last line sums up
 # every test run: "N passed, N failed".
 set -euo pipefail
@@ -126,15 +127,27 @@ configure build-tsan "${tsan_options[@]}"
 stage "normal build"
 configured build
 cmake --build build -j "$build_jobs"
-stage "normal tests"
-run_tests build --timeout 300
-
-stage "sanitizer builds"
+# The normal tests mostly wait on JACK servers, processes and the display: the sanitizer
+# builds compile beside them, on what the tests leave of the processors. Their output
+# follows the tests'.
+stage "normal tests, and the sanitizer builds beside them"
 configured build-asan
 configured build-tsan
-# The fuzz targets build with the AddressSanitizer build's libraries (tools/fuzz.sh).
-cmake --build build-asan -j "$build_jobs" --target qm_tests qm_fuzzers
-cmake --build build-tsan -j "$build_jobs" --target qm_tests
+build_sanitizers() {
+  # The fuzz targets build with the AddressSanitizer build's libraries (tools/fuzz.sh).
+  cmake --build build-asan -j "$build_jobs" --target qm_tests qm_fuzzers &&
+    cmake --build build-tsan -j "$build_jobs" --target qm_tests
+}
+build_sanitizers >"$tmp/sanitizer-builds.log" 2>&1 &
+builds_pid=$!
+tests_rc=0
+run_tests build --timeout 300 || tests_rc=$?
+builds_rc=0
+wait "$builds_pid" || builds_rc=$?
+stage "sanitizer builds ended"
+cat "$tmp/sanitizer-builds.log"
+[ $builds_rc -eq 0 ] || echo "the sanitizer builds failed"
+[ $tests_rc -eq 0 ] && [ $builds_rc -eq 0 ] || exit 1
 # The two sanitizer runs go side by side, each with half the JACK servers: much of either
 # run waits on servers, processes and the display. Every ThreadSanitizer report fails its
 # test; Mesa's software renderer draws on the calling thread there, so the checks cover our

@@ -337,8 +337,6 @@ void DeviceImpl::Submit(const std::shared_ptr<CommandBuffer>& buffer)
 
 // ---- Device ----------------------------------------------------------------------------------
 
-void JoinEndedWorkers() { JoinWorkers(); }
-
 std::shared_ptr<Device> Device::CreateSystemDefault()
 {
   std::lock_guard lock(s_defaultMutex);

@@ -590,10 +590,6 @@ private:
   std::shared_ptr<DeviceImpl> impl_;
 };
 
-// Waits for the completion workers of devices that are gone to end, and joins them: a caller
-// about to walk the process's threads (a leak checker) then finds none of them ending.
-void JoinEndedWorkers();
-
 // ---- Contexts of their own -------------------------------------------------------------------
 
 // An OpenGL ES 3.0 context for a caller that draws with GL itself (the window layer's OpenGL

@@ -15,22 +15,11 @@
 #ifdef QM_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
 
-// Defined where the binary links the GPU layer (a weak reference pulls nothing in).
-namespace platform::gpu {
-void JoinEndedWorkers() __attribute__((weak));
-}  // namespace platform::gpu
-
 namespace {
 
 class LeakCheckAtEnd : public ::testing::Environment
 {
-  void TearDown() override
-  {
-    // The GPU layer's workers of devices gone by now end on their own: joined first, none is
-    // ending while the checker walks the threads.
-    if (&platform::gpu::JoinEndedWorkers) platform::gpu::JoinEndedWorkers();
-    __lsan_do_leak_check();
-  }
+  void TearDown() override { __lsan_do_leak_check(); }
 };
 
 const ::testing::Environment* const s_leakCheck = ::testing::AddGlobalTestEnvironment(new LeakCheckAtEnd);

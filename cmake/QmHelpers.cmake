@@ -151,6 +151,10 @@ endfunction()
 # Test cases (a GoogleTest filter) that own the X display while they run: their windows
 # are read back as the server shows them or take real input.
 set(QM_X_DISPLAY_CASES "*X11*:SashRealWindow.*:EditorWindow.*:*OnTheXServer*")
+# Suites whose cases keep a process each where the others run a suite to a process: run
+# together, the real file and colour choosers' library threads left a cache the leak
+# checker reports.
+set(QM_CASE_PROCESS_SUITES "SashDialogsX11")
 
 # qm_discover_suites(target label extra lock): one CTest test per GoogleTest suite of a
 # binary (cmake/QmSuiteTests.cmake writes them after each build). The sanitizer builds start
@@ -170,6 +174,7 @@ set(LABEL [==[${label}]==])
 set(LOCK [==[${lock}]==])
 set(JACK [==[${jack}]==])
 set(X_CASES [==[${QM_X_DISPLAY_CASES}]==])
+set(CASE_SUITES [==[${QM_CASE_PROCESS_SUITES}]==])
 set(CTEST_FILE [==[${ctest_file}]==])
 ")
   # A new list or script relinks the binary, which writes its tests again.

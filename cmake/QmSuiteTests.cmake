@@ -1,9 +1,10 @@
 # Run after a test binary is built (cmake -P), for builds whose tests run a whole GoogleTest
 # suite in one process (QM_TEST_PER_SUITE): lists the binary's cases and writes a CTest file
 # with one test per suite. The cases that own the X display (X_CASES, a GoogleTest filter)
-# become a test of their own per suite, under the "xinput" lock. ARGS_FILE sets EXE, LAUNCHER,
-# LABEL, LOCK (a lock every test of the binary takes), JACK (a resource group), X_CASES and
-# CTEST_FILE.
+# become a test of their own per suite, under the "xinput" lock; the suites CASE_SUITES names
+# (a list) keep a test per case. ARGS_FILE sets EXE, LAUNCHER, LABEL, LOCK (a lock every test
+# of the binary takes), JACK (a resource group), X_CASES, CASE_SUITES and CTEST_FILE.
+cmake_minimum_required(VERSION 3.25)
 include("${ARGS_FILE}")
 
 execute_process(COMMAND ${LAUNCHER} "${EXE}" --gtest_list_tests
@@ -33,9 +34,11 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     list(APPEND suites "${suite}")
     set(x_${suite} "")
+    set(all_${suite} "")
     set(n_${suite} 0)
   elseif(line MATCHES "^  ([^ ]+)$")
     set(name "${suite}.${CMAKE_MATCH_1}")
+    list(APPEND all_${suite} "${name}")
     math(EXPR n_${suite} "${n_${suite}} + 1")
     if(x_regex AND name MATCHES "${x_regex}")
       list(APPEND x_${suite} "${name}")
@@ -63,6 +66,19 @@ macro(add_suite_test name filter lock)
 endmacro()
 foreach(suite ${suites})
   if(suite MATCHES "^DISABLED_")
+    continue()
+  endif()
+  if(suite IN_LIST CASE_SUITES)
+    foreach(name ${all_${suite}})
+      if(name MATCHES "\\.DISABLED_")
+        continue()
+      endif()
+      set(lock "${LOCK}")
+      if(NOT lock AND name IN_LIST x_${suite})
+        set(lock "xinput")
+      endif()
+      add_suite_test("${name}" "${name}" "${lock}")
+    endforeach()
     continue()
   endif()
   if(LOCK OR NOT x_${suite})

@@ -11,13 +11,12 @@ qm_plain="-O2 -g0 -DNDEBUG"
 normal_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$qm_plain"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$qm_plain" -DQM_WERROR=ON)
 # A sanitizer build's test process takes about a second of processor time to load and map
-# before its first case (a tenth of that in the normal build). The cases of the engine, the
-# framework, the containers, the toolkit, the renderer, the GPU and platform layers, the
-# drawing back end and the controls pass run a suite to a process, so there each suite runs in
-# one process (the cases that own the X display as one more process per suite, taking turns).
-# The window layer's and the host's cases keep a process each: run a suite at a time, cases
-# that drive the real display and JACK saw what earlier cases had left behind, and failed.
-qm_sanitized=(-DQM_BENCH=OFF "-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine;icanvas;vellum;gpu;platform;canvas;controls")
+# before its first case (a tenth of that in the normal build). Every label's cases but the
+# host's pass run a suite to a process, so there each suite runs in one process (the cases
+# that own the X display as one more process per suite, taking turns; the few suites of
+# QM_CASE_PROCESS_SUITES a case to a process). The host's cases keep a process each: run a
+# suite at a time, cases that drive JACK saw what earlier cases had left behind, and failed.
+qm_sanitized=(-DQM_BENCH=OFF "-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine;sash;icanvas;vellum;gpu;platform;canvas;controls")
 # The AddressSanitizer build is clang's at -O1, with line tables and the checks of a debug
 # build (no NDEBUG), instrumented for coverage: the libFuzzer targets build in it too
 # (tools/fuzz.sh), so one build of the libraries serves the sanitizer tests and the fuzzing.

@@ -28,6 +28,7 @@
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-menu.h"
 #include "common/jack_server.h"
+#include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
@@ -42,13 +43,7 @@ namespace {
 // Polls a condition while the main loop runs (timers, posted calls); false on time-out.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done())
-  {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::RunLoop::RunFor(5);
-  }
-  return true;
+  return qmtest::WaitOnRunLoop(done, timeoutMs);
 }
 
 WPARAM Command(int id, int code) { return (WPARAM)(((unsigned)code << 16) | (unsigned)id); }

@@ -14,6 +14,7 @@
 
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "common/jack_server.h"
+#include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
 #include "platform/RunLoop.h"
 #include "test_host_support.h"
@@ -25,13 +26,7 @@ namespace server_loss {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done())
-  {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::RunLoop::RunFor(5);
-  }
-  return true;
+  return qmtest::WaitOnRunLoop(done, timeoutMs);
 }
 
 // Standard error as a slow terminal: a flush from any thread but the test's own takes

@@ -51,6 +51,8 @@ Rect FromGdk(const GdkRectangle& r, double primaryHeight)
 std::vector<Screen> Screens()
 {
   if (!Override().empty()) return Override();
+  // Handlers added before the display opened start watching it here.
+  if (!Handlers().empty()) WatchMonitors();
   std::vector<Screen> out;
   if (!IsDisplayOpen()) return out;
   GdkDisplay* d = gdk_display_get_default();

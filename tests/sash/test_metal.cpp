@@ -1,14 +1,8 @@
 // Window views switched to GPU drawing: the mode switch, the redraw list and its pass, the
 // texture rules, the pixel writes, and the pixels shown, which must match ordinary drawing
 // in the window's backing store (model windows) and on the X server (real windows).
-#include "KIT/sash/sash-gdi.h"
-#include "KIT/sash/sash-metal.h"
-#include "KIT/sash/sash-wnd.h"
-#include "common/golden.h"
 #include "common/x11_window.h"
-#include "platform/Screen.h"
-#include "platform/Window.h"
-#include "wnd_fixture.h"
+#include "metal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,48 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace metaltest {
 namespace {
-
-using platform::Ref;
-using sashtest::H;
-
-bool HaveGpu() { return platform::gpu::Device::CreateSystemDefault() != nullptr; }
-
-#define REQUIRE_GPU()                                                                                                  \
-  do {                                                                                                                 \
-    if (!HaveGpu()) GTEST_SKIP() << "no EGL / OpenGL ES 3 device";                                                     \
-  } while (0)
-
-// What each view paints: a function of (view, paint context) run inside WM_PAINT.
-std::function<void(HWND, HDC)> g_paint;
-std::vector<RECT> g_paintRects;
-
-LRESULT PaintProc(HWND h, UINT msg, WPARAM w, LPARAM l)
-{
-  if (msg != WM_PAINT) return DefWindowProc(h, msg, w, l);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  g_paintRects.push_back(ps.rcPaint);
-  if (g_paint) g_paint(h, dc);
-  EndPaint(h, &ps);
-  return 0;
-}
-
-Ref<Sash_vQuavermill_hwnd> MakePaintView(HWND parent, double x, double y, double w, double h)
-{
-  auto v = Sash_vQuavermill_hwnd::InitChild(nullptr, parent, PaintProc, 0);
-  v->SetFrame({x, y, w, h});
-  ShowWindow(SASH_HandleOf(v.get()), SW_SHOW);
-  return v;
-}
-
-void Fill(HDC dc, int l, int t, int r, int b, int color)
-{
-  HBRUSH brush = CreateSolidBrush(color);
-  RECT rc = {l, t, r, b};
-  SASH_FillRect(dc, &rc, brush);
-  DeleteObject(brush);
-}
 
 // A memory context of w x h filled by f(x, y) -> 0xAARRGGBB.
 HDC Bitmap(int w, int h, const std::function<unsigned(int, int)>& f)
@@ -109,16 +63,6 @@ unsigned Texel(Sash_vQuavermill_hwnd* v, int x, int y)
   if (!t || !t->GetBytes(&p, 4, {x, y, 1, 1}, 0)) return 0;
   return p;
 }
-
-struct Reset
-{
-  Reset()
-  {
-    g_paint = nullptr;
-    g_paintRects.clear();
-  }
-  ~Reset() { g_paint = nullptr; }
-};
 
 // ---------------------------------------------------------------------------------------
 
@@ -382,113 +326,6 @@ TEST(SashMetalPass, DraggingTheLeftEdgeAnchorsTheRightEdge)
   DestroyWindow(H(v));
 }
 
-// A GPU view resized and shown again before its next paint: its last presented pixels keep
-// their own size and stay at the edges that did not move; what they no longer cover shows
-// the parent, and what lies outside the view is cut off.
-namespace gravity {
-
-constexpr unsigned kParent = 0xFFFFFF, kBackground = 0x204060;
-constexpr int kMark = 6;
-constexpr unsigned kCorner[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020};  // TL, TR, BL, BR
-
-// The content view paints white; the GPU view its background with a mark in each corner.
-// Like a careful application, both paint only what lies in the paint's rectangle.
-void Paint(HWND h, HDC dc)
-{
-  RECT c;
-  GetClientRect(h, &c);
-  const RECT paint = g_paintRects.back();
-  auto fill = [&](int l, int t, int r, int b, unsigned color) {
-    l = std::max(l, (int)paint.left);
-    t = std::max(t, (int)paint.top);
-    r = std::min(r, (int)paint.right);
-    b = std::min(b, (int)paint.bottom);
-    if (l < r && t < b) Fill(dc, l, t, r, b, (int)color);
-  };
-  if (!SASH_LayerViewOf(h)->SashWantsMetal())
-  {
-    fill(c.left, c.top, c.right, c.bottom, kParent);
-    return;
-  }
-  fill(c.left, c.top, c.right, c.bottom, kBackground);
-  for (int i = 0; i < 4; i++)
-  {
-    const int x = i % 2 ? c.right - kMark : 0, y = i / 2 ? c.bottom - kMark : 0;
-    fill(x, y, x + kMark, y + kMark, kCorner[i]);
-  }
-}
-
-struct Case
-{
-  const char* what;
-  platform::Rect repainted;  // painted at this frame after the first one (w 0: not repainted)
-  platform::Rect shown;  // then resized to this and shown without a paint
-  platform::Rect contents;  // where the stale contents must show, window coordinates
-  bool flipped;
-};
-
-const platform::Rect kStart = {60, 40, 100, 50};
-
-const Case kCases[] = {
-  {"left edge dragged out", {50, 40, 110, 50}, {40, 40, 120, 50}, {50, 40, 110, 50}, true},
-  {"right edge dragged out, no paint since the first", {}, {60, 40, 120, 50}, {60, 40, 100, 50}, true},
-  {"top edge dragged up", {60, 30, 100, 60}, {60, 20, 100, 70}, {60, 30, 100, 60}, true},
-  {"top edge dragged up, view not flipped", {60, 30, 100, 60}, {60, 20, 100, 70}, {60, 30, 100, 60}, false},
-  {"bottom edge dragged down", {60, 40, 100, 60}, {60, 40, 100, 70}, {60, 40, 100, 60}, true},
-  {"left edge dragged in", {70, 40, 90, 50}, {80, 40, 80, 50}, {70, 40, 90, 50}, true},
-};
-
-// Checks the picture (window coordinates) against the case: the corner marks where the
-// contents sit (those inside the view), and the parent's white where the view's area has
-// no contents. Returns the faults found.
-std::string Check(const Case& c, const std::function<unsigned(int, int)>& pixel)
-{
-  std::string faults;
-  auto expect = [&](int x, int y, unsigned want) {
-    const unsigned got = pixel(x, y) & 0xFFFFFF;
-    if (qmtest::ChannelDistance(got, want) > 2)
-    {
-      char line[128];
-      snprintf(line, sizeof line, "(%d,%d): %06x, want %06x; ", x, y, got, want);
-      faults += line;
-    }
-  };
-  const platform::Rect v = c.shown, k = c.contents;
-  auto inside = [&](int x, int y) { return x >= v.x && x < v.x + v.w && y >= v.y && y < v.y + v.h; };
-  for (int i = 0; i < 4; i++)
-  {
-    const int x = (int)(i % 2 ? k.x + k.w - kMark / 2 : k.x + kMark / 2);
-    const int y = (int)(i / 2 ? k.y + k.h - kMark / 2 : k.y + kMark / 2);
-    if (inside(x, y)) expect(x, y, kCorner[i]);
-  }
-  expect((int)(k.x + k.w / 2), (int)(k.y + k.h / 2), kBackground);
-  // One pixel in from each edge of the view that the contents no longer reach.
-  if (k.x > v.x) expect((int)v.x + 1, (int)(v.y + v.h / 2), kParent);
-  if (k.x + k.w < v.x + v.w) expect((int)(v.x + v.w) - 2, (int)(v.y + v.h / 2), kParent);
-  if (k.y > v.y) expect((int)(v.x + v.w / 2), (int)v.y + 1, kParent);
-  if (k.y + k.h < v.y + v.h) expect((int)(v.x + v.w / 2), (int)(v.y + v.h) - 2, kParent);
-  // Cut off at the view: the parent right outside its left edge.
-  if (v.x > 0) expect((int)v.x - 1, (int)(v.y + v.h / 2), kParent);
-  return faults;
-}
-
-// Paints the GPU view at the start frame, then at the case's repaint frame, then resizes it;
-// nothing is left on the redraw list, so no pass paints it at its last size.
-void Resize(Sash_vQuavermill_hwnd* v, const Case& c)
-{
-  v->SetFrame(kStart);
-  v->SashDrawMetal(nullptr);
-  if (c.repainted.w > 0)
-  {
-    v->SetFrame(c.repainted);
-    v->SashDrawMetal(nullptr);
-  }
-  sash_removeMetalDirty(v);
-  v->SetFrame(c.shown);
-}
-
-}  // namespace gravity
-
 TEST(SashMetalPixels, ResizedViewsShowTheirLastPixelsAtTheEdgesThatStayed)
 {
   REQUIRE_GPU();
@@ -523,97 +360,15 @@ TEST(SashMetalPixels, ResizedViewsOnTheXServerShowTheirLastPixelsAtTheEdgesThatS
   g_paint = gravity::Paint;
   for (const gravity::Case& c : {gravity::kCases[0], gravity::kCases[2]})
   {
-    auto content = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, PaintProc, 0);
-    SetWindowPos(H(content), nullptr, 100, 400, 220, 130, 0);
-    HWND win = SASH_CreateModelessFrameForWindow(H(content), nullptr, 0);
-    platform::Window* w = SASH_WindowOf(win);
-    ASSERT_NE(w, nullptr);
-    auto v = MakePaintView(H(content), gravity::kStart.x, gravity::kStart.y, gravity::kStart.w, gravity::kStart.h);
-    ASSERT_EQ(SASH_EnableMetal(H(v), 2), 2);
-    ShowWindow(H(content), SW_SHOW);
-    gravity::Resize(v.get(), c);
+    gravity::RealWindow r;
+    ASSERT_NE(r.window, nullptr);
+    ASSERT_EQ(r.view->Metal().m_use_metal, 2);
+    gravity::Resize(r.view.get(), c);
     // The server shows the resized view once the window has redrawn it.
-    platform::Ref<platform::Image> shot;
-    std::string faults = "never shown";
-    qmtest::WaitFor([&] {
-      shot = qmtest::GrabXWindow(w->NativeId());
-      if (!shot || shot->PixelWidth() != 220) return false;
-      faults = gravity::Check(c, [&](int x, int y) { return shot->PixelAt(x, y); });
-      return faults.empty();
-    });
-    EXPECT_EQ(faults, "") << c.what;
-    if (HasFailure() && shot) shot->WritePng(qmtest::TestOutputFolder("sash") + "/metal_gravity_x_server.png");
-    DestroyWindow(win);
+    EXPECT_EQ(r.ShownOnServer(c), "") << c.what;
+    if (HasFailure() && r.shot) r.shot->WritePng(qmtest::TestOutputFolder("sash") + "/metal_gravity_x_server.png");
     if (HasFailure()) break;
   }
-}
-
-// Two screens side by side, the right one drawn by a device of its own: a GPU view whose
-// window moves across takes the device of its new screen at its next paint, paints all of
-// itself into the new device's texture, and shows the same pixels as before.
-TEST(SashMetalDevice, MovingToAnotherScreenSwitchesDevicesAndKeepsDrawing)
-{
-  REQUIRE_GPU();
-  Reset reset;
-  std::shared_ptr<platform::gpu::Device> other = platform::gpu::Device::CreateSeparate();
-  ASSERT_NE(other, nullptr);
-  platform::Screen left, right;
-  left.frame = left.visibleFrame = {0, 0, 1000, 800};
-  right.frame = right.visibleFrame = {1000, 0, 1000, 800};
-  right.displayId = 1;
-  platform::testing::SetScreens({left, right});
-  platform::gpu::Device::SetForScreen(1, other);
-
-  g_paint = gravity::Paint;
-  platform::Ref<platform::Window> w = new platform::Window({100, 100, 220, 130}, 0);
-  auto content = MakePaintView(SASH_HandleOf(w.get()), 0, 0, 220, 130);
-  auto v = MakePaintView(H(content), gravity::kStart.x, gravity::kStart.y, gravity::kStart.w, gravity::kStart.h);
-  ASSERT_EQ(SASH_EnableMetal(H(v), 2), 2);
-  w->OrderFront();
-  const gravity::Case still = {"in place", {}, gravity::kStart, gravity::kStart, true};
-  auto backing = [&](int x, int y) { return w->BackingPixel(x, y); };
-  const RECT corner = {0, 0, 10, 10};
-  struct Step
-  {
-    const char* what;
-    platform::Rect frame;
-    bool onOther, switched;
-  } steps[] = {
-    {"first paint, left screen", {100, 100, 220, 130}, false, true},
-    {"moved within the left screen", {300, 100, 220, 130}, false, false},
-    {"moved onto the right screen", {1100, 100, 220, 130}, true, true},
-    {"back on the left screen", {200, 100, 220, 130}, false, true},
-  };
-  std::shared_ptr<platform::gpu::Texture> lastTexture;
-  for (const Step& s : steps)
-  {
-    w->SetFrame(s.frame, false);
-    InvalidateRect(H(v), &corner, 0);
-    g_paintRects.clear();
-    sash_updateAllMetalDirty();
-    EXPECT_EQ(v->Metal().m_metal_device == other, s.onOther) << s.what;
-    ASSERT_EQ(g_paintRects.size(), 1u) << s.what;
-    // A new device's texture is painted whole; on the same device the corner is enough.
-    const RECT whole = {0, 0, (int)gravity::kStart.w, (int)gravity::kStart.h};
-    EXPECT_EQ(g_paintRects[0], s.switched ? whole : corner) << s.what;
-    w->Display();
-    EXPECT_EQ(v->Metal().m_metal_texture != lastTexture, s.switched) << s.what;
-    lastTexture = v->Metal().m_metal_texture;
-    EXPECT_EQ(gravity::Check(still, backing), "") << s.what;
-    if (s.onOther)
-    {
-      EXPECT_GT(other->LiveObjects().textures, 0) << s.what;
-    }
-  }
-  // A change of the screens that leaves the window's screen's device as it was keeps it.
-  platform::testing::SetScreens({left, right});
-  InvalidateRect(H(v), &corner, 0);
-  sash_updateAllMetalDirty();
-  EXPECT_EQ(v->Metal().m_metal_texture, lastTexture);
-  if (HasFailure()) w->WriteBackingPng(qmtest::TestOutputFolder("sash") + "/metal_device_switch.png");
-  w->Close();
-  platform::gpu::Device::SetForScreen(1, nullptr);
-  platform::testing::SetScreens({});
 }
 
 // Three views paint the same scene: ordinarily, in direct mode and in full mode.
@@ -706,3 +461,4 @@ TEST(SashMetalPixels, GpuViewsOnTheXServerMatchOrdinaryDrawing)
 }
 
 }  // namespace
+}  // namespace metaltest

@@ -69,9 +69,11 @@ bool s_mtl_in_update = false;
 int s_mtl_state = 0;  // 0 not tried, -1 unavailable, 1 available
 KIT_TypedBuf<unsigned> s_metal_tmp, s_metal_tmp2;
 
+// The shared device, made again once it is lost.
 std::shared_ptr<gpu::Device> SharedDevice()
 {
   static std::shared_ptr<gpu::Device> device = gpu::Device::CreateSystemDefault();
+  if (device && device->IsLost()) device = gpu::Device::CreateSystemDefault();
   return device;
 }
 
@@ -98,6 +100,13 @@ sash_metal_device_ctx* DeviceCtx(const std::shared_ptr<gpu::Device>& d)
   auto* c = new sash_metal_device_ctx{d, nullptr, nullptr};
   devices.Insert((intptr_t)d.get(), c);
   return c;
+}
+
+// A lost device is never drawn with again: its entry goes, and with it the last hold on the
+// device that no view uses any more.
+void ForgetIfLost(const std::shared_ptr<gpu::Device>& d)
+{
+  if (d && d->IsLost()) s_metal_devices().Delete((intptr_t)d.get());
 }
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -184,6 +193,7 @@ void sash_updateAllMetalDirty()
   s_mtl_in_update = true;
   const Window* prevWindow = nullptr;
   bool prevDraw = false, havePrev = false;
+  std::vector<Ref<Sash_vQuavermill_hwnd>> drawn;  // kept alive to the end of the pass
   // Last entry first; drawing may take entries off the list.
   for (int i = (int)s_mtl_dirty_list.size(); i-- > 0;)
   {
@@ -199,7 +209,7 @@ void sash_updateAllMetalDirty()
     prevWindow = w;
     prevDraw = draw;
     if (!draw) continue;
-    Ref<View> keep(v);
+    drawn.emplace_back(v);
     const RECT area = v->Metal().m_metal_in_needref_rect;
     sash_removeMetalDirty(v);
     v->SashDrawMetal(&area);
@@ -210,7 +220,10 @@ void sash_updateAllMetalDirty()
     sash_metal_device_ctx** c = devices.EnumeratePtr(i);
     if (!c || !*c) break;
     (*c)->present();
+    if ((*c)->device->IsLost()) devices.DeleteByIndex(i--);
   }
+  // The views drawn before their device was found lost in this pass were not shown either.
+  for (const Ref<Sash_vQuavermill_hwnd>& v : drawn) v->SashRepaintIfDeviceLost();
   s_mtl_in_update = false;
 }
 
@@ -306,7 +319,7 @@ bool Sash_vQuavermill_hwnd::SashChooseMetalDevice()
 {
   SashMetalView& m = m_metal;
   std::shared_ptr<gpu::Device> d = m.m_metal_device;
-  if (!d || m.m_metal_devicelist_updcnt != s_metal_devicelist_updcnt)
+  if (!d || d->IsLost() || m.m_metal_devicelist_updcnt != s_metal_devicelist_updcnt)
   {
     m.m_metal_devicelist_updcnt = s_metal_devicelist_updcnt;
     d = ScreenDevice(this);
@@ -365,6 +378,7 @@ void Sash_vQuavermill_hwnd::SashDrawMetal(const RECT* area)
     if (m.m_metal_drawable) m.m_metal_drawable->Present();
     m.m_metal_drawable.reset();
     m.m_metal_texture.reset();
+    SashRepaintIfDeviceLost();
     return;
   }
   if (m.m_metal_texture) SashPresentMetalTexture(c);
@@ -404,6 +418,15 @@ void Sash_vQuavermill_hwnd::SashPresentMetalTexture(void* deviceCtx)
   if (b != c->pending) b->Commit();
   c->pending->PresentDrawable(drawable);
   if (!s_mtl_in_update) c->present();
+  SashRepaintIfDeviceLost();
+}
+
+void Sash_vQuavermill_hwnd::SashRepaintIfDeviceLost()
+{
+  if (m_hashaddestroy || !m_metal.m_metal_device || !m_metal.m_metal_device->IsLost()) return;
+  // Nothing of this paint was shown: all of the view is painted again on another device.
+  ForgetIfLost(m_metal.m_metal_device);
+  sash_addMetalDirty(this, nullptr, false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -424,11 +447,12 @@ Rect PlaceContents(const Rect& b, double w, double h, gpu::Gravity gravity, bool
 
 // Draws the presented texture in g, a context in the view's coordinates: at its own size
 // (the layer's contents scale), anchored by the layer's gravity, clipped to the view.
-void DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture& t, const gpu::Layer& layer)
+// False when the texture cannot be read (its device was lost).
+bool DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture& t, const gpu::Layer& layer)
 {
   const int w = t.Width(), h = t.Height();
   std::vector<uint32_t> pixels((size_t)w * h);
-  if (!t.GetBytes(pixels.data(), (size_t)w * 4, {0, 0, w, h}, 0)) return;
+  if (!t.GetBytes(pixels.data(), (size_t)w * 4, {0, 0, w, h}, 0)) return false;
   const Rect b = v->Bounds();
   const double scale = layer.ContentsScale() > 0 ? layer.ContentsScale() : 1;
   g.SaveState();
@@ -442,6 +466,7 @@ void DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture&
   g.DrawPixels(pixels.data(), w, h, w * 4, false,
                PlaceContents(b, w / scale, h / scale, layer.ContentsGravity(), v->IsFlipped()));
   g.RestoreState();
+  return true;
 }
 
 void ShowPresented(Sash_vQuavermill_hwnd* view, const std::shared_ptr<gpu::Texture>& texture)
@@ -459,10 +484,7 @@ void ShowPresented(Sash_vQuavermill_hwnd* view, const std::shared_ptr<gpu::Textu
 void Sash_vQuavermill_hwnd::SashShowMetal(platform::Graphics& g)
 {
   const std::shared_ptr<gpu::Texture> front = m_metal.layer ? m_metal.layer->FrontTexture() : nullptr;
-  if (front)
-    DrawTextureInView(this, g, *front, *m_metal.layer);
-  else
-    sash_addMetalDirty(this, nullptr, false);
+  if (!front || !DrawTextureInView(this, g, *front, *m_metal.layer)) sash_addMetalDirty(this, nullptr, false);
 }
 
 void Sash_vQuavermill_hwnd::SashLeaveMetal()

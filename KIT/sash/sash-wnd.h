@@ -265,9 +265,12 @@ public:
   // Draws the view through WM_PAINT into its GPU texture and presents it (area in view
   // coordinates; NULL or direct mode: the whole client area).
   void SashDrawMetal(const RECT* area);
-  // Picks the view's GPU device: again after a change of the screens, the device of its
-  // window's screen. Starts over with a fresh texture when it changes, and then answers true.
+  // Picks the view's GPU device: again after a change of the screens or once its device is
+  // lost, the device of its window's screen. Starts over with a fresh texture when it changes,
+  // and then answers true.
   bool SashChooseMetalDevice();
+  // After a paint whose device turned out lost: lists the whole view for the next pass.
+  void SashRepaintIfDeviceLost();
 
   // Input as messages to the window procedure (sash-input-view.cpp, sash-input-drop.cpp).
   void MouseDown(const platform::Event& e) override;
@@ -327,7 +330,8 @@ private:
   void RunDialogCreation(const SASH_DialogResourceIndex* res, HWND parent, SASH_DlgProc proc, LPARAM param);
   void SashUpdateMetalGravity();
   void SashPresentMetalTexture(void* deviceCtx);
-  // Shows the last presented pixels in g (a redraw of the window underneath).
+  // Shows the last presented pixels in g (a redraw of the window underneath); lists the whole
+  // view for the next pass when there are none or they cannot be read.
   void SashShowMetal(platform::Graphics& g);
   // Off the redraw list, with the paint's texture and drawable released.
   void SashLeaveMetal();

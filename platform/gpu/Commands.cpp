@@ -87,17 +87,17 @@ void CommandBuffer::Commit()
 {
   CommandBufferStatus st = s_->status;
   if (st != CommandBufferStatus::NotEnqueued && st != CommandBufferStatus::Enqueued) return;
-  if (!s_->device->Use())
+  std::vector<std::shared_ptr<Drawable>> drawables;
+  drawables.swap(s_->drawables);
+  s_->encoderOpen = false;
+  s_->status = CommandBufferStatus::Scheduled;
+  // On a lost device the buffer fails at once, its handlers still run, and nothing is shown.
+  if (!s_->device->Use() || !s_->device->Submit(shared_from_this()))
   {
     s_->status = CommandBufferStatus::Error;
     Complete();
     return;
   }
-  s_->encoderOpen = false;
-  s_->status = CommandBufferStatus::Scheduled;
-  std::vector<std::shared_ptr<Drawable>> drawables;
-  drawables.swap(s_->drawables);
-  s_->device->Submit(shared_from_this());
   for (const auto& d : drawables) d->Present();
 }
 

@@ -1,5 +1,6 @@
 // The device: an OpenGL ES 3.0 context on EGL's surfaceless platform, the objects made from it,
-// the count of its live GL objects, and the worker thread that completes command buffers.
+// the count of its live GL objects, the worker thread that completes command buffers, and the
+// loss of the context (a GPU reset), after which the device refuses all work.
 #include "platform/gpu/GpuInternal.h"
 
 #include <dlfcn.h>
@@ -54,12 +55,46 @@ EGLDisplay OpenDisplay()
   return display;
 }
 
+bool HasExtension(const char* list, const char* name)
+{
+  const size_t n = strlen(name);
+  for (const char* p = list ? strstr(list, name) : nullptr; p; p = strstr(p + n, name))
+    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0)) return true;
+  return false;
+}
+
+// Asks for a context that is lost on a GPU reset and says so (glGetGraphicsResetStatus), where
+// EGL can make one; a plain context otherwise.
 EGLContext OpenContext(EGLDisplay display)
 {
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return EGL_NO_CONTEXT;
+  if (HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_EXT_create_context_robustness"))
+  {
+    const EGLint robust[] = {EGL_CONTEXT_MAJOR_VERSION,
+                             3,
+                             EGL_CONTEXT_MINOR_VERSION,
+                             0,
+                             EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY_EXT,
+                             EGL_LOSE_CONTEXT_ON_RESET_EXT,
+                             EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, robust);
+    if (context != EGL_NO_CONTEXT) return context;
+  }
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   return eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
 }
+
+// The current context's reset status query, when its driver reports resets.
+GLenum(GL_APIENTRYP ResetStatusQuery())()
+{
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  const char* name = HasExtension(extensions, "GL_KHR_robustness")   ? "glGetGraphicsResetStatusKHR"
+                     : HasExtension(extensions, "GL_EXT_robustness") ? "glGetGraphicsResetStatusEXT"
+                                                                     : nullptr;
+  return name ? reinterpret_cast<GLenum(GL_APIENTRYP)()>(eglGetProcAddress(name)) : nullptr;
+}
+
+std::atomic<int> s_liveDevices{0};
 
 // Workers whose device went away on the worker itself (its last holder was a completion).
 // They end soon after, and are joined when the process exits, before the libraries' own
@@ -195,6 +230,7 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   KeepFrameMemory();
   std::vector<std::string> before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
+  s_liveDevices++;
   d->mainThread = std::this_thread::get_id();
   {
     std::lock_guard lock(s_displayMutex);
@@ -208,6 +244,7 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   if (!eglMakeCurrent(d->display, EGL_NO_SURFACE, EGL_NO_SURFACE, d->context)) return nullptr;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d->maxTextureSize);
   if (const GLubyte* name = glGetString(GL_RENDERER)) d->renderer = reinterpret_cast<const char*>(name);
+  d->getResetStatus = ResetStatusQuery();
   glGenVertexArrays(1, &d->vertexArray);
   glBindVertexArray(d->vertexArray);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -222,6 +259,7 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 
 DeviceImpl::~DeviceImpl()
 {
+  s_liveDevices--;
   if (worker)
   {
     {
@@ -257,11 +295,28 @@ DeviceImpl::~DeviceImpl()
 
 bool DeviceImpl::Use()
 {
-  if (!OnMainThread()) return false;
+  if (!OnMainThread() || lost) return false;
   if (eglGetCurrentContext() != context && !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+  {
+    if (eglGetError() == EGL_CONTEXT_LOST) MarkLost(EGL_CONTEXT_LOST);
     return false;
+  }
   FreePending();
   return true;
+}
+
+bool DeviceImpl::CheckReset()
+{
+  if (lost) return true;
+  // GL_UNKNOWN_CONTEXT_RESET: what the driver answers after a reset it cannot blame on anyone.
+  GLenum status = resetReported.exchange(false) ? 0x8255 : getResetStatus ? getResetStatus() : GL_NO_ERROR;
+  if (status != GL_NO_ERROR) MarkLost(status);
+  return lost;
+}
+
+void DeviceImpl::MarkLost(unsigned reason)
+{
+  if (!lost.exchange(true)) fprintf(stderr, "gpu: %s lost its context (0x%x)\n", renderer.c_str(), reason);
 }
 
 unsigned DeviceImpl::Gen(GlKind kind)
@@ -317,15 +372,20 @@ unsigned DeviceImpl::ReadFramebuffer()
   return readFramebuffer;
 }
 
-void DeviceImpl::Submit(const std::shared_ptr<CommandBuffer>& buffer)
+bool DeviceImpl::Submit(const std::shared_ptr<CommandBuffer>& buffer)
 {
   EGLSync fence = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
   glFlush();
+  if (CheckReset())
+  {
+    if (fence != EGL_NO_SYNC) eglDestroySync(display, fence);
+    return false;
+  }
   if (fence == EGL_NO_SYNC)
   {
     glFinish();
     Complete(*buffer);
-    return;
+    return true;
   }
   {
     std::lock_guard lock(worker->mutex);
@@ -333,6 +393,7 @@ void DeviceImpl::Submit(const std::shared_ptr<CommandBuffer>& buffer)
     worker->inFlight++;
   }
   worker->wake.notify_one();
+  return true;
 }
 
 // ---- Device ----------------------------------------------------------------------------------
@@ -341,7 +402,7 @@ std::shared_ptr<Device> Device::CreateSystemDefault()
 {
   std::lock_guard lock(s_defaultMutex);
   std::shared_ptr<DeviceImpl> impl = s_default.lock();
-  if (!impl)
+  if (!impl || impl->lost)
   {
     impl = DeviceImpl::Create();
     if (!impl) return nullptr;
@@ -360,7 +421,10 @@ std::shared_ptr<Device> Device::CreateSeparate()
 std::shared_ptr<Device> Device::ForScreen(int displayId)
 {
   auto it = s_screenDevices.find(displayId);
-  return it == s_screenDevices.end() ? nullptr : it->second;
+  if (it == s_screenDevices.end()) return nullptr;
+  if (!it->second->IsLost()) return it->second;
+  s_screenDevices.erase(it);
+  return nullptr;
 }
 
 void Device::SetForScreen(int displayId, std::shared_ptr<Device> device)
@@ -374,6 +438,13 @@ void Device::SetForScreen(int displayId, std::shared_ptr<Device> device)
 Device::~Device() = default;
 
 std::string Device::Name() const { return impl_->renderer; }
+
+bool Device::IsLost() const { return impl_->lost; }
+
+namespace testing {
+void ResetDevice(Device& device) { device.impl_->resetReported = true; }
+int LiveDevices() { return s_liveDevices; }
+}  // namespace testing
 
 int Device::MaxTextureSize() const { return impl_->maxTextureSize; }
 

@@ -5,7 +5,7 @@
 // views are written against it.
 //
 // Sections: value types and descriptors; resources (Buffer, Texture, states, Library);
-// encoders and command buffers; Device; Layer and Drawable.
+// encoders and command buffers; Device (and its loss); Layer and Drawable.
 //
 // Conventions every caller relies on:
 // - Row 0 is the top everywhere: texture uploads and read-back, render targets, viewports.
@@ -544,6 +544,10 @@ private:
 
 // ---- Device ----------------------------------------------------------------------------------
 
+namespace testing {
+void ResetDevice(Device& device);
+}
+
 class Device
 {
 public:
@@ -561,6 +565,13 @@ public:
   static void SetForScreen(int displayId, std::shared_ptr<Device> device);
 
   std::string Name() const;
+  // True once the device has lost its context (the GPU was reset, or its driver went away):
+  // the driver's report is read at each commit and read-back. A lost device stays lost and
+  // does no more work: what would make an object answers null, encoders are null, command
+  // buffers complete at once with the Error status (their handlers still run) and present
+  // nothing, read-back and uploads fail. Its objects are dead weight: drop them and draw with
+  // another device (CreateSystemDefault makes a new shared one once the shared one is lost).
+  bool IsLost() const;
   std::shared_ptr<CommandQueue> NewCommandQueue();
   // Zero-filled; null for a length of 0.
   std::shared_ptr<Buffer> NewBuffer(size_t length);
@@ -584,11 +595,21 @@ public:
 private:
   friend class Layer;
   friend class GLContext;
+  friend void testing::ResetDevice(Device& device);
   explicit Device(std::shared_ptr<DeviceImpl> impl) : impl_(std::move(impl)) {}
   // Waits until some command buffer completes or the time runs out; false on time-out.
   bool WaitForAnyCompletion(int milliseconds);
   std::shared_ptr<DeviceImpl> impl_;
 };
+
+namespace testing {
+// The device's next check of its context answers as the driver does after a GPU reset: from
+// then on the device is lost (see IsLost). Main thread.
+void ResetDevice(Device& device);
+// Devices alive in the process: those made and not yet destroyed, which takes every holder of
+// the device and of its objects letting go.
+int LiveDevices();
+}  // namespace testing
 
 // ---- Contexts of their own -------------------------------------------------------------------
 
@@ -657,8 +678,8 @@ public:
   Gravity ContentsGravity() const { return gravity_; }
   void SetContentsGravity(Gravity gravity) { gravity_ = gravity; }
 
-  // Null without a device, with an empty drawable size, or when all three drawables are still
-  // in use after a second of waiting.
+  // Null without a device or with a lost one, with an empty drawable size, or when all three
+  // drawables are still in use after a second of waiting.
   std::shared_ptr<Drawable> NextDrawable();
   // The texture of the last drawable presented, or null.
   std::shared_ptr<Texture> FrontTexture() const { return front_; }

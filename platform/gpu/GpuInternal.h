@@ -1,6 +1,6 @@
 // Inside the GPU layer: the EGL context behind a device, the counting of its GL objects, the
-// deferred freeing of GL names released on other threads, and the worker thread that waits for
-// committed command buffers and runs their completion handlers.
+// deferred freeing of GL names released on other threads, the worker thread that waits for
+// committed command buffers and runs their completion handlers, and the loss of the context.
 #pragma once
 
 #include "platform/gpu/Gpu.h"
@@ -64,6 +64,7 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
   ~DeviceImpl();
 
   // On the main thread: makes the context current and frees the GL names released since.
+  // False off the main thread and once the device is lost.
   bool Use();
   bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
 
@@ -72,7 +73,13 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
   static void Complete(CommandBuffer& buffer) { buffer.Complete(); }
   void Forget(GlKind kind, unsigned name);  // any thread: freed by the next Use()
   void FreePending();
-  void Submit(const std::shared_ptr<CommandBuffer>& buffer);  // fences and hands it to the worker
+  // Fences the buffer and hands it to the worker; false, with nothing handed over, when the
+  // device turns out to be lost.
+  bool Submit(const std::shared_ptr<CommandBuffer>& buffer);
+  // Asks the driver whether the context was reset (the context current): true once the device
+  // is lost. Called where the GPU's work meets the CPU (commits and read-back), not per draw.
+  bool CheckReset();
+  void MarkLost(unsigned reason);
 
   std::shared_ptr<Texture> MakeTexture(const TextureDescriptor& desc);
   std::shared_ptr<Program> LinkProgram(const Function* vertex, const Function* fragment, std::string* error);
@@ -95,6 +102,13 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
 
   std::shared_ptr<CompletionWorker> worker;
   std::thread workerThread;
+
+  // Lost for good: a reset the driver reported, or EGL's report of a lost context.
+  std::atomic<bool> lost{false};
+  // Set by testing::ResetDevice: the next reset check answers as the driver does after a reset.
+  std::atomic<bool> resetReported{false};
+  // The driver's reset status query; null when the context cannot report resets.
+  GLenum(GL_APIENTRYP getResetStatus)() = nullptr;
 };
 
 // GL enumerations of the layer's values.

@@ -45,7 +45,7 @@ void Layer::SetDrawableSize(int width, int height)
 
 std::shared_ptr<Drawable> Layer::NextDrawable()
 {
-  if (!device_ || width_ < 1 || height_ < 1) return nullptr;
+  if (!device_ || device_->IsLost() || width_ < 1 || height_ < 1) return nullptr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrawableWaitMs);
   for (;;)
   {

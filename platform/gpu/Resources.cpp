@@ -141,7 +141,8 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) con
   glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  if (glGetError() != GL_NO_ERROR) return false;
+  // A reset context reads back nothing that was drawn.
+  if (glGetError() != GL_NO_ERROR || device_->CheckReset()) return false;
   uint8_t* out = static_cast<uint8_t*>(bytes);
   for (int y = 0; y < r.height; y++)
   {

@@ -1,6 +1,7 @@
 // The GPU layer on the surfaceless EGL device: textures keep row 0 at the top through upload,
 // drawing and read-back; winding and culling as seen on screen; stencil, blending, viewports
-// and copies; completion on the worker thread; objects freed once the GPU is done with them.
+// and copies; completion on the worker thread; objects freed once the GPU is done with them;
+// a device that loses its context.
 #include "platform/gpu/Gpu.h"
 
 #include <gtest/gtest.h>
@@ -473,4 +474,71 @@ TEST_F(Gpu, LayerHandsOutAtMostThreeDrawablesAndReportsPresents)
   cb.reset();
   held.clear();
   EXPECT_TRUE(layer->NextDrawable()) << "free again";
+}
+
+// A device whose context is reset (as the driver reports it) fails everything asked of it
+// from then on without hanging anyone: command buffers complete at once with an error and
+// their handlers run, so that frames waiting for them go on. The shared device is made anew,
+// and once its holders let go the lost one is gone.
+TEST_F(Gpu, ALostDeviceFailsItsWorkAndTheSharedOneIsMadeAgain)
+{
+  const int devicesBefore = platform::gpu::testing::LiveDevices();
+  auto target = Target(4, 4);
+  auto layer = Layer::Create();
+  layer->SetDevice(device);
+  layer->SetDrawableSize(4, 4);
+  ASSERT_TRUE(layer->NextDrawable());
+  auto inFlight = queue->NewCommandBuffer();
+  Begin(inFlight, target, Quad(0, 0, 4, 4))->EndEncoding();
+
+  platform::gpu::testing::ResetDevice(*device);
+  EXPECT_FALSE(device->IsLost()) << "seen at the next commit or read-back";
+  int handled = 0;
+  inFlight->AddCompletedHandler([&](CommandBuffer&) { handled++; });
+  inFlight->Commit();
+  EXPECT_EQ(inFlight->Status(), CommandBufferStatus::Error);
+  inFlight->WaitUntilCompleted();
+  EXPECT_EQ(handled, 1);
+  EXPECT_TRUE(device->IsLost());
+
+  Pixel p{};
+  EXPECT_FALSE(target->GetBytes(p.data(), 4, {0, 0, 1, 1}, 0));
+  EXPECT_FALSE(target->ReplaceRegion({0, 0, 1, 1}, 0, p.data(), 4));
+  EXPECT_FALSE(Target(4, 4));
+  EXPECT_FALSE(device->NewSamplerState({}));
+  EXPECT_FALSE(device->NewLibrary(kShaders));
+  auto after = queue->NewCommandBuffer();
+  RenderPassDescriptor pass;
+  pass.colorTexture = target;
+  EXPECT_FALSE(after->NewRenderCommandEncoder(pass));
+  EXPECT_FALSE(after->NewBlitCommandEncoder());
+  after->Commit();
+  after->WaitUntilCompleted();
+  EXPECT_EQ(after->Status(), CommandBufferStatus::Error);
+  EXPECT_FALSE(layer->NextDrawable());
+
+  std::shared_ptr<Device> fresh = Device::CreateSystemDefault();
+  ASSERT_TRUE(fresh);
+  EXPECT_FALSE(fresh->IsLost());
+  device = fresh;
+  queue = device->NewCommandQueue();
+  library = device->NewLibrary(kShaders);
+  auto drawn = Target(4, 4);
+  auto cb = queue->NewCommandBuffer();
+  auto enc = Begin(cb, drawn, Quad(0, 0, 4, 4));
+  enc->SetRenderPipelineState(Pipeline("solid"));
+  SetColor(*enc, 1, 0, 0, 1);
+  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  enc->EndEncoding();
+  cb->Commit();
+  EXPECT_EQ(At(drawn, 2, 2), kRed) << "the new device draws";
+
+  // What held the lost device: the layer, the target, the pass and the command buffers.
+  layer.reset();
+  target.reset();
+  pass = {};
+  inFlight.reset();
+  after.reset();
+  cb->WaitUntilCompleted();
+  EXPECT_EQ(platform::gpu::testing::LiveDevices(), devicesBefore);
 }

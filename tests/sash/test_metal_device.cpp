@@ -1,7 +1,7 @@
 // Window views drawn on the GPU while the devices change under them: a window moved onto a
-// screen that another device draws, and the X server's monitors changed for real (xrandr on
-// the test display). Each time the view takes the device it should have at its next paint,
-// paints all of itself into it, and shows the same pixels as before.
+// screen that another device draws, the X server's monitors changed for real (xrandr on the
+// test display), and a device that loses its context. Each time the view takes the device it
+// should have at its next paint, paints all of itself into it, and shows the same pixels.
 #include "common/x11_window.h"
 #include "metal_fixture.h"
 #include "platform/Screen.h"
@@ -233,6 +233,129 @@ TEST(SashMetalDevice, MonitorChangesOnTheXServerChooseTheDeviceAgain)
   }
   // The layout as it was, for the tests after this one.
   EXPECT_TRUE(qmtest::WaitFor([&] { return ScreenIs(full); }));
+}
+
+// A GPU view whose device loses its context (the driver's report of a reset, made up here)
+// paints all of itself on a fresh device and shows the same pixels, in both modes, wherever
+// the loss is seen first: when the view presents, in other work on the device before the
+// view paints again, or when the window redraws the view's last pixels. Nothing keeps the
+// lost device: it goes once the test lets it go.
+TEST(SashMetalDevice, AViewWhoseDeviceIsLostPaintsItselfOnAFreshOne)
+{
+  REQUIRE_GPU();
+  Reset reset;
+  g_paint = gravity::Paint;
+  enum class SeenIn
+  {
+    Present,
+    OtherWork,
+    WindowRedraw,
+  };
+  struct Case
+  {
+    const char* what;
+    int mode;
+    SeenIn seen;
+  } cases[] = {
+    {"full mode, seen when the view presents", 2, SeenIn::Present},
+    {"full mode, seen in other work", 2, SeenIn::OtherWork},
+    {"full mode, seen when the window redraws", 2, SeenIn::WindowRedraw},
+    {"direct mode, seen when the view presents", 1, SeenIn::Present},
+    {"direct mode, seen when the window redraws", 1, SeenIn::WindowRedraw},
+  };
+  const gravity::Case still = {"in place", {}, gravity::kStart, gravity::kStart, true};
+  const RECT corner = {0, 0, 10, 10}, whole = {0, 0, (int)gravity::kStart.w, (int)gravity::kStart.h};
+  for (const Case& c : cases)
+  {
+    platform::Ref<platform::Window> w = new platform::Window({100, 100, 220, 130}, 0);
+    auto content = MakePaintView(SASH_HandleOf(w.get()), 0, 0, 220, 130);
+    auto v = MakePaintView(H(content), gravity::kStart.x, gravity::kStart.y, gravity::kStart.w, gravity::kStart.h);
+    ASSERT_EQ(SASH_EnableMetal(H(v), c.mode), c.mode) << c.what;
+    w->OrderFront();
+    sash_updateAllMetalDirty();
+    auto backing = [&](int x, int y) { return w->BackingPixel(x, y); };
+    w->Display();
+    ASSERT_EQ(gravity::Check(still, backing), "") << c.what;
+    const int devicesBefore = platform::gpu::testing::LiveDevices();
+    std::shared_ptr<platform::gpu::Device> lost = v->Metal().m_metal_device;
+    ASSERT_NE(lost, nullptr);
+
+    platform::gpu::testing::ResetDevice(*lost);
+    g_paintRects.clear();
+    switch (c.seen)
+    {
+      case SeenIn::Present:
+        InvalidateRect(H(v), &corner, 0);
+        sash_updateAllMetalDirty();
+        break;
+      case SeenIn::OtherWork:
+        lost->NewCommandQueue()->NewCommandBuffer()->Commit();
+        InvalidateRect(H(v), &corner, 0);
+        break;
+      case SeenIn::WindowRedraw: w->Display(); break;
+    }
+    EXPECT_TRUE(lost->IsLost()) << c.what;
+    EXPECT_EQ(SASH_Internal_MetalDirtyCount(), 1) << c.what << ": the view waits for its next paint";
+    sash_updateAllMetalDirty();
+    EXPECT_EQ(SASH_Internal_MetalDirtyCount(), 0) << c.what;
+    const std::shared_ptr<platform::gpu::Device> now = v->Metal().m_metal_device;
+    ASSERT_NE(now, nullptr) << c.what;
+    EXPECT_NE(now, lost) << c.what;
+    EXPECT_FALSE(now->IsLost()) << c.what;
+    ASSERT_FALSE(g_paintRects.empty()) << c.what;
+    EXPECT_EQ(g_paintRects.back(), whole) << c.what << ": the fresh device's texture is painted whole";
+    if (c.mode == 2)
+    {
+      EXPECT_GT(now->LiveObjects().textures, 0) << c.what;
+    }
+    w->Display();
+    EXPECT_EQ(gravity::Check(still, backing), "") << c.what;
+    if (HasFailure()) w->WriteBackingPng(qmtest::TestOutputFolder("sash") + "/metal_device_lost.png");
+
+    lost.reset();
+    EXPECT_TRUE(qmtest::WaitFor([&] { return platform::gpu::testing::LiveDevices() == devicesBefore; }))
+      << c.what << ": " << platform::gpu::testing::LiveDevices() << " devices, " << devicesBefore << " before";
+    w->Close();
+    if (HasFailure()) break;
+  }
+}
+
+// Two views drawn in one pass, the device lost as the second of them presents: the first
+// one's paint, which waited to be presented with the device's other work, was not shown
+// either, so both are painted again on a fresh device.
+TEST(SashMetalDevice, ViewsDrawnInThePassThatLostTheirDeviceArePaintedAgain)
+{
+  REQUIRE_GPU();
+  Reset reset;
+  unsigned color = 0x204060;
+  HWND loseIn = nullptr;  // the view whose paint the device is lost in
+  g_paint = [&](HWND h, HDC dc) {
+    RECT c;
+    GetClientRect(h, &c);
+    Fill(dc, 0, 0, c.right, c.bottom, SASH_LayerViewOf(h)->SashWantsMetal() ? (int)color : 0xFFFFFF);
+    if (h != loseIn) return;
+    platform::gpu::testing::ResetDevice(*SASH_LayerViewOf(h)->Metal().m_metal_device);
+    loseIn = nullptr;
+  };
+  platform::Ref<platform::Window> w = new platform::Window({100, 100, 200, 50}, 0);
+  auto content = MakePaintView(SASH_HandleOf(w.get()), 0, 0, 200, 50);
+  auto a = MakePaintView(H(content), 0, 0, 100, 50), b = MakePaintView(H(content), 100, 0, 100, 50);
+  ASSERT_EQ(SASH_EnableMetal(H(a), 2), 2);
+  ASSERT_EQ(SASH_EnableMetal(H(b), 2), 2);
+  w->OrderFront();
+  sash_updateAllMetalDirty();
+  color = 0xE02020;
+  InvalidateRect(H(a), nullptr, 0);  // listed first, drawn last
+  InvalidateRect(H(b), nullptr, 0);
+  loseIn = H(a);
+  sash_updateAllMetalDirty();
+  EXPECT_EQ(SASH_Internal_MetalDirtyCount(), 2);
+  sash_updateAllMetalDirty();
+  w->Display();
+  EXPECT_EQ(w->BackingPixel(50, 25) & 0xFFFFFF, 0xE02020u);
+  EXPECT_EQ(w->BackingPixel(150, 25) & 0xFFFFFF, 0xE02020u);
+  for (auto* v : {a.get(), b.get()}) EXPECT_FALSE(v->Metal().m_metal_device->IsLost());
+  w->Close();
 }
 
 }  // namespace

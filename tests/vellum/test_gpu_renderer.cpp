@@ -1,7 +1,7 @@
 // The GPU renderer fed hand-built vertex data, read back from offscreen framebuffers: exact
 // solid fills, back faces culled (a wrong y flip would cull every fill, stroke and fringe),
 // non-zero stencil fills with holes, anti-aliased stroke edges, scissoring, images, blending,
-// layers, the frames in flight and the release of GPU objects.
+// layers, the frames in flight, the release of GPU objects, and a device lost under it.
 //
 // Sections: vertex builders and the fixture · fills and stencil winding · strokes ·
 // scissoring · images and text · the renderer's state · blending · layers · textures and
@@ -608,4 +608,30 @@ TEST_F(GpuRenderer, DeletingTheBoundFramebufferOrCancellingTwiceLeavesNothingDan
   EXPECT_FALSE(renderer->_semaphore->try_acquire());
   renderer->_semaphore->release(free);
   mvlmBindFramebuffer(fb);
+}
+
+// A renderer whose device loses its context drops its frames without waiting for them: each
+// frame's command buffer fails at once and gives its frame back, so more frames than may be
+// in flight go through, and images are still answered. A renderer made again afterwards
+// draws on a fresh device.
+TEST_F(GpuRenderer, ALostDeviceDropsFramesWithoutWaitingAndANewRendererDraws)
+{
+  Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(1, 0, 0, 1), true); });
+  ASSERT_EQ(At(8, 8), kRed);
+  const platform::gpu::Device* lost = layer->GetDevice().get();
+  platform::gpu::testing::ResetDevice(*layer->GetDevice());
+  for (int i = 0; i < 5; i++) Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(0, 1, 0, 1), true); });
+  EXPECT_TRUE(lost->IsLost());
+  for (auto& frame : renderer->_cbuffers) EXPECT_FALSE(frame->isBusy);
+  const unsigned char pixels[2 * 2 * 4] = {};
+  const int image = vlmCreateImageRGBA(ctx, 2, 2, 0, pixels);
+  EXPECT_GT(image, 0);
+  vlmDeleteImage(ctx, image);
+
+  Close();
+  Open(VLM_FLAG_ANTIALIAS | VLM_FLAG_TRIPLE_BUFFER);
+  EXPECT_NE(layer->GetDevice().get(), lost);
+  EXPECT_FALSE(layer->GetDevice()->IsLost());
+  Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(1, 0, 0, 1), true); });
+  EXPECT_EQ(At(8, 8), kRed);
 }

@@ -112,6 +112,14 @@ unsigned long testing::DialogOnScreen()
   return gw && GDK_IS_X11_WINDOW(gw) ? (unsigned long)gdk_x11_window_get_xid(gw) : 0;
 }
 
+bool testing::DismissDialogOnScreen()
+{
+  if (!g_shown) return false;
+  // An alert takes only its buttons' answers (one without Cancel stays open when closed).
+  gtk_dialog_response(GTK_DIALOG(g_shown), GTK_IS_MESSAGE_DIALOG(g_shown) ? 0 : GTK_RESPONSE_DELETE_EVENT);
+  return true;
+}
+
 unsigned long testing::DialogParentOnScreen()
 {
   if (!g_shown || !gtk_widget_get_mapped(g_shown) || !gtk_window_get_modal(GTK_WINDOW(g_shown))) return 0;

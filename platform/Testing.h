@@ -65,12 +65,18 @@ std::vector<std::string> TakeAccessibleFocusChanges();
 // The desktop dialog shown now (an alert, or a file, colour or font chooser): its X window
 // id, 0 while none is shown.
 unsigned long DialogOnScreen();
+// Ends the shown desktop dialog as its window's close box would (a test's way out once its
+// input was lost); false while none is shown.
+bool DismissDialogOnScreen();
 // The window that the shown desktop dialog is modal over: its X window id, 0 when the dialog
 // is not modal over a window (or none is shown).
 unsigned long DialogParentOnScreen();
 // Where the button of the shown desktop dialog with this label (mnemonic marks left out)
 // lies on the X screen: its centre in root-window pixels. False while there is none.
 bool DialogButtonOnScreen(const std::string& label, int* x, int* y);
+// Whether keys typed now reach a window of this process: the X server's keyboard focus is in
+// one, or on the root with the pointer over one.
+bool KeysGoToThisProcess();
 }  // namespace testing
 
 // The item a headless pop-up menu chooses: the test's answer, or -1 (dismissed).

@@ -10,6 +10,7 @@
 // once the loss has been seen.
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
+#include "platform/Testing.h"
 #include "platform/WindowNative.h"
 
 #include <gdk/gdkx.h>
@@ -110,5 +111,7 @@ void Window::Native::FocusLeft(Window* w)
     if (keep->IsKey() && !XFocusIsOurs()) keep->SetKey(false, false);
   });
 }
+
+bool testing::KeysGoToThisProcess() { return XFocusIsOurs(); }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // dialog, a pop-up menu, a modal dialog box): steps taken from a run-loop timer, which
 // fires inside those loops, each once its condition holds. A step still not ready after a
 // generous time fails the test and presses Escape (again every few seconds), so that nothing
-// waits for ever.
+// waits for ever; so does a dialog still shown long after the last step (its input was lost).
+// Keys go only where they will be taken: a desktop dialog that lost the keyboard focus (to
+// the root, under a busy X server) is given it again first.
 #pragma once
 
 #include "common/x11_window.h"
@@ -34,6 +36,7 @@ public:
   {
     std::function<bool()> ready;
     std::function<void()> act;
+    bool keys = false;  // the act types: the keyboard focus must be ours
   };
   // With focusDialog, the first step waits for a desktop dialog and gives it the keyboard.
   explicit Script(std::vector<Step> steps, bool focusDialog = true)
@@ -49,20 +52,21 @@ public:
 private:
   void Tick()
   {
-    if (Done()) return;
     const auto now = std::chrono::steady_clock::now();
+    if (Done() && !mGaveUp)
+    {
+      WatchAfterLastStep(now);
+      return;
+    }
     if (mGaveUp)
     {
-      // Whatever still runs is asked to end again, now and then: a desktop dialog by its
-      // Cancel button too, should its keys go elsewhere, and a modal dialog box by ending
-      // its loop.
+      // Whatever still runs is asked to end again, now and then: a desktop dialog as by its
+      // close box (it may have no Cancel button, and its keys may go elsewhere), a modal
+      // dialog box by ending its loop, a pop-up menu by Escape.
       if (now - mSince > std::chrono::seconds(2))
       {
         mSince = now;
-        int x, y;
-        if (platform::testing::DialogButtonOnScreen("Cancel", &x, &y))
-          qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-        else if (platform::Application::ModalWindow())
+        if (!platform::testing::DismissDialogOnScreen() && platform::Application::ModalWindow())
           platform::Application::AbortModal();
         qmtest::XTest("key Escape");
       }
@@ -75,27 +79,50 @@ private:
     }
     if (now - mSince > std::chrono::seconds(20))
     {
-      ADD_FAILURE() << "step " << mNext << " never became ready";
-      mGaveUp = true;
-      mSince = now;
-      qmtest::XTest("key Escape");
+      GiveUp(now, "step " + std::to_string(mNext) + " never became ready");
       return;
     }
-    if (mNext == 0 && mFocusDialog)
-    {
-      const unsigned long xid = platform::testing::DialogOnScreen();
-      if (!xid) return;
-      EXPECT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(xid)));
-    }
     Step& s = mSteps[mNext];
+    if (mFocusDialog && (mNext == 0 || s.keys) && !DialogHasKeys()) return;
     if (s.ready && !s.ready()) return;
     mNext++;
     s.act();
+  }
+  // After the last step, whatever it ended should end soon.
+  void WatchAfterLastStep(std::chrono::steady_clock::time_point now)
+  {
+    if (mNext != mWaitingFor)
+    {
+      mWaitingFor = mNext;
+      mSince = now;
+    }
+    const bool open = platform::testing::DialogOnScreen() || platform::Application::ModalWindow();
+    if (open && now - mSince > std::chrono::seconds(20))
+      GiveUp(now, "still open 20 s after the last step: its input was lost");
+  }
+  void GiveUp(std::chrono::steady_clock::time_point now, const std::string& why)
+  {
+    ADD_FAILURE() << why;
+    mGaveUp = true;
+    mSince = now;
+    qmtest::XTest("key Escape");
+  }
+  // Whether the shown desktop dialog takes the keys now; gives it the focus when no window
+  // of ours has it (first for the first step, and again whenever the server moved it away).
+  bool DialogHasKeys()
+  {
+    const unsigned long xid = platform::testing::DialogOnScreen();
+    if (!xid) return false;
+    if (xid == mFocused && platform::testing::KeysGoToThisProcess()) return true;
+    mFocused = xid;
+    EXPECT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(xid)));
+    return platform::testing::KeysGoToThisProcess();
   }
   std::vector<Step> mSteps;
   bool mFocusDialog;
   size_t mNext = 0;
   size_t mWaitingFor = (size_t)-1;
+  unsigned long mFocused = 0;
   std::chrono::steady_clock::time_point mSince;
   bool mGaveUp = false;
   platform::RunLoop::TimerId mTimer = 0;
@@ -104,11 +131,11 @@ private:
 // Keys pressed, and text typed, as soon as the step comes.
 inline Script::Step Keys(const std::string& keys)
 {
-  return {nullptr, [keys] { EXPECT_TRUE(qmtest::XTest("key --delay 40 " + keys)); }};
+  return {nullptr, [keys] { EXPECT_TRUE(qmtest::XTest("key --delay 40 " + keys)); }, true};
 }
 inline Script::Step Type(const std::string& text)
 {
-  return {nullptr, [text] { EXPECT_TRUE(qmtest::XTest("type --delay 40 '" + text + "'")); }};
+  return {nullptr, [text] { EXPECT_TRUE(qmtest::XTest("type --delay 40 '" + text + "'")); }, true};
 }
 
 // A click at a place on the X screen, once where() finds it. (Without --sync: a pointer

@@ -109,23 +109,27 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 }
 
 // Clicks are counted here, from the settings' double-click time and distance: a press of
-// the same button close enough in time and place to the last one adds one. A press that
-// began a drag of files is no click: its release went to where the files were dropped.
+// the same button in the same window, close enough in time and place to the last one, adds
+// one. The first press in a window is a first click, also where another window (one just
+// closed, say) was clicked a moment ago. A press that began a drag of files is no click:
+// its release went to where the files were dropped.
 struct ClickCounter
 {
+  GtkWidget* widget = nullptr;  // weak: nulled when the window's area goes
   guint button = 0;
   guint32 time = 0;
   double x = 0, y = 0;
   int count = 0;
 
-  int Press(GtkWidget* widget, const GdkEventButton* e)
+  int Press(GtkWidget* pressed, const GdkEventButton* e)
   {
     int maxTime = 400, maxDistance = 5;
-    g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &maxTime, "gtk-double-click-distance",
+    g_object_get(gtk_widget_get_settings(pressed), "gtk-double-click-time", &maxTime, "gtk-double-click-distance",
                  &maxDistance, nullptr);
-    const bool again = count > 0 && e->button == button && e->time - time <= (guint32)maxTime &&
+    const bool again = count > 0 && pressed == widget && e->button == button && e->time - time <= (guint32)maxTime &&
                        std::abs(e->x_root - x) <= maxDistance && std::abs(e->y_root - y) <= maxDistance;
     count = again ? count + 1 : 1;
+    Watch(pressed);
     button = e->button;
     time = e->time;
     x = e->x_root;
@@ -133,6 +137,16 @@ struct ClickCounter
     return count;
   }
   void Forget() { count = 0; }
+
+private:
+  // A weak pointer, so that a new area made at a freed one's address is not taken for it.
+  void Watch(GtkWidget* w)
+  {
+    if (w == widget) return;
+    if (widget) g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+    widget = w;
+    g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+  }
 };
 ClickCounter g_clicks;
 

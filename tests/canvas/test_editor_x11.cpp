@@ -347,6 +347,50 @@ TEST_F(EditorWindow, ResizingOrClosingTheEditorTakesTheFieldAway)
   EXPECT_EQ(plug->GetParam(3)->Value(), 120.);
 }
 
+// A click in a new editor window where one was just clicked in another is a first click,
+// not the second of a double click: the new editor opens its field. A second click in the
+// same window is a double click (the control's default again). The desktop's double-click
+// time is made long, so that how fast the machine opens windows does not matter.
+TEST_F(EditorWindow, AFirstClickInANewEditorWindowIsNoDoubleClick)
+{
+  QM_REQUIRE_DISPLAY();
+  const LongDoubleClickTime longDoubleClick;
+  for (const bool closeFirst : {true, false})
+  {
+    SCOPED_TRACE(closeFirst ? "the first editor closed" : "the first editor's window left under the new one");
+    Open();
+    ASSERT_TRUE(OpenField(100, 50));
+    ASSERT_TRUE(XTest("type --delay 30 64"));
+    ASSERT_TRUE(XTest("key Return"));
+    ASSERT_TRUE(WaitFor([&] { return plug->GetParam(3)->Value() == 64.; }));
+    std::unique_ptr<TestEditor> first = std::move(plug);
+    platform::Ref<platform::Window> firstWindow = std::move(window);
+    if (closeFirst)
+    {
+      first->CloseWindow();
+      firstWindow->Close();
+    }
+    plug = std::make_unique<TestEditor>(dir);
+    Open();  // at the same place on the screen
+    ASSERT_TRUE(OpenField(100, 50)) << "the first click in the new window was taken for a double click";
+    ASSERT_TRUE(XTest("type --delay 30 64"));
+    ASSERT_TRUE(XTest("key Return"));
+    ASSERT_TRUE(WaitFor([&] { return plug->GetParam(3)->Value() == 64.; }));
+    ASSERT_TRUE(XTest("mousemove --window " + Xid() + " 100 50 click 1"));
+    ASSERT_TRUE(WaitFor([&] { return plug->GetParam(3)->Value() == 120.; })) << "no double click in one window";
+    EXPECT_EQ(View()->GetTextFieldView(), nullptr);
+    if (!closeFirst)
+    {
+      first->CloseWindow();
+      firstWindow->Close();
+    }
+    plug->CloseWindow();
+    window->Close();
+    window = nullptr;
+    plug = std::make_unique<TestEditor>(dir);
+  }
+}
+
 TEST_F(EditorWindow, ThePointerLeavingAndComingBackReachesTheControls)
 {
   QM_REQUIRE_DISPLAY();

@@ -5,6 +5,7 @@
 
 #include "platform/Display.h"
 #include "platform/Image.h"
+#include "platform/Testing.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,17 @@ inline bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs = 2000
 {
   return platform::RunUntil(done, timeoutMs);
 }
+
+// The desktop's double-click time made long while it lives: clicks at one point count as
+// a double click however slowly the machine sends them.
+struct LongDoubleClickTime
+{
+  int old = platform::testing::SetDoubleClickTime(60000);
+  ~LongDoubleClickTime() { platform::testing::SetDoubleClickTime(old); }
+  LongDoubleClickTime() = default;
+  LongDoubleClickTime(const LongDoubleClickTime&) = delete;
+  LongDoubleClickTime& operator=(const LongDoubleClickTime&) = delete;
+};
 
 // Runs a command line (arguments are ours, never user text) and answers its exit status.
 inline int RunTool(const std::string& command)

@@ -344,11 +344,7 @@ TEST_F(RealInput, FilesDroppedByAnotherClientArriveAsDroppedFileList)
 // name, and the file dropped before stays as its target got it.
 TEST_F(RealInput, FilesDraggedOutReachAnotherClient)
 {
-  struct LongDoubleClick
-  {
-    int old = platform::testing::SetDoubleClickTime(60000);
-    ~LongDoubleClick() { platform::testing::SetDoubleClickTime(old); }
-  } longDoubleClick;
+  const qmtest::LongDoubleClickTime longDoubleClick;
   const std::string dir = qmtest::MakeTempFolder("qm-dragout-");
   const std::string made = dir + "/take 2.wav";
   qmtest::WriteAll(made, "RIFF");

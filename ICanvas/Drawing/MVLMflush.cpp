@@ -149,10 +149,12 @@ MVLMcontext_vQuavermill_app::renderCommandEncoderWithColorTexture(const std::sha
   pass.clearColor = {_clearColor[0], _clearColor[1], _clearColor[2], _clearColor[3]};
   pass.colorStoreAction = gpu::StoreAction::Store;
   _clearBufferOnFlush = false;
-  pass.stencilTexture = _buffers->stencilTexture;
   // Clearing the stencil costs a pass over the whole target, which a frame of one dirty
-  // control would pay in full: only frames that count windings in it clear it.
-  pass.stencilLoadAction = usesStencil() ? gpu::LoadAction::Clear : gpu::LoadAction::DontCare;
+  // control would pay in full, and a target with a stencil attached is drawn by the software
+  // rasteriser's slower path: only frames that count windings in it have it.
+  const bool stencil = usesStencil();
+  pass.stencilTexture = stencil ? _buffers->stencilTexture : nullptr;
+  pass.stencilLoadAction = stencil ? gpu::LoadAction::Clear : gpu::LoadAction::DontCare;
   pass.clearStencil = 0;
   pass.stencilStoreAction = gpu::StoreAction::DontCare;
   std::shared_ptr<gpu::RenderCommandEncoder> enc = _buffers->commandBuffer->NewRenderCommandEncoder(pass);

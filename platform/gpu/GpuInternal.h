@@ -8,6 +8,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+// After gl3.h, whose types it uses: GL_BGRA_EXT.
+#include <GLES2/gl2ext.h>
 
 #include <atomic>
 #include <condition_variable>

@@ -35,16 +35,10 @@ unsigned Buffer::Upload(unsigned target)
 
 namespace {
 
-struct GlFormat
-{
-  GLenum internal, format;
-};
-
-GlFormat FormatOf(PixelFormat f)
-{
-  if (f == PixelFormat::R8Unorm) return {GL_R8, GL_RED};
-  return {GL_RGBA8, GL_RGBA};
-}
+// Four-channel textures are kept in blue-green-red-alpha order whatever order their bytes
+// are given in: Mesa's software rasteriser draws into such a target, when it has no stencil,
+// by a faster path than into a red-first one.
+bool FourChannel(PixelFormat f) { return f == PixelFormat::RGBA8Unorm || f == PixelFormat::BGRA8Unorm; }
 
 int LevelCount(int w, int h)
 {
@@ -90,7 +84,16 @@ std::shared_ptr<Texture> DeviceImpl::MakeTexture(const TextureDescriptor& desc)
   t->levels_ = desc.mipmapped ? LevelCount(desc.width, desc.height) : 1;
   t->name_ = Gen(GlKind::Texture);
   glBindTexture(GL_TEXTURE_2D, t->name_);
-  glTexStorage2D(GL_TEXTURE_2D, t->levels_, FormatOf(desc.pixelFormat).internal, desc.width, desc.height);
+  if (FourChannel(desc.pixelFormat))
+  {
+    // OpenGL ES has no sized blue-first format for immutable storage: each level is made.
+    for (int level = 0; level < t->levels_; level++)
+      glTexImage2D(GL_TEXTURE_2D, level, GL_BGRA_EXT, std::max(1, desc.width >> level),
+                   std::max(1, desc.height >> level), 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels_ - 1);
+  }
+  else
+    glTexStorage2D(GL_TEXTURE_2D, t->levels_, GL_R8, desc.width, desc.height);
   glBindTexture(GL_TEXTURE_2D, 0);
   if (glGetError() != GL_NO_ERROR) return nullptr;
   return t;
@@ -109,22 +112,22 @@ bool Texture::ReplaceRegion(Region r, int level, const void* bytes, size_t bytes
   if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
   const uint8_t* src = static_cast<const uint8_t*>(bytes);
   std::vector<uint8_t> packed;
-  if (desc_.pixelFormat == PixelFormat::BGRA8Unorm || bytesPerRow % bpp)
+  if (desc_.pixelFormat == PixelFormat::RGBA8Unorm || bytesPerRow % bpp)
   {
     packed.resize(size_t(r.width) * r.height * bpp);
     for (int y = 0; y < r.height; y++)
     {
       uint8_t* row = packed.data() + size_t(y) * r.width * bpp;
       std::memcpy(row, src + y * bytesPerRow, size_t(r.width) * bpp);
-      if (desc_.pixelFormat == PixelFormat::BGRA8Unorm) SwapRedBlue(row, r.width);
+      if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
     }
     src = packed.data();
     bytesPerRow = size_t(r.width) * bpp;
   }
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / bpp));
-  glTexSubImage2D(GL_TEXTURE_2D, level, r.x, r.y, r.width, r.height, FormatOf(desc_.pixelFormat).format,
-                  GL_UNSIGNED_BYTE, src);
+  glTexSubImage2D(GL_TEXTURE_2D, level, r.x, r.y, r.width, r.height, bpp == 1 ? GL_RED : GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                  src);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
   return glGetError() == GL_NO_ERROR;
@@ -136,9 +139,10 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) con
   if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->ReadFramebuffer());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
-  // Colour textures are always readable as RGBA bytes; other layouts are made from that.
-  std::vector<uint8_t> rgba(size_t(r.width) * r.height * 4);
-  glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // Four-channel textures are read in their own order, one channel ones as RGBA.
+  const bool four = bpp == 4;
+  std::vector<uint8_t> read(size_t(r.width) * r.height * 4);
+  glReadPixels(r.x, r.y, r.width, r.height, four ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, read.data());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // A reset context reads back nothing that was drawn.
@@ -146,14 +150,14 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) con
   uint8_t* out = static_cast<uint8_t*>(bytes);
   for (int y = 0; y < r.height; y++)
   {
-    const uint8_t* in = rgba.data() + size_t(y) * r.width * 4;
+    const uint8_t* in = read.data() + size_t(y) * r.width * 4;
     uint8_t* row = out + y * bytesPerRow;
-    if (bpp == 1)
+    if (!four)
       for (int x = 0; x < r.width; x++) row[x] = in[x * 4];
     else
     {
       std::memcpy(row, in, size_t(r.width) * 4);
-      if (desc_.pixelFormat == PixelFormat::BGRA8Unorm) SwapRedBlue(row, r.width);
+      if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
     }
   }
   return true;

@@ -345,33 +345,61 @@ TEST_F(Gpu, BlendsPremultipliedSourceOver)
 }
 
 // An image drawn with its texture coordinates lands the right way up, and a copy moves a block.
+// Red over blue, sampled, copied in a pass and blitted, between every pair of the colour
+// formats: rows stay upright and channels keep their places, whichever byte order each
+// texture declares.
 TEST_F(Gpu, SamplesAndCopiesTexturesUpright)
 {
-  TextureDescriptor d;
-  d.width = 2;
-  d.height = 2;
-  auto image = device->NewTexture(d);
-  const uint8_t rows[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};  // red over blue
-  ASSERT_TRUE(image->ReplaceRegion({0, 0, 2, 2}, 0, rows, 8));
-  auto target = Target(4, 4);
-  auto cb = queue->NewCommandBuffer();
-  auto enc = Begin(cb, target, Quad(0, 0, 4, 4));
-  enc->SetRenderPipelineState(Pipeline("textured"));
-  enc->SetFragmentTexture(image, 0);
-  enc->SetFragmentSamplerState(device->NewSamplerState({}), 0);
-  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  enc->EndEncoding();
-  auto copy = Target(4, 4);
-  auto blit = cb->NewBlitCommandEncoder();
-  ASSERT_TRUE(blit);
-  blit->CopyFromTexture(target, {0, 1, 2, 2}, copy, 2, 2);
-  blit->EndEncoding();
-  cb->Commit();
-  cb->WaitUntilCompleted();
-  EXPECT_EQ(At(target, 0, 0), kRed);
-  EXPECT_EQ(At(target, 3, 3), Pixel({0, 0, 255, 255}));
-  EXPECT_EQ(At(copy, 2, 2), kRed) << "row 1 of the source";
-  EXPECT_EQ(At(copy, 3, 3), Pixel({0, 0, 255, 255})) << "row 2 of the source";
+  struct Case
+  {
+    PixelFormat image, target;
+  } cases[] = {{PixelFormat::RGBA8Unorm, PixelFormat::RGBA8Unorm},
+               {PixelFormat::RGBA8Unorm, PixelFormat::BGRA8Unorm},
+               {PixelFormat::BGRA8Unorm, PixelFormat::RGBA8Unorm},
+               {PixelFormat::BGRA8Unorm, PixelFormat::BGRA8Unorm}};
+  // A colour's bytes in a format's order.
+  auto bytes = [](PixelFormat f, Pixel rgba) {
+    return f == PixelFormat::BGRA8Unorm ? Pixel{rgba[2], rgba[1], rgba[0], rgba[3]} : rgba;
+  };
+  const Pixel blue{0, 0, 255, 255};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(int(c.image)) + " into " + std::to_string(int(c.target)));
+    TextureDescriptor d;
+    d.pixelFormat = c.image;
+    d.width = 2;
+    d.height = 2;
+    auto image = device->NewTexture(d);
+    std::vector<uint8_t> rows;
+    for (const Pixel& p : {kRed, kRed, blue, blue})
+      for (uint8_t b : bytes(c.image, p)) rows.push_back(b);
+    ASSERT_TRUE(image->ReplaceRegion({0, 0, 2, 2}, 0, rows.data(), 8));
+    auto target = Target(4, 4, c.target);
+    auto passCopy = Target(4, 4, c.target);
+    auto cb = queue->NewCommandBuffer();
+    auto enc = Begin(cb, target, Quad(0, 0, 4, 4));
+    enc->SetRenderPipelineState(Pipeline("textured", c.target));
+    enc->SetFragmentTexture(image, 0);
+    enc->SetFragmentSamplerState(device->NewSamplerState({}), 0);
+    enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+    enc->EndEncoding();
+    auto copyEnc = Begin(cb, passCopy, {});
+    copyEnc->CopyTexture(image, {0, 0, 2, 2}, 1, 1);
+    copyEnc->EndEncoding();
+    auto copy = Target(4, 4, c.target);
+    auto blit = cb->NewBlitCommandEncoder();
+    ASSERT_TRUE(blit);
+    blit->CopyFromTexture(target, {0, 1, 2, 2}, copy, 2, 2);
+    blit->EndEncoding();
+    cb->Commit();
+    cb->WaitUntilCompleted();
+    EXPECT_EQ(At(target, 0, 0), bytes(c.target, kRed));
+    EXPECT_EQ(At(target, 3, 3), bytes(c.target, blue));
+    EXPECT_EQ(At(passCopy, 1, 1), bytes(c.target, kRed)) << "row 0 of the image";
+    EXPECT_EQ(At(passCopy, 2, 2), bytes(c.target, blue)) << "row 1 of the image";
+    EXPECT_EQ(At(copy, 2, 2), bytes(c.target, kRed)) << "row 1 of the source";
+    EXPECT_EQ(At(copy, 3, 3), bytes(c.target, blue)) << "row 2 of the source";
+  }
 }
 
 TEST_F(Gpu, CompletionHandlersRunInOrderOnTheWorkerThread)

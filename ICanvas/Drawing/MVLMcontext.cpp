@@ -91,6 +91,12 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
       _paintFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + suffix);
       _paintFunctions[unclipped][MVLM_SHADER_IMG] =
         library->NewFunction(unclipped ? "fragmentShaderTextUnclipped" : "fragmentShaderText");
+      // Pixels a fill covers wholly have an edge coverage of exactly 1: their shaders skip it.
+      const std::string covered = unclipped ? "Unclipped" : "";
+      _coveredFunctions[unclipped][MVLM_SHADER_FILLGRAD] = library->NewFunction("fragmentShaderGradient" + covered);
+      _coveredFunctions[unclipped][MVLM_PIPELINE_SOLID] = library->NewFunction("fragmentShaderSolid" + covered);
+      _coveredFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + covered);
+      _coveredFunctions[unclipped][MVLM_SHADER_IMG] = _paintFunctions[unclipped][MVLM_SHADER_IMG];
     }
   _commandQueue = device->NewCommandQueue();
 

@@ -164,8 +164,9 @@ public:
 
   // Encoding (MVLMflush.cpp).
   void setUniforms(int uniformOffset, int image);
-  // The pipeline of the paint type the uniforms at the offset use.
-  void setPaintPipeline(const MVLMcall* call);
+  // The pipeline of the paint type the uniforms at the offset use; covered: for pixels inside
+  // the shape, whose edge coverage is 1 (a convex fill's triangles, a stencil fill's cover).
+  void setPaintPipeline(const MVLMcall* call, bool covered = false);
   bool usesStencil() const;
   void
   mergeWithPreviousCall();  // the last recorded call joins the one before, when it can  // a recorded call of the frame draws with the stencil
@@ -218,6 +219,9 @@ public:
   // that do one type's work only, and their pipelines.
   std::shared_ptr<gpu::Function> _paintFunctions[2][MVLM_PIPELINE_COUNT];
   std::shared_ptr<gpu::RenderPipelineState> _paintPipelineStates[2][MVLM_PIPELINE_COUNT];
+  // The same without the edge coverage, for pixels the shape covers wholly.
+  std::shared_ptr<gpu::Function> _coveredFunctions[2][MVLM_PIPELINE_COUNT];
+  std::shared_ptr<gpu::RenderPipelineState> _coveredPipelineStates[2][MVLM_PIPELINE_COUNT];
   std::shared_ptr<gpu::SamplerState> _pseudoSampler;
   std::shared_ptr<gpu::Texture> _pseudoTexture;
   gpu::VertexDescriptor _vertexDescriptor;
@@ -225,6 +229,9 @@ public:
   // Image fills of rectangles on pixel edges draw as textured triangles; off, through the
   // paint's shader (the tests compare the two).
   bool _imageRectanglesAsTriangles = true;
+  // Pixels a fill covers wholly are shaded without the edge coverage; off, with it (the
+  // tests compare the two).
+  bool _coveredWithoutEdge = true;
 
   std::mutex frameMutex;  // guards the frames' commandBuffer against the completion handler
   std::shared_ptr<gpu::Device> device;

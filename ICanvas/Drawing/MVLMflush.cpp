@@ -206,6 +206,11 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
       _paintPipelineStates[unclipped][type] =
         desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
       checkError(error, "init paint pipeline state");
+      desc.fragmentFunction = _coveredFunctions[unclipped][type];
+      error.clear();
+      _coveredPipelineStates[unclipped][type] =
+        desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
+      checkError(error, "init covered paint pipeline state");
     }
   desc.fragmentFunction = nullptr;
   desc.writeMask = gpu::ColorWriteMaskNone;
@@ -215,15 +220,16 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
   _piplelinePixelFormat = format;
 }
 
-void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call)
+void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool covered)
 {
   const MVLMfragUniforms* frag = fragUniformAtIndex(call->uniformOffset);
   int type = frag->type;
   if (type == MVLM_SHADER_FILLGRAD && std::equal(frag->innerCol, frag->innerCol + 4, frag->outerCol))
     type = MVLM_PIPELINE_SOLID;
   const int unclipped = call->unclipped ? 1 : 0;
-  const bool known = type >= 0 && type < MVLM_PIPELINE_COUNT && _paintPipelineStates[unclipped][type];
-  _renderEncoder->SetRenderPipelineState(known ? _paintPipelineStates[unclipped][type] : _pipelineState);
+  const auto& states = covered && _coveredWithoutEdge ? _coveredPipelineStates : _paintPipelineStates;
+  const bool known = type >= 0 && type < MVLM_PIPELINE_COUNT && states[unclipped][type];
+  _renderEncoder->SetRenderPipelineState(known ? states[unclipped][type] : _pipelineState);
 }
 
 void MVLMcontext_vQuavermill_app::setUniforms(int uniformOffset, int image)
@@ -268,6 +274,7 @@ void MVLMcontext_vQuavermill_app::fill(const MVLMcall* call)
     enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
   }
   enc.SetDepthStencilState(_fillStencilState);
+  setPaintPipeline(call, true);
   enc.DrawPrimitives(kStrip, call->triangleOffset, call->triangleCount);
   enc.SetDepthStencilState(_defaultStencilState);
 }
@@ -276,11 +283,17 @@ void MVLMcontext_vQuavermill_app::convexFill(const MVLMcall* call)
 {
   gpu::RenderCommandEncoder& enc = *_renderEncoder;
   setUniforms(call->uniformOffset, call->image);
-  setPaintPipeline(call);
   if (call->indexCount > 0)
+  {
+    setPaintPipeline(call, true);
     enc.DrawIndexedPrimitives(gpu::PrimitiveType::Triangle, call->indexCount, gpu::IndexType::UInt32,
                               _buffers->indexBuffer, size_t(call->indexOffset) * size_t(_indexSize));
-  if (call->strokeCount > 0) enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+  }
+  if (call->strokeCount > 0)
+  {
+    setPaintPipeline(call);
+    enc.DrawPrimitives(kStrip, call->strokeOffset, call->strokeCount);
+  }
 }
 
 // With stencil strokes: the nearly opaque body once per pixel, then the anti-aliased edge

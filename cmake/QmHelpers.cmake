@@ -92,10 +92,14 @@ endfunction()
 function(qm_discover_tests target label)
   qm_test_needs(${target})
   qm_unity_tests(${target})
-  # Test code itself is compiled at -O1 in optimized builds: GoogleTest's macros make large
-  # functions whose -O2 compile cost a third of the build, while the code under test (the
-  # libraries) keeps the build's own level.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  # Test code itself is compiled at QM_TEST_CODE_OPT (by default -O1 in optimized builds):
+  # GoogleTest's macros make large functions whose -O2 compile cost a third of the build,
+  # while the code under test (the libraries) keeps the build's own level.
+  if(QM_TEST_CODE_OPT)
+    target_compile_options(${target} PRIVATE ${QM_TEST_CODE_OPT})
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  endif()
   # Test binaries link at a fixed address: each test runs in a process of its own, and a
   # sanitizer build's position-independent binary spent two fifths of its start-up relocating
   # itself. The application stays position-independent.

@@ -153,11 +153,9 @@ cat "$tmp/sanitizer-builds.log"
 # test; Mesa's software renderer draws on the calling thread there, so the checks cover our
 # threads and not the renderer's own (whose fences the sanitizer cannot follow).
 stage "sanitizer tests"
-# The real file, colour and font choosers start GIO's worker threads, which take the strings
-# and objects GTK made on the main thread through GLib's futex locks, invisible to the
-# sanitizer; no thread of ours runs there, so their tests run in the other two builds only.
-# The damaged-state suite reads thousands of random and cut files on the one thread it has
-# (a twentieth of the sanitizer run's test time): with one thread there is nothing to check.
+# The suites that start no thread of ours stay out of the ThreadSanitizer run
+# (tests/tsan_single_thread.txt says why).
+single_thread="^($(grep -v '^#' tests/tsan_single_thread.txt | paste -sd '|'))([.]| |$)"
 # Each run has displays of its own: the turns on the input display are kept within one
 # run, and a window of the other run's took the keyboard focus, and with it the
 # application's activation, from a test that was checking it.
@@ -166,7 +164,7 @@ start_display TSAN_DISPLAY
 start_display TSAN_INPUT_DISPLAY
 DISPLAY=$TSAN_DISPLAY QM_INPUT_DISPLAY=$TSAN_INPUT_DISPLAY \
   TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
-  run_tests_with "$half" build-tsan --timeout 1800 -E '^SashDialogsX11[.]|^StateRefusal$' >"$tmp/tsan.log" 2>&1 &
+  run_tests_with "$half" build-tsan --timeout 1800 -E "$single_thread" >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0
 run_tests_with "$half" build-asan --timeout 1800 | tee -a "$log" || rc=$?

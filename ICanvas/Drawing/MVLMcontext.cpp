@@ -152,6 +152,7 @@ void MVLMcontext_vQuavermill_app::renderViewport(float width, float height, floa
   _viewPortSize[0] = uint32_t(width * devicePixelRatio);
   _viewPortSize[1] = uint32_t(height * devicePixelRatio);
   _pixelRatio = devicePixelRatio;
+  _frameSerial++;
   renderCancel();  // a frame begun and never flushed gives its slot back
   _semaphore->acquire();
   for (auto& frame : _cbuffers)
@@ -528,8 +529,8 @@ void MVLMcontext_vQuavermill_app::mergeWithPreviousCall()
   const MVLMcall& call = b.calls[size_t(b.ncalls - 1)];
   if (prev.type != MVLM_TRIANGLES || call.type != MVLM_TRIANGLES || prev.image != call.image ||
       !(prev.blendFunc == call.blendFunc) || prev.unclipped != call.unclipped ||
-      std::memcmp(prev.scissor, call.scissor, sizeof prev.scissor) != 0 ||
-      prev.triangleOffset + prev.triangleCount != call.triangleOffset ||
+      std::memcmp(prev.scissor, call.scissor, sizeof prev.scissor) != 0 || prev.scaled[0] != call.scaled[0] ||
+      prev.scaled[1] != call.scaled[1] || prev.triangleOffset + prev.triangleCount != call.triangleOffset ||
       call.uniformOffset != prev.uniformOffset + _fragSize ||
       std::memcmp(fragUniformAtIndex(prev.uniformOffset), fragUniformAtIndex(call.uniformOffset),
                   sizeof(MVLMfragUniforms)) != 0)

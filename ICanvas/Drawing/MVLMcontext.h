@@ -49,6 +49,7 @@ struct MVLMcall
   int scissor[4];  // pixels the call may touch: x, y, width, height; width -1: all of them
   bool unclipped;  // the scissor rectangle above clips exactly: the shader skips its scissor edge
   int copy[6];  // MVLM_COPY: the target pixels x, y, width, height and the texel at their origin
+  int scaled[2];  // the size of the image's scaled copy drawn from, one texel per pixel; 0: the image
 };
 
 // The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
@@ -109,6 +110,15 @@ struct MVLMbuffers_vQuavermill_app
   void Reset();  // counts and image to 0
 };
 
+// A copy of an image scaled on the GPU, by the image's own sampler, to a size it is drawn at
+// (MVLMscaled.cpp).
+struct MVLMscaledCopy
+{
+  int width = 0, height = 0;
+  std::shared_ptr<gpu::Texture> tex;
+  uint64_t lastFrame = 0;  // the last frame recorded that draws from it
+};
+
 // One image: a texture and its sampler under an id that is never reused.
 struct MVLMtexture_vQuavermill_app
 {
@@ -118,6 +128,18 @@ struct MVLMtexture_vQuavermill_app
   bool opaque = false;  // every pixel uploaded so far has full alpha, and nothing drew into it
   std::shared_ptr<gpu::Texture> tex;
   std::shared_ptr<gpu::SamplerState> sampler;
+  // Made from pixels and changed only by updates (no render target, no handle given out): its
+  // texels are known, and scaled copies of them can be kept until the next update.
+  bool scalable = false;
+  uint64_t updatedFrame = 0;  // the frame recorded when it was last updated
+  std::vector<MVLMscaledCopy> scaled;
+
+  MVLMscaledCopy* scaledAt(const int* size)
+  {
+    for (MVLMscaledCopy& c : scaled)
+      if (c.width == size[0] && c.height == size[1]) return &c;
+    return nullptr;
+  }
 };
 
 class MVLMcontext_vQuavermill_app
@@ -163,13 +185,12 @@ public:
                             float fringe, const VLMvertex* corners);
 
   // Encoding (MVLMflush.cpp).
-  void setUniforms(int uniformOffset, int image);
+  void setUniforms(int uniformOffset, int image, const int* scaled = nullptr);
   // The pipeline of the paint type the uniforms at the offset use; covered: for pixels inside
   // the shape, whose edge coverage is 1 (a convex fill's triangles, a stencil fill's cover).
   void setPaintPipeline(const MVLMcall* call, bool covered = false);
-  bool usesStencil() const;
-  void
-  mergeWithPreviousCall();  // the last recorded call joins the one before, when it can  // a recorded call of the frame draws with the stencil
+  bool usesStencil() const;  // a recorded call of the frame draws with the stencil
+  void mergeWithPreviousCall();  // the last recorded call joins the one before, when it can
   void fill(const MVLMcall* call);
   void convexFill(const MVLMcall* call);
   void stroke(const MVLMcall* call);
@@ -178,7 +199,21 @@ public:
   // The frame's first call copies opaque texels onto every pixel of the target: a clear
   // before it would be overwritten (MVLMcopy.cpp).
   bool firstCallCoversTarget(const gpu::Texture& color);
-  void fillInsteadOfCopies(int image);  // the image is no longer known to be opaque
+  // The image is no longer known to be opaque, or (scaledOnly) its scaled copies are gone.
+  void fillInsteadOfCopies(int image, bool scaledOnly = false);
+
+  // Scaled copies (MVLMscaled.cpp). The copy of the image at width x height pixels for a call
+  // of the frame being recorded, made when missing; null when the image has none and gets none.
+  const MVLMscaledCopy* scaledCopy(MVLMtexture_vQuavermill_app* tex, int width, int height);
+  bool renderScaledCopy(const MVLMtexture_vQuavermill_app& tex, MVLMscaledCopy& copy);
+  // Frees the image's scaled copies; the frame's calls that drew from them draw from the image.
+  void dropScaledCopies(MVLMtexture_vQuavermill_app* tex);
+  // The texture a call draws from: the image's, or its scaled copy's.
+  std::shared_ptr<gpu::Texture> callTexture(const MVLMcall* call);
+  // The pattern's size and origin in pixels, when it is its image scaled along the axes, on
+  // pixel edges.
+  bool patternPixels(const VLMpaint* paint, int* size, int* origin) const;
+  void scaledCopyFor(MVLMtexture_vQuavermill_app* tex, const VLMpaint* paint, const VLMvertex* corners, int* scaled);
   void updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format);
   void updateStencilTextureToSize(const uint32_t* size);
   std::shared_ptr<gpu::RenderCommandEncoder>
@@ -232,6 +267,12 @@ public:
   // Pixels a fill covers wholly are shaded without the edge coverage; off, with it (the
   // tests compare the two).
   bool _coveredWithoutEdge = true;
+  // Images drawn at another size than their own, on pixel edges, draw from a copy scaled to that
+  // size; off, by sampling the image (the tests compare the two).
+  bool _scaledCopies = true;
+  bool _scaledTriangles = true;  // also for images drawn as textured triangles
+  uint64_t _frameSerial = 0;  // counts the frames begun
+  std::shared_ptr<gpu::RenderPipelineState> _scalePipelineState;  // draws a scaled copy's texels
 
   std::mutex frameMutex;  // guards the frames' commandBuffer against the completion handler
   std::shared_ptr<gpu::Device> device;

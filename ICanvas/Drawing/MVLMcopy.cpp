@@ -76,37 +76,47 @@ bool mvlmOpaquePixels(const unsigned char* rgba, int width, int height, size_t b
   return true;
 }
 
+bool MVLMcontext_vQuavermill_app::patternPixels(const VLMpaint* paint, int* size, int* origin) const
+{
+  const float* t = paint->xform;
+  const float r = _pixelRatio;
+  return t[1] == 0 && t[2] == 0 && wholePixel(t[0] * paint->extent[0] * r, &size[0]) &&
+         wholePixel(t[3] * paint->extent[1] * r, &size[1]) && wholePixel(t[4] * r, &origin[0]) &&
+         wholePixel(t[5] * r, &origin[1]);
+}
+
 bool MVLMcontext_vQuavermill_app::recordImageCopy(const VLMpaint* paint, VLMcompositeOperationState op,
                                                   const VLMscissor* scissor, float fringe, const float* bounds,
                                                   const VLMpath* paths, int npaths)
 {
-  const MVLMtexture_vQuavermill_app* tex = paint->image ? findTexture(paint->image) : nullptr;
+  MVLMtexture_vQuavermill_app* tex = paint->image ? findTexture(paint->image) : nullptr;
   if (!tex || !tex->tex || !tex->opaque || tex->type != VLM_TEX_RGBA || (tex->flags & VLM_IMG_FLIP_Y)) return false;
   const VLMcolor& c = paint->innerColor;
   if (c.r != 1 || c.g != 1 || c.b != 1 || c.a != 1 || !sourceOver(blendCompositeOperation(op))) return false;
   if (!isBoundsRectangle(paths, npaths, bounds, fringe)) return false;
-  // Texels and pixels match one for one where the pattern's axes are the image's size in pixels.
-  const float* t = paint->xform;
+  // Texels and pixels match one for one where the pattern's axes are the image's size in pixels,
+  // or the size of a copy scaled to them.
   const float r = _pixelRatio;
-  int width, height, originX, originY, x0, y0, x1, y1;
-  if (t[1] != 0 || t[2] != 0 || !wholePixel(t[0] * paint->extent[0] * r, &width) ||
-      !wholePixel(t[3] * paint->extent[1] * r, &height) || width != tex->tex->Width() || height != tex->tex->Height() ||
-      !wholePixel(t[4] * r, &originX) || !wholePixel(t[5] * r, &originY) || !wholePixel(bounds[0] * r, &x0) ||
-      !wholePixel(bounds[1] * r, &y0) || !wholePixel(bounds[2] * r, &x1) || !wholePixel(bounds[3] * r, &y1))
+  int size[2], origin[2], x0, y0, x1, y1;
+  if (!patternPixels(paint, size, origin) || !wholePixel(bounds[0] * r, &x0) || !wholePixel(bounds[1] * r, &y0) ||
+      !wholePixel(bounds[2] * r, &x1) || !wholePixel(bounds[3] * r, &y1))
     return false;
   // Outside the image the sampler would clamp or repeat its edge.
-  if (x0 < originX || y0 < originY || x1 > originX + width || y1 > originY + height || x1 <= x0 || y1 <= y0)
+  if (x0 < origin[0] || y0 < origin[1] || x1 > origin[0] + size[0] || y1 > origin[1] + size[1] || x1 <= x0 || y1 <= y0)
     return false;
   MVLMcall probe{};
   clipCallToScissor(&probe, scissor);
   if (!probe.unclipped) return false;
+  const bool ownSize = size[0] == tex->tex->Width() && size[1] == tex->tex->Height();
+  if (!ownSize && !scaledCopy(tex, size[0], size[1])) return false;
   MVLMcall* call = allocCall();
   *call = probe;
   call->type = MVLM_COPY;
   call->image = paint->image;
   call->blendFunc = blendCompositeOperation(op);
-  const int copy[6] = {x0, y0, x1 - x0, y1 - y0, x0 - originX, y0 - originY};
+  const int copy[6] = {x0, y0, x1 - x0, y1 - y0, x0 - origin[0], y0 - origin[1]};
   std::copy(copy, copy + 6, call->copy);
+  if (!ownSize) std::copy(size, size + 2, call->scaled);
   return true;
 }
 
@@ -119,10 +129,13 @@ bool MVLMcontext_vQuavermill_app::recordImageRectangle(const VLMpaint* paint, VL
                                                        const VLMscissor* scissor, float fringe,
                                                        const VLMvertex* corners)
 {
-  const MVLMtexture_vQuavermill_app* tex = findTexture(paint->image);
+  MVLMtexture_vQuavermill_app* tex = findTexture(paint->image);
   if (!tex || !tex->tex) return false;
+  int scaled[2] = {0, 0};
+  if (_scaledTriangles) scaledCopyFor(tex, paint, corners, scaled);
   MVLMcall* call = allocCall();
   clipCallToScissor(call, scissor);
+  std::copy(scaled, scaled + 2, call->scaled);
   call->type = MVLM_TRIANGLES;
   call->image = paint->image;
   call->blendFunc = blendCompositeOperation(op);
@@ -154,9 +167,26 @@ bool MVLMcontext_vQuavermill_app::recordImageRectangle(const VLMpaint* paint, VL
   return true;
 }
 
+// The size of the image's scaled copy that the rectangle draws from one texel per pixel, when
+// the pattern is the image scaled to another size on pixel edges and the rectangle lies inside it.
+void MVLMcontext_vQuavermill_app::scaledCopyFor(MVLMtexture_vQuavermill_app* tex, const VLMpaint* paint,
+                                                const VLMvertex* corners, int* scaled)
+{
+  int size[2], origin[2];
+  if (!patternPixels(paint, size, origin) || (size[0] == tex->tex->Width() && size[1] == tex->tex->Height())) return;
+  const float r = _pixelRatio;
+  for (int i = 0; i < 4; i++)
+  {
+    const float x = corners[i].x * r - float(origin[0]), y = corners[i].y * r - float(origin[1]);
+    if (x < -kPixelTolerance || y < -kPixelTolerance || x > size[0] + kPixelTolerance || y > size[1] + kPixelTolerance)
+      return;
+  }
+  if (scaledCopy(tex, size[0], size[1])) std::copy(size, size + 2, scaled);
+}
+
 // The image's copies in the frame being recorded become fills of their rectangle, blended as
 // the texels now need: drawing happens at the flush, with the texels the image has then.
-void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image)
+void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image, bool scaledOnly)
 {
   if (!_buffers) return;
   const MVLMtexture_vQuavermill_app* tex = findTexture(image);
@@ -164,7 +194,7 @@ void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image)
   for (int i = 0; i < _buffers->ncalls; i++)
   {
     MVLMcall& call = _buffers->calls[size_t(i)];
-    if (call.type != MVLM_COPY || call.image != image) continue;
+    if (call.type != MVLM_COPY || call.image != image || (scaledOnly && call.scaled[0] < 1)) continue;
     call.type = MVLM_NONE;
     const int* c = call.copy;
     const int v = tex && tex->tex ? allocVerts(4) : -1, k = v < 0 ? -1 : allocIndexes(6);
@@ -180,8 +210,10 @@ void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image)
     const float origin[2] = {float(c[0] - c[4]) / r, float(c[1] - c[5]) / r};
     const float xform[6] = {1, 0, 0, 1, origin[0], origin[1]};
     std::copy(xform, xform + 6, paint.xform);
-    paint.extent[0] = float(tex->tex->Width()) / r;
-    paint.extent[1] = float(tex->tex->Height()) / r;
+    // A copy from a scaled copy draws the image at that copy's size.
+    paint.extent[0] = float(call.scaled[0] > 0 ? call.scaled[0] : tex->tex->Width()) / r;
+    paint.extent[1] = float(call.scaled[1] > 0 ? call.scaled[1] : tex->tex->Height()) / r;
+    call.scaled[0] = call.scaled[1] = 0;
     paint.innerColor = paint.outerColor = VLMcolor{{{1, 1, 1, 1}}};
     paint.image = image;
     VLMscissor none{};
@@ -198,10 +230,10 @@ void MVLMcontext_vQuavermill_app::fillInsteadOfCopies(int image)
 
 void MVLMcontext_vQuavermill_app::copyImage(const MVLMcall* call)
 {
-  const MVLMtexture_vQuavermill_app* tex = findTexture(call->image);
-  if (!tex || !tex->tex) return;
+  std::shared_ptr<gpu::Texture> source = callTexture(call);
+  if (!source) return;
   const int* c = call->copy;
-  _renderEncoder->CopyTexture(tex->tex, {c[4], c[5], c[2], c[3]}, c[0], c[1]);
+  _renderEncoder->CopyTexture(source, {c[4], c[5], c[2], c[3]}, c[0], c[1]);
 }
 
 bool MVLMcontext_vQuavermill_app::firstCallCoversTarget(const gpu::Texture& color)

@@ -232,11 +232,18 @@ void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool co
   _renderEncoder->SetRenderPipelineState(known ? states[unclipped][type] : _pipelineState);
 }
 
-void MVLMcontext_vQuavermill_app::setUniforms(int uniformOffset, int image)
+void MVLMcontext_vQuavermill_app::setUniforms(int uniformOffset, int image, const int* scaled)
 {
   _renderEncoder->SetFragmentBufferOffset(size_t(uniformOffset), 0);
   MVLMtexture_vQuavermill_app* tex = image != 0 ? findTexture(image) : nullptr;
-  if (tex && tex->tex)
+  const MVLMscaledCopy* copy = tex && scaled && scaled[0] > 0 ? tex->scaledAt(scaled) : nullptr;
+  if (copy)
+  {
+    // Texel centres lie on pixel centres: the nearest texel is the one.
+    _renderEncoder->SetFragmentTexture(copy->tex, 0);
+    _renderEncoder->SetFragmentSamplerState(_pseudoSampler, 0);
+  }
+  else if (tex && tex->tex)
   {
     _renderEncoder->SetFragmentTexture(tex->tex, 0);
     _renderEncoder->SetFragmentSamplerState(tex->sampler, 0);
@@ -324,7 +331,7 @@ void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
 
 void MVLMcontext_vQuavermill_app::triangles(const MVLMcall* call)
 {
-  setUniforms(call->uniformOffset, call->image);
+  setUniforms(call->uniformOffset, call->image, call->scaled);
   setPaintPipeline(call);
   _renderEncoder->DrawPrimitives(gpu::PrimitiveType::Triangle, call->triangleOffset, call->triangleCount);
 }

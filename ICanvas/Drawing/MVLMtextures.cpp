@@ -37,6 +37,9 @@ int MVLMcontext_vQuavermill_app::renderCreateTexture(int type, int width, int he
   slot->type = type;
   slot->flags = imageFlags;
   slot->opaque = false;
+  slot->scalable = data && type == VLM_TEX_RGBA;
+  slot->updatedFrame = 0;
+  slot->scaled.clear();
   gpu::TextureDescriptor desc;
   desc.pixelFormat = type == VLM_TEX_ALPHA ? gpu::PixelFormat::R8Unorm : gpu::PixelFormat::RGBA8Unorm;
   desc.width = width;
@@ -81,6 +84,9 @@ bool MVLMcontext_vQuavermill_app::renderUpdateTexture(int image, int x, int y, i
   MVLMtexture_vQuavermill_app* slot = findTexture(image);
   if (!slot) return false;
   if (!slot->tex || !data) return true;
+  dropScaledCopies(slot);
+  // Updated between frames, it is new to the next one.
+  slot->updatedFrame = _frameSerial + (_buffers ? 0 : 1);
   size_t bytesPerPixel = slot->type == VLM_TEX_ALPHA ? 1 : 4;
   size_t bytesPerRow = size_t(slot->tex->Width()) * bytesPerPixel;
   const unsigned char* src = data + size_t(y) * bytesPerRow + size_t(x) * bytesPerPixel;
@@ -104,6 +110,8 @@ bool MVLMcontext_vQuavermill_app::renderDeleteTexture(int image)
   }
   slot->id = 0;
   slot->flags = 0;
+  slot->scalable = false;
+  slot->scaled.clear();
   return true;
 }
 
@@ -154,6 +162,8 @@ int MVLMcontext_vQuavermill_app::createImageFromHandle(std::shared_ptr<gpu::Text
   slot->sampler.reset();
   slot->flags = imageFlags;
   slot->opaque = false;
+  slot->scalable = false;
+  slot->scaled.clear();
   return slot->id;
 }
 
@@ -212,11 +222,14 @@ std::shared_ptr<gpu::Texture> mvlmImageHandle(VLMcontext* ctx, int image)
 {
   MVLMcontext_vQuavermill_app* r = mtlvlm__renderer(ctx);
   if (!r) return nullptr;
-  // The caller may draw into the texture: its pixels are no longer known to be opaque.
-  if (MVLMtexture_vQuavermill_app* slot = r->findTexture(image); slot && slot->opaque)
+  // The caller may draw into the texture: its pixels are no longer known to be opaque, nor
+  // known at all to its scaled copies.
+  if (MVLMtexture_vQuavermill_app* slot = r->findTexture(image))
   {
+    if (slot->opaque) r->fillInsteadOfCopies(image);
     slot->opaque = false;
-    r->fillInsteadOfCopies(image);
+    slot->scalable = false;
+    r->dropScaledCopies(slot);
   }
   return r->imageHandle(image);
 }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using Rgba = std::array<int, 4>;  // premultiplied, as read back
@@ -57,6 +59,20 @@ protected:
 
   Rgba At(int x, int y) { return Pixels()[y * W + x]; }
 
+  // The pixels where a channel differs by more than the tolerance.
+  static std::string Diff(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int tolerance = 1)
+  {
+    std::string s;
+    for (int i = 0; i < W * H; i++)
+      for (size_t k = 0; k < 4; k++)
+        if (std::abs(a[size_t(i)][k] - b[size_t(i)][k]) > tolerance)
+        {
+          s += " (" + std::to_string(i % W) + "," + std::to_string(i / W) + ")";
+          break;
+        }
+    return s;
+  }
+
   // The picture as rows of characters, for failure messages: '.' clear, '#' opaque, '+' partly.
   static std::string Picture(const std::vector<Rgba>& px)
   {
@@ -80,6 +96,14 @@ protected:
     vlmRect(ctx, x, y, w, h);
     vlmFillPaint(ctx, paint);
     vlmFill(ctx);
+  }
+
+  // Frame `frame` of a filmstrip image of `frames` stacked frames, filling a size x size
+  // rectangle at (x, y).
+  static void StripFrame(VLMcontext* ctx, int image, int frames, float x, float y, float size, int frame,
+                         float alpha = 1)
+  {
+    FillRect(ctx, x, y, size, size, vlmImagePattern(ctx, x, y - frame * size, size, size * frames, 0, image, alpha));
   }
 
   static VLMpaint Solid(float r, float g, float b, float a)

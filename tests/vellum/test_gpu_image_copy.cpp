@@ -1,8 +1,9 @@
 // Image fills on pixel edges. Opaque images drawn one texel per pixel are copied instead of
 // sampled: each scene below is drawn twice, once with the image known to be opaque and once
 // with it unknown (so through the shaders), and both must give the same pixels. The cases that
-// may copy must really copy, and the others (half pixels, scaling, alpha, other operations,
-// edges outside the image) must not. Other image fills of rectangles on pixel edges draw as
+// may copy must really copy, and the others (half pixels, alpha, other operations, edges
+// outside the image) must not. An image scaled on pixel edges is copied from its scaled copy
+// (test_gpu_scaled_copy.cpp). Other image fills of rectangles on pixel edges draw as
 // textured triangles (the last test).
 #include "tests/vellum/gpu_target.h"
 
@@ -70,20 +71,6 @@ protected:
     vlmEndFrame(ctx);
     return copied;
   }
-
-  // The pixels where a channel differs by more than the tolerance.
-  static std::string Diff(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int tolerance = 1)
-  {
-    std::string s;
-    for (int i = 0; i < W * H; i++)
-      for (int k = 0; k < 4; k++)
-        if (std::abs(a[size_t(i)][size_t(k)] - b[size_t(i)][size_t(k)]) > tolerance)
-        {
-          s += " (" + std::to_string(i % W) + "," + std::to_string(i / W) + ")";
-          break;
-        }
-    return s;
-  }
 };
 
 TEST_F(GpuImageCopy, CopiesWhereTheShadersWouldShowTheTexelsAsTheyAreAndDrawsTheSame)
@@ -121,7 +108,7 @@ TEST_F(GpuImageCopy, CopiesWhereTheShadersWouldShowTheTexelsAsTheyAreAndDrawsThe
      [](VLMcontext* v, int im, float s) { FillRect(v, 3.5f, 2, s, s, vlmImagePattern(v, 3.5f, 2, s, s, 0, im, 1)); }},
     {"texels on half pixels, rectangle on whole ones", 1, false,
      [](VLMcontext* v, int im, float s) { FillRect(v, 4, 3, 5, 5, vlmImagePattern(v, 3.5f, 2.5f, s, s, 0, im, 1)); }},
-    {"scaled up", 2, false,
+    {"scaled up: from a copy scaled once", 2, true,
      [](VLMcontext* v, int im, float) {
        FillRect(v, 1, 1, kImage, kImage, vlmImagePattern(v, 1, 1, kImage, kImage, 0, im, 1));
      }},
@@ -330,16 +317,11 @@ struct RectCase
 class GpuImageRectangles : public GpuImageCopy
 {
 protected:
-  // A filmstrip frame of the image filling a size x size rectangle at (x, y).
-  static void Frame(VLMcontext* v, int image, float x, float y, float size, int frame, float alpha = 1)
-  {
-    FillRect(v, x, y, size, size, vlmImagePattern(v, x, y - frame * size, size, size * kFrames, 0, image, alpha));
-  }
-
   // The scene over an opaque backdrop; answers the calls recorded as textured triangles.
   int Draw(const RectCase& c, int image, bool asTriangles)
   {
     renderer->_imageRectanglesAsTriangles = asTriangles;
+    renderer->_scaledCopies = false;  // the image itself, sampled
     BeginOverBackdrop(c.ratio);
     c.draw(ctx, image);
     const int calls = RecordedCalls(MVLM_TRIANGLES);
@@ -352,51 +334,53 @@ TEST_F(GpuImageRectangles, DrawTheSamePixelsAsTheImageShaderAndFramesInARowAsOne
 {
   const std::vector<RectCase> cases = {
     {"a frame at one and a half pixels per texel", 2, 0, false, 1,
-     [](VLMcontext* v, int im) { Frame(v, im, 1, 0.5f, 6, 1); }},
+     [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 1, 0.5f, 6, 1); }},
     {"a frame at three pixels for four texels", 1, 0, false, 1,
-     [](VLMcontext* v, int im) { Frame(v, im, 3, 2, 6, 2); }},
-    {"one texel per pixel", 1, 0, false, 1, [](VLMcontext* v, int im) { Frame(v, im, 4, 5, kSide, 0); }},
+     [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 3, 2, 6, 2); }},
+    {"one texel per pixel", 1, 0, false, 1, [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 4, 5, kSide, 0); }},
     {"frames in a row", 2, 0, false, 1,
      [](VLMcontext* v, int im) {
-       Frame(v, im, 0, 0, 3, 0);
-       Frame(v, im, 3.5f, 0, 3, 1);
-       Frame(v, im, 0, 4, 4, 2);
+       StripFrame(v, im, kFrames, 0, 0, 3, 0);
+       StripFrame(v, im, kFrames, 3.5f, 0, 3, 1);
+       StripFrame(v, im, kFrames, 0, 4, 4, 2);
      }},
     {"frames with another fill between", 1, 0, false, 2,
      [](VLMcontext* v, int im) {
-       Frame(v, im, 0, 0, 6, 0);
+       StripFrame(v, im, kFrames, 0, 0, 6, 0);
        vlmBeginPath(v);
        vlmRect(v, 2, 2, 5, 5);
        vlmFillColor(v, vlmRGBA(200, 20, 20, 128));
        vlmFill(v);
-       Frame(v, im, 5, 5, 6, 1);
+       StripFrame(v, im, kFrames, 5, 5, 6, 1);
      }},
     {"frames of different alpha", 1, 0, false, 2,
      [](VLMcontext* v, int im) {
-       Frame(v, im, 0, 0, 6, 0, 0.5f);
-       Frame(v, im, 7, 7, 6, 1, 1);
+       StripFrame(v, im, kFrames, 0, 0, 6, 0, 0.5f);
+       StripFrame(v, im, kFrames, 7, 7, 6, 1, 1);
      }},
     {"global alpha", 1, 0, false, 1,
      [](VLMcontext* v, int im) {
        vlmGlobalAlpha(v, 0.6f);
-       Frame(v, im, 2, 3, 9, 1);
+       StripFrame(v, im, kFrames, 2, 3, 9, 1);
      }},
     {"the pattern rotated", 1, 0, false, 1,
      [](VLMcontext* v, int im) { FillRect(v, 2, 2, 12, 12, vlmImagePattern(v, 8, 1, 7, 9, 0.6f, im, 1)); }},
-    {"rows flipped", 1, VLM_IMG_FLIP_Y, false, 1, [](VLMcontext* v, int im) { Frame(v, im, 1, 2, 10, 1); }},
+    {"rows flipped", 1, VLM_IMG_FLIP_Y, false, 1,
+     [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 1, 2, 10, 1); }},
     {"premultiplied texels", 2, VLM_IMG_PREMULTIPLIED, false, 1,
-     [](VLMcontext* v, int im) { Frame(v, im, 0.5f, 1, 5, 2); }},
+     [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 0.5f, 1, 5, 2); }},
     {"repeated past its edges", 1, VLM_IMG_REPEAT_X | VLM_IMG_REPEAT_Y, false, 1,
      [](VLMcontext* v, int im) { FillRect(v, 1, 1, 14, 13, vlmImagePattern(v, 3, 2, 5, 4, 0, im, 1)); }},
-    {"nearest texels", 2, VLM_IMG_NEAREST, false, 1, [](VLMcontext* v, int im) { Frame(v, im, 1, 1, 5.5f, 1); }},
+    {"nearest texels", 2, VLM_IMG_NEAREST, false, 1,
+     [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 1, 1, 5.5f, 1); }},
     {"under a scissor through pixel centres", 1, 0, false, 1,
      [](VLMcontext* v, int im) {
        vlmScissor(v, 2.5f, 1.5f, 9, 8);
-       Frame(v, im, 1, 0, 12, 1);
+       StripFrame(v, im, kFrames, 1, 0, 12, 1);
      }},
-    {"an alpha image", 2, 0, true, 1, [](VLMcontext* v, int im) { Frame(v, im, 1, 1, 6, 1); }},
+    {"an alpha image", 2, 0, true, 1, [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 1, 1, 6, 1); }},
     {"half a pixel off: through the shader", 1, 0, false, 0,
-     [](VLMcontext* v, int im) { Frame(v, im, 2.5f, 2, 6, 1); }},
+     [](VLMcontext* v, int im) { StripFrame(v, im, kFrames, 2.5f, 2, 6, 1); }},
   };
   for (const RectCase& c : cases)
   {

@@ -515,6 +515,7 @@ TEST_F(GpuRenderer, AtMostThreeFramesAreInFlight)
 TEST_F(GpuRenderer, ImagesReleasedDuringAFrameAreFreedAtItsEnd)
 {
   std::shared_ptr<platform::gpu::Device> device = mvlmDevice(ctx);
+  renderer->_scaledCopies = false;  // the frame samples the image itself, not a copy scaled to the target
   Frame([] {});
   int before = device->LiveObjects().textures;
   std::promise<void> release;
@@ -538,12 +539,16 @@ TEST_F(GpuRenderer, ImagesReleasedDuringAFrameAreFreedAtItsEnd)
   EXPECT_EQ(device->LiveObjects().textures, before);
 }
 
-// A thousand frames, each with a layer made and deleted and an image made, drawn and deleted:
-// the GPU objects do not grow.
+// A thousand frames, each with a layer made and deleted, an image made, drawn and deleted, and
+// a lasting image drawn at a size that changes from frame to frame (scaled copies of both): the
+// GPU objects do not grow.
 TEST_F(GpuRenderer, GpuObjectsDoNotGrowOverAThousandFrames)
 {
   std::shared_ptr<platform::gpu::Device> device = mvlmDevice(ctx);
+  const int lasting = MakeImage(2, 2, 0, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 9, 9, 9, 255});
+  int frames = 0;
   auto frame = [&] {
+    const float size = float(4 + frames++ % 3 * 2);
     MVLMframebuffer* layerFb = mvlmCreateFramebuffer(ctx, 8, 8, 0);
     mvlmBindFramebuffer(layerFb);
     Frame([&] { Fill({Rect(0, 0, 8, 8)}, Solid(1, 0, 0, 1), true); });
@@ -558,6 +563,12 @@ TEST_F(GpuRenderer, GpuObjectsDoNotGrowOverAThousandFrames)
       Fill({Rect(0, 0, 8, 8)}, paint, true);
       Fill({Rect(2, 2, 6, 6), Reversed(Rect(3, 3, 5, 5))}, dot, false);
       Stroke({HorizontalStrip(0, 16, 12, 1.5f)}, Solid(0, 0, 1, 1), 2);
+      Fill({Rect(0, 0, 8, 8)}, dot, true);
+      VLMpaint scaled = dot;
+      scaled.image = lasting;
+      scaled.xform[5] = 8;
+      scaled.extent[0] = scaled.extent[1] = size;
+      Fill({Rect(0, 8, size, 8 + size)}, scaled, true);
     });
     params->renderDeleteTexture(params->userPtr, image);
     mvlmDeleteFramebuffer(layerFb);
@@ -581,6 +592,7 @@ TEST_F(GpuRenderer, GpuObjectsDoNotGrowOverAThousandFrames)
   EXPECT_LE(last.renderbuffers, first.renderbuffers);
   EXPECT_LE(last.samplers, first.samplers);
   EXPECT_LE(renderer->_textures.size(), 8u) << "slots are reused";
+  EXPECT_EQ(renderer->findTexture(lasting)->scaled.size(), 2u) << "two of its three sizes kept";
 }
 
 // Deleting the bound framebuffer unbinds it: the next flush draws to the layer instead of

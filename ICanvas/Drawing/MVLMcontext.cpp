@@ -98,6 +98,8 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
       _coveredFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + covered);
       _coveredFunctions[unclipped][MVLM_SHADER_IMG] = _paintFunctions[unclipped][MVLM_SHADER_IMG];
     }
+  // Drawn as they are, texels have no scissor edge.
+  _paintFunctions[1][MVLM_PIPELINE_TEXELS] = library->NewFunction("fragmentShaderTexels");
   _commandQueue = device->NewCommandQueue();
 
   _maxBuffers = _flags & VLM_FLAG_TRIPLE_BUFFER ? 3 : _flags & VLM_FLAG_DOUBLE_BUFFER ? 2 : 1;
@@ -295,6 +297,12 @@ MVLMblend MVLMcontext_vQuavermill_app::blendCompositeOperation(VLMcompositeOpera
           gpu::BlendFactor::OneMinusSourceAlpha};
 }
 
+int MVLMcontext_vQuavermill_app::texType(const MVLMtexture_vQuavermill_app& tex)
+{
+  if (tex.type != VLM_TEX_RGBA) return 2;
+  return tex.flags & VLM_IMG_PREMULTIPLIED ? 0 : 1;
+}
+
 bool MVLMcontext_vQuavermill_app::convertPaintForFrag(MVLMfragUniforms* frag, const VLMpaint* paint,
                                                       const VLMscissor* scissor, float width, float fringe,
                                                       float strokeThr)
@@ -338,10 +346,7 @@ bool MVLMcontext_vQuavermill_app::convertPaintForFrag(MVLMfragUniforms* frag, co
     }
     else
       vlmTransformInverse(inverse, t);
-    if (tex->type == VLM_TEX_RGBA)
-      frag->texType = tex->flags & VLM_IMG_PREMULTIPLIED ? 0 : 1;
-    else
-      frag->texType = 2;
+    frag->texType = texType(*tex);
   }
   else
   {

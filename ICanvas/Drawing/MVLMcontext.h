@@ -49,7 +49,9 @@ struct MVLMcall
   int scissor[4];  // pixels the call may touch: x, y, width, height; width -1: all of them
   bool unclipped;  // the scissor rectangle above clips exactly: the shader skips its scissor edge
   int copy[6];  // MVLM_COPY: the target pixels x, y, width, height and the texel at their origin
-  int scaled[2];  // the size of the image's scaled copy drawn from, one texel per pixel; 0: the image
+  // The size of the image's scaled copy drawn from, one texel per pixel, its texels
+  // premultiplied; 0: the image.
+  int scaled[2];
 };
 
 // The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
@@ -78,12 +80,14 @@ enum MVLMshaderType
   MVLM_SHADER_IMG = 2,
 };
 
-// The pipelines of one paint type each: the shader types above, and a solid colour (a
-// gradient of one colour, as the uniforms describe it).
+// The pipelines of one paint type each: the shader types above, a solid colour (a gradient of
+// one colour, as the uniforms describe it), and premultiplied texels drawn as they are
+// (textured triangles of full alpha from a scaled copy).
 enum MVLMpaintPipeline
 {
   MVLM_PIPELINE_SOLID = 3,
-  MVLM_PIPELINE_COUNT = 4,
+  MVLM_PIPELINE_TEXELS = 4,
+  MVLM_PIPELINE_COUNT = 5,
 };
 
 // The resources of one frame in flight. Taken (isBusy) by renderViewport, freed by the
@@ -210,6 +214,8 @@ public:
   void dropScaledCopies(MVLMtexture_vQuavermill_app* tex);
   // The texture a call draws from: the image's, or its scaled copy's.
   std::shared_ptr<gpu::Texture> callTexture(const MVLMcall* call);
+  // The texture type the shaders convert the image's texels by (0 premultiplied, 1 not, 2 alpha).
+  static int texType(const MVLMtexture_vQuavermill_app& tex);
   // The pattern's size and origin in pixels, when it is its image scaled along the axes, on
   // pixel edges.
   bool patternPixels(const VLMpaint* paint, int* size, int* origin) const;

@@ -160,6 +160,7 @@ bool MVLMcontext_vQuavermill_app::recordImageRectangle(const VLMpaint* paint, VL
   std::fill(frag->paintMat, frag->paintMat + 12, 0.0f);
   frag->extent[0] = frag->extent[1] = 0;
   frag->type = MVLM_SHADER_IMG;
+  if (scaled[0] > 0) frag->texType = 0;  // a scaled copy's texels are premultiplied
   call->triangleOffset = v;
   call->triangleCount = 6;
   call->uniformOffset = u;

@@ -226,6 +226,9 @@ void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool co
   int type = frag->type;
   if (type == MVLM_SHADER_FILLGRAD && std::equal(frag->innerCol, frag->innerCol + 4, frag->outerCol))
     type = MVLM_PIPELINE_SOLID;
+  if (type == MVLM_SHADER_IMG && call->scaled[0] > 0 && call->unclipped &&
+      std::all_of(frag->innerCol, frag->innerCol + 4, [](float c) { return c == 1.0f; }))
+    type = MVLM_PIPELINE_TEXELS;
   const int unclipped = call->unclipped ? 1 : 0;
   const auto& states = covered && _coveredWithoutEdge ? _coveredPipelineStates : _paintPipelineStates;
   const bool known = type >= 0 && type < MVLM_PIPELINE_COUNT && states[unclipped][type];

@@ -49,8 +49,8 @@ const MVLMscaledCopy* MVLMcontext_vQuavermill_app::scaledCopy(MVLMtexture_vQuave
 
 // One pass of two triangles over the copy, with the image's texture coordinates running from
 // corner to corner: at each pixel centre the image is sampled exactly where a draw at this size
-// samples it. The texels are written as they are (texture type 0, no blending), so the copy
-// takes the image's place in any draw.
+// samples it, and premultiplied as a draw would (no blending). Draws from the copy take its
+// texels as premultiplied.
 bool MVLMcontext_vQuavermill_app::renderScaledCopy(const MVLMtexture_vQuavermill_app& tex, MVLMscaledCopy& copy)
 {
   if (!_scalePipelineState)
@@ -87,6 +87,7 @@ bool MVLMcontext_vQuavermill_app::renderScaledCopy(const MVLMtexture_vQuavermill
   frag.strokeMult = 1.0f;
   frag.strokeThr = -1.0f;
   frag.type = MVLM_SHADER_IMG;
+  frag.texType = texType(tex);
   std::memcpy(uniforms->Contents(), &frag, sizeof frag);
 
   std::shared_ptr<gpu::CommandBuffer> cb = _commandQueue->NewCommandBuffer();
@@ -116,7 +117,9 @@ void MVLMcontext_vQuavermill_app::dropScaledCopies(MVLMtexture_vQuavermill_app* 
   for (int i = 0; i < _buffers->ncalls; i++)
   {
     MVLMcall& call = _buffers->calls[size_t(i)];
-    if (call.type == MVLM_TRIANGLES && call.image == tex->id) call.scaled[0] = call.scaled[1] = 0;
+    if (call.type != MVLM_TRIANGLES || call.image != tex->id || call.scaled[0] < 1) continue;
+    call.scaled[0] = call.scaled[1] = 0;
+    fragUniformAtIndex(call.uniformOffset)->texType = texType(*tex);
   }
   fillInsteadOfCopies(tex->id, true);
 }

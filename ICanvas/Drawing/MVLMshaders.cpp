@@ -74,9 +74,14 @@ vec4 textPaint() { return sampled(ftcoord) * innerCol; }
 // them the type is chosen per draw. A software rasteriser runs every branch of a shader
 // for every pixel, so one type per shader saves the others' work. A solid colour is a
 // gradient whose two colours are the same: it needs none of the gradient's distance work.
+// PAINT_TEXELS draws premultiplied texels as they are (textured triangles of full alpha): a
+// shader that only samples costs the software rasteriser much less per pixel.
 // UNCLIPPED: the draw's scissor rectangle clips exactly, so the scissor edge is left out.
 // STROKE_THRESHOLD: fragments below the stroke threshold are discarded (stencil strokes).
 void main() {
+#ifdef PAINT_TEXELS
+  outColor = texture(FragmentTexture0, ftcoord);
+#else
 #ifdef UNCLIPPED
   float scissor = 1.0;
 #else
@@ -109,6 +114,7 @@ void main() {
   }
 #endif
 #endif
+#endif
 }
 
 //@ fragment fragmentShaderAA = fragmentShader EDGE_AA STROKE_THRESHOLD
@@ -126,4 +132,5 @@ void main() {
 //@ fragment fragmentShaderImageUnclipped = fragmentShader PAINT_IMAGE UNCLIPPED
 //@ fragment fragmentShaderImageAAUnclipped = fragmentShader PAINT_IMAGE EDGE_AA UNCLIPPED
 //@ fragment fragmentShaderTextUnclipped = fragmentShader PAINT_TEXT UNCLIPPED
+//@ fragment fragmentShaderTexels = fragmentShader PAINT_TEXELS
 )glsl";

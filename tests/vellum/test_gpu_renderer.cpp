@@ -139,7 +139,8 @@ TEST_F(GpuRenderer, EachPaintTypeDrawsWithAShaderOfItsOwn)
   ExpectRect(4, 3, 12, 10, kRed);
   for (int unclipped = 0; unclipped < 2; unclipped++)
     for (int type = 0; type < MVLM_PIPELINE_COUNT; type++)
-      EXPECT_TRUE(renderer->_paintPipelineStates[unclipped][type]) << "unclipped " << unclipped << ", type " << type;
+      EXPECT_EQ(bool(renderer->_paintPipelineStates[unclipped][type]), unclipped || type != MVLM_PIPELINE_TEXELS)
+        << "unclipped " << unclipped << ", type " << type << " (texels are drawn only where the scissor clips exactly)";
 }
 
 // The stencil counts winding: an inner path running the other way is a hole, one running the

@@ -235,19 +235,30 @@ TEST_F(GpuScaledCopies, AreDroppedWhenTheImageChanges)
   EXPECT_EQ(Draw(updatedInFrame, 1, image, true).copies, 0);
   EXPECT_EQ(Draw(draw, 1, image, true).copies, 1) << "left alone for a frame";
 
-  // Updated after the frame recorded a copy from its copy: the frame draws the new texels, as
-  // the image's own draws would; translucent ones blended.
-  std::vector<unsigned char> translucent = StripTexels(kCell, kCell, false);
-  for (const std::vector<unsigned char>* now : {&other, &translucent})
+  // Updated after the frame recorded a draw from its copy: the frame draws the new texels, as
+  // the image's own draws would. An opaque image's copy made translucent is blended; a
+  // translucent image's texels, drawn from its copy premultiplied, are converted again.
+  std::vector<unsigned char> translucent = StripTexels(kCell, kCell, false),
+                             otherTranslucent = StripTexels(kCell, kCell, false, 90);
+  struct Update
   {
+    const char* name;
+    const std::vector<unsigned char>& before;
+    const std::vector<unsigned char>& after;
+  };
+  for (const Update& u : {Update{"opaque", texels, other}, Update{"opaque made translucent", texels, translucent},
+                          Update{"translucent", translucent, otherTranslucent}})
+  {
+    const int updated = vlmCreateImageRGBA(ctx, kCell, kCell, 0, u.before.data());
     auto updatedAfter = [&](VLMcontext* v, int im) {
       draw(v, im);
-      vlmUpdateImage(v, im, now->data());
+      EXPECT_EQ(ScaledCalls(MVLM_COPY) + ScaledCalls(MVLM_TRIANGLES), 1) << u.name << ": drawn from the copy";
+      vlmUpdateImage(v, im, u.after.data());
     };
-    Draw(draw, 1, image, true);  // the copy of the texels before
-    Drawn after = Draw(updatedAfter, 1, image, true);
-    EXPECT_EQ(Diff(after.pixels, Draw(draw, 1, image, false).pixels, 0), "") << "the texels drawn are the new ones";
-    vlmUpdateImage(ctx, image, texels.data());
+    Drawn after = Draw(updatedAfter, 1, updated, true);
+    EXPECT_EQ(after.copies + after.triangles, 0) << u.name << ": drawn from the image";
+    EXPECT_EQ(Diff(after.pixels, Draw(draw, 1, updated, false).pixels, 0), "") << u.name << ": the new texels";
+    vlmDeleteImage(ctx, updated);
   }
 
   Draw(draw, 1, image, true);

@@ -273,6 +273,9 @@ public:
   // Pixels a fill covers wholly are shaded without the edge coverage; off, with it (the
   // tests compare the two).
   bool _coveredWithoutEdge = true;
+  // Each paint type draws with a shader of its own; off, every call with the general one (the
+  // tests compare the two).
+  bool _paintShaders = true;
   // Images drawn at another size than their own, on pixel edges, draw from a copy scaled to that
   // size; off, by sampling the image (the tests compare the two).
   bool _scaledCopies = true;

@@ -231,7 +231,7 @@ void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool co
     type = MVLM_PIPELINE_TEXELS;
   const int unclipped = call->unclipped ? 1 : 0;
   const auto& states = covered && _coveredWithoutEdge ? _coveredPipelineStates : _paintPipelineStates;
-  const bool known = type >= 0 && type < MVLM_PIPELINE_COUNT && states[unclipped][type];
+  const bool known = _paintShaders && type >= 0 && type < MVLM_PIPELINE_COUNT && states[unclipped][type];
   _renderEncoder->SetRenderPipelineState(known ? states[unclipped][type] : _pipelineState);
 }
 

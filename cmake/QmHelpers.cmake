@@ -55,9 +55,61 @@ endfunction()
 
 # qm_test_dir(label DEPS ...): one GoogleTest binary for every tests/<label>/*.cpp,
 # each test case registered with CTest under the subsystem's label.
+# qm_threaded_test_sources(VAR sources...): the test sources that the ThreadSanitizer run
+# needs: a file goes when each of its suites is one that starts no thread of ours
+# (tests/tsan_single_thread.txt), as the run leaves those out anyway. A file with no suite of
+# its own (helpers) stays.
+function(qm_threaded_test_sources var)
+  set(list_file "${CMAKE_SOURCE_DIR}/tests/tsan_single_thread.txt")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  file(STRINGS "${list_file}" single REGEX "^[^#]")
+  set(kept)
+  foreach(src ${ARGN})
+    qm_source_suites(suites "${src}")
+    set(keep NO)
+    if(NOT suites)
+      set(keep YES)
+    endif()
+    foreach(suite ${suites})
+      if(NOT suite IN_LIST single)
+        set(keep YES)
+      endif()
+    endforeach()
+    if(keep)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# The suite names a test source defines, as CTest knows them: "Suite" for TEST and TEST_F,
+# "Prefix/Suite" for each instantiation of a TEST_P suite found in the same file.
+function(qm_source_suites var src)
+  file(STRINGS "${src}" lines REGEX "^[ ]*(TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_TEST_SUITE_P)[ ]*[(]")
+  set(names)
+  foreach(line ${lines})
+    if(line MATCHES "^[ ]*INSTANTIATE_TEST_SUITE_P[ ]*[(][ ]*([A-Za-z0-9_]+)[ ]*,[ ]*([A-Za-z0-9_]+)")
+      list(APPEND names "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^[ ]*TEST_P[ ]*[(][ ]*([A-Za-z0-9_]+)")
+      # Its instantiations name it; one instantiated elsewhere is not known here.
+      string(FIND "${lines}" ", ${CMAKE_MATCH_1}," found)
+      if(found EQUAL -1)
+        list(APPEND names "?")
+      endif()
+    elseif(line MATCHES "^[ ]*[A-Z_]+[ ]*[(][ ]*([A-Za-z0-9_]+)")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${var} ${names} PARENT_SCOPE)
+endfunction()
+
 function(qm_test_dir label)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp")
+  if(QM_TSAN)
+    qm_threaded_test_sources(srcs ${srcs})
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -17,6 +17,8 @@ pkgs=(
   xvfb xauth xdotool x11-apps x11-xserver-utils imagemagick xclip
   # The loaded two-core check of the test command.
   stress-ng
+  # Where an end-to-end run hangs, its failure shows the threads of the processes it waited on.
+  gdb
 )
 missing=()
 for p in "${pkgs[@]}"; do

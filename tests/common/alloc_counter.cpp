@@ -1,5 +1,6 @@
 // The allocation hook behind qmtest::AllocationCounter.
 #include "alloc_counter.h"
+#include "sanitizer.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -16,15 +17,7 @@ inline void CountAllocation()
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QM_ALLOC_HOOK_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QM_ALLOC_HOOK_SANITIZER 1
-#endif
-#endif
-
-#ifdef QM_ALLOC_HOOK_SANITIZER
+#if QM_TEST_SANITIZED
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
 namespace {
@@ -76,7 +69,7 @@ long AllocationCounter::Stop()
 
 bool AllocationCounter::Works()
 {
-#ifdef QM_ALLOC_HOOK_SANITIZER
+#if QM_TEST_SANITIZED
   if (!kHooksInstalled) return false;
 #endif
   void* (*volatile allocate)(size_t) = malloc;

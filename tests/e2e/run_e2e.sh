@@ -67,6 +67,15 @@ show_logs() {
   for f in "$work"/app*.out "$work"/app*.err "$work"/jackd.log; do
     [ -f "$f" ] && { echo "--- $(basename "$f")"; tail -n 40 "$f"; }
   done
+  show_threads application "$app_pid"
+  show_threads "JACK server" "$jack_pid"
+}
+
+# Where a running process's threads wait, when a wait on it ran out (gdb where installed).
+show_threads() {  # what pid
+  [ -n "$2" ] && kill -0 "$2" 2>/dev/null && command -v gdb >/dev/null || return 0
+  echo "--- threads of the $1"
+  timeout 60 gdb -p "$2" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(Thread|#)' | head -n 150
 }
 fail() {
   echo "FAIL: $*"
@@ -237,7 +246,9 @@ if [ "$mode" = host ]; then
   wait_line "Audio stopped: the Jack server or device went away" 60
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
   start_jack
-  wait_line "Audio running" 120 2
+  # JACK's driver waits ten client time-outs (-t) for a client that does not finish its
+  # period before it goes on: a new server once stalled so, at its start, for 200 s.
+  wait_line "Audio running" 400 2
   [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
   client 90 wait-ports 60 || fail "ports after the server came back"
   client 240 run host 2 || fail "audio and MIDI after the server came back"

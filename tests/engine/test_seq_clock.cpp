@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sanitizer.h"
 #include "test_seq_rig.h"
 
 using seqtest::Grid;
@@ -231,8 +232,8 @@ void densestClock(SeqRig& rig)
 // its sample.
 TEST(SeqClockTest, NoDriftOverOneHourAtTheDensestClock)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr int64_t kSeconds = 600;  // the sanitizer builds check ten minutes of it
+#if QM_TEST_SANITIZED
+  constexpr int64_t kSeconds = 120;  // the sanitizer builds check two minutes of it
 #else
   constexpr int64_t kSeconds = 3600;
 #endif

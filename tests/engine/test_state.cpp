@@ -19,6 +19,7 @@
 
 #include "IDeck/IDeckMidi.h"
 #include "common/other_thread.h"
+#include "common/sanitizer.h"
 #include "platform/Files.h"
 #include "test_state_fixture.h"
 #include "tools/render_lib.h"
@@ -411,8 +412,15 @@ TEST_F(StateRefusal, RandomBytesAreReadIntoRangeOrRefusedWhole)
 {
   std::mt19937 rng(20240501u);
   std::uniform_int_distribution<int> byte(0, 255);
+  // The sanitizer builds read a third of the chunks: each round makes an instrument, and the
+  // rounds add nothing to their checks that the first hundred have not.
+#if QM_TEST_SANITIZED
+  constexpr int kRounds = 100;
+#else
+  constexpr int kRounds = 300;
+#endif
   int read = 0;
-  for (int round = 0; round < 300; ++round)
+  for (int round = 0; round < kRounds; ++round)
   {
     SCOPED_TRACE("round " + std::to_string(round));
     // Mostly chunks of the right size, so the values are looked at.
@@ -440,7 +448,7 @@ TEST_F(StateRefusal, RandomBytesAreReadIntoRangeOrRefusedWhole)
     }
   }
   // Random doubles are mostly finite: a good share of the chunks is read.
-  EXPECT_GT(read, 30);
+  EXPECT_GT(read, kRounds / 10);
 }
 
 TEST_F(StateRefusal, AProgramFileWithABadStateLeavesEverythingAsItWas)

@@ -29,28 +29,11 @@
 #include "IDeck/APP/IDeckAPP_midiout.h"
 #include "sources/quavermill.h"
 #include "tools/render_lib.h"
+#include "tests/common/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QM_RT_HOOK_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QM_RT_HOOK_MALLOC 0
-#endif
-#endif
-#ifndef QM_RT_HOOK_MALLOC
-#define QM_RT_HOOK_MALLOC 1
-#endif
+#define QM_RT_HOOK_MALLOC (!QM_TEST_SANITIZED)
 // ThreadSanitizer's own lock interceptors must come first: there the locks go uncounted.
-#if defined(__SANITIZE_THREAD__)
-#define QM_RT_HOOK_LOCKS 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QM_RT_HOOK_LOCKS 0
-#endif
-#endif
-#ifndef QM_RT_HOOK_LOCKS
-#define QM_RT_HOOK_LOCKS 1
-#endif
+#define QM_RT_HOOK_LOCKS (!QM_TEST_THREAD_SANITIZED)
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "IDeck/IDeckParameter.h"
 #include "canvas_fixture.h"
 #include "common/alloc_counter.h"
+#include "common/sanitizer.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
@@ -201,9 +202,11 @@ TEST_F(LinuxCanvas, ResizingAndRescalingKeepTheFrameCrispAtEverySize)
   }
 }
 
-TEST_F(LinuxCanvas, OpeningAndClosingAHundredTimesLeavesTheCachesCounted)
+TEST_F(LinuxCanvas, OpeningAndClosingManyTimesLeavesTheCachesCounted)
 {
-  for (int i = 0; i < 100; ++i)
+  // A hundred times; ten in the sanitizer builds, whose leak check at the end sees the rest.
+  const int times = QM_TEST_SANITIZED ? 10 : 100;
+  for (int i = 0; i < times; ++i)
   {
     ICanvasLinux* g = Open();
     ASSERT_TRUE(g);

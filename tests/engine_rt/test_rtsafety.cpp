@@ -28,8 +28,8 @@
 
 #include "IDeck/APP/IDeckAPP_midiout.h"
 #include "sources/quavermill.h"
-#include "tools/render_lib.h"
 #include "tests/common/sanitizer.h"
+#include "tools/render_lib.h"
 
 #define QM_RT_HOOK_MALLOC (!QM_TEST_SANITIZED)
 // ThreadSanitizer's own lock interceptors must come first: there the locks go uncounted.

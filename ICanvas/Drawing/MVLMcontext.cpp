@@ -98,6 +98,12 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
       _coveredFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + covered);
       _coveredFunctions[unclipped][MVLM_SHADER_IMG] = _paintFunctions[unclipped][MVLM_SHADER_IMG];
     }
+  if (aa && !(_flags & VLM_FLAG_STENCIL_STROKES))
+  {
+    _batchVertexFunction = library->NewFunction("batchVertexShader");
+    _batchFunctions[0] = library->NewFunction("batchFragmentShader");
+    _batchFunctions[1] = library->NewFunction("batchFragmentShaderAA");
+  }
   // Drawn as they are, texels have no scissor edge.
   _paintFunctions[1][MVLM_PIPELINE_TEXELS] = library->NewFunction("fragmentShaderTexels");
   _commandQueue = device->NewCommandQueue();
@@ -111,6 +117,10 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
   _vertexDescriptor.attributes[0] = {gpu::VertexFormat::Float2, offsetof(VLMvertex, x), 0};
   _vertexDescriptor.attributes[1] = {gpu::VertexFormat::Float2, offsetof(VLMvertex, u), 0};
   _vertexDescriptor.layouts[0].stride = sizeof(VLMvertex);
+  // A batch's vertex is two vertices wide: the vertex, then its call's slot.
+  _batchVertexDescriptor = _vertexDescriptor;
+  _batchVertexDescriptor.attributes[2] = {gpu::VertexFormat::Float, sizeof(VLMvertex), 0};
+  _batchVertexDescriptor.layouts[0].stride = 2 * sizeof(VLMvertex);
 
   _textureId = 0;
   _textures.clear();
@@ -147,6 +157,7 @@ void MVLMbuffers_vQuavermill_app::Reset()
 {
   image = 0;
   ncalls = nindexes = nverts = nuniforms = 0;
+  batches.clear();
 }
 
 void MVLMcontext_vQuavermill_app::renderViewport(float width, float height, float devicePixelRatio)

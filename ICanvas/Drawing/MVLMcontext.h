@@ -90,6 +90,20 @@ enum MVLMpaintPipeline
   MVLM_PIPELINE_COUNT = 5,
 };
 
+// Solid fills and strokes of consecutive calls drawn together (MVLMbatch.cpp): the calls'
+// covered triangles in one draw, then their edges and strokes in another. Their pixels do not
+// overlap, so the order within each draw does not matter.
+struct MVLMbatch
+{
+  int firstCall, ncalls;
+  int coveredOffset, coveredCount;  // indexes of the fills' covered triangles
+  int edgeOffset, edgeCount;  // indexes of the edges' and strokes' triangles
+  int uniformOffset;  // the calls' colours and stroke multipliers, by slot
+};
+
+// Calls in one batch at most: the batch shader's slots.
+constexpr int kBatchSlots = 128;
+
 // The resources of one frame in flight. Taken (isBusy) by renderViewport, freed by the
 // completion handler on the GPU layer's worker thread or by renderCancel.
 struct MVLMbuffers_vQuavermill_app
@@ -110,6 +124,7 @@ struct MVLMbuffers_vQuavermill_app
   std::shared_ptr<gpu::Buffer> uniformBuffer;
   uint8_t* uniforms = nullptr;
   int cuniforms = 0, nuniforms = 0;
+  std::vector<MVLMbatch> batches;  // found at the flush, in call order
 
   void Reset();  // counts and image to 0
 };
@@ -195,11 +210,20 @@ public:
   void setPaintPipeline(const MVLMcall* call, bool covered = false);
   bool usesStencil() const;  // a recorded call of the frame draws with the stencil
   void mergeWithPreviousCall();  // the last recorded call joins the one before, when it can
+  void drawCall(const MVLMcall* call);  // the draw sequence of the call's type
   void fill(const MVLMcall* call);
   void convexFill(const MVLMcall* call);
   void stroke(const MVLMcall* call);
   void triangles(const MVLMcall* call);
   void copyImage(const MVLMcall* call);
+
+  // Batches (MVLMbatch.cpp). Finds the frame's batches and writes their vertices, indexes and
+  // slots, before the flush hands the buffers to the GPU.
+  void prepareBatches();
+  bool batchable(const MVLMcall& call);
+  int batchLength(int first);  // the calls from first that can be drawn as one batch
+  void recordBatch(int first, int n);
+  void drawBatch(const MVLMbatch& batch);
   // The frame's first call copies opaque texels onto every pixel of the target: a clear
   // before it would be overwritten (MVLMcopy.cpp).
   bool firstCallCoversTarget(const gpu::Texture& color);
@@ -280,6 +304,13 @@ public:
   // size; off, by sampling the image (the tests compare the two).
   bool _scaledCopies = true;
   bool _scaledTriangles = true;  // also for images drawn as textured triangles
+  // Consecutive solid fills and strokes that do not overlap draw as batches; off, each call on
+  // its own (the tests compare the two).
+  bool _batches = true;
+  int _batchedCalls = 0;  // the calls drawn in batches so far
+  std::shared_ptr<gpu::Function> _batchVertexFunction, _batchFunctions[2];  // [1]: edge coverage
+  std::shared_ptr<gpu::RenderPipelineState> _batchPipelineStates[2];
+  gpu::VertexDescriptor _batchVertexDescriptor;
   uint64_t _frameSerial = 0;  // counts the frames begun
   std::shared_ptr<gpu::RenderPipelineState> _scalePipelineState;  // draws a scaled copy's texels
 

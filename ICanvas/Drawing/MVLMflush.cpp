@@ -82,10 +82,12 @@ void MVLMcontext_vQuavermill_app::renderFlush()
     drawable = _metalLayer->NextDrawable();
     color = drawable ? drawable->GetTexture() : nullptr;
   }
+  prepareBatches();
   _renderEncoder = color ? renderCommandEncoderWithColorTexture(color) : nullptr;
   if (!_renderEncoder) return renderCancel();
 
   gpu::Region scissorSet = {0, 0, int(size[0]), int(size[1])};  // a fresh pass draws everywhere
+  auto batch = frame->batches.begin();
   for (int i = 0; i < frame->ncalls; i++)
   {
     const MVLMcall* call = &frame->calls[size_t(i)];
@@ -98,15 +100,14 @@ void MVLMcontext_vQuavermill_app::renderFlush()
       scissorSet = scissor;
     }
     updateRenderPipelineStatesForBlend(call->blendFunc, color->GetPixelFormat());
-    switch (call->type)
+    if (batch != frame->batches.end() && batch->firstCall == i)
     {
-      case MVLM_FILL: fill(call); break;
-      case MVLM_CONVEXFILL: convexFill(call); break;
-      case MVLM_STROKE: stroke(call); break;
-      case MVLM_TRIANGLES: triangles(call); break;
-      case MVLM_COPY: copyImage(call); break;
-      default: break;
+      drawBatch(*batch);
+      i += batch->ncalls - 1;
+      ++batch;
+      continue;
     }
+    drawCall(call);
   }
   _renderEncoder->EndEncoding();
   _renderEncoder.reset();
@@ -121,6 +122,19 @@ void MVLMcontext_vQuavermill_app::renderFlush()
   // The frame is the GPU's until its completion handler gives it back: a flush without a new
   // frame begun must not commit it a second time.
   _buffers = nullptr;
+}
+
+void MVLMcontext_vQuavermill_app::drawCall(const MVLMcall* call)
+{
+  switch (call->type)
+  {
+    case MVLM_FILL: fill(call); break;
+    case MVLM_CONVEXFILL: convexFill(call); break;
+    case MVLM_STROKE: stroke(call); break;
+    case MVLM_TRIANGLES: triangles(call); break;
+    case MVLM_COPY: copyImage(call); break;
+    default: break;
+  }
 }
 
 void MVLMcontext_vQuavermill_app::updateStencilTextureToSize(const uint32_t* size)
@@ -212,6 +226,18 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
         desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
       checkError(error, "init covered paint pipeline state");
     }
+  desc.vertexFunction = _batchVertexFunction;
+  desc.vertexDescriptor = _batchVertexDescriptor;
+  for (int edge = 0; edge < 2; edge++)
+  {
+    desc.fragmentFunction = _batchFunctions[edge];
+    error.clear();
+    _batchPipelineStates[edge] =
+      desc.vertexFunction && desc.fragmentFunction ? device->NewRenderPipelineState(desc, &error) : nullptr;
+    checkError(error, "init batch pipeline state");
+  }
+  desc.vertexFunction = _vertexFunction;
+  desc.vertexDescriptor = _vertexDescriptor;
   desc.fragmentFunction = nullptr;
   desc.writeMask = gpu::ColorWriteMaskNone;
   error.clear();

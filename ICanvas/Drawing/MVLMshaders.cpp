@@ -133,4 +133,43 @@ void main() {
 //@ fragment fragmentShaderImageAAUnclipped = fragmentShader PAINT_IMAGE EDGE_AA UNCLIPPED
 //@ fragment fragmentShaderTextUnclipped = fragmentShader PAINT_TEXT UNCLIPPED
 //@ fragment fragmentShaderTexels = fragmentShader PAINT_TEXELS
+
+// A batch: solid fills and strokes of several calls in one draw. Each vertex carries its
+// call's slot, which picks the call's colour and stroke multiplier from the batch's record;
+// they reach the fragments unchanged (flat), so the pixels are those of the call's own draw.
+//@ vertex batchVertexShader
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 tcoord;
+layout(location = 2) in float slot;
+layout(std140) uniform VertexBuffer1 { vec2 viewSize; };
+layout(std140) uniform VertexBuffer2 {
+  vec4 slotColor[128];
+  vec4 slotStrokeMult[128];
+};
+out vec2 ftcoord;
+flat out vec4 fcolor;
+flat out float fstrokeMult;
+void main() {
+  int i = int(slot + 0.5);
+  ftcoord = tcoord;
+  fcolor = slotColor[i];
+  fstrokeMult = slotStrokeMult[i].x;
+  gl_Position = vec4(2.0 * pos.x / viewSize.x - 1.0, 1.0 - 2.0 * pos.y / viewSize.y, 0.0, 1.0);
+}
+
+//@ fragment batchFragmentShader
+in vec2 ftcoord;
+flat in vec4 fcolor;
+flat in float fstrokeMult;
+out vec4 outColor;
+void main() {
+#ifdef EDGE_AA
+  float strokeAlpha = min(1.0, (1.0 - abs(ftcoord.x * 2.0 - 1.0)) * fstrokeMult) * min(1.0, ftcoord.y);
+  outColor = fcolor * strokeAlpha;
+#else
+  outColor = fcolor;
+#endif
+}
+
+//@ fragment batchFragmentShaderAA = batchFragmentShader EDGE_AA
 )glsl";

@@ -525,6 +525,10 @@ void MVLMcontext_vQuavermill_app::renderTriangles(VLMpaint* paint, VLMcompositeO
   if (call->triangleOffset < 0) return dropCall();
   call->triangleCount = nverts;
   if (nverts > 0) std::memcpy(_buffers->verts + call->triangleOffset, verts, sizeof(VLMvertex) * size_t(nverts));
+  // Filtering costs the software rasteriser several texel reads and blends per pixel.
+  const MVLMtexture_vQuavermill_app* tex = findTexture(call->image);
+  call->nearest = _nearestTexels && tex && tex->tex &&
+                  mvlmTexelsOnPixels(verts, nverts, _pixelRatio, tex->tex->Width(), tex->tex->Height());
   call->uniformOffset = allocFragUniforms(1);
   if (call->uniformOffset < 0) return dropCall();
   MVLMfragUniforms* frag = fragUniformAtIndex(call->uniformOffset);
@@ -546,7 +550,8 @@ void MVLMcontext_vQuavermill_app::mergeWithPreviousCall()
   if (prev.type != MVLM_TRIANGLES || call.type != MVLM_TRIANGLES || prev.image != call.image ||
       !(prev.blendFunc == call.blendFunc) || prev.unclipped != call.unclipped ||
       std::memcmp(prev.scissor, call.scissor, sizeof prev.scissor) != 0 || prev.scaled[0] != call.scaled[0] ||
-      prev.scaled[1] != call.scaled[1] || prev.triangleOffset + prev.triangleCount != call.triangleOffset ||
+      prev.scaled[1] != call.scaled[1] || prev.nearest != call.nearest ||
+      prev.triangleOffset + prev.triangleCount != call.triangleOffset ||
       call.uniformOffset != prev.uniformOffset + _fragSize ||
       std::memcmp(fragUniformAtIndex(prev.uniformOffset), fragUniformAtIndex(call.uniformOffset),
                   sizeof(MVLMfragUniforms)) != 0)

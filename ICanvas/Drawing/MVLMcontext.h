@@ -52,6 +52,7 @@ struct MVLMcall
   // The size of the image's scaled copy drawn from, one texel per pixel, its texels
   // premultiplied; 0: the image.
   int scaled[2];
+  bool nearest;  // MVLM_TRIANGLES: texel centres lie on pixel centres; sampled without filtering
 };
 
 // The fragment stage's record, std140: each 3 x 3 matrix is three columns of four floats.
@@ -311,6 +312,10 @@ public:
   std::shared_ptr<gpu::Function> _batchVertexFunction, _batchFunctions[2];  // [1]: edge coverage
   std::shared_ptr<gpu::RenderPipelineState> _batchPipelineStates[2];
   gpu::VertexDescriptor _batchVertexDescriptor;
+  // Triangles whose texel centres lie on pixel centres (text, mostly) sample the nearest texel;
+  // off, through the image's sampler (the tests compare the two).
+  bool _nearestTexels = true;
+  int _nearestDraws = 0;  // draws that sampled the nearest texel so far
   uint64_t _frameSerial = 0;  // counts the frames begun
   std::shared_ptr<gpu::RenderPipelineState> _scalePipelineState;  // draws a scaled copy's texels
 
@@ -367,6 +372,11 @@ extern MVLMframebuffer* s_framebuffer;
 // (MVLMcopy.cpp).
 bool mvlmPixelRectangle(const VLMpath* paths, int npaths, const float* bounds, float fringe, float ratio,
                         VLMvertex* corners);
+
+// True when each triangle's texel coordinates in an image of width x height texels are its
+// pixel coordinates moved by whole texels, inside the image: every pixel centre is a texel
+// centre, where the nearest texel is what filtering gives (MVLMcopy.cpp).
+bool mvlmTexelsOnPixels(const VLMvertex* verts, int nverts, float ratio, int width, int height);
 
 // True when every pixel of the RGBA rows has full alpha (MVLMcopy.cpp).
 bool mvlmOpaquePixels(const unsigned char* rgba, int width, int height, size_t bytesPerRow);

@@ -23,6 +23,26 @@ bool wholePixel(float v, int* out)
   return true;
 }
 
+// The triangle's texel coordinates are its pixel coordinates moved by a whole number of
+// texels, inside the image.
+bool texelsOnPixels(const VLMvertex* t, float ratio, int width, int height)
+{
+  int dx = 0, dy = 0;
+  for (int i = 0; i < 3; i++)
+  {
+    const float tx = t[i].u * float(width), ty = t[i].v * float(height);
+    int x, y;
+    if (!wholePixel(tx - t[i].x * ratio, &x) || !wholePixel(ty - t[i].y * ratio, &y) || (i > 0 && (x != dx || y != dy)))
+      return false;
+    if (tx < -kPixelTolerance || ty < -kPixelTolerance || tx > float(width) + kPixelTolerance ||
+        ty > float(height) + kPixelTolerance)
+      return false;
+    dx = x;
+    dy = y;
+  }
+  return true;
+}
+
 bool sourceOver(const MVLMblend& b)
 {
   using B = gpu::BlendFactor;
@@ -62,6 +82,14 @@ bool mvlmPixelRectangle(const VLMpath* paths, int npaths, const float* bounds, f
     corners[i] = {std::fabs(v.x - bounds[0]) < std::fabs(v.x - bounds[2]) ? bounds[0] : bounds[2],
                   std::fabs(v.y - bounds[1]) < std::fabs(v.y - bounds[3]) ? bounds[1] : bounds[3], v.u, v.v};
   }
+  return true;
+}
+
+bool mvlmTexelsOnPixels(const VLMvertex* verts, int nverts, float ratio, int width, int height)
+{
+  if (nverts % 3 != 0 || width < 1 || height < 1) return false;
+  for (int i = 0; i < nverts; i += 3)
+    if (!texelsOnPixels(verts + i, ratio, width, height)) return false;
   return true;
 }
 

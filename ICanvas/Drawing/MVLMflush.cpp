@@ -361,6 +361,11 @@ void MVLMcontext_vQuavermill_app::stroke(const MVLMcall* call)
 void MVLMcontext_vQuavermill_app::triangles(const MVLMcall* call)
 {
   setUniforms(call->uniformOffset, call->image, call->scaled);
+  if (call->nearest && call->scaled[0] < 1)
+  {
+    _renderEncoder->SetFragmentSamplerState(_pseudoSampler, 0);
+    _nearestDraws++;
+  }
   setPaintPipeline(call);
   _renderEncoder->DrawPrimitives(gpu::PrimitiveType::Triangle, call->triangleOffset, call->triangleCount);
 }

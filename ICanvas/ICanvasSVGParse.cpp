@@ -3,14 +3,22 @@
 // gathers them into the document model of ICanvasSVG.h. SVG++ and Boost are included here
 // only, so that no other source pays for their templates.
 //
-// Sections: paints and gradients; the shape context; the gradient context; ParseSVG.
+// One walk over the document reads shapes and gradients alike, with one context type: SVG++
+// instantiates its dispatch and value parsers per element and context type, so a second walk
+// or a second context type would compile them all again. Paints that refer to a gradient are
+// resolved once the walk has met every gradient.
+//
+// The shapes and paints themselves are built in ICanvasSVGModel.cpp, apart from SVG++.
+//
+// Sections: what is read; the context; errors and skipped shapes; ParseSVG.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -21,9 +29,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #endif
-// More attributes than Boost.MPL's preprocessed sets hold.
-#define BOOST_MPL_CFG_NO_PREPROCESSED_HEADERS
-#define BOOST_MPL_LIMIT_SET_SIZE 40
 #include <svgpp/policy/xml/libxml2.hpp>
 #include <svgpp/svgpp.hpp>
 #if defined(__GNUC__)
@@ -32,83 +37,90 @@
 
 #include "ICanvas/ICanvasSVG.h"
 #include "ICanvas/ICanvasSVGArc.h"
+#include "ICanvas/ICanvasSVGModel.h"
 
 namespace ideck::icanvas {
 
 namespace {
 
 using namespace svgpp;
+using namespace svgread;
 
-// Row-major 2-D affine transform [a b c d e f]: x' = a·x + c·y + e, y' = b·x + d·y + f.
-struct Affine
+// ---- what is read ----
+
+template <class... Tags>
+struct TagList
 {
-  double m[6] = {1, 0, 0, 1, 0, 0};
-  Affine() = default;
-  Affine(double a, double b, double c, double d, double e, double f) : m{a, b, c, d, e, f} {}
-  Affine operator*(const Affine& o) const
-  {
-    return {m[0] * o.m[0] + m[2] * o.m[1], m[1] * o.m[0] + m[3] * o.m[1],        m[0] * o.m[2] + m[2] * o.m[3],
-            m[1] * o.m[2] + m[3] * o.m[3], m[0] * o.m[4] + m[2] * o.m[5] + m[4], m[1] * o.m[4] + m[3] * o.m[5] + m[5]};
-  }
-  void Apply(double x, double y, double& ox, double& oy) const
-  {
-    ox = m[0] * x + m[2] * y + m[4];
-    oy = m[1] * x + m[3] * y + m[5];
-  }
-  bool Inverse(Affine& out) const
-  {
-    const double det = m[0] * m[3] - m[1] * m[2];
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-    const double id = 1.0 / det;
-    out = Affine(m[3] * id, -m[1] * id, -m[2] * id, m[0] * id, (m[2] * m[5] - m[3] * m[4]) * id,
-                 (m[1] * m[4] - m[0] * m[5]) * id);
-    return true;
-  }
+  template <class T>
+  static constexpr bool kHas = (std::is_same_v<T, Tags> || ...);
 };
 
-uint32_t PackColor(int rgb, double opacity)
-{
-  // SVG++'s default colour is 0xRRGGBB; the model keeps red in the low byte.
-  const uint32_t r = (uint32_t)((rgb >> 16) & 0xFF), g = (uint32_t)((rgb >> 8) & 0xFF), b = (uint32_t)(rgb & 0xFF);
-  const uint32_t a = (uint32_t)std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0);
-  return r | (g << 8) | (b << 16) | (a << 24);
-}
+// Shapes are drawn from the elements and attributes of the first pair of lists, gradients
+// read from those of the second; svg and g take the attributes of both.
+using ShapeElements =
+  TagList<tag::element::svg, tag::element::g, tag::element::path, tag::element::rect, tag::element::circle,
+          tag::element::ellipse, tag::element::line, tag::element::polyline, tag::element::polygon>;
+using ShapeAttributes = TagList<
+  // geometry
+  tag::attribute::d, tag::attribute::x, tag::attribute::y, tag::attribute::width, tag::attribute::height,
+  tag::attribute::rx, tag::attribute::ry, tag::attribute::cx, tag::attribute::cy, tag::attribute::r, tag::attribute::x1,
+  tag::attribute::y1, tag::attribute::x2, tag::attribute::y2, tag::attribute::points, tag::attribute::transform,
+  tag::attribute::viewBox,
+  // paint
+  tag::attribute::fill, tag::attribute::stroke, tag::attribute::fill_opacity, tag::attribute::stroke_opacity,
+  tag::attribute::opacity, tag::attribute::stroke_width, tag::attribute::stroke_miterlimit,
+  tag::attribute::stroke_dasharray, tag::attribute::stroke_dashoffset, tag::attribute::stroke_linejoin,
+  tag::attribute::stroke_linecap, tag::attribute::fill_rule, tag::attribute::display, tag::attribute::visibility>;
+using GradientElements = TagList<tag::element::svg, tag::element::defs, tag::element::g, tag::element::linearGradient,
+                                 tag::element::radialGradient, tag::element::stop>;
+using GradientAttributes =
+  TagList<tag::attribute::id, tag::attribute::x1, tag::attribute::y1, tag::attribute::x2, tag::attribute::y2,
+          tag::attribute::cx, tag::attribute::cy, tag::attribute::r, tag::attribute::gradientUnits,
+          tag::attribute::gradientTransform, tag::attribute::spreadMethod, tag::attribute::offset,
+          tag::attribute::stop_color, tag::attribute::stop_opacity>;
 
-// ---- paints and gradients ----
+typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::defs, tag::element::path, tag::element::rect,
+                        tag::element::circle, tag::element::ellipse, tag::element::line, tag::element::polyline,
+                        tag::element::polygon, tag::element::linearGradient, tag::element::radialGradient,
+                        tag::element::stop>::type ReadElements;
 
-// A paint as written: none, a colour, or a reference to a gradient by id.
-struct PaintSpec
+template <class Element, class Attribute>
+constexpr bool kReadAttribute = (ShapeElements::kHas<Element> && ShapeAttributes::kHas<Attribute>) ||
+                                (GradientElements::kHas<Element> && GradientAttributes::kHas<Attribute>);
+
+// The (element, attribute) pairs read, as the Boost.MPL set SVG++ asks about (has_key, below):
+// a plain test per pair instead of a lookup in a set of every pair.
+struct ReadAttributesTag;
+struct ReadAttributes
 {
-  int type = SVGPaint::kNone;  // kNone, kColor, or kLinearGradient for "a reference"
-  int color = 0;
-  std::string ref;
+  typedef ReadAttributesTag tag;
+  typedef ReadAttributes begin;  // what makes it a sequence to Boost.MPL
 };
 
-struct GradientSpec
+}  // namespace
+
+}  // namespace ideck::icanvas
+
+namespace boost::mpl {
+
+template <>
+struct has_key_impl<ideck::icanvas::ReadAttributesTag>
 {
-  bool radial = false;
-  bool userSpace = false;  // gradientUnits="userSpaceOnUse"
-  double x1 = 0, y1 = 0, x2 = 1, y2 = 0;
-  double cx = 0.5, cy = 0.5, r = 0.5;
-  Affine transform;
-  int spread = 0;
-  std::vector<SVGGradientStop> stops;
+  template <class Set, class Key>
+  struct apply : false_
+  {};
+  template <class Set, class Element, class Attribute>
+  struct apply<Set, pair<Element, Attribute>> : bool_<ideck::icanvas::kReadAttribute<Element, Attribute>>
+  {};
 };
 
-using Gradients = std::map<std::string, GradientSpec>;
+}  // namespace boost::mpl
 
-// The state that an element inherits from its parent.
-struct Style
-{
-  PaintSpec fill{SVGPaint::kColor, 0, {}};
-  PaintSpec stroke;
-  double fillOpacity = 1, strokeOpacity = 1, opacity = 1;
-  double strokeWidth = 1, miterLimit = 4, dashOffset = 0;
-  std::vector<double> dashes;
-  int join = 0, cap = 0, fillRule = 0;
-  bool visible = true;
-  Affine ctm;
-};
+namespace ideck::icanvas {
+
+namespace {
+
+// ---- the context ----
 
 // Each element gets a context of its own, made from its parent's with the element's tag,
 // so styles and transforms are inherited and undone on leaving the element.
@@ -136,7 +148,7 @@ struct ChildContexts
   };
 };
 
-// Attribute values a context does not use (inherit, other keywords, references elsewhere).
+// Attribute values the reader does not use (inherit, other keywords, references elsewhere).
 struct IgnoredValues
 {
   template <class A, class V>
@@ -153,25 +165,6 @@ struct IgnoredValues
   {}
 };
 
-// ---- the shape context: paths, shapes, groups ----
-
-typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::path, tag::element::rect,
-                        tag::element::circle, tag::element::ellipse, tag::element::line, tag::element::polyline,
-                        tag::element::polygon>::type ShapeElements;
-
-typedef boost::mpl::set<
-  // geometry
-  tag::attribute::d, tag::attribute::x, tag::attribute::y, tag::attribute::width, tag::attribute::height,
-  tag::attribute::rx, tag::attribute::ry, tag::attribute::cx, tag::attribute::cy, tag::attribute::r, tag::attribute::x1,
-  tag::attribute::y1, tag::attribute::x2, tag::attribute::y2, tag::attribute::points, tag::attribute::transform,
-  tag::attribute::viewBox,
-  // paint
-  tag::attribute::fill, tag::attribute::stroke, tag::attribute::fill_opacity, tag::attribute::stroke_opacity,
-  tag::attribute::opacity, tag::attribute::stroke_width, tag::attribute::stroke_miterlimit,
-  tag::attribute::stroke_dasharray, tag::attribute::stroke_dashoffset, tag::attribute::stroke_linejoin,
-  tag::attribute::stroke_linecap, tag::attribute::fill_rule, tag::attribute::display, tag::attribute::visibility>::type
-  ShapeAttrs;
-
 thread_local const factory::length::unitless<>* sLengths = nullptr;
 
 // Absolute lines and cubics only, but arcs reach the context as arcs: it converts them itself.
@@ -180,26 +173,42 @@ struct PathPolicy : policy::path::minimal
   static const bool arc_as_cubic_bezier = false;
 };
 
-class ShapeContext : public IgnoredValues
+// One element's context: its style, its path while the path is read, and for gradients and
+// their stops what they define.
+class ReaderContext : public IgnoredValues
 {
+  enum Role
+  {
+    kOther,
+    kGradient,
+    kStop
+  };
+
 public:
   typedef const factory::length::unitless<> length_factory_type;
   length_factory_type& length_factory() const { return *sLengths; }
 
-  ShapeContext(SVGImage& image, const Gradients& gradients, const Style& parent, double unitScale)
-      : mImage(image), mGradients(gradients), mStyle(parent), mUnitScale(unitScale)
-  {}
+  explicit ReaderContext(Reading& reading) : mReading(reading) {}
 
-  // Children start from a copy of this element's state.
-  ShapeContext(ShapeContext& parent, tag::element::any)
-      : mImage(parent.mImage),
-        mGradients(parent.mGradients),
-        mStyle(parent.mStyle),
-        mUnitScale(parent.mUnitScale),
-        mRoot(false)
-  {}
+  // Children start from a copy of this element's style.
+  ReaderContext(ReaderContext& parent, tag::element::any) : ReaderContext(parent, kOther) {}
+  ReaderContext(ReaderContext& parent, tag::element::defs) : ReaderContext(parent, kOther) { mInDefs = true; }
+  ReaderContext(ReaderContext& parent, tag::element::linearGradient) : ReaderContext(parent, kGradient) {}
+  ReaderContext(ReaderContext& parent, tag::element::radialGradient) : ReaderContext(parent, kGradient)
+  {
+    mGradient.radial = true;
+  }
+  ReaderContext(ReaderContext& parent, tag::element::stop) : ReaderContext(parent, kStop) {}
 
-  void on_exit_element() {}
+  // Within defs: only gradients are read there (shapes are skipped, see SkipShapesInDefs).
+  bool InDefs() const { return mInDefs; }
+
+  void on_exit_element()
+  {
+    if (mRole == kGradient && !mId.empty()) mReading.gradients[mId] = mGradient;
+    if (mRole == kStop && mParent->mRole == kGradient)
+      mParent->mGradient.stops.push_back({PackColor(mStopColor, mStopOpacity), (float)std::clamp(mOffset, 0.0, 1.0)});
+  }
 
   // The root element's size (lengths already in user units).
   void set_viewport(double x, double y, double w, double h)
@@ -207,8 +216,8 @@ public:
     (void)x, (void)y;
     if (mRoot)
     {
-      mImage.width = (float)(w * mUnitScale);
-      mImage.height = (float)(h * mUnitScale);
+      mReading.image.width = (float)(w * mReading.unitScale);
+      mReading.image.height = (float)(h * mReading.unitScale);
     }
   }
   void set_viewbox_transform(double tx, double ty, double sx, double sy, bool)
@@ -219,13 +228,18 @@ public:
   void disable_rendering() { mStyle.visible = false; }
   void get_reference_viewport_size(double& w, double& h)
   {
-    w = mImage.width > 0 ? mImage.width : 100;
-    h = mImage.height > 0 ? mImage.height : 100;
+    w = mReading.image.width > 0 ? mReading.image.width : 100;
+    h = mReading.image.height > 0 ? mReading.image.height : 100;
   }
 
+  // A gradient's gradientTransform, any other element's transform.
   void transform_matrix(const boost::array<double, 6>& m)
   {
-    mStyle.ctm = mStyle.ctm * Affine(m[0], m[1], m[2], m[3], m[4], m[5]);
+    const Affine t(m[0], m[1], m[2], m[3], m[4], m[5]);
+    if (mRole == kGradient)
+      mGradient.transform = mGradient.transform * t;
+    else
+      mStyle.ctm = mStyle.ctm * t;
   }
 
   // ---- path events (absolute, lines and cubics only) ----
@@ -346,9 +360,40 @@ public:
   template <class V>
   void set(tag::attribute::stroke_width, V)
   {}
+
+  // ---- gradient and stop attributes ----
+  template <class Range>
+  void set(tag::attribute::id, const Range& range)
+  {
+    mId.assign(boost::begin(range), boost::end(range));
+  }
+  void set(tag::attribute::x1, double v) { mGradient.x1 = v; }
+  void set(tag::attribute::y1, double v) { mGradient.y1 = v; }
+  void set(tag::attribute::x2, double v) { mGradient.x2 = v; }
+  void set(tag::attribute::y2, double v) { mGradient.y2 = v; }
+  void set(tag::attribute::cx, double v) { mGradient.cx = v; }
+  void set(tag::attribute::cy, double v) { mGradient.cy = v; }
+  void set(tag::attribute::r, double v) { mGradient.r = v; }
+  void set(tag::attribute::gradientUnits, tag::value::userSpaceOnUse) { mGradient.userSpace = true; }
+  void set(tag::attribute::gradientUnits, tag::value::objectBoundingBox) { mGradient.userSpace = false; }
+  void set(tag::attribute::spreadMethod, tag::value::pad) { mGradient.spread = 0; }
+  void set(tag::attribute::spreadMethod, tag::value::reflect) { mGradient.spread = 1; }
+  void set(tag::attribute::spreadMethod, tag::value::repeat) { mGradient.spread = 2; }
+  void set(tag::attribute::offset, double v) { mOffset = v; }
+  void set(tag::attribute::stop_color, int color, tag::skip_icc_color = tag::skip_icc_color()) { mStopColor = color; }
+  void set(tag::attribute::stop_opacity, double v) { mStopOpacity = v; }
   using IgnoredValues::set;
 
 private:
+  ReaderContext(ReaderContext& parent, Role role)
+      : mReading(parent.mReading),
+        mStyle(parent.mStyle),
+        mParent(&parent),
+        mRoot(false),
+        mInDefs(parent.mInDefs),
+        mRole(role)
+  {}
+
   template <class IRI>
   static PaintSpec Reference(const IRI& iri)
   {
@@ -375,189 +420,163 @@ private:
     mPaths.back().emplace_back(x, y);
   }
 
-  SVGPaint ResolvePaint(const PaintSpec& spec, double opacity, const double bbox[4]) const;
-  void FinishShape();
+  void FinishShape()
+  {
+    AddShape(mReading, mStyle, mPaths, std::move(mClosed));
+    mPaths.clear();
+    mClosed.clear();
+    mInError = false;
+  }
 
-  SVGImage& mImage;
-  const Gradients& mGradients;
+  Reading& mReading;
   Style mStyle;
-  double mUnitScale;
+  ReaderContext* mParent = nullptr;
   bool mRoot = true;
+  bool mInDefs = false;
+  Role mRole = kOther;
+  // a gradient's definition, or a stop's
+  std::string mId;
+  GradientSpec mGradient;
+  double mOffset = 0;
+  int mStopColor = 0;
+  double mStopOpacity = 1;
+  // the shape being read
   bool mReopen = false;
   bool mInError = false;  // a path command was in error: the rest of the path data is ignored
   std::vector<SVGPoints> mPaths;  // local coordinates
   std::vector<bool> mClosed;
 };
 
-SVGPaint ShapeContext::ResolvePaint(const PaintSpec& spec, double opacity, const double bbox[4]) const
+// ---- errors and skipped shapes ----
+
+// SVG++ reports what is wrong with a document through this policy; every report refuses the
+// document, except bad values on svg and g elements within defs of attributes gradients do not
+// use: those elements hold no drawn shape, so their drawing attributes are never needed.
+struct Refused : std::exception
 {
-  SVGPaint paint;
-  if (spec.type == SVGPaint::kColor)
-  {
-    paint.type = SVGPaint::kColor;
-    paint.color = PackColor(spec.color, opacity);
-    return paint;
-  }
-  if (spec.type == SVGPaint::kNone) return paint;
-  auto it = mGradients.find(spec.ref);
-  if (it == mGradients.end() || it->second.stops.empty()) return paint;  // unknown reference: no paint
-  const GradientSpec& g = it->second;
-  // Gradient space: a linear gradient runs along y from 0 to 1; a radial one is the unit circle.
-  Affine unit = g.radial ? Affine(g.r, 0, 0, g.r, g.cx, g.cy)
-                         : Affine(g.y2 - g.y1, -(g.x2 - g.x1), g.x2 - g.x1, g.y2 - g.y1, g.x1, g.y1);
-  Affine box;
-  if (!g.userSpace) box = Affine(bbox[2] - bbox[0], 0, 0, bbox[3] - bbox[1], bbox[0], bbox[1]);
-  const Affine toDrawing = Affine(mUnitScale, 0, 0, mUnitScale, 0, 0) * mStyle.ctm * box * g.transform * unit;
-  Affine inverse;
-  if (!toDrawing.Inverse(inverse)) return paint;
-  auto gradient = std::make_shared<SVGGradient>();
-  for (int i = 0; i < 6; ++i) gradient->xform[i] = (float)inverse.m[i];
-  gradient->spread = g.spread;
-  gradient->stops = g.stops;
-  paint.type = g.radial ? SVGPaint::kRadialGradient : SVGPaint::kLinearGradient;
-  paint.gradient = std::move(gradient);
-  return paint;
-}
+  const char* what() const noexcept override { return "not a readable SVG document"; }
+};
 
-void ShapeContext::FinishShape()
+struct ReaderErrors
 {
-  if (mPaths.empty()) return;
-  double bbox[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const auto& path : mPaths)
-    for (const auto& p : path)
-    {
-      bbox[0] = std::min(bbox[0], p.first), bbox[1] = std::min(bbox[1], p.second);
-      bbox[2] = std::max(bbox[2], p.first), bbox[3] = std::max(bbox[3], p.second);
-    }
-  const Affine toImage = Affine(mUnitScale, 0, 0, mUnitScale, 0, 0) * mStyle.ctm;
-  SVGShape shape;
-  shape.visible = mStyle.visible;
-  shape.opacity = (float)mStyle.opacity;
-  shape.fill = ResolvePaint(mStyle.fill, mStyle.fillOpacity, bbox);
-  shape.stroke = ResolvePaint(mStyle.stroke, mStyle.strokeOpacity, bbox);
-  const double scale = std::sqrt(std::fabs(toImage.m[0] * toImage.m[3] - toImage.m[1] * toImage.m[2]));
-  shape.strokeWidth = (float)(mStyle.strokeWidth * scale);
-  shape.miterLimit = (float)mStyle.miterLimit;
-  shape.strokeLineJoin = mStyle.join;
-  shape.strokeLineCap = mStyle.cap;
-  shape.fillRule = mStyle.fillRule;
-  shape.strokeDashOffset = (float)(mStyle.dashOffset * scale);
-  shape.strokeDashCount = (int)std::min<size_t>(mStyle.dashes.size(), 8);
-  for (int i = 0; i < shape.strokeDashCount; ++i) shape.strokeDashArray[i] = (float)(mStyle.dashes[(size_t)i] * scale);
-  mClosed.resize(mPaths.size(), false);
-  for (size_t i = 0; i < mPaths.size(); ++i)
+  typedef ReaderContext context_type;
+
+  template <class XMLElement, class Name>
+  static bool unknown_element(const ReaderContext&, const XMLElement&, const Name&)
   {
-    if (mPaths[i].size() < 2) continue;  // a lone move draws nothing
-    SVGPath path;
-    path.closed = mClosed[i];
-    path.bounds[0] = path.bounds[1] = INFINITY;
-    path.bounds[2] = path.bounds[3] = -INFINITY;
-    for (const auto& p : mPaths[i])
-    {
-      double x, y;
-      toImage.Apply(p.first, p.second, x, y);
-      path.pts.push_back((float)x);
-      path.pts.push_back((float)y);
-      path.bounds[0] = std::min(path.bounds[0], (float)x), path.bounds[1] = std::min(path.bounds[1], (float)y);
-      path.bounds[2] = std::max(path.bounds[2], (float)x), path.bounds[3] = std::max(path.bounds[3], (float)y);
-    }
-    // A closed path ends where it began.
-    if (path.closed && (path.pts[0] != path.pts[path.pts.size() - 2] || path.pts[1] != path.pts.back()))
-    {
-      const float x0 = path.pts[0], y0 = path.pts[1], xl = path.pts[path.pts.size() - 2], yl = path.pts.back();
-      for (double t : {1.0 / 3.0, 2.0 / 3.0})
-      {
-        path.pts.push_back((float)(xl + ((double)x0 - xl) * t));
-        path.pts.push_back((float)(yl + ((double)y0 - yl) * t));
-      }
-      // The closing segment ends exactly on the start, whatever rounding did at huge sizes.
-      path.pts.push_back(x0);
-      path.pts.push_back(y0);
-    }
-    shape.paths.push_back(std::move(path));
+    throw Refused();
   }
-  mPaths.clear();
-  mClosed.clear();
-  mInError = false;
-  if (!shape.paths.empty()) mImage.shapes.push_back(std::move(shape));
-}
-
-// ---- the gradient context ----
-
-typedef boost::mpl::set<tag::element::svg, tag::element::defs, tag::element::g, tag::element::linearGradient,
-                        tag::element::radialGradient, tag::element::stop>::type GradientElements;
-
-typedef boost::mpl::set<tag::attribute::id, tag::attribute::x1, tag::attribute::y1, tag::attribute::x2,
-                        tag::attribute::y2, tag::attribute::cx, tag::attribute::cy, tag::attribute::r,
-                        tag::attribute::gradientUnits, tag::attribute::gradientTransform, tag::attribute::spreadMethod,
-                        tag::attribute::offset, tag::attribute::stop_color, tag::attribute::stop_opacity>::type
-  GradientAttrs;
-
-class GradientContext : public IgnoredValues
-{
-public:
-  typedef const factory::length::unitless<> length_factory_type;
-  length_factory_type& length_factory() const { return *sLengths; }
-
-  explicit GradientContext(Gradients& gradients) : mGradients(gradients) {}
-  GradientContext(GradientContext& parent, tag::element::any) : mGradients(parent.mGradients), mParent(&parent) {}
-  GradientContext(GradientContext& parent, tag::element::linearGradient)
-      : mGradients(parent.mGradients), mParent(&parent), mIsGradient(true)
-  {}
-  GradientContext(GradientContext& parent, tag::element::radialGradient)
-      : mGradients(parent.mGradients), mParent(&parent), mIsGradient(true)
+  // Attributes of other namespaces than SVG's (XML's, XLink's) are passed over.
+  template <class XMLAttribute, class Name>
+  static bool unknown_attribute(const ReaderContext&, const XMLAttribute&, const Name&,
+                                BOOST_SCOPED_ENUM(detail::namespace_id) ns, tag::source::attribute)
   {
-    mSpec.radial = true;
+    if (ns != detail::namespace_id::svg) return true;
+    throw Refused();
   }
-  GradientContext(GradientContext& parent, tag::element::stop)
-      : mGradients(parent.mGradients), mParent(&parent), mIsStop(true)
-  {}
-
-  void on_exit_element()
+  template <class XMLAttribute, class Name>
+  static bool unknown_attribute(const ReaderContext&, const XMLAttribute&, const Name&, tag::source::css)
   {
-    if (mIsGradient && !mId.empty()) mGradients[mId] = mSpec;
-    if (mIsStop && mParent && mParent->mIsGradient)
-      mParent->mSpec.stops.push_back({PackColor(mStopColor, mStopOpacity), (float)std::clamp(mOffset, 0.0, 1.0)});
+    throw Refused();
   }
-
-  void transform_matrix(const boost::array<double, 6>& m)
+  static bool unexpected_attribute(const ReaderContext&, detail::attribute_id, tag::source::attribute)
   {
-    mSpec.transform = mSpec.transform * Affine(m[0], m[1], m[2], m[3], m[4], m[5]);
+    throw Refused();
   }
-
-  template <class Range>
-  void set(tag::attribute::id, const Range& range)
+  template <class XMLElement>
+  static bool unexpected_element(const ReaderContext&, const XMLElement&)
   {
-    mId.assign(boost::begin(range), boost::end(range));
+    throw Refused();
   }
-  void set(tag::attribute::x1, double v) { mSpec.x1 = v; }
-  void set(tag::attribute::y1, double v) { mSpec.y1 = v; }
-  void set(tag::attribute::x2, double v) { mSpec.x2 = v; }
-  void set(tag::attribute::y2, double v) { mSpec.y2 = v; }
-  void set(tag::attribute::cx, double v) { mSpec.cx = v; }
-  void set(tag::attribute::cy, double v) { mSpec.cy = v; }
-  void set(tag::attribute::r, double v) { mSpec.r = v; }
-  void set(tag::attribute::gradientUnits, tag::value::userSpaceOnUse) { mSpec.userSpace = true; }
-  void set(tag::attribute::gradientUnits, tag::value::objectBoundingBox) { mSpec.userSpace = false; }
-  void set(tag::attribute::spreadMethod, tag::value::pad) { mSpec.spread = 0; }
-  void set(tag::attribute::spreadMethod, tag::value::reflect) { mSpec.spread = 1; }
-  void set(tag::attribute::spreadMethod, tag::value::repeat) { mSpec.spread = 2; }
-  void set(tag::attribute::offset, double v) { mOffset = v; }
-  void set(tag::attribute::stop_color, int color, tag::skip_icc_color = tag::skip_icc_color()) { mStopColor = color; }
-  void set(tag::attribute::stop_opacity, double v) { mStopOpacity = v; }
-  using IgnoredValues::set;
+  template <class Attribute>
+  static bool required_attribute_not_found(const ReaderContext& context, Attribute)
+  {
+    return Unused<Attribute>(context) || Refuse();
+  }
+  template <class Attribute, class Value>
+  static bool parse_failed(const ReaderContext& context, Attribute, const Value&)
+  {
+    return Unused<Attribute>(context) || Refuse();
+  }
+  template <class Attribute>
+  static bool negative_value(const ReaderContext& context, Attribute)
+  {
+    return Unused<Attribute>(context) || Refuse();
+  }
 
 private:
-  Gradients& mGradients;
-  GradientContext* mParent = nullptr;
-  bool mIsGradient = false;
-  bool mIsStop = false;
-  std::string mId;
-  GradientSpec mSpec;
-  double mOffset = 0;
-  int mStopColor = 0;
-  double mStopOpacity = 1;
+  template <class Attribute>
+  static bool Unused(const ReaderContext& context)
+  {
+    return context.InDefs() && !GradientAttributes::kHas<Attribute>;
+  }
+  static bool Refuse() { throw Refused(); }
 };
+
+// Shapes within defs are only drawn where they are used, which the reader does not do: the
+// walk passes over those that are children of svg, g or defs (where a shape is always
+// allowed) as if they were not there. Any other shape within defs is a child of a gradient or
+// a stop, which refuses the document.
+struct SkipShapesInDefs : policy::xml::element_iterator<xmlNode*>
+{
+  typedef policy::xml::element_iterator<xmlNode*> base;
+
+  static iterator_type get_child_elements(iterator_type element)
+  {
+    iterator_type child = base::get_child_elements(element);
+    Skip(child);
+    return child;
+  }
+  static void advance_element(iterator_type& element)
+  {
+    base::advance_element(element);
+    Skip(element);
+  }
+
+private:
+  static std::string_view Name(iterator_type element)
+  {
+    const auto name = base::get_local_name(element);
+    return {name.begin(), (size_t)(name.end() - name.begin())};
+  }
+  static bool IsShape(std::string_view n)
+  {
+    return n == "path" || n == "rect" || n == "circle" || n == "ellipse" || n == "line" || n == "polyline" ||
+           n == "polygon";
+  }
+  static bool IsSkipped(iterator_type element)
+  {
+    xmlNode* parent = element->parent;
+    if (!IsShape(Name(element)) || !parent || parent->type != XML_ELEMENT_NODE) return false;
+    const std::string_view p = Name(parent);
+    if (p != "svg" && p != "g" && p != "defs") return false;
+    for (xmlNode* n = parent; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+      if (Name(n) == "defs") return true;
+    return false;
+  }
+  static void Skip(iterator_type& element)
+  {
+    while (!is_end(element) && IsSkipped(element)) base::advance_element(element);
+  }
+};
+
+}  // namespace
+
+}  // namespace ideck::icanvas
+
+// The context's default error and length policies, which every part of SVG++ asks for: SVG++
+// takes at most seven policies as parameters of a walk, and this one has nine.
+template <>
+struct svgpp::policy::error::default_policy<ideck::icanvas::ReaderContext> : ideck::icanvas::ReaderErrors
+{};
+template <>
+struct svgpp::policy::length::default_policy<ideck::icanvas::ReaderContext>
+    : svgpp::policy::length::forward_to_method<ideck::icanvas::ReaderContext>
+{};
+
+namespace ideck::icanvas {
+
+namespace {
 
 // Lengths in user units: absolute units at the caller's dots per inch, percentages of the
 // viewport.
@@ -585,10 +604,6 @@ double UnitScale(const char* units, double dpi)
 
 }  // namespace
 
-}  // namespace ideck::icanvas
-
-namespace ideck::icanvas {
-
 std::unique_ptr<SVGImage> ParseSVG(const char* text, const char* units, float dpi)
 {
   if (!text || !*text || !(dpi > 0.f)) return nullptr;
@@ -604,17 +619,13 @@ std::unique_ptr<SVGImage> ParseSVG(const char* text, const char* units, float dp
   auto image = std::make_unique<SVGImage>();
   try
   {
-    Gradients gradients;
-    GradientContext gradientContext(gradients);
-    document_traversal<
-      processed_elements<GradientElements>, processed_attributes<GradientAttrs>, context_factories<ChildContexts>,
-      length_policy<policy::length::forward_to_method<GradientContext>>>::load_document(root, gradientContext);
-
-    ShapeContext shapes(*image, gradients, Style(), UnitScale(units, dpi));
-    document_traversal<processed_elements<ShapeElements>, processed_attributes<ShapeAttrs>,
-                       context_factories<ChildContexts>, length_policy<policy::length::forward_to_method<ShapeContext>>,
+    Reading reading{*image, UnitScale(units, dpi), {}, {}};
+    ReaderContext context(reading);
+    document_traversal<xml_element_policy<SkipShapesInDefs>, processed_elements<ReadElements>,
+                       processed_attributes<ReadAttributes>, context_factories<ChildContexts>,
                        viewport_policy<policy::viewport::as_transform>, path_policy<PathPolicy>,
-                       basic_shapes_policy<policy::basic_shapes::all_to_path>>::load_document(root, shapes);
+                       basic_shapes_policy<policy::basic_shapes::all_to_path>>::load_document(root, context);
+    ResolvePaints(reading);
   }
   catch (const std::exception&)
   {

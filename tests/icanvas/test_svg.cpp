@@ -167,6 +167,63 @@ TEST(SvgReader, RefusesWhatIsNotAnSvgDocument)
   EXPECT_NE(ParseSVG(R"svg(<svg width="10" height="10"><rect width="4" height="4"/></svg>)svg"), nullptr);
 }
 
+// Gradients are met anywhere in the document, before or after the shapes that use them; the
+// contents of defs hold gradients only, so shapes there and the drawing attributes of groups
+// there are never read, while a gradient's own values refuse the document when they are wrong.
+TEST(SvgReader, GradientsAndDefinitions)
+{
+  const char* two =
+    R"svg(<linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1"/></linearGradient>)svg";
+  const struct
+  {
+    const char* what;
+    std::string body;
+    int shapes;  // -1: refused
+    int fill;  // the first shape's fill type
+    size_t stops;
+  } cases[] = {
+    {"gradient after its use", std::string(R"svg(<rect width="4" height="4" fill="url(#g)"/><g>)svg") + two + "</g>", 1,
+     SVGPaint::kLinearGradient, 2},
+    {"the last gradient of an id",
+     std::string(two) +
+       R"svg(<radialGradient id="g"><stop offset="1" stop-color="blue"/></radialGradient><rect width="4" height="4" fill="url(#g)"/>)svg",
+     1, SVGPaint::kRadialGradient, 1},
+    {"shapes within defs, bad or not",
+     R"svg(<defs><path d="bogus"/><rect width="-1"/><g><circle r="2"/></g></defs><rect width="4" height="4"/>)svg", 1,
+     SVGPaint::kColor, 0},
+    {"drawing attributes of a group within defs",
+     std::string(R"svg(<defs><g fill="bogus" style="stroke:bogus" transform="bogus">)svg") + two +
+       R"svg(</g><svg width="-1"/></defs><rect width="4" height="4" fill="url(#g)"/>)svg",
+     1, SVGPaint::kLinearGradient, 2},
+    {"drawing attributes of a gradient",
+     R"svg(<linearGradient id="g" fill="bogus"><stop offset="0"/></linearGradient><rect width="4" height="4"/>)svg", 1,
+     SVGPaint::kColor, 0},
+    {"a gradient's attribute on a group within defs", R"svg(<defs><g stop-color="bogus"/></defs>)svg", -1, 0, 0},
+    {"a stop's bad colour", R"svg(<linearGradient><stop offset="0" stop-color="bogus"/></linearGradient>)svg", -1, 0,
+     0},
+    {"a stop without offset", R"svg(<defs><linearGradient><stop/></linearGradient></defs>)svg", -1, 0, 0},
+    {"a shape within a gradient", R"svg(<defs><linearGradient><rect width="1" height="1"/></linearGradient></defs>)svg",
+     -1, 0, 0},
+    {"an unknown element within defs", R"svg(<defs><bogus/></defs>)svg", -1, 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string doc =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)svg" + c.body + "</svg>";
+    std::unique_ptr<SVGImage> image = ParseSVG(doc.c_str());
+    if (c.shapes < 0)
+    {
+      EXPECT_EQ(image, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << c.what;
+    ASSERT_EQ(image->shapes.size(), (size_t)c.shapes) << c.what;
+    const SVGPaint& fill = image->shapes[0].fill;
+    EXPECT_EQ(fill.type, c.fill) << c.what;
+    EXPECT_EQ(fill.gradient ? fill.gradient->stops.size() : 0u, c.stops) << c.what;
+  }
+}
+
 // The points of the first path of a one-path document, or nothing.
 std::vector<float> PathPoints(const std::string& d)
 {

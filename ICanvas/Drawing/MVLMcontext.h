@@ -210,6 +210,8 @@ public:
   // the shape, whose edge coverage is 1 (a convex fill's triangles, a stencil fill's cover).
   void setPaintPipeline(const MVLMcall* call, bool covered = false);
   bool usesStencil() const;  // a recorded call of the frame draws with the stencil
+  bool drawsTexels(const MVLMcall* call);  // the call draws with the texels shader
+  int leadingTexelRun();  // the copies and texel draws the frame opens with, to go on their own
   void mergeWithPreviousCall();  // the last recorded call joins the one before, when it can
   void drawCall(const MVLMcall* call);  // the draw sequence of the call's type
   void fill(const MVLMcall* call);
@@ -316,6 +318,14 @@ public:
   // off, through the image's sampler (the tests compare the two).
   bool _nearestTexels = true;
   int _nearestDraws = 0;  // draws that sampled the nearest texel so far
+  // The frame's leading copies and texel draws go to the driver on their own, so that the
+  // software rasteriser draws them by its faster path; off, with the rest (the tests compare the
+  // two).
+  bool _splitTexelRun = true;
+  // The flush costs a few hundredths of a millisecond: a run drawing fewer pixels (one dirty
+  // control's) goes with the rest.
+  double _texelRunMinPixels = 128 * 128;
+  int _texelRunsSplit = 0;  // frames whose leading texel draws went on their own so far
   uint64_t _frameSerial = 0;  // counts the frames begun
   std::shared_ptr<gpu::RenderPipelineState> _scalePipelineState;  // draws a scaled copy's texels
 

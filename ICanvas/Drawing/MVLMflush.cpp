@@ -3,6 +3,7 @@
 // of each recorded call. The completion handler frees the frame's resources.
 #include "ICanvas/Drawing/MVLMcontext.h"
 
+#include <cmath>
 #include <cstring>
 
 MVLMframebuffer* s_framebuffer = nullptr;
@@ -88,9 +89,15 @@ void MVLMcontext_vQuavermill_app::renderFlush()
 
   gpu::Region scissorSet = {0, 0, int(size[0]), int(size[1])};  // a fresh pass draws everywhere
   auto batch = frame->batches.begin();
+  const int texelRun = _splitTexelRun ? leadingTexelRun() : 0;
   for (int i = 0; i < frame->ncalls; i++)
   {
     const MVLMcall* call = &frame->calls[size_t(i)];
+    if (i > 0 && i == texelRun)
+    {
+      _renderEncoder->FlushDraws();
+      _texelRunsSplit++;
+    }
     const gpu::Region scissor = call->scissor[2] < 0
                                   ? gpu::Region{0, 0, int(size[0]), int(size[1])}
                                   : gpu::Region{call->scissor[0], call->scissor[1], call->scissor[2], call->scissor[3]};
@@ -194,6 +201,35 @@ bool MVLMcontext_vQuavermill_app::usesStencil() const
   return false;
 }
 
+bool MVLMcontext_vQuavermill_app::drawsTexels(const MVLMcall* call)
+{
+  const MVLMfragUniforms* frag = fragUniformAtIndex(call->uniformOffset);
+  return _paintShaders && frag->type == MVLM_SHADER_IMG && call->scaled[0] > 0 && call->unclipped &&
+         std::all_of(frag->innerCol, frag->innerCol + 4, [](float c) { return c == 1.0f; });
+}
+
+// How many calls the frame opens with that are copies or texel draws, when their texel draws
+// cover enough pixels to pay for a flush and another call follows them; else 0.
+int MVLMcontext_vQuavermill_app::leadingTexelRun()
+{
+  int run = 0;
+  double area = 0;  // of the texel draws' triangles, in points
+  while (run < _buffers->ncalls)
+  {
+    const MVLMcall* call = &_buffers->calls[size_t(run)];
+    const bool draw = call->type == MVLM_TRIANGLES && drawsTexels(call);
+    if (!draw && call->type != MVLM_COPY) break;
+    for (int t = 0; draw && t + 2 < call->triangleCount; t += 3)
+    {
+      const VLMvertex* v = &_buffers->verts[size_t(call->triangleOffset + t)];
+      area += std::abs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y)) / 2;
+    }
+    run++;
+  }
+  const bool pays = area > 0 && area * _pixelRatio * _pixelRatio >= _texelRunMinPixels;
+  return pays && run < _buffers->ncalls ? run : 0;
+}
+
 void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format)
 {
   if (_pipelineState && _stencilOnlyPipelineState && _piplelinePixelFormat == format && *_blendFunc == blend) return;
@@ -252,9 +288,7 @@ void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool co
   int type = frag->type;
   if (type == MVLM_SHADER_FILLGRAD && std::equal(frag->innerCol, frag->innerCol + 4, frag->outerCol))
     type = MVLM_PIPELINE_SOLID;
-  if (type == MVLM_SHADER_IMG && call->scaled[0] > 0 && call->unclipped &&
-      std::all_of(frag->innerCol, frag->innerCol + 4, [](float c) { return c == 1.0f; }))
-    type = MVLM_PIPELINE_TEXELS;
+  if (drawsTexels(call)) type = MVLM_PIPELINE_TEXELS;
   const int unclipped = call->unclipped ? 1 : 0;
   const auto& states = covered && _coveredWithoutEdge ? _coveredPipelineStates : _paintPipelineStates;
   const bool known = _paintShaders && type >= 0 && type < MVLM_PIPELINE_COUNT && states[unclipped][type];

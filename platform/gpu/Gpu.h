@@ -453,6 +453,10 @@ public:
   // draws: only the part inside the scissor rectangle, the target and the source, and nothing
   // when the source is the target. No blending: the texels replace the pixels.
   void CopyTexture(const std::shared_ptr<Texture>& source, Region region, int x, int y);
+  // Hands the draws so far to the driver. The software rasteriser takes its faster fixed-point
+  // path only for a batch of work that is all simple (texels copied or blended as they are): a
+  // run of such draws ended here gets it whatever follows.
+  void FlushDraws();
   void EndEncoding();
 
 private:

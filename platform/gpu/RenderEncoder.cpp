@@ -318,6 +318,11 @@ bool RenderCommandEncoder::PrepareDraw()
   return true;
 }
 
+void RenderCommandEncoder::FlushDraws()
+{
+  if (!s_->ended) glFlush();
+}
+
 void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, int vertexStart, int vertexCount)
 {
   if (vertexCount < 1 || vertexStart < 0 || !PrepareDraw()) return;

@@ -22,6 +22,9 @@ qm_tests=("-DQM_SUITE_PROCESS_LABELS=kit;ideck;engine;sash;icanvas;vellum;gpu;pl
 # processor time than eight files to a unit; a developer's build keeps eight, which rebuilds
 # less after a change).
 qm_tests+=(-DQM_UNITY_TEST_BATCH=0)
+# A library's files compile as one unit too: a tenth less processor time for the libraries
+# than units of sixteen files (a developer's build keeps sixteen).
+qm_tests+=(-DQM_UNITY_BATCH=0)
 normal_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$qm_plain"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$qm_plain" -DQM_WERROR=ON "${qm_tests[@]}" -DQM_TEST_CODE_OPT=-O0)
 qm_sanitized=(-DQM_BENCH=OFF "${qm_tests[@]}")

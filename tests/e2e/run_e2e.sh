@@ -112,15 +112,36 @@ start_app() {
 }
 
 # Waits until the application has printed count lines matching the pattern (one when no
-# count is given); fails when it ends first.
+# count is given); fails when it ends first or the time runs out.
 wait_line() {  # pattern timeout-seconds [count]
+  saw_line "$@" || fail "no '$1' (number ${3:-1}) within $2 s"
+}
+# The same, false when the time runs out.
+saw_line() {  # pattern timeout-seconds [count]
   local i=0 want=${3:-1}
   while [ "$(grep -c "$1" "$work/app$run.out" 2>/dev/null)" -lt "$want" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for '$1'"
-    [ $i -ge $(($2 * 20)) ] && fail "no '$1' (number $want) within $2 s"
+    [ $i -ge $(($2 * 20)) ] && return 1
     sleep 0.05
     i=$((i + 1))
   done
+}
+
+# Starts the server while the application retries, and waits for its audio (the count-th
+# "Audio running"). A client that opens while a new server's driver is starting can stall
+# that server for good (its driver waits on a client that is not there, and the
+# application's open never returns): seen under load, with other servers running. A stalled
+# server is killed and started again, as a user would, at most twice.
+start_jack_for_app() {  # count
+  local try
+  for try in 1 2 3; do
+    start_jack
+    saw_line "Audio running" 90 "$1" && return 0
+    echo "no audio within 90 s of the server's start (server $try), which stalled:"
+    tail -n 8 "$work/jackd.log"
+    crash_jack
+  done
+  fail "no 'Audio running' (number $1) on three servers"
 }
 
 # Kills the JACK server at once, as a crash would, and reaps it.
@@ -202,8 +223,7 @@ if [ "$mode" = host ]; then
   start_app
   wait_line "Audio could not be started" 60
   wait_line "No display: running without a window" 60
-  start_jack
-  wait_line "Audio running" 60
+  start_jack_for_app 1
   client 90 wait-ports 60 || fail "ports after recovery"
   quit_app INT
   client 90 gone 60 || fail "ports left after SIGINT"
@@ -245,10 +265,7 @@ if [ "$mode" = host ]; then
   crash_jack
   wait_line "Audio stopped: the Jack server or device went away" 60
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
-  start_jack
-  # JACK's driver waits ten client time-outs (-t) for a client that does not finish its
-  # period before it goes on: a new server once stalled so, at its start, for 200 s.
-  wait_line "Audio running" 400 2
+  start_jack_for_app 2
   [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
   client 90 wait-ports 60 || fail "ports after the server came back"
   client 240 run host 2 || fail "audio and MIDI after the server came back"

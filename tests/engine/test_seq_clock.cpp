@@ -146,7 +146,9 @@ std::vector<MidiEvent> swungRun(int block)
   return out;
 }
 
-TEST(SeqClockTest, TheLogDoesNotDependOnTheBlockSize)
+// The cases that change the clock from the editor's thread form a suite of their own: the
+// thread-checking build runs them and leaves out the single-threaded rest.
+TEST(SeqClockThreadTest, TheLogDoesNotDependOnTheBlockSize)
 {
   const std::vector<MidiEvent> reference = swungRun(64);
   ASSERT_GT(only(reference, isNoteOn).size(), 25u);
@@ -306,14 +308,19 @@ TEST(SeqClockTest, EverySwingAControllerGivesIsExact)
 
 TEST(SeqClockTest, NoDriftOverTenMinutesOfALearnedSwingAtTheDensestClock)
 {
+#if QM_TEST_SANITIZED
+  constexpr int64_t kSeconds = 120;  // the sanitizer builds check two minutes of it
+#else
+  constexpr int64_t kSeconds = 600;
+#endif
   constexpr int64_t kRate = 44100;
   SeqRig rig((double)kRate, 8192);
   densestClock(rig);
   const Grid g{kRate, 960, kDiv64, learnedSwing(rig, 45)};
   rig.plug().seqStart();
-  const LongRun run = runAgainstGrid(rig, g, 600 * kRate);
+  const LongRun run = runAgainstGrid(rig, g, kSeconds * kRate);
   EXPECT_EQ(run.mismatches, 0);
-  EXPECT_GE(run.clocks, 600 * 256);
+  EXPECT_GE(run.clocks, kSeconds * 256);
   EXPECT_EQ(run.lastOn, g.fire(run.clocks - 1));
 }
 
@@ -368,7 +375,7 @@ TEST(SeqClockTest, TheRenderToolPlaysTheSequence)
   EXPECT_EQ(positions(only(r.midiOut, isNoteOff)).size(), 128u + 3u);
 }
 
-TEST(SeqClockTest, ATempoChangeAppliesFromTheNextClock)
+TEST(SeqClockThreadTest, ATempoChangeAppliesFromTheNextClock)
 {
   // The change arrives after the third clock: the fourth still fires at the marker set
   // before it, and the steps after it are 12,000 samples long.

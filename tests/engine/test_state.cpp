@@ -640,9 +640,12 @@ TEST_F(StateTest, ChangingProgramsKeepsTheEditsOfTheOneLeft)
 }
 
 // ---------------------------------------------------------------------------------------
-// Program changes from the audio thread
+// Program changes from the audio thread. These cases run a second thread, and form a suite of
+// their own: the thread-checking build runs them and leaves out the single-threaded rest.
 
-TEST_F(StateTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
+using StateThreadTest = StateTest;
+
+TEST_F(StateThreadTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
 {
   plug->getStepParam(Row::kRowPitch, 3)->Set(-5);
   plug->changePreset(4);  // program 4 holds the defaults; 0 holds the edit
@@ -660,7 +663,7 @@ TEST_F(StateTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
   EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 3)->Value(), 0.0);
 }
 
-TEST_F(StateTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcessing)
+TEST_F(StateThreadTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcessing)
 {
   qmrender::Session session;
   session.Prepare(48000.0, 64);
@@ -690,7 +693,7 @@ TEST_F(StateTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcessing)
   EXPECT_EQ(seq.GetCurrentPresetIdx(), 1);
 }
 
-TEST_F(StateTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadDoNotMeet)
+TEST_F(StateThreadTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadDoNotMeet)
 {
   const std::string fxb = home.Root() + "/bank.fxb";
   ASSERT_TRUE(plug->SaveBankAsFXB(fxb.c_str()));

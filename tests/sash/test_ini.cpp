@@ -614,7 +614,11 @@ TEST_F(IniTest, PathsDifferingOnlyInCaseAreDifferentFiles)
   EXPECT_EQ(ReadAll(upper), "[S]\nk=upper\n\n");
 }
 
-TEST_F(IniTest, CallsFromManyThreadsLoseNoWrite)
+// A suite of its own, with a thread per caller: the thread-checking build runs it and leaves
+// out the single-threaded rest.
+using IniThreadTest = IniTest;
+
+TEST_F(IniThreadTest, CallsFromManyThreadsLoseNoWrite)
 {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)

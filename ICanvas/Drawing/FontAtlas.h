@@ -176,6 +176,10 @@ void fnt__getQuad(FntContext* fctx, FntFont* font, int prevGlyphIndex, FntGlyph*
 int fntTextIterInit(FntContext* fctx, FntTextIter* iter, float x, float y, const char* str, const char* end,
                     int bitmapOption);
 int fntTextIterNext(FntContext* fctx, FntTextIter* iter, FntQuad* quad);
+// A glyph's quad keeps a ring of clear texels around its bitmap, where filtering at parts of a
+// pixel or at another scale spreads it. Drawn with each texel on a whole pixel, the ring draws
+// nothing: this takes it off an unblurred glyph's quad. 0 when nothing is left to draw.
+int fntTrimQuad(FntContext* fctx, const FntTextIter* iter, FntQuad* quad);
 float fntTextBounds(FntContext* fctx, float x, float y, const char* str, const char* end, float* bounds);
 void fntVertMetrics(FntContext* fctx, float* ascender, float* descender, float* lineh);
 void fntLineBounds(FntContext* fctx, float y, float* miny, float* maxy);

@@ -6,6 +6,7 @@
 #include "ICanvas/Drawing/FontAtlasFont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // ---- UTF-8 decoder -----------------------------------------------------------------------
@@ -200,6 +201,25 @@ void fnt__getQuad(FntContext* fctx, FntFont* font, int prevGlyphIndex, FntGlyph*
   q->s1 = x1 * fctx->itw;
   q->t1 = y1 * fctx->ith;
   *x += Whole((float)glyph->xadv / 10.0f + 0.5f);
+}
+
+int fntTrimQuad(FntContext* fctx, const FntTextIter* iter, FntQuad* q)
+{
+  if (iter->iblur > 0) return 1;  // the blur spreads into the ring
+  const float dy = q->y1 > q->y0 ? 1.0f : -1.0f;
+  if (q->x1 - q->x0 <= 2 || (q->y1 - q->y0) * dy <= 2) return 0;
+  // The texel coordinates as fnt__getQuad makes them, from the atlas's whole texels.
+  const float x0 = std::round(q->s0 / fctx->itw) + 1, x1 = std::round(q->s1 / fctx->itw) - 1;
+  const float y0 = std::round(q->t0 / fctx->ith) + 1, y1 = std::round(q->t1 / fctx->ith) - 1;
+  q->x0 += 1;
+  q->x1 -= 1;
+  q->y0 += dy;
+  q->y1 -= dy;
+  q->s0 = x0 * fctx->itw;
+  q->t0 = y0 * fctx->ith;
+  q->s1 = x1 * fctx->itw;
+  q->t1 = y1 * fctx->ith;
+  return 1;
 }
 
 // ---- iteration ---------------------------------------------------------------------------

@@ -91,12 +91,15 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
       _paintFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + suffix);
       _paintFunctions[unclipped][MVLM_SHADER_IMG] =
         library->NewFunction(unclipped ? "fragmentShaderTextUnclipped" : "fragmentShaderText");
+      _paintFunctions[unclipped][MVLM_PIPELINE_ALPHA_TEXT] =
+        library->NewFunction(unclipped ? "fragmentShaderAlphaTextUnclipped" : "fragmentShaderAlphaText");
       // Pixels a fill covers wholly have an edge coverage of exactly 1: their shaders skip it.
       const std::string covered = unclipped ? "Unclipped" : "";
       _coveredFunctions[unclipped][MVLM_SHADER_FILLGRAD] = library->NewFunction("fragmentShaderGradient" + covered);
       _coveredFunctions[unclipped][MVLM_PIPELINE_SOLID] = library->NewFunction("fragmentShaderSolid" + covered);
       _coveredFunctions[unclipped][MVLM_SHADER_FILLIMG] = library->NewFunction("fragmentShaderImage" + covered);
       _coveredFunctions[unclipped][MVLM_SHADER_IMG] = _paintFunctions[unclipped][MVLM_SHADER_IMG];
+      _coveredFunctions[unclipped][MVLM_PIPELINE_ALPHA_TEXT] = _paintFunctions[unclipped][MVLM_PIPELINE_ALPHA_TEXT];
     }
   if (aa && !(_flags & VLM_FLAG_STENCIL_STROKES))
   {
@@ -394,6 +397,33 @@ PathCounts countPaths(const VLMpath* paths, int npaths)
   return c;
 }
 
+// A fill's triangles fanned out from its first point; returns the next free index.
+uint32_t* writeFan(uint32_t* out, uint32_t first, int n)
+{
+  for (int j = 2; j < n; j++)
+  {
+    *out++ = first;
+    *out++ = first + uint32_t(j - 1);
+    *out++ = first + uint32_t(j);
+  }
+  return out;
+}
+
+// A convex fill's points i to j as triangles: the one through i, j and the point halfway,
+// then each half the same way. A fan's triangles all reach across the shape, and the
+// rasteriser pays for a triangle's edges over every block of pixels they cross; halves leave
+// short edges inside. Both cover the same pixels, with the fan's winding.
+uint32_t* writeHalves(uint32_t* out, uint32_t first, int i, int j)
+{
+  if (j - i < 2) return out;
+  const int m = (i + j) / 2;
+  *out++ = first + uint32_t(i);
+  *out++ = first + uint32_t(m);
+  *out++ = first + uint32_t(j);
+  out = writeHalves(out, first, i, m);
+  return writeHalves(out, first, m, j);
+}
+
 // Appends each path's strip, with its first and last vertex repeated, so that all paths form
 // one strip joined by degenerate triangles. Returns the next free vertex.
 VLMvertex* writeStrips(VLMvertex* dst, const VLMpath* paths, int npaths)
@@ -455,6 +485,10 @@ void MVLMcontext_vQuavermill_app::renderFill(VLMpaint* paint, VLMcompositeOperat
   call->strokeOffset = v + c.fillVerts + call->triangleCount + 1;
   call->strokeCount = c.stripVerts - 2;
 
+  // Only where every pixel inside gets the same colour: a paint or scissor edge interpolated
+  // over other triangles may round the other way at a texel's or pixel's edge.
+  const bool solid = paint->image == 0 && std::memcmp(&paint->innerColor, &paint->outerColor, sizeof(VLMcolor)) == 0;
+  const bool halves = _halvedConvexFills && call->type == MVLM_CONVEXFILL && solid && call->unclipped;
   VLMvertex* verts = _buffers->verts;
   uint32_t* indexes = _buffers->indexes + i;
   int f = v;
@@ -463,12 +497,10 @@ void MVLMcontext_vQuavermill_app::renderFill(VLMpaint* paint, VLMcompositeOperat
     const VLMpath& path = paths[p];
     if (path.nfill <= 2) continue;
     std::memcpy(verts + f, path.fill, sizeof(VLMvertex) * size_t(path.nfill));
-    for (int j = 2; j < path.nfill; j++)
-    {
-      *indexes++ = uint32_t(f);
-      *indexes++ = uint32_t(f + j - 1);
-      *indexes++ = uint32_t(f + j);
-    }
+    if (halves)
+      indexes = writeHalves(indexes, uint32_t(f), 0, path.nfill - 1);
+    else
+      indexes = writeFan(indexes, uint32_t(f), path.nfill);
     f += path.nfill;
   }
   writeStrips(verts + v + c.fillVerts + call->triangleCount, paths, npaths);

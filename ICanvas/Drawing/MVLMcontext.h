@@ -82,13 +82,14 @@ enum MVLMshaderType
 };
 
 // The pipelines of one paint type each: the shader types above, a solid colour (a gradient of
-// one colour, as the uniforms describe it), and premultiplied texels drawn as they are
-// (textured triangles of full alpha from a scaled copy).
+// one colour, as the uniforms describe it), premultiplied texels drawn as they are
+// (textured triangles of full alpha from a scaled copy), and text from a one-channel atlas.
 enum MVLMpaintPipeline
 {
   MVLM_PIPELINE_SOLID = 3,
   MVLM_PIPELINE_TEXELS = 4,
-  MVLM_PIPELINE_COUNT = 5,
+  MVLM_PIPELINE_ALPHA_TEXT = 5,
+  MVLM_PIPELINE_COUNT = 6,
 };
 
 // Solid fills and strokes of consecutive calls drawn together (MVLMbatch.cpp): the calls'
@@ -307,6 +308,9 @@ public:
   // size; off, by sampling the image (the tests compare the two).
   bool _scaledCopies = true;
   bool _scaledTriangles = true;  // also for images drawn as textured triangles
+  // Convex fills' triangles split them in halves; off, they fan out from the first point (the
+  // tests compare the two).
+  bool _halvedConvexFills = true;
   // Consecutive solid fills and strokes that do not overlap draw as batches; off, each call on
   // its own (the tests compare the two).
   bool _batches = true;

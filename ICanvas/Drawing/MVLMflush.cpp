@@ -288,6 +288,7 @@ void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool co
   int type = frag->type;
   if (type == MVLM_SHADER_FILLGRAD && std::equal(frag->innerCol, frag->innerCol + 4, frag->outerCol))
     type = MVLM_PIPELINE_SOLID;
+  if (type == MVLM_SHADER_IMG && frag->texType == 2) type = MVLM_PIPELINE_ALPHA_TEXT;
   if (drawsTexels(call)) type = MVLM_PIPELINE_TEXELS;
   const int unclipped = call->unclipped ? 1 : 0;
   const auto& states = covered && _coveredWithoutEdge ? _coveredPipelineStates : _paintPipelineStates;

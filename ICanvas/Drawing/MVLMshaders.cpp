@@ -68,12 +68,19 @@ vec4 imagePaint(float alpha) {
   return sampled(pt) * innerCol * alpha;
 }
 
-vec4 textPaint() { return sampled(ftcoord) * innerCol; }
+vec4 textPaint() {
+#ifdef ALPHA_TEXELS
+  return innerCol * texture(FragmentTexture0, ftcoord).r;
+#else
+  return sampled(ftcoord) * innerCol;
+#endif
+}
 
 // PAINT_SOLID, PAINT_GRADIENT, PAINT_IMAGE or PAINT_TEXT build a shader for one paint type; without
 // them the type is chosen per draw. A software rasteriser runs every branch of a shader
 // for every pixel, so one type per shader saves the others' work. A solid colour is a
 // gradient whose two colours are the same: it needs none of the gradient's distance work.
+// ALPHA_TEXELS: text from a one-channel atlas, without the texture type's choices.
 // PAINT_TEXELS draws premultiplied texels as they are (textured triangles of full alpha): a
 // shader that only samples costs the software rasteriser much less per pixel.
 // UNCLIPPED: the draw's scissor rectangle clips exactly, so the scissor edge is left out.
@@ -132,6 +139,8 @@ void main() {
 //@ fragment fragmentShaderImageUnclipped = fragmentShader PAINT_IMAGE UNCLIPPED
 //@ fragment fragmentShaderImageAAUnclipped = fragmentShader PAINT_IMAGE EDGE_AA UNCLIPPED
 //@ fragment fragmentShaderTextUnclipped = fragmentShader PAINT_TEXT UNCLIPPED
+//@ fragment fragmentShaderAlphaText = fragmentShader PAINT_TEXT ALPHA_TEXELS
+//@ fragment fragmentShaderAlphaTextUnclipped = fragmentShader PAINT_TEXT ALPHA_TEXELS UNCLIPPED
 //@ fragment fragmentShaderTexels = fragmentShader PAINT_TEXELS
 
 // A batch: solid fills and strokes of several calls in one draw. Each vertex carries its

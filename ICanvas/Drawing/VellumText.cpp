@@ -12,6 +12,7 @@
 #include "ICanvas/Drawing/VellumInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // ---- fonts -------------------------------------------------------------------------------
@@ -190,6 +191,33 @@ void RenderText(VLMcontext* ctx, VLMvertex* verts, int nverts)
                               ctx->fringeWidth);
 }
 
+// The quad's corners, transformed: 0-1 top left, 2-3 top right, 4-5 bottom right, 6-7 bottom left.
+void QuadCorners(const float* xform, const FntQuad& q, float invscale, float* c)
+{
+  vlmTransformPoint(&c[0], &c[1], xform, q.x0 * invscale, q.y0 * invscale);
+  vlmTransformPoint(&c[2], &c[3], xform, q.x1 * invscale, q.y0 * invscale);
+  vlmTransformPoint(&c[4], &c[5], xform, q.x1 * invscale, q.y1 * invscale);
+  vlmTransformPoint(&c[6], &c[7], xform, q.x0 * invscale, q.y1 * invscale);
+}
+
+// Each of the quad's texels lands on one whole pixel: its corners lie on pixel edges, as far
+// apart in pixels as in texels (the glyph is drawn without a turn, a stretch or a move by parts
+// of a pixel).
+bool TexelsOnPixels(const float* c, const FntQuad& q, float ratio)
+{
+  auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+  const float x0 = c[0] * ratio, y0 = c[1] * ratio, x1 = c[4] * ratio, y1 = c[5] * ratio;
+  return c[2] == c[4] && c[3] == c[1] && c[6] == c[0] && c[7] == c[5] && whole(x0) && whole(y0) && whole(x1) &&
+         whole(y1) && std::fabs(x1 - x0 - (q.x1 - q.x0)) < 1e-3f && std::fabs(y1 - y0 - (q.y1 - q.y0)) < 1e-3f;
+}
+
+// Clear source pixels leave the destination as it is under the operation.
+bool ClearKeepsDestination(const VLMcompositeOperationState& op)
+{
+  const int keeps = VLM_FACTOR_ONE | VLM_FACTOR_ONE_MINUS_SRC_ALPHA | VLM_FACTOR_ONE_MINUS_SRC_COLOR;
+  return (op.dstRGB & keeps) && (op.dstAlpha & keeps);
+}
+
 void SetVertex(VLMvertex* v, float x, float y, float u, float t)
 {
   v->x = x;
@@ -217,6 +245,7 @@ float vlmText(VLMcontext* ctx, float x, float y, const char* string, const char*
   FntQuad q;
   if (!fntTextIterInit(ctx->fs, &iter, x * scale, y * scale, string, end, FNT_BITMAP_REQUIRED)) return x;
   prevIter = iter;
+  const bool trims = !ctx->untrimmedGlyphs && iter.iblur == 0 && ClearKeepsDestination(state->compositeOperation);
   while (fntTextIterNext(ctx->fs, &iter, &q))
   {
     if (AtlasFull(iter))
@@ -234,10 +263,14 @@ float vlmText(VLMcontext* ctx, float x, float y, const char* string, const char*
     prevIter = iter;
     if (iter.prevGlyphIndex == -1) continue;  // too small for any glyph
     float c[8];
-    vlmTransformPoint(&c[0], &c[1], state->xform, q.x0 * invscale, q.y0 * invscale);
-    vlmTransformPoint(&c[2], &c[3], state->xform, q.x1 * invscale, q.y0 * invscale);
-    vlmTransformPoint(&c[4], &c[5], state->xform, q.x1 * invscale, q.y1 * invscale);
-    vlmTransformPoint(&c[6], &c[7], state->xform, q.x0 * invscale, q.y1 * invscale);
+    QuadCorners(state->xform, q, invscale, c);
+    // The clear ring costs the renderer a pass over its pixels for nothing.
+    if (trims && TexelsOnPixels(c, q, ctx->devicePxRatio))
+    {
+      ctx->trimmedGlyphs++;
+      if (!fntTrimQuad(ctx->fs, &iter, &q)) continue;
+      QuadCorners(state->xform, q, invscale, c);
+    }
     if (nverts + 6 <= cverts)
     {
       SetVertex(&verts[nverts], c[0], c[1], q.s0, q.t0);

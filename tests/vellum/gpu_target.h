@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ protected:
   }
 
   Rgba At(int x, int y) { return Pixels()[y * W + x]; }
+
+  // The pixels of a frame at the ratio that draws the scene over an opaque backdrop.
+  std::vector<Rgba> DrawOverBackdrop(float ratio, const std::function<void()>& scene)
+  {
+    Clear();
+    vlmBeginFrame(ctx, W / ratio, H / ratio, ratio);
+    FillRect(ctx, 0, 0, W, H, Solid(0.1f, 0.3f, 0.5f, 1));
+    scene();
+    vlmEndFrame(ctx);
+    return Pixels();
+  }
 
   // The pixels where a channel differs by more than the tolerance.
   static std::string Diff(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int tolerance = 1)

@@ -97,7 +97,7 @@ struct VLMcontext
   int fontImages[VLM_MAX_FONTIMAGES];
   int fontImageIdx;
   bool untrimmedGlyphs;  // glyph quads keep their clear ring wherever they are drawn (for tests)
-  int trimmedGlyphs;     // glyph quads drawn without their clear ring so far
+  int trimmedGlyphs;  // glyph quads drawn without their clear ring so far
 };
 
 VLMdrawState* vlm__getState(VLMcontext* ctx);

@@ -50,8 +50,7 @@ TEST_F(GpuTrimmedGlyphs, DrawTheSamePixelsAsWithTheirRing)
     {"turned text", 1, false, [](VLMcontext* v) { vlmRotate(v, 0.2f); }},
     {"stretched text", 1, false, [](VLMcontext* v) { vlmScale(v, 1.3f, 1); }},
     {"blurred text", 1, false, [](VLMcontext* v) { vlmFontBlur(v, 1.5f); }},
-    {"text copied over the destination", 1, false,
-     [](VLMcontext* v) { vlmGlobalCompositeOperation(v, VLM_OP_COPY); }},
+    {"text copied over the destination", 1, false, [](VLMcontext* v) { vlmGlobalCompositeOperation(v, VLM_OP_COPY); }},
   };
   const int font = vlmCreateFont(ctx, "Roboto", vellumtest::kRoboto);
   ASSERT_GE(font, 0);

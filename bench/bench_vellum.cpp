@@ -4,10 +4,12 @@
 // pixel ratio (1 or 2) and the background image's own scale (1, or 2 as the editor loads its
 // images at twice the size for a ratio of 2). Counters:
 //   frame_ms     wall time of a Vellum frame, GPU work included (a one-pixel read-back waits
-//                for it)
+//                for it): the median of the run's frames
 //   cpu_ms       CPU time of the process over a frame, every thread (the software renderer's
 //                too): the frame's cost, whatever else the machine runs
-//   cairo_ms     wall time of cairo drawing the same scene into an image surface
+//   cairo_ms     wall time of cairo drawing the same scene into an image surface: the median
+//                of as many frames, each drawn right after a Vellum frame, so that both meet
+//                the same load
 //   vs_cairo     frame_ms / cairo_ms
 //   submit_ms    CPU time of tessellation and submission alone: the frame recorded by Vellum
 //                and the renderer, then cancelled instead of flushed
@@ -17,6 +19,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -311,18 +314,11 @@ struct CairoScene
   }
 };
 
-double CairoFrameSeconds(float ratio, int backgroundScale)
+double Median(std::vector<double> v)
 {
-  CairoScene scene(ratio, backgroundScale);
-  scene.Draw();  // warm-up: fonts and caches
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i)
-  {
-    double t0 = Now();
-    scene.Draw();
-    best = std::min(best, Now() - t0);
-  }
-  return best;
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
 }
 
 // ---- benchmarks --------------------------------------------------------------------------
@@ -336,7 +332,8 @@ void BM_EditorFrame(benchmark::State& state)
     state.SkipWithError("no GPU renderer on the headless device");
     return;
   }
-  double cairo = CairoFrameSeconds(ratio, (int)state.range(1));
+  CairoScene reference(ratio, (int)state.range(1));
+  reference.Draw();  // warm-up: fonts and caches
   for (int i = 0; i < 3; ++i)  // warm-up: glyphs rasterised, buffers grown
   {
     scene.Begin(true);
@@ -344,7 +341,8 @@ void BM_EditorFrame(benchmark::State& state)
     vlmEndFrame(scene.ctx);
     scene.Wait();
   }
-  double wall = 0, submit = 0, cpu = 0;
+  std::vector<double> walls, cairos;
+  double submit = 0, cpu = 0;
   int frames = 0;
   Counts counts;
   for (auto _ : state)
@@ -354,9 +352,13 @@ void BM_EditorFrame(benchmark::State& state)
     scene.Draw(nullptr);
     vlmEndFrame(scene.ctx);
     scene.Wait();
-    wall += Now() - t0;
+    walls.push_back(Now() - t0);
     cpu += ProcessCpu() - p0;
     counts = scene.counts;
+
+    t0 = Now();
+    reference.Draw();
+    cairos.push_back(Now() - t0);
 
     double c0 = ThreadCpu();
     scene.Begin(true);
@@ -365,9 +367,10 @@ void BM_EditorFrame(benchmark::State& state)
     submit += ThreadCpu() - c0;
     ++frames;
   }
-  state.counters["frame_ms"] = wall / frames * 1e3;
+  const double wall = Median(walls), cairo = Median(cairos);
+  state.counters["frame_ms"] = wall * 1e3;
   state.counters["cairo_ms"] = cairo * 1e3;
-  state.counters["vs_cairo"] = wall / frames / cairo;
+  state.counters["vs_cairo"] = wall / cairo;
   state.counters["submit_ms"] = submit / frames * 1e3;
   state.counters["cpu_ms"] = cpu / frames * 1e3;
   state.counters["calls"] = counts.calls;

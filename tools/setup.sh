@@ -13,6 +13,8 @@ pkgs=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsvgpp-dev libboost-dev libxml2-dev
   fonts-dejavu-core fonts-roboto-unhinted
+  # The editor's pictures are drawn by tools/editor_art/make.py (only to change them).
+  python3-cairo python3-pil optipng
   # GUI tests: a virtual display, real input through XTEST, screenshots and image compares.
   xvfb xauth xdotool x11-apps x11-xserver-utils imagemagick xclip
   # The loaded two-core check of the test command.

@@ -2,8 +2,8 @@
 # index and size; make.py stacks the frames vertically. Frame 0 is value 0 (off, released).
 import math
 
-from paint import (ACCENT, ACCENT_HOT, GREEN, HEAD_FONT, INK, RED, cap_middle, fill_rrect, glow, key, lamp_bar, mix,
-                   rrect, soft_shadow, stroke_rrect, triangle, vgrad)
+from paint import (ACCENT, ACCENT_HOT, GREEN, HEAD_FONT, INK, RED, cap_middle, fill_rrect, font, glow, key, lamp_bar,
+                   mix, rrect, soft_shadow, stroke_rrect, text_width, triangle, vgrad)
 import cairo
 
 KEY_TOP, KEY_BOTTOM = (0.30, 0.31, 0.34), (0.19, 0.20, 0.22)
@@ -151,12 +151,12 @@ def led(rgb, core):
     def draw(cr, i, fw, fh):
         c = fw / 2
         glow(cr, c, c, c, rgb, 0.55)
-        g = cairo.RadialGradient(c - 1.2, c - 1.6, 0.3, c, c, 5.6)
+        g = cairo.RadialGradient(c - 1.5, c - 2.0, 0.3, c, c, 6.8)
         g.add_color_stop_rgb(0, 1, 1, 1)
         g.add_color_stop_rgb(0.25, *core)
         g.add_color_stop_rgb(0.75, *rgb)
         g.add_color_stop_rgb(1, *mix(rgb, (0, 0, 0), 0.35))
-        cr.arc(c, c, 5.6, 0, 2 * math.pi)
+        cr.arc(c, c, 6.8, 0, 2 * math.pi)
         cr.set_source(g)
         cr.fill()
     return draw
@@ -254,7 +254,12 @@ def learn_key(word):
         cr.set_source_rgb(*(mix(lamp, (1, 1, 1), 0.3) if on else mix(lamp, (0, 0, 0), 0.75)))
         cr.fill()
         colour = (1, 0.93, 0.86, 1) if on else (*INK, 0.9)
-        cap_middle(cr, word, 28 + (fw - 32) / 2, cyy, colour, face=HEAD_FONT, size=19, spacing=0.8)
+        size, room = 19, fw - 36
+        font(cr, HEAD_FONT, size)
+        while size > 12 and text_width(cr, word, 0.8) > room:
+            size -= 0.5
+            font(cr, HEAD_FONT, size)
+        cap_middle(cr, word, 26 + (fw - 28) / 2, cyy, colour, face=HEAD_FONT, size=size, spacing=0.8)
     return draw
 
 

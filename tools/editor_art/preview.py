@@ -63,7 +63,8 @@ def knob_text(c, p, s):
     c.text(s, P.knob_value_rect(p), rgba=VALUE_RGBA)
 
 
-def compose(res):
+def compose(res, playing):
+    """Bank 1 shown; the sequencer plays step 3 of bank playing + 1."""
     c = Canvas(res)
     synth_values = {1: (0.8, "-6.0 dB"), 2: (0.5, "0 ct"), 3: (0.2, "40 ms"), 7: (0.62, "1.8 kHz"),
                     8: (0.35, "35 %"), 9: (0.7, "+24 st"), 10: (0.0, "0 %"), 11: (0.45, "45 %"),
@@ -103,10 +104,10 @@ def compose(res):
         elif k == "chain":
             c.put(p.bitmap, *p.rect[:2], 1.0 if p.param - 16 in (0, 1, 2) else 0.0)
         elif k == "bank_led":
-            if p.rect[0] == P.BANK_X[1]:
+            if p.rect[0] == P.BANK_X[playing]:
                 c.put(p.bitmap, *p.rect[:2])
         elif k == "bank_led_blue":
-            if p.rect[0] == P.BANK_X[0]:
+            if p.rect[0] == P.BANK_X[playing] and playing != 0:
                 c.put(p.bitmap, *p.rect[:2])
         elif k == "cc":
             l, t, r, b = p.rect
@@ -143,7 +144,10 @@ def compose(res):
         elif k == "mute":
             c.put(p.bitmap, *p.rect[:2], 1.0 if p.param - 1838 in (5, 11) else 0.0)
         elif k == "step_led":
-            if p.rect[0] == P.STEP_X[2] - 24:
+            if p.rect[0] == P.STEP_X[2] - 24 and playing == 0:
+                c.put(p.bitmap, *p.rect[:2])
+        elif k == "step_led_blue":
+            if p.rect[0] == P.STEP_X[2] - 24 and playing != 0:
                 c.put(p.bitmap, *p.rect[:2])
     return c.img
 
@@ -152,8 +156,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--res", default=os.path.join(ROOT, "resources", "editor"))
     ap.add_argument("--out", default="/tmp/editor-preview")
+    ap.add_argument("--playing-bank", type=int, default=1, help="1..16; other than 1 lights the blue LEDs")
     a = ap.parse_args()
-    img = compose(a.res).convert("RGB")
+    img = compose(a.res, a.playing_bank - 1).convert("RGB")
     img.save(a.out + "-1.0.png")
     img.resize((P.W // 2, P.H // 2), Image.LANCZOS).save(a.out + "-0.5.png")
     print(a.out + "-1.0.png", a.out + "-0.5.png")

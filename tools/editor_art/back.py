@@ -9,7 +9,7 @@ import cairo
 
 import places as P
 from paint import (ACCENT, HEAD_FONT, INK, INK_DIM, LABEL_FONT, PANEL, SECTION, cap_middle, fill_rrect, key, mix,
-                   rrect, soft_shadow, stroke_rrect, text, triangle, vgrad, well)
+                   soft_shadow, stroke_rrect, text, triangle, vgrad, well)
 
 # Sections: (left, top, right, bottom).
 PROGRAM = (14, 14, 502, 244)

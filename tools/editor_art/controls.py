@@ -289,7 +289,7 @@ def vswitch(positions):
         ty = 3 + span * (1 - i / (positions - 1))
         glow(cr, fw / 2, ty + th / 2, 13, ACCENT, 0.45)
         _thumb(cr, (fw - tw) / 2, ty, tw, th)
-        fill_rrect(cr, (fw - tw) / 2 + 4, ty + th / 2 - 1.5, tw - 8, 3, 1.5, vgrad(0, 1, [(0, ACCENT_HOT)]))
+        fill_rrect(cr, (fw - tw) / 2 + 4, ty + th / 2 - 1.5, tw - 8, 3, 1.5, ACCENT_HOT)
     return draw
 
 

@@ -40,7 +40,7 @@ def rrect(cr, x, y, w, h, r):
 def vgrad(y0, y1, stops):
     g = cairo.LinearGradient(0, y0, 0, y1)
     for off, c in stops:
-        g.add_color_stop_rgba(off, *c, 1) if len(c) == 3 else g.add_color_stop_rgba(off, *c)
+        g.add_color_stop_rgba(off, *(c if len(c) == 4 else (*c, 1)))
     return g
 
 

@@ -1,7 +1,7 @@
 # The editor's places on its 1768 x 1340 canvas, in one table: every bitmap with its frame
 # size and count, every control's position, and the text boxes the controls draw into.
-# It mirrors the editor's layout (sources/quavermill.editor) number for number; the
-# background's labels and the preview are placed from it, so they move with the controls.
+# It mirrors the editor's layout function number for number; the background's labels and
+# the preview are placed from it, so they move with the controls.
 # Used by make.py (the pictures), preview.py (the composite) and `make.py --places`.
 
 W, H = 1768, 1340

@@ -280,16 +280,20 @@ def _slot(cr, x, y, w, h):
 
 def vswitch(positions):
     """A vertical slide switch; frame 0 holds the thumb at the bottom, the last at the top.
-    The slot glows orange beside the thumb."""
+    A selector (three positions) always shows its orange mark; an on/off switch lights its
+    mark, and the slot around the thumb, only when up."""
     def draw(cr, i, fw, fh):
         sx, sw = fw / 2 - 4, 8
         _slot(cr, sx, 3, sw, fh - 6)
         th, tw = 14, 24
         span = fh - 6 - th
         ty = 3 + span * (1 - i / (positions - 1))
-        glow(cr, fw / 2, ty + th / 2, 13, ACCENT, 0.45)
+        lit = positions > 2 or i == positions - 1
+        if lit:
+            glow(cr, fw / 2, ty + th / 2, 14, ACCENT, 0.5 if positions == 2 else 0.35)
         _thumb(cr, (fw - tw) / 2, ty, tw, th)
-        fill_rrect(cr, (fw - tw) / 2 + 4, ty + th / 2 - 1.5, tw - 8, 3, 1.5, ACCENT_HOT)
+        mark = ACCENT_HOT if lit else (0.12, 0.12, 0.13)
+        fill_rrect(cr, (fw - tw) / 2 + 4, ty + th / 2 - 1.5, tw - 8, 3, 1.5, mark)
     return draw
 
 

@@ -185,7 +185,7 @@ def draw_grid(cr):
     for p in P.places():
         if p.kind == "step_number":
             l, t, r, b = p.rect
-            well(cr, l - 4, t - 3, r - l + 7, b - t + 6, 5)
+            well(cr, l - 2, t - 3, r - l + 7, b - t + 6, 5)  # centred on the digit pair
         elif p.kind == "step_led":
             socket(cr, p.rect[0], p.rect[1], 16)
         elif p.kind == "tool":

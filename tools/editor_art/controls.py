@@ -110,7 +110,7 @@ def _segment(cr, name, x, y, w, h, t):
         y0, y1 = y0 + g, y1 - g
         pts = [(xx, y0), (xx + t / 2, y0 + t / 2), (xx + t / 2, y1 - t / 2), (xx, y1), (xx - t / 2, y1 - t / 2),
                (xx - t / 2, y0 + t / 2)]
-    slant = 0.10
+    slant = 0.08
     pts = [(px + (ym - py) * slant, py) for px, py in pts]
     cr.move_to(*pts[0])
     for p in pts[1:]:
@@ -133,9 +133,9 @@ def _lit(cr, path_fn):
 def digits(cr, i, fw, fh):
     """Frames 0..9: the digits with their unlit segments faintly shown; frame 10: the mark
     of a skipped step, a lit bar across the frame."""
-    x, y, w, h, t = 3.0, 2.5, 15.0, 23.0, 3.8
+    x, y, w, h, t = 3.5, 2.5, 14.0, 23.0, 3.6
     if i == 10:
-        _lit(cr, lambda: (rrect(cr, 3, fh / 2 - 2, 15, 4, 1.5)))
+        _lit(cr, lambda: (rrect(cr, 3, fh / 2 - 2, 14, 4, 1.5)))
         return
     for s in "abcdefg":
         _segment(cr, s, x, y, w, h, t)

@@ -143,13 +143,13 @@ def draw_synth(cr):
     for param, p in synth.items():
         if param == 0:
             continue
-        size = 18 if len(p.caption) > 5 and p.bitmap != "knob.png" else 20
-        text(cr, p.caption, p.cx, SYNTH_LABEL_Y, LABEL, LABEL_FONT, size, spacing=1.0)
+        narrow = len(p.caption) > 5 and p.bitmap != "knob.png"  # a wide word over a switch
+        text(cr, p.caption, p.cx, SYNTH_LABEL_Y, LABEL, LABEL_FONT, 18 if narrow else 20, spacing=0 if narrow else 1.0)
         if p.bitmap == "switch3orange.png":
             h = p.rect[3] - p.rect[1]
             for k, s in enumerate(P.SWITCH3_POSITIONS[param]):
                 ty = p.rect[1] + 3 + 7 + (h - 6 - 14) * k / 2
-                cap_middle(cr, s, p.rect[2] + 3, ty, SMALL, LABEL_FONT, 18, "left")
+                cap_middle(cr, s, p.rect[2] + 3, ty, SMALL, LABEL_FONT, 17, "left")
 
 
 def draw_banks(cr):

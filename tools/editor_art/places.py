@@ -82,7 +82,7 @@ SYNTH = [
 ]
 
 # Synth groups after the first: heading, and the x of the rule on their left.
-SYNTH_GROUPS = [("FILTER", 890), ("ENV", 1362), ("AMP", 1506)]
+SYNTH_GROUPS = [("FILTER", 892), ("ENV", 1362), ("AMP", 1506)]
 # Position captions of the three-way switches, top to bottom.
 SWITCH3_POSITIONS = {5: ["4'", "8'", "16'"], 6: ["NOISE", "SQR", "SAW"]}
 

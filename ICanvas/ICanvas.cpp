@@ -399,6 +399,8 @@ void ICanvas::Resize(int w, int h, float scale, bool needsPlatformResize)
   mDrawScale = scale;
   mWidth = w;
   mHeight = h;
+  // The handle keeps its size on screen at the window's corner.
+  if (mCornerResizer) mCornerResizer->OnRescale();
   ApplyWindowSize(needsPlatformResize);
   ForAllControls(&IControl::OnResize);
   SetAllControlsDirty();

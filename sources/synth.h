@@ -113,6 +113,8 @@ public:
   // --- Programs ---
   // Remembers the current program and copies its whole state.
   void copyPreset();
+  // Whether copyPreset has copied a program that pastePreset can paste.
+  bool hasCopiedPreset() const { return mCopyBuffer.Size() > 0; }
   // Loads a bank image held in memory (the bytes of an FXB file, or a bank chunk from
   // offset 160); false, with the programs unchanged, when it does not load.
   bool loadFXBfromBlob(const void* data, int size);

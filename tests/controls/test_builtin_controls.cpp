@@ -189,9 +189,9 @@ TEST_F(Builtin, CornerResizerSitsInTheCornerAndFollowsTheDrawScale)
   ASSERT_NE(attached, nullptr);
   EXPECT_EQ(attached->GetRECT(), IRECT(368, 268, 400, 300));
   g->Resize(400, 300, 0.5f);
-  EXPECT_EQ(attached->GetRECT(), IRECT(368, 268, 400, 300)) << "placed on rescale only";
-  g->SetScreenScale(1.f);
   EXPECT_EQ(attached->GetRECT(), IRECT(336, 236, 400, 300)) << "64 points show as 32 at draw scale 0.5";
+  g->SetScreenScale(1.f);
+  EXPECT_EQ(attached->GetRECT(), IRECT(336, 236, 400, 300));
   // A second resizer is refused.
   g->AttachCornerResizer(new ICornerResizerControl(g->GetBounds(), 10));
   EXPECT_EQ(g->GetCornerResizer(), attached);

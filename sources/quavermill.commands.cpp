@@ -1,0 +1,243 @@
+// The options menu's commands: programs copied, pasted and initialised, program and bank
+// files loaded and saved, the startup bank, the folder for program files, the settings
+// file, the global options and the version check. Run by the options button on the main
+// thread; boxes and file panels are modal.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ICanvas/ICanvas.h"
+#include "sources/quavermill.h"
+#include "sources/quavermill.menus.h"
+
+using ideck::icanvas::EFileAction;
+using ideck::icanvas::EMsgBoxType;
+using ideck::icanvas::ICanvas;
+using ideck::icanvas::IControl;
+using ideck::icanvas::kFileOpen;
+using ideck::icanvas::kFileSave;
+using ideck::icanvas::kMB_OK;
+using ideck::icanvas::kMB_YESNO;
+using ideck::icanvas::kNO;
+using ideck::icanvas::kYES;
+
+namespace File {
+namespace {
+
+// Messages are formatted into at most this many characters.
+constexpr int kMessageSize = 1024;
+// The longest program name offered as a file name.
+constexpr int kMaxProposedName = 63;
+
+struct Folders
+{
+  bool started = false;
+  KIT_String programs;  // where program and bank files are offered
+  KIT_String startup;  // where a startup bank is offered
+};
+
+Folders& folders()
+{
+  static Folders f;
+  return f;
+}
+
+// A box with a text made from format and one string.
+int showBox(ICanvas* ui, const char* format, const char* arg, const char* caption, EMsgBoxType type)
+{
+  char text[kMessageSize];
+  snprintf(text, sizeof(text), format, arg);
+  return (int)ui->ShowMessageBox(text, caption, type);
+}
+
+// Anything but No (a box closed otherwise) lets the command go on.
+bool unlessNo(ICanvas* ui, const char* format, const char* arg, const char* caption)
+{
+  return showBox(ui, format, arg, caption, kMB_YESNO) != kNO;
+}
+
+bool onYes(ICanvas* ui, const char* format, const char* arg, const char* caption)
+{
+  return showBox(ui, format, arg, caption, kMB_YESNO) == kYES;
+}
+
+// An open or save panel in folder, proposing name; the chosen file's full path, or empty
+// when the user cancelled. The panel works on copies: the folder is taken from the path.
+std::string promptForFile(ICanvas* ui, const char* name, const char* folder, EFileAction action, const char* ext)
+{
+  KIT_String file, path;
+  file.Set(name);
+  path.Set(folder);
+  ui->PromptForFile(file, path, action, ext);
+  return file.Get();
+}
+
+void reportLoad(ICanvas* ui, bool ok)
+{
+  if (!ok) ui->ShowMessageBox("Cannot load file!", "Error", kMB_OK);
+}
+
+void reportSave(ICanvas* ui, bool ok)
+{
+  if (!ok) ui->ShowMessageBox("Cannot save file!", "Error", kMB_OK);
+}
+
+// The loaded programs reach the sequencer's playable steps and the step columns.
+bool afterLoad(Quavermill* plug, bool ok)
+{
+  if (ok)
+  {
+    plug->calculateStepStates();
+    plug->redrawParamControls();
+  }
+  return ok;
+}
+
+void loadFile(Quavermill* plug, ICanvas* ui, bool bank)
+{
+  const std::string file = promptForFile(ui, "", folders().programs.Get(), kFileOpen, bank ? "fxb" : "fxp");
+  if (file.empty()) return;
+  const bool ok = bank ? plug->LoadBankFromFXB(file.c_str()) : plug->LoadPresetFromFXP(file.c_str());
+  makeNewFilePath(folders().programs, file.c_str());
+  reportLoad(ui, afterLoad(plug, ok));
+}
+
+void saveFile(Quavermill* plug, ICanvas* ui, bool bank)
+{
+  KIT_String name;
+  if (bank)
+    name.Set("Quavermill");
+  else
+  {
+    char cut[kMaxProposedName + 1];
+    snprintf(cut, sizeof(cut), "%s", plug->GetPresetName(plug->GetCurrentPresetIdx()));
+    name.Set(cut);
+    replaceIllegalFileChar(name);
+  }
+  const std::string file = promptForFile(ui, name.Get(), folders().programs.Get(), kFileSave, bank ? "fxb" : "fxp");
+  if (file.empty()) return;
+  // The program as it is now, under its own name.
+  plug->ModifyCurrentPreset();
+  const bool ok = bank ? plug->SaveBankAsFXB(file.c_str()) : plug->SavePresetAsFXP(file.c_str());
+  makeNewFilePath(folders().programs, file.c_str());
+  reportSave(ui, ok);
+}
+
+void selectStartupBank(Quavermill* plug, ICanvas* ui)
+{
+  const std::string file = promptForFile(ui, "", folders().startup.Get(), kFileOpen, "fxb");
+  if (file.empty()) return;
+  plug->setStartupFxb(file.c_str());
+  makeNewFilePath(folders().startup, file.c_str());
+}
+
+void chooseProgramFolder(Quavermill* plug, ICanvas* ui)
+{
+  const char* start = folders().programs.GetLength() ? folders().programs.Get() : plug->getHomePath();
+  const std::string file = promptForFile(ui, "[file name is ignored]", start, kFileSave, " ");
+  if (file.empty()) return;
+  makeNewFilePath(folders().programs, file.c_str());
+  plug->storeProgramPath(&folders().programs);
+}
+
+}  // namespace
+
+const char* programFolder() { return folders().programs.Get(); }
+const char* startupFolder() { return folders().startup.Get(); }
+
+void forgetFolders() { folders() = Folders(); }
+
+void replaceIllegalFileChar(KIT_String& text)
+{
+  std::string s = text.Get();
+  for (char& c : s)
+    if (c && strchr("\"*/:<>?\\|", c)) c = '_';
+  text.Set(s.c_str());
+}
+
+void makeNewFilePath(KIT_String& folder, const char* file)
+{
+  const std::string f = file ? file : "";
+  const size_t cut = f.find_last_of("/\\");
+  folder.Set(cut != std::string::npos && cut >= 1 ? f.substr(0, cut).c_str() : "");
+}
+
+void saveWindowSize(Quavermill* plug, ICanvas* ui)
+{
+  if (!plug || !ui) return;
+  plug->saveConfig(Synth::kSaveScale);
+  showBox(ui, "The current window size was saved to the INI configuration file:\n%s", plug->getIniPath(),
+          "Save Window Size", kMB_OK);
+}
+
+void runCommand(Quavermill* plug, IControl* caller, int command)
+{
+  ICanvas* ui = caller ? caller->GetUI() : nullptr;
+  if (!plug || !ui) return;
+  Folders& f = folders();
+  if (!f.started)
+  {
+    f.started = true;
+    f.programs.Set(plug->getProgramPath());
+    f.startup.Set(plug->getHomePath());
+  }
+  const char* startup = plug->getStartupFxb();
+  const char* ini = plug->getIniPath();
+
+  switch (command)
+  {
+    case kCopyProgram: plug->copyPreset(); break;
+    case kPasteProgram:
+      if (unlessNo(ui, "%s", "Do you really want to overwrite the current program?", "Paste Program"))
+        plug->pastePreset();
+      break;
+    case kInitProgram:
+      if (unlessNo(ui, "%s", "Do you really want to initialize the current program?", "Initialize Program"))
+        plug->initProgram();
+      break;
+    case kLoadProgram: loadFile(plug, ui, false); break;
+    case kSaveProgram: saveFile(plug, ui, false); break;
+    case kLoadBank: loadFile(plug, ui, true); break;
+    case kSaveBank: saveFile(plug, ui, true); break;
+    case kSelectStartupBank: selectStartupBank(plug, ui); break;
+    case kLoadStartupBank:
+      if (unlessNo(ui, "The Startup Bank is:\n%s\n\nDo you really want to reload all programs?", startup,
+                   "Load Startup Bank"))
+        reportLoad(ui, afterLoad(plug, plug->LoadBankFromFXB(startup)));
+      break;
+    case kUnselectStartupBank:
+      if (unlessNo(ui, "The Startup Bank is:\n%s\n\nDo you really want to unselect it?", startup,
+                   "Unselect Startup Bank"))
+        plug->unsetStartupFxb();
+      break;
+    case kDefaultProgramPath: chooseProgramFolder(plug, ui); break;
+    case kReloadConfiguration:
+      if (onYes(ui, "The INI configuration file is:\n%s\n\nDo you really want to reload it?", ini,
+                "Reload Configuration"))
+        plug->loadConfig();
+      break;
+    case kSaveConfiguration:
+      if (onYes(ui, "The INI configuration file is:\n%s\n\nDo you really want to overwrite it?", ini,
+                "Save Configuration"))
+        plug->saveConfig(Synth::kSaveAll);
+      break;
+    case kSynthAlwaysDisabled:
+      plug->setSynthAlwaysDisabled(!plug->getSynthAlwaysDisabled());
+      plug->saveConfig(Synth::kSaveSynthDisabled);
+      plug->showSynth();
+      break;
+    case kSaveWindowSize: saveWindowSize(plug, ui); break;
+    case kMidiThru:
+      plug->setMidiThru(!plug->getMidiThru());
+      plug->saveConfig(Synth::kSaveMidiThru);
+      break;
+    case kIgnoreProgramChange:
+      plug->setIgnoreProgramChange(!plug->getIgnoreProgramChange());
+      plug->saveConfig(Synth::kSaveIgnoreProgramChange);
+      break;
+    case kCheckForUpdate: plug->checkVersionAgainstWeb(); break;
+    default: break;  // separators, sub-menu items and unknown numbers
+  }
+}
+
+}  // namespace File

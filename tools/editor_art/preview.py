@@ -9,7 +9,7 @@ import argparse
 import os
 import sys
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import places as P  # noqa: E402
@@ -39,9 +39,17 @@ class Canvas:
         i = min(max(i, 0), n - 1)
         return self.cache[name].crop((0, i * fh, fw, (i + 1) * fh))
 
-    def put(self, name, x, y, value=0.0, index=None):
+    def put(self, name, x, y, value=0.0, index=None, dimmed=False):
         f = self.frame(name, value) if index is None else self.frame(name, index / (P.BITMAPS[name][2] - 1))
-        self.img.alpha_composite(f, (int(x), int(y)))
+        if not dimmed:
+            self.img.alpha_composite(f, (int(x), int(y)))
+            return
+        # the synth section switched off: its controls are added to the panel at weight 0.3
+        box = (int(x), int(y), int(x) + f.width, int(y) + f.height)
+        alpha = f.getchannel("A")
+        premultiplied = ImageChops.multiply(f.convert("RGB"), Image.merge("RGB", [alpha] * 3))
+        added = ImageChops.add(self.img.crop(box).convert("RGB"), premultiplied.point(lambda v: v * 0.3))
+        self.img.paste(added.convert("RGBA"), box[:2])
 
     def text(self, s, rect, font="Roboto-Regular.ttf", size=28, rgba=(255, 255, 255, 192), align="center",
              valign="middle"):
@@ -63,7 +71,7 @@ def knob_text(c, p, s):
     c.text(s, P.knob_value_rect(p), rgba=VALUE_RGBA)
 
 
-def compose(res, playing):
+def compose(res, playing, synth_off=False):
     """Bank 1 shown; the sequencer plays step 3 of bank playing + 1."""
     c = Canvas(res)
     synth_values = {1: (0.8, "-6.0 dB"), 2: (0.5, "0 ct"), 3: (0.2, "40 ms"), 7: (0.62, "1.8 kHz"),
@@ -83,11 +91,11 @@ def compose(res, playing):
         elif k == "learn":
             c.put(p.bitmap, *p.rect[:2], 0)
         elif k == "switch":
-            v = {0: 1.0, 4: 0.0, 5: 0.5, 6: 0.0, 12: 1.0, 14: 1.0}[p.param]
-            c.put(p.bitmap, *p.rect[:2], v)
+            v = {0: 0.0 if synth_off else 1.0, 4: 0.0, 5: 0.5, 6: 0.0, 12: 1.0, 14: 1.0}[p.param]
+            c.put(p.bitmap, *p.rect[:2], v, dimmed=synth_off and p.param != 0)
         elif k == "knob":
             v, s = synth_values[p.param]
-            c.put(p.bitmap, *p.rect[:2], v)
+            c.put(p.bitmap, *p.rect[:2], v, dimmed=synth_off and p.param != 35)
             knob_text(c, p, s)
         elif k == "tempo":
             c.put(p.bitmap, *p.rect[:2], 0.12)
@@ -157,8 +165,9 @@ def main():
     ap.add_argument("--res", default=os.path.join(ROOT, "resources", "editor"))
     ap.add_argument("--out", default="/tmp/editor-preview")
     ap.add_argument("--playing-bank", type=int, default=1, help="1..16; other than 1 lights the blue LEDs")
+    ap.add_argument("--synth-off", action="store_true", help="the synth switched off: its controls dimmed")
     a = ap.parse_args()
-    img = compose(a.res, a.playing_bank - 1).convert("RGB")
+    img = compose(a.res, a.playing_bank - 1, a.synth_off).convert("RGB")
     img.save(a.out + "-1.0.png")
     img.resize((P.W // 2, P.H // 2), Image.LANCZOS).save(a.out + "-0.5.png")
     print(a.out + "-1.0.png", a.out + "-0.5.png")

@@ -3,9 +3,10 @@
 // audio callback, and from SIGTERM to the process's end.
 //
 // The first callback's time is taken on the audio thread (CLOCK_MONOTONIC) and printed by
-// the application ("first callback at S s (monotonic)"); the same clock is read here just
-// before the process is started. Counters: startup_ms and exit_ms (means over the
-// iterations) and their ratios to the goals, 150 ms and 100 ms (below 1 meets the goal).
+// the application with the audio detail on ("first callback at S s (monotonic)"); the same
+// clock is read here just before the process is started. Counters: startup_ms and exit_ms
+// (means over the iterations) and their ratios to the goals, 100 ms and 60 ms (below 1
+// meets the goal).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,8 +30,8 @@ extern char** environ;
 
 namespace {
 
-constexpr double kStartupGoalMs = 150.0;
-constexpr double kExitGoalMs = 100.0;
+constexpr double kStartupGoalMs = 100.0;
+constexpr double kExitGoalMs = 60.0;
 constexpr int kWaitMs = 10000;
 
 double NowMs()
@@ -40,17 +41,22 @@ double NowMs()
   return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-// Starts path with args; its standard output goes to outFd (or /dev/null when -1), its
-// standard error to /dev/null. Returns the process id, or -1.
+// Starts path with args; its standard output and error go to outFd (or /dev/null when -1).
+// Returns the process id, or -1.
 pid_t Spawn(const std::string& path, const std::vector<std::string>& args, int outFd)
 {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (outFd >= 0)
+  {
     posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+    posix_spawn_file_actions_adddup2(&fa, outFd, 2);
+  }
   else
+  {
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -122,6 +128,8 @@ std::string MakeHome()
     << "[audio]\ndriver=1\nindev=system\noutdev=system\nin1=1\nin2=2\nout1=1\nout2=2\nbuffer=256\nsr=48000\n"
        "[midi]\nindev=virtual input\noutdev=virtual output\ninchan=0\noutchan=0\n";
   setenv("HOME", home.c_str(), 1);
+  // The first callback's time is part of the audio detail.
+  setenv("QUAVERMILL_AUDIO_DEBUG", "1", 1);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");

@@ -17,7 +17,6 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
-#include "IDeck/APP/IDeckAPP_jackloss.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash.h"
@@ -32,6 +31,12 @@ namespace {
 // Polling step and the least time CloseAudio waits for the faded last buffer.
 constexpr int kEndingPollMs = 10;
 constexpr int kMinEndingWaitMs = 200;
+// How long the JACK client's connection is waited for when a driver is chosen, and how
+// long a JACK server may run no cycle before the faded last buffer is given up.
+constexpr int kJackConnectWaitMs = 500;
+constexpr int kJackStallMs = 100;
+// How long the main thread waits for the JACK server to take a stream's ports away.
+constexpr int kJackCloseWaitMs = 200;
 
 int64_t MonotonicNs()
 {
@@ -43,6 +48,7 @@ int64_t MonotonicNs()
 // A driver object for one API; null when the library cannot make one.
 std::unique_ptr<RtAudio> MakeDriver(RtAudio::Api api)
 {
+  const QuietStandardError quiet;
   std::unique_ptr<RtAudio> dac;
   Guarded<RtAudioError>([&] { dac = std::make_unique<RtAudio>(api); });
   // Asked for an API the library was built without, it silently picks another one.
@@ -53,31 +59,25 @@ std::unique_ptr<RtAudio> MakeDriver(RtAudio::Api api)
 
 unsigned DeviceCount(RtAudio* dac)
 {
+  const QuietStandardError quiet;
   return Guarded<RtAudioError>([&] { return dac->getDeviceCount(); }, 0u);
 }
 
-// The driver for a settings' driver number; automatic takes the first API whose server
-// answers (one that lists a device), in the order JACK, PulseAudio, ALSA. The device count
-// of the driver chosen that way is kept in count (else -1), so it is not asked twice.
+// The audio library's driver for a settings' driver number other than JACK (which the
+// host's own client serves); automatic takes PulseAudio when its server answers (lists a
+// device), else ALSA. The device count of the driver chosen that way is kept in count
+// (else -1), so it is not asked twice.
 std::unique_ptr<RtAudio> MakeDriverForType(int type, int& count)
 {
   count = -1;
-  switch (type)
+  if (type == IDeckAPPHost::kDriverALSA) return MakeDriver(RtAudio::LINUX_ALSA);
+  std::unique_ptr<RtAudio> dac = MakeDriver(RtAudio::LINUX_PULSE);
+  if (type == IDeckAPPHost::kDriverPulseAudio) return dac;
+  const unsigned n = dac ? DeviceCount(dac.get()) : 0;
+  if (n > 0)
   {
-    case IDeckAPPHost::kDriverJACK: return MakeDriver(RtAudio::UNIX_JACK);
-    case IDeckAPPHost::kDriverPulseAudio: return MakeDriver(RtAudio::LINUX_PULSE);
-    case IDeckAPPHost::kDriverALSA: return MakeDriver(RtAudio::LINUX_ALSA);
-    default: break;
-  }
-  for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE})
-  {
-    std::unique_ptr<RtAudio> dac = MakeDriver(api);
-    const unsigned n = dac ? DeviceCount(dac.get()) : 0;
-    if (n > 0)
-    {
-      count = (int)n;
-      return dac;
-    }
+    count = (int)n;
+    return dac;
   }
   return MakeDriver(RtAudio::LINUX_ALSA);
 }
@@ -119,12 +119,31 @@ bool IDeckAPPHost::TryToChangeAudioDriverType()
 {
   CloseAudio();
   mDAC.reset();
-  mDAC = MakeDriverForType(mState.mAudioDriverType, mKnownDeviceCount);
+  mAudioOnJack = false;
+  mKnownDeviceCount = -1;
+  const int type = mState.mAudioDriverType;
+  const bool automatic = type < kDriverJACK || type >= kNumAudioDrivers;
+  if (type == kDriverJACK || automatic)
+  {
+    // Automatic takes JACK when its server answers with a device, or has not answered yet
+    // (a stalled server is waited for rather than passed over).
+    JackClient* jack = EnsureJack(kJackConnectWaitMs);
+    const size_t n = jack->ListDevices().size();
+    const bool pending = !jack->IsConnected() && !jack->IsDead();
+    if (type == kDriverJACK || n > 0 || pending)
+    {
+      mAudioOnJack = true;
+      return true;
+    }
+    ReleaseJackIfUnused();
+  }
+  mDAC = MakeDriverForType(type, mKnownDeviceCount);
   return mDAC != nullptr;
 }
 
 const char* IDeckAPPHost::GetAudioApiName() const
 {
+  if (mAudioOnJack) return "JACK";
   if (!mDAC) return "";
   static std::string sNames[RtAudio::NUM_APIS];
   const RtAudio::Api api = mDAC->getCurrentApi();
@@ -133,11 +152,13 @@ const char* IDeckAPPHost::GetAudioApiName() const
   return sNames[api].c_str();
 }
 
-bool IDeckAPPHost::AudioRunsOnJack() const { return mDAC && mDAC->getCurrentApi() == RtAudio::UNIX_JACK; }
-
 void IDeckAPPHost::ProbeAudioIO()
 {
   AudioDetail("RtAudio version %s, %s", RtAudio::getVersion().c_str(), GetAudioApiName());
+  const int known = mKnownDeviceCount;
+  mKnownDeviceCount = -1;
+  std::vector<RtAudio::DeviceInfo> jackDevices;
+  if (mAudioOnJack && mJack) jackDevices = mJack->ListDevices();
 
   mInputDevIndices.clear();
   mOutputDevIndices.clear();
@@ -145,17 +166,20 @@ void IDeckAPPHost::ProbeAudioIO()
   mDeviceSampleRates.clear();
   mDevicePreferredRates.clear();
   mDeviceInfos.clear();
-  const int known = mKnownDeviceCount;
-  mKnownDeviceCount = -1;
-  if (!mDAC) return;
+  if (!mDAC && !mAudioOnJack) return;
 
   // Each count opens and closes a client of the sound server: one taken just before is used.
-  const unsigned n = known >= 0 ? (unsigned)known : DeviceCount(mDAC.get());
+  const unsigned n = mAudioOnJack ? (unsigned)jackDevices.size()
+                     : known >= 0 ? (unsigned)known
+                                  : DeviceCount(mDAC.get());
   for (unsigned i = 0; i < n; ++i)
   {
     RtAudio::DeviceInfo info;
     info.probed = false;
-    if (!Guarded<RtAudioError>([&] { info = mDAC->getDeviceInfo(i); })) info.probed = false;
+    if (mAudioOnJack)
+      info = jackDevices[i];
+    else if (const QuietStandardError quiet; !Guarded<RtAudioError>([&] { info = mDAC->getDeviceInfo(i); }))
+      info.probed = false;
 
     // "Maker: Device" is listed as "Device" (the last separator counts).
     std::string name = info.name;
@@ -256,7 +280,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are opened on the main thread");
   CloseAudio();
-  if (!mDAC || !mPlug) return false;
+  if ((!mDAC && !mAudioOnJack) || !mPlug) return false;
 
   const int nIn = mPlug->NChannels(kInput);
   const int nOut = mPlug->NChannels(kOutput);
@@ -275,6 +299,15 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
       mState.mAudioSR = (int)rate;
       UpdateINI();
     }
+  }
+
+  if (mAudioOnJack)
+  {
+    if (!InitJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut)) return false;
+    mActiveState = mState;
+    mStreamStarted = true;
+    mLastErrorPrinted.clear();
+    return true;
   }
 
   PrepareStream((double)sampleRate, bufferFrames, nIn, nOut);
@@ -300,11 +333,13 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
                      &granted, &AudioCallback, this, &options, nullptr);
     // The device may grant another buffer size than the one asked for.
     if (granted != bufferFrames) PrepareStream((double)sampleRate, granted, nIn, nOut);
-    mJackServerGone.store(false, std::memory_order_release);
-    TakeJackLossNotice(*mDAC, mJackServerGone);
     mDAC->startStream();
   };
-  if (!Guarded<RtAudioError>(openAndStart))
+  const bool started = [&] {
+    const QuietStandardError quiet;
+    return Guarded<RtAudioError>(openAndStart);
+  }();
+  if (!started)
   {
     Guarded<RtAudioError>([&] {
       if (mDAC->isStreamOpen()) mDAC->closeStream();
@@ -324,9 +359,13 @@ bool IDeckAPPHost::RestartAudio()
   if (IsAudioRunning()) return true;
   TryToChangeAudioDriverType();
   // Nothing to play on yet: stay quiet until a server or device answers.
-  const unsigned count = !mDAC ? 0 : mKnownDeviceCount >= 0 ? (unsigned)mKnownDeviceCount : DeviceCount(mDAC.get());
+  unsigned count = 0;
+  if (mAudioOnJack)
+    count = mJack ? (unsigned)mJack->ListDevices().size() : 0;
+  else if (mDAC)
+    count = mKnownDeviceCount >= 0 ? (unsigned)mKnownDeviceCount : DeviceCount(mDAC.get());
   if (count == 0) return false;
-  mKnownDeviceCount = (int)count;
+  if (!mAudioOnJack) mKnownDeviceCount = (int)count;
   ProbeAudioIO();
 
   // MIDI is made anew when it must move to the other backend, or when a port chosen in
@@ -335,7 +374,7 @@ bool IDeckAPPHost::RestartAudio()
     return !midi || (strcmp(name.Get(), "off") && !midi->isPortOpen());
   };
   if (mMidiLost || AudioRunsOnJack() != (GetMidiApi() == kMidiApiJACK) || portMissing(GetMidiIn(), mState.mMidiInDev) ||
-      portMissing(mMidiOut.get(), mState.mMidiOutDev))
+      portMissing(GetMidiOut(), mState.mMidiOutDev))
   {
     OpenMidiForAudio();
   }
@@ -345,11 +384,11 @@ bool IDeckAPPHost::RestartAudio()
 bool IDeckAPPHost::CheckAudioLost()
 {
   if (!mStreamStarted || IsAudioRunning()) return false;
-  // The stream's and the MIDI clients of a JACK server that went away are closed while it
-  // is gone: once a server of that name runs again, closing them reaches into the new one
-  // and crashes.
+  // The client of a JACK server that went away is closed while it is gone: once a server of
+  // that name runs again, closing it would reach into the new one.
   CloseAudio();
   CloseMidi();
+  if (mJack && mJack->IsDead()) mJack.reset();
   mMidiLost = true;
   return true;
 }
@@ -360,6 +399,7 @@ void IDeckAPPHost::OpenMidiForAudio()
   mMidiInputDevNames.Clear();
   mMidiOutputDevNames.Clear();
   InitMidi();
+  ReleaseJackIfUnused();
   mMidiLost = false;
   ProbeMidiIO();
   // Copies: selecting may store "off" into the settings while the name is in use.
@@ -401,27 +441,55 @@ void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, i
 
 bool IDeckAPPHost::IsAudioRunning() const
 {
-  if (!mDAC || mJackServerGone.load(std::memory_order_acquire)) return false;
+  // On JACK a stream the server has not taken yet counts: it plays once the server answers.
+  if (mAudioOnJack) return mJackStreamOn.load(std::memory_order_acquire) && mJack && !mJack->IsDead();
+  if (!mDAC) return false;
   return Guarded<RtAudioError>([&] { return mDAC->isStreamOpen() && mDAC->isStreamRunning(); }, false);
+}
+
+void IDeckAPPHost::AwaitFadeOut()
+{
+  mEnding.store(true, std::memory_order_release);
+  // A device that stopped calling back must not hold the application: the wait ends
+  // after a few buffers' time at most, and on JACK once the server has run no cycle for a
+  // while (it stalled).
+  const double bufferMs = mSampleRate > 0.0 ? 1000.0 * (double)mBufferSize / mSampleRate : 0.0;
+  const int limitMs = std::max(kMinEndingWaitMs, (int)(4.0 * bufferMs));
+  const int stallMs = std::max(kJackStallMs, (int)(2.0 * bufferMs));
+  uint64_t cycles = mJack ? mJack->Cycles() : 0;
+  int quiet = 0;
+  for (int waited = 0; !mDone.load(std::memory_order_acquire) && waited < limitMs; waited += kEndingPollMs)
+  {
+    Sleep(kEndingPollMs);
+    if (!mAudioOnJack || !mJack) continue;
+    const uint64_t now = mJack->Cycles();
+    quiet = now == cycles ? quiet + kEndingPollMs : 0;
+    cycles = now;
+    if (quiet >= stallMs) break;
+  }
 }
 
 void IDeckAPPHost::CloseAudio()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are closed on the main thread");
   mStreamStarted = false;
+  if (mAudioOnJack)
+  {
+    if (!mJackStreamOn.load(std::memory_order_acquire)) return;
+    if (mJack && mJack->IsConnected() && !mJack->IsBusy()) AwaitFadeOut();
+    mJackStreamOn.store(false, std::memory_order_release);
+    // A cycle that took the stream before it was switched off ends before the stream
+    // state may change; a stalled server runs none.
+    if (mJack && mJack->IsConnected()) mJack->WaitForCycles(1, kJackStallMs);
+    if (mJack) mJack->SetAudio(0, 0, {}, {}, kJackCloseWaitMs);
+    return;
+  }
   if (!mDAC) return;
   Guarded<RtAudioError>([&] {
     if (!mDAC->isStreamOpen()) return;
-    // A stream whose server went away calls back no more: nothing to fade or wait for.
-    if (mDAC->isStreamRunning() && !mJackServerGone.load(std::memory_order_acquire))
+    if (mDAC->isStreamRunning())
     {
-      mEnding.store(true, std::memory_order_release);
-      // A device that stopped calling back must not hold the application: the wait ends
-      // after a few buffers' time at most.
-      const double bufferMs = mSampleRate > 0.0 ? 1000.0 * (double)mBufferSize / mSampleRate : 0.0;
-      const int limitMs = std::max(kMinEndingWaitMs, (int)(4.0 * bufferMs));
-      for (int waited = 0; !mDone.load(std::memory_order_acquire) && waited < limitMs; waited += kEndingPollMs)
-        Sleep(kEndingPollMs);
+      AwaitFadeOut();
       Guarded<RtAudioError>([&] { mDAC->abortStream(); });
     }
     mDAC->closeStream();
@@ -469,6 +537,13 @@ void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int fram
     {
       for (int c = 0; c < nIn; ++c) ins[c] = input + n * (size_t)c + i;
       for (int c = 0; c < nOut; ++c) outs[c] = output + n * (size_t)c + i;
+      if (mJackCycle)
+      {
+        // JACK's input of this sub-block's frames comes with its offset in it, and the
+        // output is written at the sub-block's frame plus each message's offset.
+        mSubBlockFrame = (uint32_t)i;
+        DeliverJackInput((uint32_t)i, (uint32_t)(i + kSubBlockSize));
+      }
       plug->AppProcess(ins, outs, kSubBlockSize);
       mSamplesElapsed += kSubBlockSize;
     }
@@ -488,6 +563,12 @@ void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int fram
       if (mSubBlockPos == kSubBlockSize)
       {
         mSubBlockPos = 0;
+        if (mJackCycle)
+        {
+          mSubBlockFrame = (uint32_t)i;
+          // Input up to this frame, at the sub-block's start; later input waits for the next.
+          DeliverJackInput((uint32_t)i, (uint32_t)i + 1);
+        }
         plug->AppProcess(ins, outs, kSubBlockSize);
         mSamplesElapsed += kSubBlockSize;
       }

@@ -5,6 +5,9 @@
 // our own code never writes to std::cerr, so while the detail is off std::cerr discards.
 #include "IDeck/APP/IDeckAPP_diag.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
@@ -88,6 +91,29 @@ void AudioLibraryMessage(const std::string& text)
   if (!AudioDetailShown()) return;
   fprintf(stderr, "%s", text.c_str());
   if (text.empty() || text.back() != '\n') fputc('\n', stderr);
+}
+
+QuietStandardError::QuietStandardError()
+{
+  if (AudioDetailShown()) return;
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  fflush(stderr);
+  mSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (mSaved >= 0 && dup2(null, STDERR_FILENO) < 0)
+  {
+    close(mSaved);
+    mSaved = -1;
+  }
+  close(null);
+}
+
+QuietStandardError::~QuietStandardError()
+{
+  if (mSaved < 0) return;
+  fflush(stderr);
+  dup2(mSaved, STDERR_FILENO);
+  close(mSaved);
 }
 
 }  // namespace ideck

@@ -23,4 +23,20 @@ void AudioDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The library's message of an error the host handles: detail only.
 void AudioLibraryMessage(const std::string& text);
 
+// While one lives on the main thread and the detail is off, what is written to the
+// standard error file is dropped: the sound server's client library (PulseAudio's) prints
+// there directly, with no handler to route it ("Failed to create secure directory").
+// Made around the audio library's calls.
+class QuietStandardError
+{
+public:
+  QuietStandardError();
+  ~QuietStandardError();
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+  int mSaved = -1;
+};
+
 }  // namespace ideck

@@ -1,5 +1,6 @@
 #include "IDeck/APP/IDeckAPP_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -9,7 +10,6 @@
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
-#include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiin.h"
 #include "IDeck/IDeckMidi.h"
 #include "KIT/KIT_ThreadRole.h"
@@ -21,8 +21,8 @@ namespace {
 const char* const kOff = "off";
 const char* const kVirtualInput = "virtual input";
 const char* const kVirtualOutput = "virtual output";
-// The longest wait for the JACK output's last cycle before it is deleted.
-constexpr int kMidiOutRetireMs = 500;
+// How long making MIDI on JACK waits for the client's connection.
+constexpr int kJackConnectWaitMs = 500;
 
 RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
 {
@@ -40,11 +40,13 @@ IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 
 IDeckAPPHost::~IDeckAPPHost()
 {
-  mServerHold.reset();
   mExiting.store(true, std::memory_order_release);
   CloseAudio();
   CloseMidi();
   mDAC.reset();
+  mAudioOnJack = false;
+  // Its cycles end before the plug-in goes.
+  mJack.reset();
   mPlug.reset();
 }
 
@@ -53,11 +55,15 @@ RtMidi* IDeckAPPHost::GetMidiIn() const
   return mJackMidiIn ? (RtMidi*)mJackMidiIn.get() : (RtMidi*)mAlsaMidiIn.get();
 }
 
+RtMidi* IDeckAPPHost::GetMidiOut() const
+{
+  return mJackMidiOut ? (RtMidi*)mJackMidiOut.get() : (RtMidi*)mMidiOut.get();
+}
+
 void IDeckAPPHost::CloseMidi()
 {
   Guarded<RtMidiError>([&] {
     if (mAlsaMidiIn) mAlsaMidiIn->cancelCallback();
-    if (mJackMidiIn) mJackMidiIn->cancelCallback();
   });
   DeleteMidiOut();
   DeleteMidiIn();
@@ -65,14 +71,13 @@ void IDeckAPPHost::CloseMidi()
 
 void IDeckAPPHost::DeleteMidiOut()
 {
-  if (!mMidiOut) return;
+  if (!mMidiOut && !mJackMidiOut) return;
   StopMidiOutput();
-  Guarded<RtMidiError>([&] { mMidiOut->closePort(); });
-  // The library's JACK output frees its ring buffer before it leaves the server, while a
-  // cycle of its process callback that began before the port closed may still read it:
-  // whole cycles of the input's client (of the same server) let such a cycle end first.
-  if (mJackMidiIn) mJackMidiIn->WaitForCycles(2, kMidiOutRetireMs);
+  Guarded<RtMidiError>([&] {
+    if (mMidiOut) mMidiOut->closePort();
+  });
   mMidiOut.reset();
+  mJackMidiOut.reset();
 }
 
 void IDeckAPPHost::DeleteMidiIn()
@@ -82,11 +87,6 @@ void IDeckAPPHost::DeleteMidiIn()
     {
       mAlsaMidiIn->cancelCallback();
       mAlsaMidiIn->closePort();
-    }
-    if (mJackMidiIn)
-    {
-      mJackMidiIn->cancelCallback();
-      mJackMidiIn->closePort();
     }
   });
   mAlsaMidiIn.reset();
@@ -99,25 +99,23 @@ bool IDeckAPPHost::InitMidi()
   const RtMidi::Api api = ToRtMidiApi(mMidiApi);
 
   CloseMidi();
-  const auto makeInput = [&] {
-    if (mMidiApi == kMidiApiJACK)
-      mJackMidiIn = std::make_unique<JackMidiIn>("RtMidi Input Client");
-    else
-      mAlsaMidiIn = std::make_unique<RtMidiIn>(api, "RtMidi Input Client", 100);
-  };
+  if (mMidiApi == kMidiApiJACK)
+  {
+    // The host's own client: without a server the ports exist unconnected, list nothing
+    // and cannot open; the client is made anew when the stream is tried again.
+    JackClient* jack = EnsureJack(kJackConnectWaitMs);
+    mJackMidiIn = std::make_unique<JackMidiPort>(*jack, JackClient::Port::kMidiIn);
+    mJackMidiOut = std::make_unique<JackMidiPort>(*jack, JackClient::Port::kMidiOut);
+    // SysEx and active sensing are received; timing messages are left out.
+    mJackIgnore.store(2, std::memory_order_release);
+    return true;
+  }
+  const auto makeInput = [&] { mAlsaMidiIn = std::make_unique<RtMidiIn>(api, "RtMidi Input Client", 100); };
   const auto makeOutput = [&] { mMidiOut = std::make_unique<RtMidiOut>(api, "RtMidi Output Client"); };
   // SysEx and active sensing are received; timing messages are filtered out.
   const auto listen = [&] {
-    if (mJackMidiIn)
-    {
-      mJackMidiIn->setCallback(&MIDICallback, this);
-      mJackMidiIn->ignoreTypes(false, true, false);
-    }
-    else
-    {
-      mAlsaMidiIn->setCallback(&MIDICallback, this);
-      mAlsaMidiIn->ignoreTypes(false, true, false);
-    }
+    mAlsaMidiIn->setCallback(&MIDICallback, this);
+    mAlsaMidiIn->ignoreTypes(false, true, false);
   };
   return Guarded<RtMidiError>(makeInput) && Guarded<RtMidiError>(makeOutput) && Guarded<RtMidiError>(listen);
 }
@@ -125,7 +123,8 @@ bool IDeckAPPHost::InitMidi()
 bool IDeckAPPHost::ProbeMidiIO()
 {
   RtMidi* in = GetMidiIn();
-  if (!in || !mMidiOut) return false;
+  RtMidi* out = GetMidiOut();
+  if (!in || !out) return false;
 
   const auto list = [](RtMidi* midi, NameList& names, const char* virtualPort) {
     names.AddCopy(kOff);
@@ -136,7 +135,7 @@ bool IDeckAPPHost::ProbeMidiIO()
     });
   };
   list(in, mMidiInputDevNames, kVirtualInput);
-  list(mMidiOut.get(), mMidiOutputDevNames, kVirtualOutput);
+  list(out, mMidiOutputDevNames, kVirtualOutput);
   return true;
 }
 
@@ -147,7 +146,7 @@ int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
   if (direction == kInput && !strcmp(name, kVirtualInput)) return 1;
   if (direction == kOutput && !strcmp(name, kVirtualOutput)) return 1;
 
-  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut.get();
+  RtMidi* midi = direction == kInput ? GetMidiIn() : GetMidiOut();
   if (!midi) return -1;
   return Guarded<RtMidiError>(
     [&] {
@@ -170,7 +169,7 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
     port = 0;
   }
 
-  RtMidi* midi = direction == kInput ? GetMidiIn() : (RtMidi*)mMidiOut.get();
+  RtMidi* midi = direction == kInput ? GetMidiIn() : GetMidiOut();
   if (!midi) return false;
 
   if (direction == kOutput) StopMidiOutput();
@@ -214,7 +213,13 @@ void IDeckAPPHost::StopMidiOutput()
 
 void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_t size)
 {
-  RtMidiOut* out = ((IDeckAPPHost*)host)->mMidiOut.get();
+  IDeckAPPHost* self = (IDeckAPPHost*)host;
+  if (self->mJackMidiOut && self->mJack)
+  {
+    self->mJack->QueueMidi(bytes, size);
+    return;
+  }
+  RtMidiOut* out = self->mMidiOut.get();
   if (out) Guarded<RtMidiError>([&] { out->sendMessage(bytes, size); });
 }
 
@@ -246,16 +251,16 @@ bool IDeckAPPHost::SendMidiOutput(const IMidiMsg& msg)
   const int size = ShortMessageSize(msg.mStatus);
   if (size == 0) return false;
   const unsigned char bytes[3] = {msg.mStatus, msg.mData1, msg.mData2};
-  return SendToOutput(bytes, (size_t)size);
+  return SendToOutput(bytes, (size_t)size, msg.mOffset);
 }
 
 bool IDeckAPPHost::SendSysExOutput(const ISysEx& msg)
 {
   if (msg.mSize <= 0 || !msg.mData) return false;
-  return SendToOutput(msg.mData, (size_t)msg.mSize);
+  return SendToOutput(msg.mData, (size_t)msg.mSize, msg.mOffset);
 }
 
-bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size)
+bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size, int offset)
 {
   // Counted in first, then the port checked: see StopMidiOutput.
   mMidiOutUsers.fetch_add(1, std::memory_order_seq_cst);
@@ -266,6 +271,13 @@ bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size)
   } countOut{mMidiOutUsers};
   if (!mMidiOutPortOpen.load(std::memory_order_seq_cst)) return false;
   if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, size);
+  if (mJackMidiOut)
+  {
+    // In the cycle, at its frame; from any other thread, at the start of the next cycle.
+    JackClient* jack = mJack.get();
+    if (jack->InCycle()) return jack->WriteMidi(mSubBlockFrame + (uint32_t)std::max(offset, 0), bytes, size);
+    return jack->QueueMidi(bytes, size);
+  }
   return Guarded<RtMidiError>([&] { mMidiOut->sendMessage(bytes, size); });
 }
 

@@ -2,7 +2,9 @@
 // driver and the MIDI input and output objects. It keeps the device settings in its
 // settings file, opens the audio stream and runs the plug-in in 64-frame sub-blocks in the
 // stream's callback, lists the MIDI ports, opens a port or a virtual port by name, and
-// feeds the MIDI input thread's messages into the plug-in's queues.
+// feeds the MIDI input into the plug-in's queues. On JACK, audio and MIDI share one JACK
+// client of the host's own (JackClient): MIDI input is read, and MIDI output written at
+// its frame, in the cycle that plays the audio.
 #pragma once
 
 #include <atomic>
@@ -12,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "IDeck/APP/IDeckAPP_jackclient.h"
+#include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiout.h"
-#include "IDeck/APP/IDeckAPP_serverhold.h"
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
@@ -28,7 +31,6 @@ class RtMidiOut;
 namespace ideck {
 
 class IDeckAPP;
-class JackMidiIn;
 struct InstanceInfo;
 struct IMidiMsg;
 struct ISysEx;
@@ -61,7 +63,7 @@ public:
   void Clear() { Empty(true); }
 };
 
-class IDeckAPPHost
+class IDeckAPPHost : private JackClient::Handler
 {
 public:
   // The user's audio and MIDI choices, as kept in the settings file.
@@ -125,13 +127,9 @@ public:
   // --- The one host of the application ---
 
   // Makes a new host for the factory's plug-in and keeps it as the one instance, deleting
-  // any earlier one. With
-  // holdAudioServer, a connection to the JACK server is made on another thread while the
-  // plug-in is built, and held through Init and the first stream until
-  // ReleaseAudioServerHold (see AudioServerHold): the application's start-up.
-  static IDeckAPPHost* Create(PlugFactory factory, bool holdAudioServer = false);
-  // Closes the connection Create made for start-up, if any.
-  void ReleaseAudioServerHold();
+  // any earlier one. With a client name (the application's start-up), the JACK client
+  // starts connecting on its own thread while the plug-in is built.
+  static IDeckAPPHost* Create(PlugFactory factory, const char* jackClientName = nullptr);
   // The one instance (owned); emptied, and the host deleted, when the application ends.
   static std::unique_ptr<IDeckAPPHost> sInstance;
 
@@ -173,11 +171,16 @@ public:
   const std::vector<uint32_t>& GetOutputDevices() const { return mOutputDevIndices; }
   // The device's information as the last probe found it; null for a device it did not list.
   const RtAudio::DeviceInfo* GetProbedDeviceInfo(int device) const;
-  // The driver's API name shown to users ("Jack", "Pulse", "ALSA"); "" without a driver.
+  // The driver's API name shown to users ("JACK", "Pulse", "ALSA"); "" without a driver.
   const char* GetAudioApiName() const;
   // Whether the driver in use is JACK.
-  bool AudioRunsOnJack() const;
+  bool AudioRunsOnJack() const { return mAudioOnJack; }
+  // Whether an audio driver exists: the audio library's, or the host's JACK client.
+  bool HasAudioDriver() const { return mDAC || mAudioOnJack; }
+  // The audio library's driver; null on JACK, which the host's own client serves.
   RtAudio* GetAudioDriver() const { return mDAC.get(); }
+  // The host's JACK client, null while neither audio nor MIDI runs on JACK.
+  JackClient* GetJackClient() const { return mJack.get(); }
 
   // --- Audio stream ---
 
@@ -186,12 +189,14 @@ public:
   // no stream was started.
   bool TryToChangeAudio();
   // Closes any stream, prepares the plug-in and opens and starts a stream on the devices
-  // (positions in the driver's enumeration). A rate the output device does not offer is
+  // (positions in the driver's enumeration). On JACK the wait for the server is bounded:
+  // a stream the server has not answered yet counts as started and plays once it does. A rate the output device does not offer is
   // replaced by the device's own rate (and stored). False when no stream runs afterwards.
   bool InitAudio(unsigned int inputDevice, unsigned int outputDevice, unsigned int sampleRate,
                  unsigned int bufferFrames);
   // Ends a running stream with a faded last buffer (waiting for it at most a bounded
-  // time) and closes it. Does nothing without a driver or an open stream.
+  // time, and not at all for a server that has stopped answering) and closes it. Does
+  // nothing without a driver or an open stream.
   void CloseAudio();
   // The stream callback (the audio device's thread); userData is the host. Always 0.
   static int AudioCallback(void* outputBuffer, void* inputBuffer, unsigned int frames, double streamTime,
@@ -321,10 +326,10 @@ public:
 
   const KIT_PtrList<KIT_String>& GetMidiInputDevNames() const { return mMidiInputDevNames; }
   const KIT_PtrList<KIT_String>& GetMidiOutputDevNames() const { return mMidiOutputDevNames; }
-  // The MIDI input object: the library's on the ALSA sequencer, the host's own on JACK
-  // (JackMidiIn); null when absent.
+  // The MIDI input and output objects: the library's on the ALSA sequencer, the host's own
+  // client's on JACK (JackMidiPort); null when absent.
   RtMidi* GetMidiIn() const;
-  RtMidiOut* GetMidiOut() const { return mMidiOut.get(); }
+  RtMidi* GetMidiOut() const;
 
   // Set when the host is being destroyed: the MIDI callback then drops its input.
   bool IsExiting() const { return mExiting.load(std::memory_order_acquire); }
@@ -344,12 +349,32 @@ protected:
   // sent first): called before the output port closes or the output object goes.
   void StopMidiOutput();
   // Any thread: one message to the open output port, or to the sending thread's queue.
-  bool SendToOutput(const unsigned char* bytes, size_t size);
+  // On JACK, inside the cycle, it is written at the running sub-block's frame + offset.
+  bool SendToOutput(const unsigned char* bytes, size_t size, int offset);
   // The sending thread's sink: one message to the output object, errors printed.
   static void WriteMidiOutput(void* host, const unsigned char* bytes, size_t size);
 
   // One device buffer (audio thread).
   void ProcessAudio(double* output, double* input, unsigned int frames);
+  // Asks the callback for the faded last buffer and waits for it a bounded time.
+  void AwaitFadeOut();
+
+  // --- JACK (IDeckAPP_jack.cpp) ---
+
+  // The JACK client, made (or made anew when its server is gone) and waited for at most
+  // waitMs; null only when none can be made.
+  JackClient* EnsureJack(int waitMs);
+  // Lets the client go when neither audio nor MIDI uses it.
+  void ReleaseJackIfUnused();
+  // Opens the stream on the JACK client: false when the server refused it.
+  bool InitJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut);
+  // One JACK cycle (process thread): MIDI input gathered, audio played in sub-blocks with
+  // the input handed over per sub-block, MIDI output written at its frames.
+  void JackCycle(JackClient& client, uint32_t frames) override;
+  // The MIDI input of the cycle, joined into whole messages (process thread).
+  void GatherJackInput(JackClient& client);
+  // Hands the gathered input up to frame end to the plug-in, offsets counted from start.
+  void DeliverJackInput(uint32_t start, uint32_t end);
   // Shows an error to the user: a message box on the main window, else standard error,
   // where a text shown just before is not repeated (a stream tried again and again).
   void ShowErrorMessage(const char* text);
@@ -362,10 +387,13 @@ protected:
   // the host does not run on without its objects. Only the KIT lists, whose growth
   // reports failure by value, drop the item they could not hold.
   std::unique_ptr<IDeckAPP> mPlug;
-  // The MIDI input object, at most one of the two.
+  // The JACK client: made before, and deleted after, the MIDI objects that use it.
+  std::unique_ptr<JackClient> mJack;
+  // The MIDI objects, at most one of each pair; any may be absent.
   std::unique_ptr<RtMidiIn> mAlsaMidiIn;
-  std::unique_ptr<JackMidiIn> mJackMidiIn;
-  std::unique_ptr<RtMidiOut> mMidiOut;  // may be absent
+  std::unique_ptr<JackMidiPort> mJackMidiIn;
+  std::unique_ptr<RtMidiOut> mMidiOut;  // the ALSA sequencer's output
+  std::unique_ptr<JackMidiPort> mJackMidiOut;
   EMidiApi mMidiApi = kMidiApiALSA;
 
   // Whether a port (or virtual port) of the output object is open: nothing is sent
@@ -383,11 +411,11 @@ protected:
   AppState mTempState;  // copy taken when the Preferences dialog opens
   AppState mActiveState;  // copy taken when a stream was opened
 
-  std::unique_ptr<RtAudio> mDAC;  // the audio driver, may be absent
+  std::unique_ptr<RtAudio> mDAC;  // the audio library's driver, may be absent
+  bool mAudioOnJack = false;  // the driver is the host's JACK client
   // The driver's device count when it was just taken (choosing the automatic driver),
   // for the probe that follows; -1 when the probe must count.
   int mKnownDeviceCount = -1;
-  std::unique_ptr<AudioServerHold> mServerHold;  // start-up only
   int mDefaultInputDevice = -1;
   int mDefaultOutputDevice = -1;
   KIT_String mINIPath;
@@ -411,9 +439,30 @@ protected:
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mDone{false};
   std::atomic<int64_t> mFirstCallbackNs{0};
-  // Set by a JACK thread when the stream's server went away; the main thread then closes
-  // the stream (IDeckAPP_jackloss.h says why not the library).
-  std::atomic<bool> mJackServerGone{false};
+  // The stream on the JACK client plays (main thread writes, the cycle reads).
+  std::atomic<bool> mJackStreamOn{false};
+  // Cycle state (process thread): the running sub-block's first frame, the cycle's input.
+  JackClient* mJackCycle = nullptr;
+  uint32_t mSubBlockFrame = 0;
+  struct JackInput
+  {
+    uint32_t frame;
+    bool sysex;
+    IMidiMsg msg;
+    int sysexIndex;
+  };
+  static constexpr int kJackInputMax = 128;
+  static constexpr int kJackSysExMax = 4;
+  JackInput mJackInput[kJackInputMax];
+  SysExData mJackSysEx[kJackSysExMax];
+  int mJackInputCount = 0;
+  int mJackInputNext = 0;
+  int mJackSysExCount = 0;
+  MidiEventJoiner mJackJoiner;
+  // The input's left-out types: 1 SysEx, 2 timing, 4 active sensing (as the library's).
+  std::atomic<uint8_t> mJackIgnore{7};
+  std::vector<double> mJackOut;  // kJackMaxFrames per channel
+  std::vector<double> mJackIn;
   // Main thread: a stream was started and not closed on purpose since; MIDI must be made
   // anew at the next restart.
   bool mStreamStarted = false;

@@ -1,27 +1,22 @@
-// ideck::JackMidiIn: the host's MIDI input on JACK, in place of the MIDI library's own.
+// The host's MIDI on JACK: the joining of JACK MIDI events into whole messages, and the
+// MIDI library's port object over the host's own JACK client (JackMidiPort).
 //
 // The library's JACK input appends every event that follows a SysEx start without an end
 // byte to that SysEx, until some event ends in 0xF7, whether or not SysEx is ignored. One
 // unterminated SysEx leaves the input deaf (a sounding note drones, all-notes-off never
-// comes) while the held bytes grow without bound, and the library offers no call that
-// ends it. Here each JACK event is the message it is; only a SysEx split over several
-// events is joined (MidiEventJoiner), up to 512 bytes.
-//
-// JackMidiIn offers the port side of the library's MIDI objects (list, open, open a
-// virtual port, close), reports errors as RtMidiError, and calls an input callback of the
-// library's type, so the host treats it like the library's input object. The callback
-// runs on the JACK process thread, once per message; nothing there allocates, locks or
-// blocks.
+// comes) while the held bytes grow without bound. Here each JACK event is the message it
+// is; only a SysEx split over several events is joined (MidiEventJoiner), up to 512 bytes.
+// The joiner runs in the JACK process callback: it allocates, locks and blocks nothing.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <RtMidi.h>
 
+#include "IDeck/APP/IDeckAPP_jackclient.h"
 #include "IDeck/IDeckMidi.h"
 
 namespace ideck {
@@ -129,67 +124,36 @@ private:
   uint8_t mBytes[SysExData::kMaxSize] = {};
 };
 
-class JackMidiIn : public RtMidi
+// One direction of the host's JACK client's MIDI, offered as the MIDI library's port object
+// so that the host lists, opens and closes it as it does the library's: the port list is
+// the other clients' MIDI ports, "virtual" is the client's own port alone, and opening a
+// listed port makes the client's own port and connects it. Errors come as RtMidiError.
+// Main thread; the client outlives it.
+class JackMidiPort : public RtMidi
 {
 public:
-  // Connects to the JACK server the environment names (never starting one) as a client
-  // of that name. Without a server the object exists unconnected: it lists no ports and
-  // cannot open one.
-  explicit JackMidiIn(const std::string& clientName);
-  // Closes the port and disconnects.
-  ~JackMidiIn() override;
+  JackMidiPort(JackClient& client, JackClient::Port port) : mClient(client), mPort(port) {}
+  ~JackMidiPort() override;
 
-  JackMidiIn(const JackMidiIn&) = delete;
-  JackMidiIn& operator=(const JackMidiIn&) = delete;
+  JackMidiPort(const JackMidiPort&) = delete;
+  JackMidiPort& operator=(const JackMidiPort&) = delete;
 
-  // Registers an input port of that name and connects the JACK port listed at
-  // portNumber to it. RtMidiError when there is no server, no such port, or JACK fails.
+  // The client's port, connected to the port listed at portNumber; the name is the
+  // client's own ("To <product>" or "From <product>").
   void openPort(unsigned int portNumber, const std::string& portName) override;
-  // Registers an input port of that name that other clients connect to.
   void openVirtualPort(const std::string& portName) override;
-  // The JACK MIDI output ports (sources), by full name; none without a server.
   unsigned int getPortCount() override;
   std::string getPortName(unsigned int portNumber) override;
-  // Unregisters the port; nothing more is received.
   void closePort() override;
-  // Whether a port (connected or virtual) is open.
-  bool isPortOpen() const override { return mPortOpen; }
+  bool isPortOpen() const override { return mOpen; }
   void setErrorCallback(RtMidiErrorCallback, void*) override {}
 
-  // The callback that gets each message, with userData. Main thread.
-  void setCallback(RtMidiIn::RtMidiCallback callback, void* userData);
-  void cancelCallback();
-  // Leaves out SysEx, timing (time code and clock) or active sensing messages, as the
-  // library's input does. All three are left out until this is called.
-  void ignoreTypes(bool midiSysex, bool midiTime, bool midiSense);
-
-  // Whether the server ended this client (it stopped or went away).
-  bool ServerWentAway() const { return mServerGone.load(std::memory_order_acquire); }
-  // Waits until the server has run count more cycles of this client, at most timeoutMs.
-  // False when it has not (no server, or a server that stalls). Main thread.
-  bool WaitForCycles(int count, int timeoutMs) const;
-
 private:
-  static int Process(uint32_t frames, void* self);
-  static void OnShutdown(void* self);
-  // One message to the callback (process thread).
-  void Deliver(const uint8_t* bytes, size_t size);
-  // The input port, registered once; RtMidiError when it cannot be.
-  void RegisterPort(const std::string& portName);
+  void Open(const std::string& peer);
 
-  void* mClient = nullptr;  // jack_client_t
-  void* mPortHandle = nullptr;  // jack_port_t, main thread's copy
-  bool mPortOpen = false;
-  // What the process thread reads.
-  std::atomic<void*> mPort{nullptr};
-  std::atomic<RtMidiIn::RtMidiCallback> mCallback{nullptr};
-  std::atomic<void*> mUserData{nullptr};
-  std::atomic<uint8_t> mIgnore{7};  // 1 SysEx, 2 timing, 4 active sensing
-  std::atomic<bool> mServerGone{false};
-  std::atomic<uint64_t> mCycles{0};  // cycles run, counted at their end
-  // Process thread only.
-  MidiEventJoiner mJoiner;
-  std::vector<unsigned char> mMessage;  // capacity reserved up front
+  JackClient& mClient;
+  const JackClient::Port mPort;
+  bool mOpen = false;
 };
 
 }  // namespace ideck

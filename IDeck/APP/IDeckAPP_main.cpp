@@ -31,24 +31,21 @@ namespace ideck {
 
 std::unique_ptr<IDeckAPPHost> IDeckAPPHost::sInstance;
 
-IDeckAPPHost* IDeckAPPHost::Create(PlugFactory factory, bool holdAudioServer)
+IDeckAPPHost* IDeckAPPHost::Create(PlugFactory factory, const char* jackClientName)
 {
   // The earlier host goes first: it holds the devices the new one is about to open.
   sInstance.reset();
-  std::unique_ptr<AudioServerHold> hold;
-  if (holdAudioServer)
-  {
-    hold = std::make_unique<AudioServerHold>();
-    const std::string exe = platform::ExecutablePath();
-    const size_t slash = exe.rfind('/');
-    hold->Start(((slash == std::string::npos ? exe : exe.substr(slash + 1)) + " probe").c_str());
-  }
+  // Reaching the JACK server takes a while: it is begun while the plug-in is built.
+  std::unique_ptr<JackClient> jack;
+  if (jackClientName && *jackClientName) jack = std::make_unique<JackClient>(jackClientName);
   sInstance = std::make_unique<IDeckAPPHost>(factory);
-  sInstance->mServerHold = std::move(hold);
+  if (jack)
+  {
+    sInstance->mJack = std::move(jack);
+    sInstance->mJack->SetHandler(sInstance.get());
+  }
   return sInstance.get();
 }
-
-void IDeckAPPHost::ReleaseAudioServerHold() { mServerHold.reset(); }
 
 namespace {
 
@@ -59,8 +56,9 @@ constexpr unsigned kStreamWatchMs = 250;
 constexpr unsigned kRestartFirstMs = 1000;
 constexpr unsigned kRestartMaxMs = 5000;
 
-// The plug-in the application runs, as main() names it.
+// The plug-in the application runs, and its product's name, as main() names them.
 IDeckAPPHost::PlugFactory gPlugFactory = nullptr;
+const char* gProductName = nullptr;
 RunLoop::TimerId gFirstCallbackTimer = 0;
 RunLoop::TimerId gStreamWatchTimer = 0;
 RunLoop::TimerId gRestartTimer = 0;
@@ -74,8 +72,8 @@ void StopTimer(RunLoop::TimerId& id)
   id = 0;
 }
 
-// Reports the running stream once its first callback has come, with the callback's
-// CLOCK_MONOTONIC time (taken on the audio thread).
+// Reports the running stream once its first callback has come; with the audio detail on,
+// also the callback's CLOCK_MONOTONIC time (taken on the audio thread).
 void WatchFirstCallback()
 {
   StopTimer(gFirstCallbackTimer);
@@ -89,10 +87,11 @@ void WatchFirstCallback()
     const int64_t ns = host->GetFirstCallbackTime();
     if (!ns) return;
     const IDeckAPPHost::AppState& s = host->GetActiveState();
-    printf("Audio running on %s, \"%s\", %d Hz, %u frames%s; first callback at %lld.%09lld s (monotonic)\n",
-           host->GetAudioApiName(), s.mAudioOutDev.Get(), (int)host->GetSampleRate(), host->GetBufferSize(),
-           host->IsStaged() ? " (staged)" : "", (long long)(ns / 1000000000), (long long)(ns % 1000000000));
+    printf("Audio running on %s, \"%s\", %d Hz, %u frames%s\n", host->GetAudioApiName(), s.mAudioOutDev.Get(),
+           (int)host->GetSampleRate(), host->GetBufferSize(), host->IsStaged() ? " (staged)" : "");
     fflush(stdout);
+    AudioDetail("Audio: first callback at %lld.%09lld s (monotonic)", (long long)(ns / 1000000000),
+                (long long)(ns % 1000000000));
     StopTimer(gFirstCallbackTimer);
   });
 }
@@ -202,12 +201,13 @@ void EndApplication()
   SASH_PostQuitMessage(nullptr);
 }
 
-int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory)
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName)
 {
   kit::SetThreadRole(kit::ThreadRole::kMain);
   // Before any device is touched: the sound libraries print through our handlers.
   InitAudioDiagnostics();
   gPlugFactory = factory;
+  gProductName = productName;
   AppIsSandboxed();
   // Status lines reach a log or a pipe as they are printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -233,11 +233,9 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
   {
     case 1:
     {
-      // Reaching the sound server takes a while: it is begun while the plug-in is built.
-      IDeckAPPHost* host = IDeckAPPHost::Create(ideck::gPlugFactory, true);
+      IDeckAPPHost* host = IDeckAPPHost::Create(ideck::gPlugFactory, ideck::gProductName);
       host->Init();
       const bool running = host->TryToChangeAudio();
-      host->ReleaseAudioServerHold();
       if (running)
       {
         ideck::StreamStarted();

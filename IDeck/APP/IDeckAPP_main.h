@@ -14,8 +14,9 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2);
 namespace ideck {
 
 // Runs the application, with the plug-in the factory makes, to its end; the process's exit
-// code.
-int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory);
+// code. The product's name (the plug-in's) names the JACK client, which starts connecting
+// while the plug-in is built.
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName = nullptr);
 
 // The application's stock main menu (File: Preferences, Quit; Help: About), which the
 // main window's menu bar copies. The caller owns it.

@@ -212,7 +212,7 @@ bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
 {
   for (int id : {IDC_COMBO_MIDI_IN_DEV, IDC_COMBO_MIDI_OUT_DEV, IDC_COMBO_MIDI_IN_CHAN, IDC_COMBO_MIDI_OUT_CHAN})
     Combo(dlg, id, CB_RESETCONTENT);
-  if (!GetMidiIn() || !mMidiOut) return false;
+  if (!GetMidiIn() || !GetMidiOut()) return false;
 
   const auto fillPorts = [&](int id, const KIT_PtrList<KIT_String>& names, KIT_String& setting) {
     for (int i = 0; i < names.GetSize(); ++i) AddString(dlg, id, names.Get(i)->Get());

@@ -129,11 +129,6 @@ bool IDeckAPPHost::Init()
   // reported by InitState, so it is not taken for a missing sound card).
   const bool settingsOk = InitState();
 
-  // A driver that may be JACK is made once the connection held for start-up (see Create)
-  // is there: the two share the JACK library's message handler. Other drivers do not wait.
-  if (mServerHold && mState.mAudioDriverType != kDriverPulseAudio && mState.mAudioDriverType != kDriverALSA)
-    mServerHold->Wait();
-
   TryToChangeAudioDriverType();
   ProbeAudioIO();
 

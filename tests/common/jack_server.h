@@ -71,11 +71,22 @@ public:
     mPid = -1;
   }
 
+  // Stops the server with SIGSTOP, as a hung server looks, and lets it go on again.
+  void Stall()
+  {
+    if (mPid > 0) kill(mPid, SIGSTOP);
+  }
+  void Resume()
+  {
+    if (mPid > 0) kill(mPid, SIGCONT);
+  }
+
   ~JackServer()
   {
     if (mPid > 0)
     {
       kill(mPid, SIGTERM);
+      kill(mPid, SIGCONT);
       int status = 0;
       waitpid(mPid, &status, 0);
     }

@@ -6,6 +6,10 @@ Subcommands (exit code 0 when every check holds):
   run MODE SECONDS           MODE host: audio flows without gaps while MIDI is sent;
                              MODE sequencer: also the sequence started by a learned
                              controller (notes, spacing, audio pitch) and stopped again
+  timing SECONDS STEP        the sequence started by a learned controller: every
+                             note-on leaves on the frame the engine computed, STEP
+                             frames after the one before, whatever the period and load
+  ports                      the application is one JACK client that holds all its ports
   gone TIMEOUT               none of the application's ports is left
 """
 import sys
@@ -77,13 +81,14 @@ class Recorder:
     """Sends queued MIDI and records everything the application sends, in the process
     callback, with JACK frame times."""
 
-    def __init__(self, seconds):
+    def __init__(self, seconds, keep_audio=True):
+        self.keep_audio = keep_audio
         self.client = open_client("qm-e2e")
         self.midi_to_app = self.client.midi_outports.register("midi_to_app")
         self.midi_from_app = self.client.midi_inports.register("midi_from_app")
         self.audio = [self.client.inports.register("audio_in_%d" % c) for c in range(2)]
         self.rate = self.client.samplerate
-        self.capacity = int(seconds * self.rate) + 8 * self.client.blocksize
+        self.capacity = (int(seconds * self.rate) + 8 * self.client.blocksize) if keep_audio else 0
         self.samples = np.zeros((2, self.capacity))
         self.filled = 0
         self.block_times = []   # frame time of each recorded block
@@ -123,7 +128,9 @@ class Recorder:
             self.sent.append((t0, bytes(data)))
         for offset, data in self.midi_from_app.incoming_midi_events():
             self.midi_in.append((t0 + offset, bytes(data)))
-        if self.recording and self.filled + frames <= self.capacity:
+        if self.recording and not self.keep_audio:
+            self.block_times.append(t0)
+        elif self.recording and self.filled + frames <= self.capacity:
             for c in range(2):
                 self.samples[c, self.filled:self.filled + frames] = self.audio[c].get_array()
             self.block_times.append(t0)
@@ -311,10 +318,61 @@ def check_sequence(rec, start_time):
     print("audio: rms %.4f, pitch %.1f Hz" % (rms, hz))
 
 
-def run(mode, seconds):
-    rec = Recorder(seconds + 1.0)
+def check_timing(rec, start_time, step):
+    """Every note-on on its step: the engine places step k at S + k * step samples of its own
+    stream, and writes each note into the period that holds that sample at its offset, so
+    the frames a second client records follow on exactly, with no jitter."""
+    note_ons = [t for t, d in rec.midi_in
+                if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0 and t >= start_time]
+    period = rec.client.blocksize
+    want = int((len(rec.block_times) * period) / step) - 2
+    if len(note_ons) < max(want, 4):
+        fail("%d note-ons recorded, want %d or more" % (len(note_ons), max(want, 4)))
+    first = note_ons[0] - start_time
+    # The controller is read in the first cycle that sees it, at its sub-block; the clock
+    # then starts at its next 1 ms tick.
+    if not 0 <= first <= 2 * period + 2 * 64:
+        fail("the first note came %d frames after the start, period %d" % (first, period))
+    # From the second step on the grid is the clock's alone; the first step follows the
+    # start by the engine's own rule, which may place it a sample off that grid.
+    grid = note_ons[1] - step
+    if abs(note_ons[0] - grid) > 1:
+        fail("the first note is %d frames off the grid of the others" % (note_ons[0] - grid))
+    off = [(k, t - (grid + k * step)) for k, t in enumerate(note_ons) if k > 0 and t != grid + k * step]
+    if off:
+        gaps = np.diff(np.array(note_ons, dtype=np.int64))
+        fail("%d of %d note-ons off their frames (note, frames off): %s; gaps %d..%d, %d periods disturbed"
+             % (len(off), len(note_ons), off[:8], int(gaps.min()), int(gaps.max()), rec.disturbances()))
+    print("timing: %d note-ons on a grid of %d frames (period %d; the first %d frames after the start "
+          "and %d off the grid; %d periods disturbed)"
+          % (len(note_ons), step, period, first, note_ons[0] - grid, rec.disturbances()))
+
+
+def one_client():
+    """The application is one JACK client: its audio outputs and both MIDI ports, and no
+    port of any other client of its own."""
+    client = open_client("qm-e2e-ports")
+    names = [p.name for p in client.get_ports()]
+    client.close()
+    ours = [n for n in names if n.startswith("Quavermill:")]
+    want = ["Quavermill:outport 0", "Quavermill:outport 1", "Quavermill:To Quavermill",
+            "Quavermill:From Quavermill"]
+    missing = [n for n in want if n not in ours]
+    strays = [n for n in names if n.split(":")[0] not in ("system", "Quavermill", "qm-e2e-ports")]
+    if missing or strays or len(ours) != len(want):
+        fail("ports: the application's %s (missing %s), other clients' %s" % (ours, missing, strays))
+    print("one client:", ours)
+    return 0
+
+
+def run(mode, seconds, step=0):
+    rec = Recorder(seconds + 1.0, keep_audio=mode != "timing")
     rec.start()
-    if mode == "host":
+    if mode == "timing":
+        start_time = rec.send_and_wait([0xB0, START_CC, 127], 60.0)
+        rec.record(seconds)
+        check_timing(rec, start_time, step)
+    elif mode == "host":
         rec.send([0x90, 60, 100])
         rec.record(seconds / 2)
         rec.send([0x80, 60, 0])
@@ -350,6 +408,10 @@ def main(argv):
         return wait_ports(float(argv[1]))
     if len(argv) >= 2 and argv[0] == "gone":
         return gone(float(argv[1]))
+    if len(argv) >= 1 and argv[0] == "ports":
+        return one_client()
+    if len(argv) >= 3 and argv[0] == "timing":
+        return run("timing", float(argv[1]), int(argv[2]))
     if len(argv) >= 3 and argv[0] == "run" and argv[1] in ("host", "sequencer"):
         return run(argv[1], float(argv[2]))
     print(__doc__)

@@ -115,7 +115,7 @@ indev=virtual input
 outdev=off
 EOF
   start_app
-  wait_line "Audio running on Jack" 60
+  wait_line "Audio running on JACK" 60
   main=$(window_of Quavermill 60)
   focus "$main"
   check_shot "$main" main_window
@@ -175,7 +175,7 @@ EOF
 
   # A second run finds the choice kept: the virtual output is back at once.
   start_app
-  wait_line "Audio running on Jack" 60
+  wait_line "Audio running on JACK" 60
   window_of Quavermill 60 >/dev/null
   expect_ini audio buffer 1024
   expect_ini midi outdev "virtual output"
@@ -185,7 +185,7 @@ EOF
 
   # The close box, as a window manager sends it: a clean end too.
   start_app
-  wait_line "Audio running on Jack" 60
+  wait_line "Audio running on JACK" 60
   main=$(window_of Quavermill 60)
   client 90 wait-ports 60 || fail "ports in the third run"
   "$QM_CLOSE_WINDOW" "$main" || fail "the main window does not take a close request"

@@ -10,6 +10,9 @@
 #                         the start-up bank's sequence; notes, spacing, audio pitch
 #   run_e2e.sh install    cmake --install into a folder of its own; the installed
 #                         application plays from the bank among its installed resources
+#   run_e2e.sh timing     the notes' frames on the MIDI output at two tempos and three
+#                         periods, on a loaded machine: each exactly where the engine
+#                         put it. QM_E2E_TIMING_SECONDS long each (4; the full run is 30)
 #   run_e2e.sh gui        the main window on a virtual display of its own, driven by real
 #                         input only: Preferences from the menu bar and with Ctrl+,, a new
 #                         buffer size and MIDI output, OK; settings, ports and audio
@@ -100,7 +103,7 @@ settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
 # Synchronous (-S) with a long client time-out (-t, ms): each period waits for every client,
 # however busy the machine, instead of going on without a late one and losing its MIDI.
 start_jack() {
-  jackd -r -S -t 20000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd -r -S -t 20000 -d dummy -r 48000 -p "${period:-256}" >"$work/jackd.log" 2>&1 &
   jack_pid=$!
   timeout 130 jack_wait -w -t 120 >/dev/null 2>&1 || fail "the JACK server did not start"
 }
@@ -209,7 +212,7 @@ play_sequence() {  # failure-text
   start_jack
   write_settings 0
   start_app
-  wait_line "Audio running on Jack" 60
+  wait_line "Audio running on JACK" 60
   client 90 wait-ports 60 || fail "ports"
   client 240 run sequencer 4 || fail "$1"
   quit_app TERM
@@ -232,7 +235,7 @@ if [ "$mode" = host ]; then
   noise=$(grep -hE 'ALSA lib|RtApi|RtMidi|Cannot connect|jack_client|JackShm|server socket' "$work/app1.out" "$work/app1.err")
   [ -z "$noise" ] || fail "the sound libraries' messages reached the terminal: $noise"
   [ "$(grep -c 'Audio could not be started' "$work/app1.out")" -eq 1 ] || fail "the failed start was not said once"
-  [ "$(grep -c 'Audio running on Jack' "$work/app1.out")" -eq 1 ] || fail "the start was not said once"
+  [ "$(grep -c 'Audio running on JACK' "$work/app1.out")" -eq 1 ] || fail "the start was not said once"
 
   # 2. Automatic driver with a server running: JACK. The stored devices are not there and
   #    the stored rate is not the server's: the defaults and the server's rate are used
@@ -240,7 +243,7 @@ if [ "$mode" = host ]; then
   write_settings 0
   start_app
   wait_line "Audio running" 60
-  grep -q 'Audio running on Jack, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
+  grep -q 'Audio running on JACK, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
     fail "unexpected stream: $(grep 'Audio running' "$work/app$run.out")"
   expect_ini audio driver 0
   expect_ini audio outdev system
@@ -263,7 +266,7 @@ if [ "$mode" = host ]; then
   wait_line "Audio running" 60
   client 90 wait-ports 60 || fail "ports before the server went away"
   crash_jack
-  wait_line "Audio stopped: the Jack server or device went away" 60
+  wait_line "Audio stopped: the JACK server or device went away" 60
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
   start_jack_for_app 2
   [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
@@ -298,6 +301,34 @@ CC20=2180
 EOF
   QM_APP="$prefix/bin/quavermill"
   play_sequence "the installed application did not play its installed bank"
+elif [ "$mode" = timing ]; then
+  seconds=${QM_E2E_TIMING_SECONDS:-4}
+  # Busy processes at the lowest priority (QM_E2E_TIMING_LOAD, 2) load the machine for the
+  # whole run; they end with the script.
+  load_pids=""
+  for i in $(seq 1 "${QM_E2E_TIMING_LOAD:-2}"); do
+    nice -n 19 sh -c 'while :; do :; done' &
+    load_pids="$load_pids $!"
+  done
+  trap 'for p in $load_pids; do kill "$p" 2>/dev/null; done; cleanup' EXIT
+  for period in 64 256 1024; do
+    # 120 bpm in sixteenths and 300 bpm in thirty-seconds at 48 kHz.
+    for case in "120 15 6000" "300 18 1200"; do
+      set -- $case
+      "$QM_MAKE_BANK" "$bank" "$1" "$2" >"$work/make_bank.log" 2>&1 || fail "cannot write the bank"
+      start_jack
+      write_settings 1
+      start_app
+      wait_line "Audio running on JACK" 60
+      client 90 wait-ports 60 || fail "ports"
+      client 90 ports || fail "the application is not one client with all its ports"
+      echo "period $period, $1 bpm, $3 frames a step:"
+      client $((240 + 4 * seconds)) timing "$seconds" "$3" || fail "note timing at period $period, $1 bpm"
+      quit_app TERM
+      kill_and_reap "$jack_pid" 60
+      jack_pid=""
+    done
+  done
 elif [ "$mode" = gui ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   gui_test

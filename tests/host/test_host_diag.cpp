@@ -1,8 +1,9 @@
 // What a user sees in the terminal when no sound device answers: the host started on the
 // ALSA driver with an ALSA configuration that names no device (so the ALSA library
-// complains at every attempt, as it does on a machine without a sound card), and the
-// stream tried again a few times. Quiet by default; the libraries' own messages with
-// QUAVERMILL_AUDIO_DEBUG set.
+// complains at every attempt, as it does on a machine without a sound card), or on the
+// PulseAudio driver with a runtime folder it cannot make (its client library says so on
+// standard error), and the stream tried again a few times. Quiet by default; the
+// libraries' own messages with QUAVERMILL_AUDIO_DEBUG set.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,22 +75,31 @@ TEST(AudioDiagnostics, OneLinePerStateUnlessTheDetailIsAskedFor)
   {
     const char* debug;  // the variable's value, null for unset
     bool detail;
+    int driver;  // 3 ALSA, 2 PulseAudio
+    const char* libraryLine;  // begins a line of the library's that the detail shows
   };
-  const Case cases[] = {{nullptr, false}, {"0", false}, {"", false}, {"1", true}};
+  const Case cases[] = {{nullptr, false, 3, ""},
+                        {"0", false, 3, ""},
+                        {"", false, 3, ""},
+                        {"1", true, 3, "ALSA: "},
+                        {nullptr, false, 2, ""},
+                        {"1", true, 2, "Failed to create secure directory"}};
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(c.debug ? c.debug : "(unset)");
+    SCOPED_TRACE(std::string(c.debug ? c.debug : "(unset)") + ", driver " + std::to_string(c.driver));
     qmtest::SavedEnvironment env;
-    env.Save({"XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", ideck::kAudioDebugVariable}, true);
+    env.Save({"XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "XDG_RUNTIME_DIR", ideck::kAudioDebugVariable}, true);
     const std::string dir = qmtest::MakeTempFolder("qm-diag-");
     ASSERT_FALSE(dir.empty());
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     // An ALSA configuration without a single device.
     qmtest::WriteAll(dir + "/alsa.conf", "\n");
     setenv("ALSA_CONFIG_PATH", (dir + "/alsa.conf").c_str(), 1);
+    // A runtime folder that cannot be made: the PulseAudio client complains.
+    setenv("XDG_RUNTIME_DIR", "/proc/no-such-folder", 1);
     if (c.debug) setenv(ideck::kAudioDebugVariable, c.debug, 1);
     mkdir((dir + "/Quavermill").c_str(), 0755);
-    qmtest::WriteAll(dir + "/Quavermill/settings.ini", "[audio]\ndriver=3\n");
+    qmtest::WriteAll(dir + "/Quavermill/settings.ini", "[audio]\ndriver=" + std::to_string(c.driver) + "\n");
 
     std::vector<std::string> out, err;
     {
@@ -118,9 +128,9 @@ TEST(AudioDiagnostics, OneLinePerStateUnlessTheDetailIsAskedFor)
     if (c.detail)
     {
       EXPECT_GT(library, 0);
-      bool alsa = false;
-      for (const std::string& line : err) alsa = alsa || line.rfind("ALSA: ", 0) == 0;
-      EXPECT_TRUE(alsa) << "the ALSA library's messages are shown with the detail";
+      bool shown = false;
+      for (const std::string& line : err) shown = shown || line.rfind(c.libraryLine, 0) == 0;
+      EXPECT_TRUE(shown) << "the library's messages are shown with the detail";
     }
     else
     {

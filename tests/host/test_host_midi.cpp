@@ -261,12 +261,11 @@ protected:
 
   // Closes a sender of the test's own before it goes: the library's JACK output frees its
   // ring buffer before it leaves the server, so a cycle of its process callback still
-  // running then would read freed memory. Whole cycles of the host's input let it end.
+  // running then would read freed memory. Whole cycles of the host's client let it end.
   void retire(RtMidiOut& sender)
   {
     sender.closePort();
-    auto* in = static_cast<ideck::JackMidiIn*>(host->GetMidiIn());
-    EXPECT_TRUE(in->WaitForCycles(2, 60000));
+    EXPECT_TRUE(host->GetJackClient()->WaitForCycles(2, 60000));
   }
 
   void process()
@@ -468,7 +467,7 @@ TEST_F(HostMidiPortsTest, DeviceChangesWhileAudioSendsNeverTouchAClosedOrDeleted
   auto& plug = host->Plug();
   // The sender keeps to the server's cycles, as audio does: a burst of messages per cycle
   // stays well within what the output passes on in one.
-  ideck::JackMidiIn cycles("cycles");
+  ideck::JackClient& cycles = *host->GetJackClient();
   std::thread audio([&] {
     kit::SetThreadRole(kit::ThreadRole::kAudio);
     const uint8_t sysex[4] = {0xF0, 0x7D, 0x01, 0xF7};

@@ -122,4 +122,50 @@ TEST_F(ServerLossTest, KilledServerClosesTheStreamAndANewOneBringsItBack)
   }
 }
 
+// A server stopped with SIGSTOP answers nothing: every wait of the main thread on it ends
+// within a bound, and what was asked for is done once it goes on.
+TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
+{
+  using Clock = std::chrono::steady_clock;
+  const auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+  ASSERT_TRUE(IDeckAPPHost::sInstance->Init());
+  ASSERT_TRUE(WaitFor([&] {
+    IDeckAPPHost& h = *IDeckAPPHost::sInstance;
+    return h.TryToChangeAudio() || h.RestartAudio();
+  }));
+  ASSERT_TRUE(NewStreamPlays(0));
+
+  mServer.Stall();
+  // Preferences' Apply with new ports: the stream and the MIDI output closed and opened.
+  auto t = Clock::now();
+  IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+  host.TryToChangeAudio();
+  host.SelectMIDIDevice(ideck::kOutput, "off");
+  host.SelectMIDIDevice(ideck::kOutput, "virtual output");
+  EXPECT_LT(msSince(t), 1000) << "Apply";
+
+  // The end of the application, and a new start while the server still stalls.
+  t = Clock::now();
+  IDeckAPPHost::sInstance.reset();
+  EXPECT_LT(msSince(t), 1000) << "quit";
+  t = Clock::now();
+  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+  IDeckAPPHost::sInstance->Init();
+  EXPECT_FALSE(IDeckAPPHost::sInstance->TryToChangeAudio());
+  EXPECT_FALSE(IDeckAPPHost::sInstance->RestartAudio());
+  EXPECT_LT(msSince(t), 1000) << "start-up";
+
+  // Once the server goes on, the stream and the ports come.
+  mServer.Resume();
+  ASSERT_TRUE(WaitFor([&] { return IDeckAPPHost::sInstance->RestartAudio(); })) << "no stream after the stall";
+  EXPECT_TRUE(NewStreamPlays(0));
+  ideck::JackClient* jack = IDeckAPPHost::sInstance->GetJackClient();
+  ASSERT_NE(jack, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return jack->AudioReady(); }));
+  EXPECT_TRUE(IDeckAPPHost::sInstance->GetMidiOut()->isPortOpen());
+}
+
 }  // namespace server_loss

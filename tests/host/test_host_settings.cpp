@@ -300,7 +300,7 @@ TEST_F(SettingsTest, SettingsProblemsAreReportedOnceNamingThePath)
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(err.find("soundcard"), std::string::npos) << c.name << ": " << err;
     // Start-up went on with the defaults: the audio driver was made and probed.
-    EXPECT_NE(host.GetAudioDriver(), nullptr) << c.name;
+    EXPECT_TRUE(host.HasAudioDriver()) << c.name;
     EXPECT_STREQ(host.GetState().mMidiInDev.Get(), "off") << c.name;
   }
 }

@@ -2,4 +2,4 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_main.h"
 
-int main(int argc, char** argv) { return ideck::RunApplication(argc, argv, &ideck::MakePlug); }
+int main(int argc, char** argv) { return ideck::RunApplication(argc, argv, &ideck::MakePlug, "Quavermill"); }

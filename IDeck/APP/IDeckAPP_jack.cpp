@@ -1,0 +1,179 @@
+// The host on JACK: its one JACK client made and let go, the stream opened on it, and the
+// cycle that reads the MIDI input, plays the plug-in in sub-blocks and writes the MIDI
+// output at the frames the plug-in gives its messages.
+#include <algorithm>
+#include <cstring>
+
+#include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_host.h"
+#include "IDeck/APP/IDeckAPP_midiin.h"
+#include "KIT/KIT_ThreadRole.h"
+
+namespace ideck {
+
+namespace {
+
+// The longest period the cycle plays; longer ones are silent.
+constexpr uint32_t kJackMaxFrames = 8192;
+// The longest the main thread waits for the server to take a stream's ports.
+constexpr int kJackStreamWaitMs = 500;
+
+}  // namespace
+
+JackClient* IDeckAPPHost::EnsureJack(int waitMs)
+{
+  if (mJack && mJack->IsDead())
+  {
+    // The MIDI objects on a client that is done go with it, and are made anew later.
+    if (mJackMidiIn || mJackMidiOut)
+    {
+      CloseMidi();
+      mMidiLost = true;
+    }
+    mJack.reset();
+  }
+  if (!mJack)
+  {
+    mJack = std::make_unique<JackClient>(mPlug ? mPlug->GetProductName() : "host");
+    mJack->SetHandler(this);
+  }
+  mJack->WaitConnected(waitMs);
+  return mJack.get();
+}
+
+void IDeckAPPHost::ReleaseJackIfUnused()
+{
+  if (!mAudioOnJack && !mJackMidiIn && !mJackMidiOut) mJack.reset();
+}
+
+bool IDeckAPPHost::InitJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut)
+{
+  JackClient* jack = mJack.get();
+  if (!jack || !jack->IsConnected() || outputDevice >= mDeviceInfos.size()) return false;
+  const std::vector<std::string> playback = jack->DevicePorts(mDeviceInfos[outputDevice].name, true);
+  std::vector<std::string> capture;
+  if (nIn > 0 && inputDevice < mDeviceInfos.size()) capture = jack->DevicePorts(mDeviceInfos[inputDevice].name, false);
+
+  nIn = std::min(nIn, JackClient::kMaxChannels);
+  nOut = std::min(nOut, JackClient::kMaxChannels);
+  const unsigned granted = jack->BufferSize();
+  PrepareStream((double)sampleRate, granted ? granted : (unsigned)mBufferSize, nIn, nOut);
+  mJackOut.assign((size_t)kJackMaxFrames * (size_t)nOut, 0.0);
+  mJackIn.assign((size_t)kJackMaxFrames * (size_t)nIn, 0.0);
+  if (!jack->SetAudio(nIn, nOut, capture, playback, kJackStreamWaitMs))
+  {
+    jack->SetAudio(0, 0, {}, {}, 0);
+    return false;
+  }
+  // The stream state is the cycle's from here on.
+  mJackStreamOn.store(true, std::memory_order_release);
+  return true;
+}
+
+void IDeckAPPHost::JackCycle(JackClient& client, uint32_t frames)
+{
+  const kit::ScopedThreadRole role(kit::ThreadRole::kAudio);
+  GatherJackInput(client);
+  mSubBlockFrame = 0;
+
+  const int ports = client.AudioOutChannels();
+  const bool play = mPlug && frames <= kJackMaxFrames && mJackStreamOn.load(std::memory_order_acquire);
+  if (play)
+  {
+    const int nIn = mStreamInChannels;
+    const int nOut = mStreamOutChannels;
+    for (int c = 0; c < nIn; ++c)
+    {
+      const float* in = client.AudioIn(c, frames);
+      double* d = mJackIn.data() + (size_t)frames * (size_t)c;
+      for (uint32_t i = 0; i < frames; ++i) d[i] = in ? (double)in[i] : 0.0;
+    }
+    mJackCycle = &client;
+    ProcessAudio(nOut > 0 ? mJackOut.data() : nullptr, nIn > 0 ? mJackIn.data() : nullptr, frames);
+    mJackCycle = nullptr;
+    for (int c = 0; c < ports; ++c)
+    {
+      float* out = client.AudioOut(c, frames);
+      if (!out) continue;
+      const double* d = mJackOut.data() + (size_t)frames * (size_t)c;
+      for (uint32_t i = 0; i < frames; ++i) out[i] = c < nOut ? (float)d[i] : 0.0f;
+    }
+  }
+  else
+  {
+    for (int c = 0; c < ports; ++c)
+      if (float* out = client.AudioOut(c, frames)) memset(out, 0, sizeof(float) * frames);
+  }
+  // Input no sub-block took (no stream, or one that has ended) goes to the plug-in as it
+  // came from the library's input before: at the start of the next block.
+  DeliverJackInput(0, UINT32_MAX);
+}
+
+void IDeckAPPHost::GatherJackInput(JackClient& client)
+{
+  mJackInputCount = 0;
+  mJackInputNext = 0;
+  mJackSysExCount = 0;
+  if (IsExiting()) return;
+  const uint8_t ignore = mJackIgnore.load(std::memory_order_acquire);
+  const auto ignored = [ignore](uint8_t status) {
+    switch (status)
+    {
+      case 0xF0: return (ignore & 1) != 0;
+      case 0xF1:
+      case 0xF8: return (ignore & 2) != 0;
+      case 0xFE: return (ignore & 4) != 0;
+      default: return false;
+    }
+  };
+  const uint32_t count = client.MidiInCount();
+  for (uint32_t e = 0; e < count; ++e)
+  {
+    uint32_t frame = 0;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (!client.MidiInEvent(e, frame, bytes, size)) continue;
+    // Each whole message is kept with its frame; what does not fit is dropped, as a full
+    // queue drops it.
+    mJackJoiner.Feed(bytes, size, [&](const uint8_t* b, size_t n) {
+      if (ignored(b[0])) return;
+      SplitMidiInput(
+        b, n,
+        [&](const IMidiMsg& msg) {
+          if (mJackInputCount < kJackInputMax) mJackInput[mJackInputCount++] = JackInput{frame, false, msg, 0};
+        },
+        [&](const SysExData& data) {
+          if (mJackInputCount >= kJackInputMax || mJackSysExCount >= kJackSysExMax) return;
+          mJackSysEx[mJackSysExCount] = data;
+          mJackInput[mJackInputCount++] = JackInput{frame, true, IMidiMsg(), mJackSysExCount++};
+        });
+    });
+  }
+}
+
+void IDeckAPPHost::DeliverJackInput(uint32_t start, uint32_t end)
+{
+  IDeckAPP* plug = mPlug.get();
+  if (!plug) return;
+  // Outside a sub-block (end beyond any frame) every message is due at once.
+  const bool timed = end != UINT32_MAX;
+  while (mJackInputNext < mJackInputCount && mJackInput[mJackInputNext].frame < end)
+  {
+    const JackInput& in = mJackInput[mJackInputNext++];
+    const int offset = timed && in.frame > start ? (int)(in.frame - start) : 0;
+    if (in.sysex)
+    {
+      SysExData& data = mJackSysEx[in.sysexIndex];
+      data.mOffset = offset;
+      plug->mSysExMsgsFromCallback.Push(data);
+    }
+    else
+    {
+      IMidiMsg msg = in.msg;
+      msg.mOffset = offset;
+      plug->mMidiMsgsFromCallback.Push(msg);
+    }
+  }
+}
+
+}  // namespace ideck

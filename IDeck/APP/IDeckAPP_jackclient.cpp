@@ -1,0 +1,580 @@
+// The host's one JACK client (see IDeckAPP_jackclient.h).
+//
+// Sections: the shared core · the client's thread · the process callback · main thread.
+#include "IDeck/APP/IDeckAPP_jackclient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include "IDeck/IDeckMidi.h"
+#include "IDeck/IDeckQueue.h"
+
+namespace ideck {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the destructor waits for the client's thread to close the client.
+constexpr int kCloseWaitMs = 250;
+// How long a cycle may take to end before a port it might use is removed anyway.
+constexpr int kRetireWaitMs = 250;
+constexpr int kQueuedMidi = 256;
+
+// What the main thread asks for; the client's thread brings the server in line with it.
+struct Wanted
+{
+  int inChannels = 0;
+  int outChannels = 0;
+  std::vector<std::string> capture;
+  std::vector<std::string> playback;
+  bool midiOpen[2] = {false, false};
+  std::string midiPeer[2];
+};
+
+thread_local const JackClient::Core* tCycle = nullptr;
+
+}  // namespace
+
+// --- The shared core: held by the client object and by its thread ---
+
+struct JackClient::Core
+{
+  explicit Core(std::string n) : name(std::move(n)) {}
+
+  const std::string name;
+  std::atomic<JackClient*> owner{nullptr};  // set while the client object lives
+  std::thread thread;
+
+  // Guarded by mutex.
+  std::mutex mutex;
+  std::condition_variable changed;
+  Wanted wanted;
+  uint64_t wantedGen = 0;
+  uint64_t appliedGen = 0;
+  bool appliedOk = true;
+  bool quit = false;
+  std::string serverName;  // the name the server gave
+
+  std::atomic<jack_client_t*> client{nullptr};
+  std::atomic<bool> opened{false};  // the open ended (connected or not)
+  std::atomic<bool> failed{false};  // the open failed
+  std::atomic<bool> gone{false};  // the server went away
+  std::atomic<bool> finished{false};  // the thread closed the client
+  std::atomic<bool> audioReady{false};
+  std::atomic<bool> waitedOut{false};  // a wait for the connection ran out
+
+  // Ports: registered on the client's thread, read by the process callback.
+  std::atomic<jack_port_t*> audioIn[kMaxChannels] = {};
+  std::atomic<jack_port_t*> audioOut[kMaxChannels] = {};
+  std::atomic<int> inChannels{0};
+  std::atomic<int> outChannels{0};
+  std::atomic<jack_port_t*> midi[2] = {};
+  // The client's thread's record of what each port is connected to.
+  std::string audioPeer[2][kMaxChannels];
+  std::string midiPeer[2];
+
+  std::atomic<Handler*> handler{nullptr};
+  std::atomic<bool> inHandler{false};
+  std::atomic<uint64_t> cycles{0};
+
+  // Process thread only, during a cycle.
+  uint32_t frames = 0;
+  void* midiInBuffer = nullptr;
+  void* midiOutBuffer = nullptr;
+  uint32_t lastOutFrame = 0;
+
+  // Messages from other threads towards the output: producers take producerMutex.
+  std::mutex producerMutex;
+  IRingQueue<SysExData, kQueuedMidi> queued;
+
+  bool Connected() const { return client.load() && !gone.load(); }
+  bool Dead() const { return failed.load() || gone.load(); }
+  bool WaitCyclesPast(uint64_t from, int count, int timeoutMs) const
+  {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (cycles.load(std::memory_order_acquire) < from + (uint64_t)count)
+    {
+      if (gone.load() || Clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  static int Process(jack_nframes_t frames, void* self);
+  static void Shutdown(jack_status_t, const char*, void* self);
+  static void Run(std::shared_ptr<Core> core);
+  bool Apply(const Wanted& w);
+  bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, bool want, const std::string& portName,
+                const char* type, unsigned long flags, const std::string& wantPeer);
+  void Retire(std::atomic<jack_port_t*>& slot, std::string& peer);
+};
+
+// --- The client's thread ---
+
+void JackClient::Core::Run(std::shared_ptr<Core> core)
+{
+  jack_client_t* c = jack_client_open(core->name.c_str(), JackNoStartServer, nullptr);
+  if (c)
+  {
+    jack_set_process_callback(c, &Process, core.get());
+    jack_on_info_shutdown(c, &Shutdown, core.get());
+    if (jack_activate(c) != 0)
+    {
+      jack_client_close(c);
+      c = nullptr;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(core->mutex);
+    if (c) core->serverName = jack_get_client_name(c);
+    core->client.store(c);
+    core->failed.store(c == nullptr);
+    core->opened.store(true);
+  }
+  core->changed.notify_all();
+  if (!c)
+  {
+    core->finished.store(true);
+    core->changed.notify_all();
+    return;
+  }
+
+  for (;;)
+  {
+    Wanted w;
+    uint64_t gen = 0;
+    {
+      std::unique_lock<std::mutex> lock(core->mutex);
+      // A server that goes away says so on a thread of its own: looked at now and then.
+      core->changed.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return core->quit || core->gone.load() || core->wantedGen != core->appliedGen; });
+      if (core->quit || core->gone.load()) break;
+      if (core->wantedGen == core->appliedGen) continue;
+      w = core->wanted;
+      gen = core->wantedGen;
+    }
+    const bool ok = core->Apply(w);
+    {
+      std::lock_guard<std::mutex> lock(core->mutex);
+      core->appliedGen = gen;
+      core->appliedOk = ok;
+    }
+    core->changed.notify_all();
+  }
+
+  // A client of a server that went away is closed at once: once a server of that name
+  // runs again, closing it would reach into the new one.
+  for (auto& p : core->audioIn) p.store(nullptr);
+  for (auto& p : core->audioOut) p.store(nullptr);
+  for (auto& p : core->midi) p.store(nullptr);
+  core->audioReady.store(false);
+  jack_client_close(c);
+  core->client.store(nullptr);
+  core->finished.store(true);
+  core->changed.notify_all();
+}
+
+void JackClient::Core::Retire(std::atomic<jack_port_t*>& slot, std::string& peer)
+{
+  jack_port_t* port = slot.load();
+  if (!port) return;
+  // The process callback may be using the port: it goes once a cycle has ended.
+  slot.store(nullptr);
+  WaitCyclesPast(cycles.load(), 1, kRetireWaitMs);
+  jack_port_unregister(client.load(), port);
+  peer.clear();
+}
+
+bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, bool want,
+                                const std::string& portName, const char* type, unsigned long flags,
+                                const std::string& wantPeer)
+{
+  jack_client_t* c = client.load();
+  if (!want)
+  {
+    Retire(slot, peer);
+    return true;
+  }
+  jack_port_t* port = slot.load();
+  if (!port)
+  {
+    port = jack_port_register(c, portName.c_str(), type, flags, 0);
+    if (!port) return false;
+    slot.store(port);
+  }
+  if (peer == wantPeer) return true;
+  const bool ours = flags & JackPortIsOutput;
+  const std::string mine = jack_port_name(port);
+  if (!peer.empty()) jack_disconnect(c, ours ? mine.c_str() : peer.c_str(), ours ? peer.c_str() : mine.c_str());
+  peer.clear();
+  if (wantPeer.empty()) return true;
+  const int rc = jack_connect(c, ours ? mine.c_str() : wantPeer.c_str(), ours ? wantPeer.c_str() : mine.c_str());
+  if (rc != 0 && rc != EEXIST) return false;
+  peer = wantPeer;
+  return true;
+}
+
+bool JackClient::Core::Apply(const Wanted& w)
+{
+  bool ok = true;
+  const auto audio = [&](std::atomic<jack_port_t*>* slots, std::string* peers, std::atomic<int>& count, int want,
+                         const std::vector<std::string>& to, const char* prefix, unsigned long flags) {
+    // Ports go from the last, and come from the first, so the count always covers them.
+    count.store(std::min(count.load(), want));
+    for (int c = kMaxChannels - 1; c >= want; --c) Retire(slots[c], peers[c]);
+    for (int c = 0; c < want; ++c)
+    {
+      const std::string peer = c < (int)to.size() ? to[(size_t)c] : std::string();
+      ok = SyncPort(slots[c], peers[c], true, prefix + std::to_string(c), JACK_DEFAULT_AUDIO_TYPE, flags, peer) && ok;
+    }
+    count.store(want);
+  };
+  audio(audioOut, audioPeer[1], outChannels, std::min(w.outChannels, kMaxChannels), w.playback, "outport ",
+        JackPortIsOutput);
+  audio(audioIn, audioPeer[0], inChannels, std::min(w.inChannels, kMaxChannels), w.capture, "inport ",
+        JackPortIsInput);
+  const bool audioOk = ok;
+  if (!audioOk)
+  {
+    // A stream half made is no stream.
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      Retire(audioOut[c], audioPeer[1][c]);
+      Retire(audioIn[c], audioPeer[0][c]);
+    }
+    inChannels.store(0);
+    outChannels.store(0);
+  }
+  audioReady.store(audioOk && (w.inChannels > 0 || w.outChannels > 0));
+
+  const std::string product = name;
+  ok = SyncPort(midi[0], midiPeer[0], w.midiOpen[0], "To " + product, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput,
+                w.midiPeer[0]) &&
+       ok;
+  ok = SyncPort(midi[1], midiPeer[1], w.midiOpen[1], "From " + product, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput,
+                w.midiPeer[1]) &&
+       ok;
+  return ok;
+}
+
+void JackClient::Core::Shutdown(jack_status_t, const char*, void* self)
+{
+  // A JACK thread that may be cancelled at any instruction: stores and a wake-up only.
+  Core* core = (Core*)self;
+  core->gone.store(true);
+  core->changed.notify_all();
+}
+
+// --- The process callback ---
+
+int JackClient::Core::Process(jack_nframes_t frames, void* self)
+{
+  Core* core = (Core*)self;
+  tCycle = core;
+  core->frames = frames;
+  jack_port_t* in = core->midi[0].load(std::memory_order_acquire);
+  jack_port_t* out = core->midi[1].load(std::memory_order_acquire);
+  core->midiInBuffer = in ? jack_port_get_buffer(in, frames) : nullptr;
+  core->midiOutBuffer = out ? jack_port_get_buffer(out, frames) : nullptr;
+  if (core->midiOutBuffer) jack_midi_clear_buffer(core->midiOutBuffer);
+  core->lastOutFrame = 0;
+
+  // What other threads sent goes first, at the start of the cycle.
+  SysExData msg;
+  for (int n = 0; n < kQueuedMidi && core->queued.Pop(msg); ++n)
+    if (core->midiOutBuffer && frames > 0)
+      jack_midi_event_write(core->midiOutBuffer, 0, msg.mData, (size_t)msg.mSize);
+
+  core->inHandler.store(true);
+  Handler* handler = core->handler.load();
+  JackClient* owner = handler ? core->owner.load() : nullptr;
+  if (owner)
+  {
+    handler->JackCycle(*owner, frames);
+  }
+  else
+  {
+    for (auto& p : core->audioOut)
+      if (jack_port_t* port = p.load(std::memory_order_acquire))
+        memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
+  }
+  core->inHandler.store(false);
+  core->cycles.fetch_add(1, std::memory_order_acq_rel);
+  tCycle = nullptr;
+  return 0;
+}
+
+bool JackClient::InCycle() const { return tCycle == mCore.get(); }
+
+float* JackClient::AudioOut(int channel, uint32_t frames) const
+{
+  jack_port_t* p = channel >= 0 && channel < kMaxChannels ? mCore->audioOut[channel].load() : nullptr;
+  return p ? (float*)jack_port_get_buffer(p, frames) : nullptr;
+}
+
+float* JackClient::AudioIn(int channel, uint32_t frames) const
+{
+  jack_port_t* p = channel >= 0 && channel < kMaxChannels ? mCore->audioIn[channel].load() : nullptr;
+  return p ? (float*)jack_port_get_buffer(p, frames) : nullptr;
+}
+
+int JackClient::AudioOutChannels() const { return mCore->outChannels.load(); }
+int JackClient::AudioInChannels() const { return mCore->inChannels.load(); }
+
+uint32_t JackClient::MidiInCount() const
+{
+  return mCore->midiInBuffer ? jack_midi_get_event_count(mCore->midiInBuffer) : 0;
+}
+
+bool JackClient::MidiInEvent(uint32_t index, uint32_t& frame, const uint8_t*& bytes, size_t& size) const
+{
+  jack_midi_event_t event;
+  if (!mCore->midiInBuffer || jack_midi_event_get(&event, mCore->midiInBuffer, index) != 0) return false;
+  frame = event.time;
+  bytes = event.buffer;
+  size = event.size;
+  return true;
+}
+
+bool JackClient::WriteMidi(uint32_t frame, const uint8_t* bytes, size_t size)
+{
+  Core& c = *mCore;
+  if (!c.midiOutBuffer || c.frames == 0 || !bytes || size == 0) return false;
+  frame = std::min(std::max(frame, c.lastOutFrame), c.frames - 1);
+  if (jack_midi_event_write(c.midiOutBuffer, frame, bytes, size) != 0) return false;
+  c.lastOutFrame = frame;
+  return true;
+}
+
+bool JackClient::QueueMidi(const uint8_t* bytes, size_t size)
+{
+  if (!mCore->midi[1].load() || !bytes || size == 0 || size > (size_t)SysExData::kMaxSize) return false;
+  SysExData msg;
+  msg.Set(0, bytes, (int)size);
+  std::lock_guard<std::mutex> lock(mCore->producerMutex);
+  return mCore->queued.Push(msg);
+}
+
+// --- Main thread ---
+
+JackClient::JackClient(const std::string& name) : mCore(std::make_shared<Core>(name))
+{
+  mCore->owner.store(this);
+  try
+  {
+    mCore->thread = std::thread(&Core::Run, mCore);
+  }
+  catch (const std::system_error&)
+  {
+    mCore->failed.store(true);
+    mCore->opened.store(true);
+    mCore->finished.store(true);
+  }
+}
+
+JackClient::~JackClient()
+{
+  SetHandler(nullptr);
+  mCore->owner.store(nullptr);
+  {
+    std::unique_lock<std::mutex> lock(mCore->mutex);
+    mCore->quit = true;
+    mCore->changed.notify_all();
+    // A thread that waits for the server already (to connect, or on a request) is not
+    // waited for: the server has stopped answering.
+    const bool waiting = !mCore->opened.load() || mCore->wantedGen != mCore->appliedGen;
+    if (!waiting)
+      mCore->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return mCore->finished.load(); });
+  }
+  if (!mCore->thread.joinable()) return;
+  // A thread still held by a stalled server ends by itself once it answers; it keeps the
+  // core alive until then.
+  if (mCore->finished.load())
+    mCore->thread.join();
+  else
+    mCore->thread.detach();
+}
+
+bool JackClient::WaitConnected(int timeoutMs) const
+{
+  std::unique_lock<std::mutex> lock(mCore->mutex);
+  // A server that did not answer one wait is not waited for again.
+  const int wait = mCore->waitedOut.load() ? 0 : std::max(timeoutMs, 0);
+  if (!mCore->changed.wait_for(lock, std::chrono::milliseconds(wait),
+                               [&] { return mCore->opened.load() || mCore->gone.load(); }))
+    mCore->waitedOut.store(wait > 0);
+  return mCore->Connected();
+}
+
+bool JackClient::IsConnected() const { return mCore->Connected(); }
+bool JackClient::IsDead() const { return mCore->Dead(); }
+bool JackClient::ServerWentAway() const { return mCore->gone.load(); }
+
+std::string JackClient::Name() const
+{
+  std::lock_guard<std::mutex> lock(mCore->mutex);
+  return mCore->serverName;
+}
+
+namespace {
+
+// Calls f(full name) for each port of the server that matches type and flags.
+template <class F>
+void ForEachPort(jack_client_t* c, const char* type, unsigned long flags, F&& f)
+{
+  const char** ports = c ? jack_get_ports(c, nullptr, type, flags) : nullptr;
+  if (!ports) return;
+  for (size_t i = 0; ports[i]; ++i) f(std::string(ports[i]));
+  jack_free(ports);
+}
+
+std::string ClientOf(const std::string& port)
+{
+  const size_t colon = port.find(':');
+  return colon == std::string::npos ? std::string() : port.substr(0, colon);
+}
+
+}  // namespace
+
+std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
+{
+  std::vector<RtAudio::DeviceInfo> devices;
+  if (!IsConnected()) return devices;
+  jack_client_t* c = mCore->client.load();
+  const std::string self = Name();
+  const unsigned rate = SampleRate();
+  ForEachPort(c, JACK_DEFAULT_AUDIO_TYPE, 0, [&](const std::string& port) {
+    const std::string device = ClientOf(port);
+    if (device.empty() || device == self) return;
+    auto it = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.name == device; });
+    if (it == devices.end())
+    {
+      RtAudio::DeviceInfo info;
+      info.name = device;
+      info.probed = true;
+      info.sampleRates = {rate};
+      info.preferredSampleRate = rate;
+      info.nativeFormats = RTAUDIO_FLOAT32;
+      devices.push_back(info);
+      it = devices.end() - 1;
+    }
+    jack_port_t* p = jack_port_by_name(c, port.c_str());
+    const int flags = p ? jack_port_flags(p) : 0;
+    if (flags & JackPortIsInput) ++it->outputChannels;
+    if (flags & JackPortIsOutput) ++it->inputChannels;
+  });
+  // As the audio library has it: the first device is the default of each direction it has.
+  for (auto& d : devices)
+  {
+    d.duplexChannels = std::min(d.inputChannels, d.outputChannels);
+    d.isDefaultOutput = &d == &devices.front() && d.outputChannels > 0;
+    d.isDefaultInput = &d == &devices.front() && d.inputChannels > 0;
+  }
+  return devices;
+}
+
+std::vector<std::string> JackClient::DevicePorts(const std::string& device, bool playback) const
+{
+  std::vector<std::string> ports;
+  if (!IsConnected()) return ports;
+  ForEachPort(mCore->client.load(), JACK_DEFAULT_AUDIO_TYPE, playback ? JackPortIsInput : JackPortIsOutput,
+              [&](const std::string& port) {
+                if (ClientOf(port) == device) ports.push_back(port);
+              });
+  return ports;
+}
+
+std::vector<std::string> JackClient::ListMidiPorts(bool sources) const
+{
+  std::vector<std::string> ports;
+  if (!IsConnected()) return ports;
+  const std::string self = Name();
+  ForEachPort(mCore->client.load(), JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput,
+              [&](const std::string& port) {
+                if (ClientOf(port) != self) ports.push_back(port);
+              });
+  return ports;
+}
+
+unsigned JackClient::SampleRate() const { return IsConnected() ? jack_get_sample_rate(mCore->client.load()) : 0; }
+unsigned JackClient::BufferSize() const { return IsConnected() ? jack_get_buffer_size(mCore->client.load()) : 0; }
+
+namespace {
+
+// Waits for the request of generation gen; true when it was done and succeeded, or is
+// still on its way.
+bool AwaitRequest(JackClient::Core& core, std::unique_lock<std::mutex>& lock, uint64_t gen, bool busyBefore,
+                  int timeoutMs)
+{
+  core.changed.notify_all();
+  // A server that has not answered the request before will not answer this one soon.
+  const int wait = busyBefore ? 0 : std::max(timeoutMs, 0);
+  const bool done = core.changed.wait_for(lock, std::chrono::milliseconds(wait),
+                                          [&] { return core.appliedGen >= gen || core.Dead(); });
+  if (!done) return true;
+  if (core.Dead()) return false;
+  return core.appliedOk;
+}
+
+}  // namespace
+
+bool JackClient::IsBusy() const
+{
+  std::lock_guard<std::mutex> lock(mCore->mutex);
+  return mCore->wantedGen != mCore->appliedGen;
+}
+
+bool JackClient::SetAudio(int inChannels, int outChannels, const std::vector<std::string>& capture,
+                          const std::vector<std::string>& playback, int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mCore->mutex);
+  if (mCore->Dead()) return false;
+  const bool busy = mCore->wantedGen != mCore->appliedGen;
+  Wanted& w = mCore->wanted;
+  w.inChannels = inChannels;
+  w.outChannels = outChannels;
+  w.capture = capture;
+  w.playback = playback;
+  mCore->audioReady.store(false);
+  return AwaitRequest(*mCore, lock, ++mCore->wantedGen, busy, timeoutMs);
+}
+
+bool JackClient::SetMidiPort(Port port, bool open, const std::string& connectTo, int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mCore->mutex);
+  if (mCore->Dead()) return !open;
+  const bool busy = mCore->wantedGen != mCore->appliedGen;
+  mCore->wanted.midiOpen[(int)port] = open;
+  mCore->wanted.midiPeer[(int)port] = open ? connectTo : std::string();
+  return AwaitRequest(*mCore, lock, ++mCore->wantedGen, busy, timeoutMs);
+}
+
+
+bool JackClient::AudioReady() const { return mCore->audioReady.load() && mCore->Connected(); }
+
+void JackClient::SetHandler(Handler* handler)
+{
+  mCore->handler.store(handler);
+  if (handler) return;
+  const auto until = Clock::now() + std::chrono::milliseconds(kRetireWaitMs);
+  while (mCore->inHandler.load() && Clock::now() < until) std::this_thread::yield();
+}
+
+uint64_t JackClient::Cycles() const { return mCore->cycles.load(std::memory_order_acquire); }
+
+bool JackClient::WaitForCycles(int count, int timeoutMs) const
+{
+  if (!IsConnected()) return false;
+  return mCore->WaitCyclesPast(Cycles(), count, timeoutMs);
+}
+
+}  // namespace ideck

@@ -1,0 +1,133 @@
+// ideck::JackClient: the host's one JACK client, named after the product. It holds the
+// audio ports of the stream ("outport N", "inport N", connected to a device's ports) and
+// the two MIDI ports ("To <product>", "From <product>", connected to a chosen port or left
+// for others to connect), and runs one process callback in which a handler of the host's
+// reads the MIDI input, plays the audio and writes the MIDI output at its frame.
+//
+// Every request that waits for the server (opening the client, registering, connecting
+// and unregistering ports, closing) runs on a thread of the client's own. The main thread
+// states what it wants and waits for it a bounded time: a server that stalls never holds
+// the window, the dialogs or a quit, and what was asked for is done once it answers.
+// Lookups of ports, the rate and the buffer size read the server's shared memory and do
+// not wait. Made by the host's audio side (IDeckAPP_audio.cpp) and its MIDI side.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <RtAudio.h>
+
+namespace ideck {
+
+class JackClient
+{
+public:
+  // The most audio channels of each direction the stream holds.
+  static constexpr int kMaxChannels = 8;
+
+  class Handler
+  {
+  public:
+    // Process thread: one cycle of frames. The client's MIDI output buffer is clear, and
+    // messages queued from other threads are in it at frame 0.
+    virtual void JackCycle(JackClient& client, uint32_t frames) = 0;
+
+  protected:
+    ~Handler() = default;
+  };
+
+  enum class Port : int
+  {
+    kMidiIn = 0,
+    kMidiOut = 1
+  };
+
+  // Starts connecting to the server the environment names (never starting one) on the
+  // client's own thread, and activates the client once connected. Never blocks.
+  explicit JackClient(const std::string& name);
+  // Ends the handler's calls and closes the client on its thread, waiting for that a
+  // bounded time; a thread held by a stalled server is left to finish by itself.
+  ~JackClient();
+
+  JackClient(const JackClient&) = delete;
+  JackClient& operator=(const JackClient&) = delete;
+
+  // --- Main thread ---
+
+  // Waits at most timeoutMs for the connection (not at all once a wait has run out). True
+  // when connected.
+  bool WaitConnected(int timeoutMs) const;
+  // Connected and active, and the server has not gone away.
+  bool IsConnected() const;
+  // The connection failed (no server) or the server went away since: this client is done.
+  bool IsDead() const;
+  // Whether the server went away while connected.
+  bool ServerWentAway() const;
+  // The client's name as the server knows it ("" before it is connected).
+  std::string Name() const;
+
+  // The devices as the audio library lists them on JACK: one per other client with audio
+  // ports, in the order of their first port, with the server's rate alone.
+  std::vector<RtAudio::DeviceInfo> ListDevices() const;
+  // Full names of a device's ports that take audio (playback), or give it (capture).
+  std::vector<std::string> DevicePorts(const std::string& device, bool playback) const;
+  // Full names of the other clients' MIDI ports: sources (that send) or destinations.
+  std::vector<std::string> ListMidiPorts(bool sources) const;
+  unsigned SampleRate() const;
+  unsigned BufferSize() const;
+
+  // Asks for the stream's audio ports, in and out channels, connected in order to the
+  // given ports; 0 and 0 remove them. Waits at most timeoutMs (less while the server does
+  // not answer): false when the server refused (the ports are removed then), true when
+  // done or still on its way.
+  bool SetAudio(int inChannels, int outChannels, const std::vector<std::string>& capture,
+                const std::vector<std::string>& playback, int timeoutMs);
+  // Asks for a MIDI port (open) connected to connectTo ("" for none), or for none. As
+  // SetAudio for the wait and the result.
+  bool SetMidiPort(Port port, bool open, const std::string& connectTo, int timeoutMs);
+  // Whether the audio ports asked for are all registered and connected.
+  bool AudioReady() const;
+  // Whether a request is waiting for the server.
+  bool IsBusy() const;
+
+  // The handler of every cycle from now on; null ends its calls, waiting for a running
+  // cycle to finish (a bounded time).
+  void SetHandler(Handler* handler);
+
+  // Cycles run so far; waits at most timeoutMs for count more (false when they did not come).
+  uint64_t Cycles() const;
+  bool WaitForCycles(int count, int timeoutMs) const;
+
+  // --- Process thread, inside Handler::JackCycle ---
+
+  // Whether the calling thread is inside a cycle of this client.
+  bool InCycle() const;
+  // The stream's audio buffers for this cycle; null for a channel it does not hold.
+  float* AudioOut(int channel, uint32_t frames) const;
+  float* AudioIn(int channel, uint32_t frames) const;
+  int AudioOutChannels() const;
+  int AudioInChannels() const;
+  // The MIDI input events of this cycle, in time order.
+  uint32_t MidiInCount() const;
+  bool MidiInEvent(uint32_t index, uint32_t& frame, const uint8_t*& bytes, size_t& size) const;
+  // Writes one message to the MIDI output at frame (0 .. frames - 1; an earlier frame than
+  // the last one written is moved up to it). False when the port is closed or full.
+  bool WriteMidi(uint32_t frame, const uint8_t* bytes, size_t size);
+
+  // --- Any thread but the process thread ---
+
+  // Queues one message (up to 512 bytes) for the start of the next cycle. False when the
+  // output port is closed or the queue is full.
+  bool QueueMidi(const uint8_t* bytes, size_t size);
+
+  struct Core;
+
+private:
+  std::shared_ptr<Core> mCore;
+};
+
+}  // namespace ideck

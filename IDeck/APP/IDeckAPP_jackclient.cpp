@@ -411,7 +411,7 @@ bool JackClient::WaitConnected(int timeoutMs) const
   const int wait = mCore->waitedOut.load() ? 0 : std::max(timeoutMs, 0);
   if (!mCore->changed.wait_for(lock, std::chrono::milliseconds(wait),
                                [&] { return mCore->opened.load() || mCore->gone.load(); }))
-    mCore->waitedOut.store(wait > 0);
+    mCore->waitedOut.store(true);
   return mCore->Connected();
 }
 

@@ -2,8 +2,8 @@
 // every step of the first bank a major sixth above the pivot key (MIDI note 69, 440 Hz),
 // at the given tempo and note division (the division list's index; 15 is 1/16).
 // Usage: qm_e2e_make_bank OUT.fxb [TEMPO DIVISION]
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "IDeck/APP/IDeckAPP.h"

@@ -78,12 +78,9 @@ TEST(AudioDiagnostics, OneLinePerStateUnlessTheDetailIsAskedFor)
     int driver;  // 3 ALSA, 2 PulseAudio
     const char* libraryLine;  // begins a line of the library's that the detail shows
   };
-  const Case cases[] = {{nullptr, false, 3, ""},
-                        {"0", false, 3, ""},
-                        {"", false, 3, ""},
-                        {"1", true, 3, "ALSA: "},
-                        {nullptr, false, 2, ""},
-                        {"1", true, 2, "Failed to create secure directory"}};
+  const Case cases[] = {{nullptr, false, 3, ""}, {"0", false, 3, ""},
+                        {"", false, 3, ""},      {"1", true, 3, "ALSA: "},
+                        {nullptr, false, 2, ""}, {"1", true, 2, "Failed to create secure directory"}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::string(c.debug ? c.debug : "(unset)") + ", driver " + std::to_string(c.driver));

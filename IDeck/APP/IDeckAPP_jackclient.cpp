@@ -240,8 +240,7 @@ bool JackClient::Core::Apply(const Wanted& w)
   };
   audio(audioOut, audioPeer[1], outChannels, std::min(w.outChannels, kMaxChannels), w.playback, "outport ",
         JackPortIsOutput);
-  audio(audioIn, audioPeer[0], inChannels, std::min(w.inChannels, kMaxChannels), w.capture, "inport ",
-        JackPortIsInput);
+  audio(audioIn, audioPeer[0], inChannels, std::min(w.inChannels, kMaxChannels), w.capture, "inport ", JackPortIsInput);
   const bool audioOk = ok;
   if (!audioOk)
   {
@@ -291,8 +290,7 @@ int JackClient::Core::Process(jack_nframes_t frames, void* self)
   // What other threads sent goes first, at the start of the cycle.
   SysExData msg;
   for (int n = 0; n < kQueuedMidi && core->queued.Pop(msg); ++n)
-    if (core->midiOutBuffer && frames > 0)
-      jack_midi_event_write(core->midiOutBuffer, 0, msg.mData, (size_t)msg.mSize);
+    if (core->midiOutBuffer && frames > 0) jack_midi_event_write(core->midiOutBuffer, 0, msg.mData, (size_t)msg.mSize);
 
   core->inHandler.store(true);
   Handler* handler = core->handler.load();
@@ -518,8 +516,8 @@ bool AwaitRequest(JackClient::Core& core, std::unique_lock<std::mutex>& lock, ui
   core.changed.notify_all();
   // A server that has not answered the request before will not answer this one soon.
   const int wait = busyBefore ? 0 : std::max(timeoutMs, 0);
-  const bool done = core.changed.wait_for(lock, std::chrono::milliseconds(wait),
-                                          [&] { return core.appliedGen >= gen || core.Dead(); });
+  const bool done =
+    core.changed.wait_for(lock, std::chrono::milliseconds(wait), [&] { return core.appliedGen >= gen || core.Dead(); });
   if (!done) return true;
   if (core.Dead()) return false;
   return core.appliedOk;
@@ -557,7 +555,6 @@ bool JackClient::SetMidiPort(Port port, bool open, const std::string& connectTo,
   mCore->wanted.midiPeer[(int)port] = open ? connectTo : std::string();
   return AwaitRequest(*mCore, lock, ++mCore->wantedGen, busy, timeoutMs);
 }
-
 
 bool JackClient::AudioReady() const { return mCore->audioReady.load() && mCore->Connected(); }
 

@@ -114,6 +114,8 @@ public:
   }
   const IText& GetText() const { return mText; }
   const IBlend& GetBlend() const { return mBlend; }
+  // Takes effect the next time the control is drawn.
+  void SetBlend(const IBlend& blend) { mBlend = blend; }
   int GetTextEntryLength() const { return mTextEntryLength; }
   void SetTextEntryLength(int n) { mTextEntryLength = n; }
   bool IsHidden() const { return mHide; }

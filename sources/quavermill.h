@@ -11,6 +11,12 @@
 #include "sources/stepclock.h"
 #include "sources/synth.h"
 
+namespace ideck::icanvas {
+class ICanvas;
+class ICEditorDelegate;
+class IControl;
+}  // namespace ideck::icanvas
+
 // One note slot of the sequencer. A new slot is idle: a slot of zeros would be a pending
 // note-on of note 0 with velocity 0.
 struct SeqNote
@@ -20,6 +26,11 @@ struct SeqNote
   int velocity = 0;  // 0 .. 127
   int startOffset = -1;  // sample offset of the pending note-on; -1 once sent
 };
+
+// The editor's graphics context on this platform: width by height points at fps frames a
+// second and the draw scale, finding its resources among the application's own.
+ideck::icanvas::ICanvas* MakeGraphics(ideck::icanvas::ICEditorDelegate& delegate, int width, int height, int fps,
+                                      float drawScale);
 
 class Quavermill : public Synth
 {
@@ -145,10 +156,23 @@ public:
   // The editor's program change: notes off, the current program kept, program index loaded.
   void changePreset(int index) override;
 
-  // --- Editor (each does nothing while the editor window is closed) ---
+  // --- Editor: layout ---
+  // Stores the layout below as the editor delegate's layout function. Construction only.
+  void createGraphics() override;
+  // Installs the editor: resources, every control, the step grid, the state it opens in.
+  // Runs each time an editor window opens.
+  void layoutEditor(ideck::icanvas::ICanvas* graphics);
+  // The 16 step columns; called by the layout only.
+  void createStepGraphics();
+
+  // --- Editor: refresh (each does nothing while the editor window is closed; the ones
+  // the engine calls from processing are carried out by the main thread's next tick) ---
+  // The control with the tag while the editor is open, otherwise null.
+  ideck::icanvas::IControl* getControlByTag(int tag);
   void resizeUI(GUI::GUISize size) override;
   using Synth::resizeUI;
   void OnIdle() override;
+  void updateLEDs();
   void showSynth();
   void updateRunMode();
   void updateTransposeMode();
@@ -156,10 +180,17 @@ public:
   void updateControl(int index, double normalized);
   // Shows bank (0 .. 15) in the editor.
   void setBank(int bank);
+  // The bank-select buttons light the shown bank.
+  void updateBankSelect();
   // Shows the shown bank on the bank buttons and the step columns.
   void showBank();
+  // Binds the 16 step columns to the shown bank.
   void showStepGraphics();
+  // Gives a control the normalised value of parameter index and binds it to that index.
+  void setSeqControl(ideck::icanvas::IControl* control, int index);
   void redrawParamControls();
+  bool OnHostRequestingAboutBox() override;
+  bool OnHostRequestingProductHelp() override;
 
   // --- Step sequencer ---
   void calculateStepStates();
@@ -337,6 +368,7 @@ protected:
   int mIdleCounter = 0;
   int mIdleInterval = 0;
   std::atomic<int> mShownBank{0};  // set by processing (learned banks) and the editor
+  int mShownTempo = -1;  // the tempo the editor's display last showed; main thread
 
   // --- Sequencer internals: exact clock, work handed to processing, status for the editor ---
   // Transport work that another thread asks of processing.

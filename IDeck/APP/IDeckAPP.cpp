@@ -1,6 +1,8 @@
 #include "IDeck/APP/IDeckAPP.h"
 
 #include "IDeck/APP/IDeckAPP_host.h"
+#include "IDeck/APP/IDeckAPP_main.h"
+#include "KIT/sash/sash-wnd.h"
 
 namespace ideck {
 
@@ -79,11 +81,17 @@ bool IDeckAPP::EditorResize(int width, int height)
 
 bool IDeckAPP::ResizeMainWindow(int width, int height)
 {
-  // The main window is made by the host's window side; until it exists there is nothing
-  // to fit around the editor.
-  (void)width;
-  (void)height;
-  return false;
+  // Until the main window exists there is nothing to fit around the editor.
+  HWND hwnd = gHWND;
+  if (!hwnd) return false;
+  RECT client = {}, window = {};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  // The menu bar and any frame stay as they are: the client area takes the editor's size.
+  const int w = width + (window.right - window.left) - (client.right - client.left);
+  const int h = height + (window.bottom - window.top) - (client.bottom - client.top);
+  SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+  return true;
 }
 
 }  // namespace ideck

@@ -1,4 +1,5 @@
-// QM_ASSERT: checks for the code's own mistakes, active in debug and sanitizer builds.
+// QM_ASSERT: checks for the code's own mistakes, active in debug builds and wherever QM_CHECKS
+// is defined (the CMake option of that name, on in the test command's builds).
 // Outside data (files, MIDI, settings) never asserts: it is refused. The message says how
 // to fix the caller, for example
 //   QM_ASSERT(IsMainThread(), "drawn from another thread: post it to the main loop");

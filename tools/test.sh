@@ -21,9 +21,10 @@ bash tools/setup.sh
 # end (by earlier runs, say) keep their entries. With no server running, every entry is
 # stale: the table goes, and the first server makes a new one.
 if ! pgrep -x jackd >/dev/null; then rm -f /dev/shm/jack-shm-registry; fi
-# The formatted folders stay formatted.
+# The formatted folders stay formatted, and only platform/ includes the platform libraries.
 stage "format check"
 bash tools/format_check.sh
+bash tools/boundary_check.sh
 jobs=$(nproc)
 # Ninja's own default: two compiles more than cores, so that the build keeps its share of a
 # machine that others load too.

@@ -157,9 +157,8 @@ def draw_banks(cr):
     heading(cr, "BANKS", BANKS[0] + 26, 285)
     for p in P.places():
         if p.kind == "bank_mode":
-            l, t, r, b = p.rect
-            display(cr, (l - 14, t, r + 14, b), 0, 3)
-            text(cr, "MODE", l - 24, p.cy + 7, SMALL, LABEL_FONT, 19, "right", spacing=2)
+            display(cr, p.rect, 0, 3)  # exactly the control's width, where its text is clipped
+            text(cr, "MODE", p.rect[0] - 12, p.cy + 7, SMALL, LABEL_FONT, 19, "right", spacing=2)
         elif p.kind == "bank_led":
             socket(cr, p.rect[0], p.rect[1], 16)
     x = P.BANK_X[0] - 24 - 16

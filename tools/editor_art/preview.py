@@ -52,7 +52,7 @@ class Canvas:
         self.img.paste(added.convert("RGBA"), box[:2])
 
     def text(self, s, rect, font="Roboto-Regular.ttf", size=28, rgba=(255, 255, 255, 192), align="center",
-             valign="middle"):
+             valign="middle", clip=None):
         f = ImageFont.truetype(FONTS[font], round(size * EM))
         l, t, r, b = rect
         x = {"center": (l + r) / 2, "left": l, "right": r}[align]
@@ -60,7 +60,10 @@ class Canvas:
         layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
         ImageDraw.Draw(layer).text((x, base), s, font=f, fill=rgba,
                                    anchor={"center": "ms", "left": "ls", "right": "rs"}[align])
-        self.img.alpha_composite(layer)
+        # drawing is clipped to the control's rectangle, as the canvas clips it
+        clip = clip or rect
+        box = tuple(int(round(v)) for v in clip)
+        self.img.alpha_composite(layer.crop(box), box[:2])
 
 
 VALUE_RGBA = (255, 255, 192, 160)
@@ -68,7 +71,8 @@ SELECT_RGBA = (255, 255, 255, 192)
 
 
 def knob_text(c, p, s):
-    c.text(s, P.knob_value_rect(p), rgba=VALUE_RGBA)
+    l, t, r, b = P.knob_value_rect(p)
+    c.text(s, (l, t, r, b), rgba=VALUE_RGBA, clip=(l, p.rect[1], r, b))
 
 
 def compose(res, playing, synth_off=False):
@@ -102,13 +106,13 @@ def compose(res, playing, synth_off=False):
             for rect, d in zip(P.tempo_digit_rects(p), (1, 2, 0)):
                 c.put("digits.png", rect[0], rect[1], index=d)
         elif k == "bank_mode":
-            c.text("MANUAL SELECT", (p.rect[0], p.rect[1] + 2, p.rect[2], p.rect[3]), rgba=SELECT_RGBA)
+            c.text("MANUAL SELECT", (p.rect[0], p.rect[1] + 2, p.rect[2], p.rect[3]), rgba=SELECT_RGBA, clip=p.rect)
         elif k == "bank_button":
             bank = -2100 - p.param
             on = bank == 0
             c.put(p.bitmap, *p.rect[:2], 1.0 if on else 0.0)
             l, t, r, b = p.rect
-            c.text(p.caption, (l, t + (6 if on else 4), r, b), rgba=(0, 0, 0, 192), valign="top")
+            c.text(p.caption, (l, t + (6 if on else 4), r, b), rgba=(0, 0, 0, 192), valign="top", clip=p.rect)
         elif k == "chain":
             c.put(p.bitmap, *p.rect[:2], 1.0 if p.param - 16 in (0, 1, 2) else 0.0)
         elif k == "bank_led":
@@ -120,7 +124,7 @@ def compose(res, playing, synth_off=False):
         elif k == "cc":
             l, t, r, b = p.rect
             c.text("Modulation" if p.param == 44 else "off", (l, t + 6, r, b - 4), "RobotoCondensed-Light.ttf", 24,
-                   SELECT_RGBA)
+                   SELECT_RGBA, clip=p.rect)
         elif k in ("play", "record", "reset"):
             c.put(p.bitmap, *p.rect[:2], 1.0 if k == "play" else 0.0)
         elif k == "big":
@@ -128,7 +132,7 @@ def compose(res, playing, synth_off=False):
         elif k == "mode":
             c.put(p.bitmap, *p.rect[:2], 1.0 if p.param == -2183 else 0.0)
         elif k == "pivot":
-            c.text("C3", (p.rect[0], p.rect[1] + 1, p.rect[2], p.rect[3]), rgba=SELECT_RGBA)
+            c.text("C3", (p.rect[0], p.rect[1] + 1, p.rect[2], p.rect[3]), rgba=SELECT_RGBA, clip=p.rect)
         elif k == "channel":
             c.text("1", p.rect, rgba=SELECT_RGBA)
         elif k == "step_number":

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "KIT/sash/sash-ini.h"
+#include "engine/test_version_check_server.h"
 #include "menu_rig.h"
+#include "sources/http.h"
 
 namespace qmmenu {
 namespace {
@@ -315,6 +317,18 @@ TEST_F(OptionsMenu, WindowSizesAndTheMakersPage)
                                      home.SettingsFile()});
   OptionsSubmenu(File::kGoOnline, 1);
   EXPECT_EQ(canvas->urls, std::vector<std::string>{"https://www.tinderholmravir.com"});
+}
+
+TEST_F(OptionsMenu, TheUpdateCheckAnswersInABox)
+{
+  vctest::LoopbackServer server(vctest::Ok("1201"));
+  ASSERT_TRUE(server.ok());
+  versioncheck::setEndpointOrigin(server.origin());
+  versioncheck::setTimeouts(2000, 5000);
+  OptionsSubmenu(File::kGoOnline, 0);
+  versioncheck::restoreDefaults();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(canvas->boxes, std::vector<std::string>{"0 Check Online for Update: Your version is up to date."});
 }
 
 TEST_F(OptionsMenu, FileNameRules)

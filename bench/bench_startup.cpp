@@ -7,12 +7,18 @@
 // clock is read here just before the process is started. Counters: startup_ms and exit_ms
 // (means over the iterations) and their ratios to the goals, 100 ms and 60 ms (below 1
 // meets the goal).
+//
+// The idle cost: the application running headless with its stream and MIDI ports open and
+// the sequencer stopped; the CPU time of all its threads (/proc/PID/task/*/schedstat) over
+// a few seconds of wall time, as per cent of one core and as the ratio to the goal, 1 %.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,8 @@ namespace {
 constexpr double kStartupGoalMs = 100.0;
 constexpr double kExitGoalMs = 60.0;
 constexpr int kWaitMs = 10000;
+constexpr double kIdleGoalPercent = 1.0;
+constexpr int kIdleWindowMs = 3000;
 
 double NowMs()
 {
@@ -158,21 +166,39 @@ double ReadFirstCallback(int fd)
   return -1;
 }
 
+// The application, a JACK server of its own and a home with the settings; error says
+// what is missing ("" when nothing is).
+struct Setup
+{
+  Setup()
+  {
+    if (access(app.c_str(), X_OK) != 0)
+      error = "the application is not built";
+    else if (!server.Ready())
+      error = "the JACK server did not start";
+    else
+      home = MakeHome();
+  }
+  ~Setup()
+  {
+    if (!home.empty()) system(("rm -rf '" + home + "'").c_str());
+  }
+
+  const std::string app = AppPath();
+  JackServer server;
+  std::string home;
+  std::string error;
+};
+
 void BM_StartupAndExit(benchmark::State& state)
 {
-  const std::string app = AppPath();
-  if (access(app.c_str(), X_OK) != 0)
+  const Setup setup;
+  if (!setup.error.empty())
   {
-    state.SkipWithError("the application is not built");
+    state.SkipWithError(setup.error.c_str());
     return;
   }
-  JackServer server;
-  if (!server.Ready())
-  {
-    state.SkipWithError("the JACK server did not start");
-    return;
-  }
-  const std::string home = MakeHome();
+  const std::string& app = setup.app;
 
   double startupSum = 0, exitSum = 0, startupMax = 0, exitMax = 0;
   int runs = 0;
@@ -225,9 +251,83 @@ void BM_StartupAndExit(benchmark::State& state)
     state.counters["startup_vs_goal"] = startupSum / runs / kStartupGoalMs;
     state.counters["exit_vs_goal"] = exitSum / runs / kExitGoalMs;
   }
-  if (!home.empty()) system(("rm -rf '" + home + "'").c_str());
 }
 BENCHMARK(BM_StartupAndExit)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The CPU time every thread of the process has run so far, in ns; -1 when it cannot be read.
+double ProcessCpuNs(pid_t pid)
+{
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  double sum = 0;
+  while (dirent* e = readdir(dir))
+  {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    double ns = 0;
+    if (in >> ns) sum += ns;
+  }
+  closedir(dir);
+  return sum;
+}
+
+void BM_IdleCpu(benchmark::State& state)
+{
+  const Setup setup;
+  if (!setup.error.empty())
+  {
+    state.SkipWithError(setup.error.c_str());
+    return;
+  }
+  const std::string& app = setup.app;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+  {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  const pid_t pid = Spawn(app, {}, fds[1]);
+  close(fds[1]);
+  if (pid <= 0 || ReadFirstCallback(fds[0]) < 0)
+  {
+    close(fds[0]);
+    Stop(pid);
+    state.SkipWithError("no first audio callback within the time-out");
+    return;
+  }
+  // Past start-up: the timers and the stream run as they do for as long as it idles.
+  usleep(500 * 1000);
+  double percentSum = 0, percentMax = 0;
+  int runs = 0;
+  for (auto _ : state)
+  {
+    const double wall0 = NowMs();
+    const double cpu0 = ProcessCpuNs(pid);
+    usleep(kIdleWindowMs * 1000);
+    const double cpu1 = ProcessCpuNs(pid);
+    const double wall = NowMs() - wall0;
+    if (cpu0 < 0 || cpu1 < 0)
+    {
+      state.SkipWithError("the application's threads cannot be read");
+      break;
+    }
+    const double percent = 100.0 * (cpu1 - cpu0) / 1e6 / wall;
+    percentSum += percent;
+    percentMax = std::max(percentMax, percent);
+    ++runs;
+    state.SetIterationTime(wall / 1000.0);
+  }
+  close(fds[0]);
+  Stop(pid);
+  if (runs > 0)
+  {
+    state.counters["idle_cpu_percent"] = percentSum / runs;
+    state.counters["idle_cpu_max_percent"] = percentMax;
+    state.counters["idle_vs_goal"] = percentSum / runs / kIdleGoalPercent;
+  }
+}
+BENCHMARK(BM_IdleCpu)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

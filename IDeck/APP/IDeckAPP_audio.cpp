@@ -447,7 +447,7 @@ bool IDeckAPPHost::IsAudioRunning() const
   return Guarded<RtAudioError>([&] { return mDAC->isStreamOpen() && mDAC->isStreamRunning(); }, false);
 }
 
-void IDeckAPPHost::AwaitFadeOut()
+bool IDeckAPPHost::AwaitFadeOut()
 {
   mEnding.store(true, std::memory_order_release);
   // A device that stopped calling back must not hold the application: the wait ends
@@ -465,8 +465,9 @@ void IDeckAPPHost::AwaitFadeOut()
     const uint64_t now = mJack->Cycles();
     quiet = now == cycles ? quiet + kEndingPollMs : 0;
     cycles = now;
-    if (quiet >= stallMs) break;
+    if (quiet >= stallMs) return false;
   }
+  return true;
 }
 
 void IDeckAPPHost::CloseAudio()
@@ -476,12 +477,13 @@ void IDeckAPPHost::CloseAudio()
   if (mAudioOnJack)
   {
     if (!mJackStreamOn.load(std::memory_order_acquire)) return;
-    if (mJack && mJack->IsConnected() && !mJack->IsBusy()) AwaitFadeOut();
+    const bool answers = mJack && mJack->IsConnected() && !mJack->IsBusy() && AwaitFadeOut();
     mJackStreamOn.store(false, std::memory_order_release);
     // A cycle that took the stream before it was switched off ends before the stream
-    // state may change; a stalled server runs none.
-    if (mJack && mJack->IsConnected()) mJack->WaitForCycles(1, kJackStallMs);
-    if (mJack) mJack->SetAudio(0, 0, {}, {}, kJackCloseWaitMs);
+    // state may change; a stalled server runs none. At exit the client's closing takes
+    // the ports away.
+    if (answers) mJack->WaitForCycles(1, kJackStallMs);
+    if (mJack && !(answers && IsExiting())) mJack->SetAudio(0, 0, {}, {}, answers ? kJackCloseWaitMs : 0);
     return;
   }
   if (!mDAC) return;

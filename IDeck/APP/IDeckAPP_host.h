@@ -356,8 +356,9 @@ protected:
 
   // One device buffer (audio thread).
   void ProcessAudio(double* output, double* input, unsigned int frames);
-  // Asks the callback for the faded last buffer and waits for it a bounded time.
-  void AwaitFadeOut();
+  // Asks the callback for the faded last buffer and waits for it a bounded time. False
+  // when a JACK server ran no cycle for a while (it stalled).
+  bool AwaitFadeOut();
 
   // --- JACK (IDeckAPP_jack.cpp) ---
 

@@ -4,8 +4,9 @@
 #
 #   run_e2e.sh host       the host: device recovery once a server appears, automatic
 #                         driver choice, settings rewritten (device and rate fall-back),
-#                         ports, audio flow, MIDI input, recovery when the server is
-#                         killed and started again, clean exit on SIGTERM, SIGINT, SIGHUP
+#                         one JACK client with all the ports, audio flow, MIDI input,
+#                         recovery when the server is killed and started again, a
+#                         stalled server, clean exit on SIGTERM, SIGINT, SIGHUP
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
 #                         the start-up bank's sequence; notes, spacing, audio pitch
 #   run_e2e.sh install    cmake --install into a folder of its own; the installed
@@ -253,6 +254,10 @@ if [ "$mode" = host ]; then
   expect_ini midi indev "virtual input"
   expect_ini midi outdev "virtual output"
   client 90 wait-ports 60 || fail "ports"
+  # One client of the application's own holds all its ports.
+  lsp=$(jack_lsp 2>/dev/null)
+  [ "$(echo "$lsp" | grep -c '^Quavermill:')" -eq 4 ] && ! echo "$lsp" | grep -qv -e '^system:' -e '^Quavermill:' ||
+    fail "jack_lsp shows other clients or ports than Quavermill's four: $lsp"
   client 240 run host 2 || fail "audio and MIDI through JACK"
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the run"
   quit_app TERM
@@ -278,6 +283,28 @@ if [ "$mode" = host ]; then
   quit_app HUP
   grep -q "Quitting on signal 1$" "$work/app$run.out" || fail "the hang-up was not handled"
   client 90 gone 60 || fail "ports left after SIGHUP"
+
+  # 4. A stalled server (stopped, as a hung one looks): the application starts without
+  #    waiting for it, its audio comes once the server goes on, and it quits on a signal
+  #    while the server stalls again. The bounds here leave room for a loaded machine.
+  kill -STOP "$jack_pid"
+  write_settings 1
+  t0=$(date +%s%N)
+  start_app
+  wait_line "No display: running without a window" 60
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  echo "up in $ms ms against a stalled server"
+  [ $ms -lt 10000 ] || fail "start-up waited $ms ms for a stalled server"
+  kill -CONT "$jack_pid"
+  wait_line "Audio running on JACK" 60
+  client 90 wait-ports 60 || fail "ports once the server went on"
+  kill -STOP "$jack_pid"
+  t0=$(date +%s%N)
+  quit_app TERM
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  kill -CONT "$jack_pid"
+  echo "quit in $ms ms while the server stalled"
+  [ $ms -lt 10000 ] || fail "the quit waited $ms ms for a stalled server"
 elif [ "$mode" = install ]; then
   : "${QM_BUILD_DIR:?}"
   prefix="$work/prefix"

@@ -28,6 +28,22 @@ IText SelectorText(float size, const char* font = "Roboto-Regular.ttf")
   return t;
 }
 
+// Draws a selector's text; a text wider than its rectangle is drawn smaller, so that it
+// shows whole instead of clipped at both ends.
+void DrawFitted(ICanvas& g, const IText& text, const char* str, const IRECT& r)
+{
+  IRECT measured = r;
+  const float w = g.MeasureText(text, str, measured), room = r.W() - 8.f;
+  if (w <= room || w <= 0.f || room <= 0.f)
+  {
+    g.DrawText(text, str, r);
+    return;
+  }
+  IText smaller = text;
+  smaller.mSize = text.mSize * room / w;
+  g.DrawText(smaller, str, r);
+}
+
 // Opens a control's menu at the pointer.
 void OpenMenuAt(IControl& c, IPopupMenu& menu, float x, float y)
 {
@@ -81,7 +97,7 @@ void IHMPresetMenu::Draw(ICanvas& g)
   mNumberText = number;
   mNameText = std::string(plug->GetPresetName(plug->GetCurrentPresetIdx())).substr(0, 30);
   g.DrawText(mText, mNumberText.c_str(), mNumberRECT);
-  g.DrawText(mText, mNameText.c_str(), mNameRECT);
+  DrawFitted(g, mText, mNameText.c_str(), mNameRECT);
 }
 
 void IHMPresetMenu::OnMouseDown(float x, float y, const IMouseMod&)
@@ -153,7 +169,7 @@ void IHMPopUpMenuControl::Draw(ICanvas& g)
     text = mPlug && mPlug->getBankFollow() ? "AUTO SELECT" : "MANUAL SELECT";
   else if (const IParam* p = EditorParam(mPlug, mIdentifier))
     text = DisplayOf(*p, PlainOf(*p, GetValue(0)));
-  g.DrawText(mText, text.c_str(), mTextRECT);
+  DrawFitted(g, mText, text.c_str(), mTextRECT);
 }
 
 void IHMPopUpMenuControl::OnMouseDown(float x, float y, const IMouseMod&)
@@ -348,7 +364,7 @@ void IHMMidiCCControl::Draw(ICanvas& g)
   const int v = (int)PlainOf(*p, GetValue(0));
   std::string text = DisplayOf(*p, (double)v);
   if (v >= 16 && v <= 135) text = text.size() > 7 ? text.substr(7) : std::string();
-  g.DrawText(mText, text.substr(0, 63).c_str(), mTextRECT);
+  DrawFitted(g, mText, text.substr(0, 63).c_str(), mTextRECT);
 }
 
 void IHMMidiCCControl::OnMouseDown(float x, float y, const IMouseMod& mod)

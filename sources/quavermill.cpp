@@ -70,6 +70,7 @@ Quavermill::Quavermill(const ideck::InstanceInfo& info) : Synth(info, MakeConfig
   mTickLength = 0;
 
   initParameters();
+  SetMakeGraphicsFunc([this] { return MakeGraphics(*this, 884, 670, 60, 1.f); });
   createGraphics();
 
   if (!LoadBankFromFXB(mStartupFxb.Get()))

@@ -34,16 +34,26 @@ void ShowControl(IControl* c, bool show)
   if (c && c->IsHidden() == show) c->Hide(!show);
 }
 
-// Flips a transport button whose lit state disagrees with the engine's.
-void FollowFlag(IControl* button, bool on)
+// How many idle ticks a transport button may disagree with the engine before it is set
+// right: a click lights the button at once, and the engine's status says so a few ticks
+// later (the command runs at the next block, the status leaves processing every 20 ms).
+constexpr int kTransportPatience = 10;
+
+// Sets a transport button to the engine's flag when the flag changed since the last tick
+// (a learned controller, the host) or the two have disagreed for long (a start refused).
+void FollowFlag(IControl* button, bool on, bool changed, int& disagreeing)
 {
   if (!button) return;
   const double v = button->GetValue(0);
-  if ((v >= 0.5) != on)
+  if ((v >= 0.5) == on)
   {
-    button->SetValue(1.0 - v, 0);
-    button->SetDirty(true, -1);
+    disagreeing = 0;
+    return;
   }
+  if (!changed && ++disagreeing <= kTransportPatience) return;
+  disagreeing = 0;
+  button->SetValue(1.0 - v, 0);
+  button->SetDirty(true, -1);
 }
 
 }  // namespace
@@ -82,8 +92,10 @@ void Quavermill::OnIdle()
       if (t >= 0 && t <= kSynthAmpVelocity)
         if (IControl* c = GetUI()->GetControlWithParamIdx(t)) c->SetValueFromDelegate(GetParam(t)->GetNormalized(), 0);
   }
-  FollowFlag(getControlByTag(kTagPlay), seq.playing);
-  FollowFlag(getControlByTag(kTagRecord), seq.recording);
+  FollowFlag(getControlByTag(kTagPlay), seq.playing, seq.playing != mShownPlaying, mPlayDisagreeing);
+  FollowFlag(getControlByTag(kTagRecord), seq.recording, seq.recording != mShownRecording, mRecordDisagreeing);
+  mShownPlaying = seq.playing;
+  mShownRecording = seq.recording;
   // The tempo display follows the running tempo; it is drawn again only when its digits change.
   const int tempo = (int)std::round(std::round(mTempo * 1000.0) * 0.001);
   if (tempo != mShownTempo)

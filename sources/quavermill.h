@@ -369,6 +369,10 @@ protected:
   int mIdleInterval = 0;
   std::atomic<int> mShownBank{0};  // set by processing (learned banks) and the editor
   int mShownTempo = -1;  // the tempo the editor's display last showed; main thread
+  // The sequencer's flags at the last idle tick and how long the transport buttons have
+  // disagreed with them; main thread.
+  bool mShownPlaying = false, mShownRecording = false;
+  int mPlayDisagreeing = 0, mRecordDisagreeing = 0;
 
   // --- Sequencer internals: exact clock, work handed to processing, status for the editor ---
   // Transport work that another thread asks of processing.

@@ -172,8 +172,8 @@ void OnCommand(IDeckAPPHost* host, HWND hwnd, int id)
 
 bool IDeckAPPHost::OpenWindow(HWND hwnd)
 {
-  // Until the instrument has an editor this answers that nothing was opened.
-  return mPlug && mPlug->OpenWindow(hwnd) != nullptr;
+  // The editor's view goes into the window's content view, below its menu bar.
+  return mPlug && mPlug->OpenWindow(SASH_ViewOrContentOf(hwnd)) != nullptr;
 }
 
 void IDeckAPPHost::CloseWindow()

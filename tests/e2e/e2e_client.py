@@ -11,7 +11,10 @@ Subcommands (exit code 0 when every check holds):
                              frames after the one before, whatever the period and load
   ports                      the application is one JACK client that holds all its ports
   gone TIMEOUT               none of the application's ports is left
+  notes FILE SECONDS         writes each note-on the application sends as a line "frame note"
+                             to FILE as it arrives, for SECONDS or until FILE.stop exists
 """
+import os
 import sys
 import time
 
@@ -403,9 +406,35 @@ def run(mode, seconds, step=0):
     return 0
 
 
+def notes(path, seconds):
+    """Follows the application's MIDI output for the editor's test, which reads the file
+    while it clicks: each note-on goes out as soon as it arrived."""
+    rec = Recorder(1.0)
+    rec.start()
+    written = 0
+    deadline = time.monotonic() + seconds
+    # The file appears once the client listens: the test clicks only then.
+    with open(path + ".part", "w"):
+        pass
+    os.rename(path + ".part", path)
+    with open(path, "a") as out:
+        while time.monotonic() < deadline and not os.path.exists(path + ".stop"):
+            events = rec.midi_in[written:]
+            written += len(events)
+            for t, d in events:
+                if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0:
+                    out.write("%d %d\n" % (t, d[1]))
+            out.flush()
+            time.sleep(0.01)
+    rec.stop()
+    return 0
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == "wait-ports":
         return wait_ports(float(argv[1]))
+    if len(argv) >= 3 and argv[0] == "notes":
+        return notes(argv[1], float(argv[2]))
     if len(argv) >= 2 and argv[0] == "gone":
         return gone(float(argv[1]))
     if len(argv) >= 1 and argv[0] == "ports":

@@ -56,6 +56,24 @@ wait_shown() {  # count timeout-seconds [-gt|-eq]
 # Gives a window the keyboard (no window manager does it under a bare X server).
 focus() { xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
 
+# Waits until the window shows the editor whole and still: two screenshots in a row alike,
+# and not the black of a window whose first frame has not come yet.
+wait_drawn() {  # window
+  local i=0 prev="$work/drawn-a.png" cur="$work/drawn-b.png"
+  import -silent -window "$1" "$prev" || fail "no screenshot"
+  while :; do
+    [ $i -ge 120 ] && fail "the editor did not settle on screen within 60 s"
+    sleep 0.5
+    i=$((i + 1))
+    import -silent -window "$1" "$cur" || fail "no screenshot"
+    if [ "$(convert "$cur" -format '%[fx:mean > 0.05]' info:)" = 1 ] &&
+      [ "$(compare -metric AE "$prev" "$cur" null: 2>&1)" = 0 ]; then
+      return 0
+    fi
+    cp "$cur" "$prev"
+  done
+}
+
 # Compares the window with golden/$2.png: at most 0.1 % of the pixels may differ by more
 # than 3 % in a channel. The screenshot stays in $shots, with the difference image on a
 # mismatch.
@@ -118,6 +136,7 @@ EOF
   wait_line "Audio running on JACK" 60
   main=$(window_of Quavermill 60)
   focus "$main"
+  wait_drawn "$main"
   check_shot "$main" main_window
 
   # Preferences from the menu bar (File, then its first item) where the window carries

@@ -19,6 +19,9 @@
 #                         buffer size and MIDI output, OK; settings, ports and audio
 #                         checked; Ctrl+Q; a second run keeps the choice; screenshots
 #                         compared with tests/e2e/golden
+#   run_e2e.sh editor     the editor in the main window, by real input only: play and
+#                         stop heard on JACK with the playing-step LED checked, a step's
+#                         pitch knob dragged, another bank shown, two banks chained
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -32,6 +35,7 @@ work=$(mktemp -d /tmp/qm-e2e-XXXXXX)
 jack_pid=""
 app_pid=""
 client_pid=""
+listen_pid=""
 xvfb_pid=""
 run=0
 
@@ -45,6 +49,7 @@ kill_and_reap() {  # pid timeout-seconds
 
 cleanup() {
   [ -n "$client_pid" ] && kill_and_reap "$client_pid" 2
+  [ -n "$listen_pid" ] && kill_and_reap "$listen_pid" 2
   [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
   # Time for a clean end even on a busy machine.
   [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 60
@@ -359,6 +364,10 @@ elif [ "$mode" = timing ]; then
 elif [ "$mode" = gui ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   gui_test
+elif [ "$mode" = editor ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/editor_steps.sh"
+  editor_test
 else
   play_sequence "the sequence through JACK"
 fi

@@ -9,6 +9,10 @@
 namespace editortest {
 namespace {
 
+using ideck::icanvas::IMouseInfo;
+using ideck::icanvas::IMouseMod;
+using ideck::icanvas::IRECT;
+
 class RefreshTest : public EditorTest
 {
 protected:
@@ -97,6 +101,28 @@ TEST_F(RefreshTest, TheTransportButtonsFollowTheEngine)
   plug().seqStopRecord();
   Render(8);
   EXPECT_EQ(Tag(kTagRecord)->GetValue(0), 0.0);
+}
+
+TEST_F(RefreshTest, AClickedPlayButtonStaysLitUntilTheEngineSaysItPlays)
+{
+  Open();
+  IControl* play = Tag(kTagPlay);
+  const IRECT r = play->GetTargetRECT();
+  IMouseInfo click;
+  click.x = r.MW();
+  click.y = r.MH();
+  click.ms = IMouseMod(true);
+  canvas->OnMouseDown({click});
+  canvas->OnMouseUp({click});
+  // No block has run yet: the engine has not said that it plays.
+  for (int tick = 0; tick < 3; ++tick)
+  {
+    plug().OnIdle();
+    EXPECT_EQ(play->GetValue(0), 1.0) << "tick " << tick;
+  }
+  Render(8);
+  EXPECT_EQ(play->GetValue(0), 1.0);
+  EXPECT_EQ(plug().pollSeqStatus().playing, 1);
 }
 
 TEST_F(RefreshTest, ASynthParameterDrivenByControlAMovesItsKnobWhilePlaying)

@@ -89,6 +89,7 @@ private:
   Quavermill* Instrument();
   void OnLeftPress(float x, float y, const ideck::icanvas::IMouseMod& mod);
   void OnRightPress(float x, float y);
+  void StayLit();
 
   Quavermill* mPlug = nullptr;
   ideck::icanvas::IPopupMenu mBankCopyMenu;

@@ -85,7 +85,7 @@ void IHMSwitchControl::OnLeftPress(float x, float y, const IMouseMod& mod)
     if (on)
       plug->setBank(bank);
     else
-      SetValueFromDelegate(1.0, 0);  // a lit bank button stays lit
+      StayLit();  // a lit bank button stays lit
     return;
   }
   if (learning)
@@ -103,7 +103,11 @@ void IHMSwitchControl::OnLeftPress(float x, float y, const IMouseMod& mod)
       plug->OnParamChange(Quavermill::kMode);
     }
     else
+    {
+      // The lit button was clicked: the mode stays, and so does its light.
+      StayLit();
       plug->updateRunMode();
+    }
     return;
   }
   if (mIdentifier == kIdRecord)
@@ -120,6 +124,14 @@ void IHMSwitchControl::OnLeftPress(float x, float y, const IMouseMod& mod)
     else
       plug->seqStop();
   }
+}
+
+void IHMSwitchControl::StayLit()
+{
+  // The control holds the pointer while its press is handled, so values from the delegate
+  // do not reach it now: the light is set here.
+  SetValue(1.0, 0);
+  SetDirty(false);
 }
 
 void IHMSwitchControl::OnRightPress(float x, float y)

@@ -242,8 +242,8 @@ public:
 
   // Makes the MIDI input and output objects (replacing earlier ones), installs the input
   // callback and lets SysEx and active sensing through. False, with the failed object
-  // absent, when the library cannot make one; the message is printed. On JACK the input
-  // object is the host's own (see JackMidiIn).
+  // absent, when the library cannot make one; the message is printed. On JACK both are
+  // ports of the host's own client (JackMidiPort), whose input is read in its cycle.
   bool InitMidi();
   // Fills the port name lists: "off", "virtual input"/"virtual output", then every port.
   // False when either MIDI object is missing (the lists then stay as they are).
@@ -269,11 +269,12 @@ public:
   //
   // On the ALSA sequencer each message is a system call, so there the messages are queued
   // (without allocating, locking or blocking) and a thread of the host's own, running while
-  // the output port is open, sends them in the same order. On JACK the library already
-  // hands its messages to its own process callback through a lock-free ring, and they are
-  // sent at once, which keeps them in the period they were made in. A device change on the
-  // main thread waits until no sender is inside the output object before it closes or
-  // replaces it (StopMidiOutput).
+  // the output port is open, sends them in the same order. On JACK a message sent in the
+  // host's process cycle is written into the output port at its frame (the sub-block's
+  // first frame plus the message's offset); one from another thread goes out at the start
+  // of the next cycle (JackClient::QueueMidi). A device change on the main thread waits
+  // until no sender is inside the output object before it closes or replaces it
+  // (StopMidiOutput).
 
   // Sends a short message as 1, 2 or 3 bytes, as many as its status byte calls for. False
   // when nothing was sent or queued: no output port is open, the status byte is not a

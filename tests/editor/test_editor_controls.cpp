@@ -108,6 +108,23 @@ TEST_F(ControlsTest, WhileLearningTheButtonsNameTargetsInsteadOfActing)
   EXPECT_EQ(plug().getRunMode(), 0);
 }
 
+TEST_F(ControlsTest, TheLearnSwitchEntersLearningAndARightClickWhileOffSwapsToUnlearn)
+{
+  auto* learn = static_cast<IHMSwitchMidiLearn*>(Tag(kTagLearn));
+  Click(learn);
+  EXPECT_TRUE(plug().isMidiLearnActive());
+  EXPECT_FALSE(plug().isMidiUnlearn());
+  Click(learn, true);
+  EXPECT_TRUE(learn->IsLearn()) << "a right click while on changes nothing";
+  Click(learn);
+  EXPECT_FALSE(plug().isMidiLearnActive());
+  Click(learn, true);
+  EXPECT_FALSE(learn->IsLearn());
+  EXPECT_STREQ(learn->GetBitmap().GetResourceName(), "unlearn.png");
+  Click(learn);
+  EXPECT_TRUE(plug().isMidiUnlearn());
+}
+
 TEST_F(ControlsTest, RunModeButtonsPickTheModeAndTheLitOneStaysLit)
 {
   Click(Tag(kTagRunMode0 + 2));

@@ -22,6 +22,8 @@
 #   run_e2e.sh editor     the editor in the main window, by real input only: play and
 #                         stop heard on JACK with the playing-step LED checked, a step's
 #                         pitch knob dragged, another bank shown, two banks chained
+#   run_e2e.sh menus      the editor's menus by real input: a step tool, a bank saved and
+#                         loaded, a program renamed, MIDI learn, window sizes, About
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -368,6 +370,9 @@ elif [ "$mode" = editor ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/editor_steps.sh"
   editor_test
+elif [ "$mode" = menus ]; then
+  . "$QM_E2E_DIR/menu_steps.sh"
+  menu_test
 else
   play_sequence "the sequence through JACK"
 fi

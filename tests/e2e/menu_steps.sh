@@ -1,0 +1,263 @@
+# The editor's menus in the running application, driven by real input (XTEST through
+# xdotool) only: a step tool menu changes its row (heard in the notes the sequence plays), the
+# options menu saves the bank through the file chooser and loads it back, a program renamed
+# in place is saved under its new name, MIDI learn binds a controller of the test's JACK
+# client to a knob, the background's size menu and the corner handle resize the window, the
+# saved size is kept after a restart, and Help > About shows the editor's box. Sourced by
+# run_e2e.sh for its menus mode, whose helpers it uses, with those of gui_steps.sh.
+
+. "$QM_E2E_DIR/gui_steps.sh"
+
+MENU_CLIENT="$QM_E2E_DIR/menu_client.py"
+
+# A failure keeps a picture of the whole screen beside the screenshots.
+eval "base_$(declare -f fail)"
+fail() {
+  [ -n "${DISPLAY:-}" ] && import -window root "$shots/failure.png" 2>/dev/null
+  base_fail "$@"
+}
+ini="$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"
+files="$work/files"
+main=""
+top=0      # the editor's top in the window: the menu bar's height
+scale=0.5  # the editor's draw scale
+
+menu_client() {  # timeout-seconds args...
+  local limit=$1
+  shift
+  timeout "$limit" "$PY" "$MENU_CLIENT" "$@" &
+  client_pid=$!
+  wait "$client_pid"
+  local rc=$?
+  client_pid=""
+  return $rc
+}
+
+# The notes the sequence plays now: started and stopped by the learned controller.
+expect_notes() {  # notes what
+  local out
+  out=$(menu_client 240 notes 1.5) || fail "no sequence $2: $out"
+  [ "$out" = "notes: $1" ] || fail "$2: $out, want notes: $1"
+  echo "$2: $out"
+}
+
+# The window's point of an editor position in canvas units (1768 x 1340).
+point() {  # x y
+  awk -v x="$1" -v y="$2" -v s="$scale" -v t="$top" 'BEGIN {printf "%d %d", x * s, t + y * s}'
+}
+
+# A press at an editor position that opens a pop-up menu; then the keys that choose in it.
+# Waits until the menu's windows are gone: what the choice opens (a file chooser, a box) may
+# show at once.
+menu_at() {  # button x y keys...
+  local button=$1 before ids i=0
+  read -r px py <<<"$(point "$2" "$3")"
+  shift 3
+  focus "$main"
+  before=$(shown_windows)
+  ids=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort)
+  xdotool mousemove --window "$main" "$px" "$py" click "$button"
+  wait_shown "$before" 30 -gt
+  ids=$(comm -13 <(echo "$ids") <(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort))
+  xdotool key "$@"
+  while [ -n "$(comm -12 <(echo "$ids") <(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort))" ]; do
+    [ $i -ge 600 ] && fail "the menu is still shown 30 s after $*"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+# The options button's menu, n items down (disabled items and separators are passed over).
+options_item() { menu_at 1 320 130 $(printf 'Down %.0s' $(seq "$1")) Return; }
+
+# The file chooser the last command opened: the path typed into its location, then Return.
+choose_file() {  # path
+  local before=$1 path=$2 chooser
+  chooser=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x "$main" | tail -n 1)
+  [ -n "$chooser" ] || fail "no file chooser"
+  focus "$chooser"
+  xdotool key ctrl+l ctrl+a
+  xdotool type --delay 20 "$path"
+  # The location's completion may take the first Return; the chooser takes the next.
+  local try
+  for try in 1 2 3; do
+    xdotool key Return
+    shown_within "$before" 10 && return 0
+    import -window root "$shots/chooser-$try.png"
+  done
+  fail "the file chooser did not take $path"
+}
+
+# Whether the application is back to $1 shown windows within $2 seconds.
+shown_within() {  # count timeout-seconds
+  local i=0
+  while [ "$(shown_windows)" -ne "$1" ]; do
+    [ $i -ge $(($2 * 20)) ] && return 1
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+# Options menu item, then a file chooser answered with path.
+options_file() {  # items path
+  local before
+  before=$(shown_windows)
+  options_item "$1"
+  wait_shown "$before" 30 -gt
+  choose_file "$before" "$2"
+}
+
+window_size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+wait_size() {  # size timeout-seconds
+  local i=0
+  while [ "$(window_size)" != "$1" ]; do
+    [ $i -ge $(($2 * 20)) ] && fail "the window is $(window_size), want $1"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+menu_test() {
+  start_display
+  start_jack
+  cat >"$settings" <<EOF
+[audio]
+driver=1
+buffer=512
+[midi]
+indev=virtual input
+outdev=virtual output
+EOF
+  mkdir -p "$files"
+  start_app
+  wait_line "Audio running on JACK" 60
+  main=$(window_of Quavermill 60)
+  wait_drawn "$main"
+  local size
+  size=$(window_size)
+  top=$((${size#*x} - 670))
+  [ "${size%x*}" = 884 ] || fail "the window is $size, want the editor 884 wide"
+  client 90 wait-ports 60 || fail "ports"
+  expect_notes 69 "the startup bank"
+
+  # The Pitch row's tool menu: "Transpose +1" is the 14th choosable item.
+  menu_at 1 110 504 $(printf 'Down %.0s' $(seq 14)) Return
+  expect_notes 70 "after Transpose +1"
+
+  # Save Bank (Copy, Init, Load Program, Save Program, Load Bank, Save Bank: Paste is
+  # greyed), then Pitch "Set to 0", then Load Bank brings the saved steps back.
+  options_file 6 "$files/e2e.fxb"
+  [ -s "$files/e2e.fxb" ] || fail "the bank was not saved"
+  menu_at 1 110 504 Down Return
+  expect_notes 60 "after Set to 0"
+  options_file 5 "$files/e2e.fxb"
+  expect_notes 70 "after Load Bank"
+
+  # The program renamed in the name field, then Save Program proposes the new name in the
+  # folder of the last file.
+  read -r px py <<<"$(point 200 212)"
+  focus "$main"
+  xdotool mousemove --window "$main" "$px" "$py" click 1
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "E2E Tune"
+  xdotool key Return
+  local before
+  before=$(shown_windows)
+  options_item 4
+  wait_shown "$before" 30 -gt
+  xdotool key Return
+  wait_shown "$before" 30 -eq
+  [ -s "$files/E2E Tune.fxp" ] || fail "no program file 'E2E Tune.fxp': $(ls "$files")"
+
+  # MIDI learn: the learn switch, a turn of the cutoff knob, then controller 21 from the
+  # test's client; the binding is written at once.
+  read -r px py <<<"$(point 430 130)"
+  xdotool mousemove --window "$main" "$px" "$py" click 1
+  read -r px py <<<"$(point 928 160)"
+  xdotool mousemove --window "$main" "$px" "$py" mousedown 1 mousemove_relative 0 -20 mouseup 1
+  menu_client 90 cc 21 100 || fail "controller 21 not sent"
+  local i=0
+  until grep -q '^CC21=7$' "$ini"; do
+    [ $i -ge 600 ] && fail "controller 21 not learned onto the cutoff knob: $(grep '^CC' "$ini")"
+    sleep 0.05
+    i=$((i + 1))
+  done
+  echo "controller 21 learned onto the cutoff knob"
+  # The controller now turns the knob: its picture changes.
+  read -r px py <<<"$(point 896 128)"
+  local knob="32x32+$px+$py"
+  import -window "$main" -crop "$knob" "$work/knob-before.png"
+  menu_client 90 cc 21 0 || fail "controller 21 not sent"
+  i=0
+  local changed=0
+  while [ "$changed" -lt 20 ]; do
+    [ $i -ge 100 ] && fail "controller 21 did not turn the cutoff knob ($changed pixels changed)"
+    sleep 0.1
+    i=$((i + 1))
+    import -window "$main" -crop "$knob" "$work/knob-after.png"
+    changed=$(compare -metric AE "$work/knob-before.png" "$work/knob-after.png" null: 2>&1)
+    changed=${changed%%.*}
+    [[ "$changed" =~ ^[0-9]+$ ]] || fail "cannot compare the knob's pictures: $changed"
+  done
+  echo "controller 21 turns the cutoff knob ($changed pixels changed)"
+
+  # The size menu on an empty place of the background: "Set Windows Size to 75%".
+  menu_at 3 1300 60 Down Down Return
+  scale=0.375
+  wait_size "663x$((top + 502))" 30
+  # The corner handle dragged outwards.
+  read -r cw ch <<<"$(window_size | tr x ' ')"
+  xdotool mousemove --window "$main" $((cw - 3)) $((ch - 3))
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  for i in 1 2 3 4; do
+    xdotool mousemove_relative 30 22
+    sleep 0.2
+  done
+  xdotool mouseup 1
+  # The window follows the editor's new size when the window system has placed it.
+  local dragged i=0
+  dragged=$(window_size)
+  while [ "${dragged%x*}" -le 663 ]; do
+    [ $i -ge 200 ] && fail "the corner handle did not enlarge the window: $dragged"
+    sleep 0.05
+    i=$((i + 1))
+    dragged=$(window_size)
+  done
+  sleep 0.5
+  scale=$(awk -v w="${dragged%x*}" 'BEGIN {print w / 1768}')
+  # Saved through the size menu's last item, confirmed by a box closed with Return.
+  before=$(shown_windows)
+  menu_at 3 1300 60 $(printf 'Down %.0s' $(seq 7)) Return
+  wait_shown "$before" 30 -gt
+  xdotool key Return
+  wait_shown "$before" 30 -eq
+  grep -q '^Scale=' "$ini" || fail "no scale in the settings"
+
+  # Help > About with the editor open: the editor's box.
+  focus "$main"
+  before=$(shown_windows)
+  xdotool mousemove --window "$main" 62 12 click 1
+  wait_shown "$before" 30 -gt
+  xdotool key Down Return
+  local about
+  about=$(window_of Quavermill 30 "$main")
+  focus "$about"
+  check_shot "$about" editor_about
+  xdotool key Return
+  wait_shown "$before" 30 -eq
+
+  # The next start opens at the saved size.
+  dragged=$(window_size)
+  quit_app TERM
+  start_app
+  wait_line "Audio running on JACK" 60
+  main=$(window_of Quavermill 60)
+  wait_size "$dragged" 30
+  echo "the saved size $dragged is kept after a restart"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+}

@@ -1,4 +1,4 @@
-// The instrument with its editor open on the Linux platform class without a display: menus,
+// The instrument with its editor laid out on the Linux platform class without a display: menus,
 // boxes and file panels answer through platform::testing. The canvas notes every box and
 // file panel it shows, so that tests can read the texts and the folders offered.
 #pragma once
@@ -47,20 +47,6 @@ public:
   std::vector<std::string> urls;
 };
 
-// The menu controls where the editor has them.
-inline void MenuLayout(ICanvas* g, Quavermill& plug)
-{
-  g->AttachControl(new IHMSizeContextControl(IRECT(0, 0, 1768, 1340), IHMSizeContextControl::kIdentifier));
-  g->SetScaleConstraints(0.25f, 2.f);
-  g->Resize(1768, 1340, plug.getEditorScale(), true);
-  g->AttachCornerResizer(new IHMCornerResizer(IRECT(0, 0, (float)g->Width(), (float)g->Height()), 32.f),
-                         kResizeModeScale, false);
-  g->AttachControl(new IHMOptionMenu(IRECT(272, 110, 368, 150), IHMOptionMenu::kOptions));
-  const float tops[6] = {392, 488, 592, 696, 800, 1096};
-  for (int i = 0; i < 6; ++i)
-    g->AttachControl(new IHMOptionMenu(IRECT(32, tops[i], 188, tops[i] + 32), IHMOptionMenu::kSkipTools - i));
-}
-
 class MenuRig : public ::testing::Test
 {
 protected:
@@ -83,7 +69,6 @@ protected:
   void Open()
   {
     plug->SetMakeGraphicsFunc([this] { return canvas = new NotingCanvas(*plug, 884, 670, 60, 1.f); });
-    plug->SetLayoutFunc([this](ICanvas* g) { MenuLayout(g, *plug); });
     plug->OpenWindow(window->ContentView());
   }
 

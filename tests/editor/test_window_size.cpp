@@ -11,7 +11,7 @@ class WindowSize : public MenuRig
 {
 protected:
   // A right (or left) press on an empty place of the background, answered with item.
-  void Background(int item, bool right = true) { Press(700, 700, item, right); }
+  void Background(int item, bool right = true) { Press(1300, 60, item, right); }
 };
 
 TEST_F(WindowSize, TheMenusSizesScaleTheCanvas)
@@ -34,7 +34,10 @@ TEST_F(WindowSize, TheMenusSizesScaleTheCanvas)
     EXPECT_NEAR(canvas->WindowHeight(), c.height, 1) << c.item;
     EXPECT_EQ(canvas->Width(), 1768);
   }
-  IHMSizeContextControl* menu = static_cast<IHMSizeContextControl*>(canvas->GetControl(0));
+  IHMSizeContextControl* menu = nullptr;
+  for (int i = 0; i < canvas->NControls() && !menu; ++i)
+    menu = dynamic_cast<IHMSizeContextControl*>(canvas->GetControl(i));
+  ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->GetMenu().NItems(), 8);
   EXPECT_STREQ(menu->GetMenu().GetItemText(0), "Set Windows Size to 50%");
   EXPECT_STREQ(menu->GetMenu().GetItemText(5), "Set Windows Size to 800%");

@@ -70,6 +70,12 @@ int Application::Main(int argc, char** argv, ApplicationDelegate* delegate)
 void Application::Terminate()
 {
   if (!g_running || g_inTerminate || g_terminating) return;
+  if (RunLoop::NestedDepth() > 0 || ModalWindow() || RunLoop::EndingAllNested())
+  {
+    // The teardown runs from the main loop, after every nested loop has returned.
+    EndModalRuns([] { Terminate(); });
+    return;
+  }
   if (RunLoop::IsRunning())
   {
     // Nested loops return first; the main loop ends after them.

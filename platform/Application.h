@@ -48,8 +48,16 @@ public:
   // Asks the application to end: the delegate's ShouldTerminate decides; when it agrees,
   // WillTerminate is called and the main loop ends. Repeated requests while one is being
   // carried out, or after the end was agreed, do nothing. Before the main loop runs the
-  // request is carried out as soon as it starts.
+  // request is carried out as soon as it starts. While modal runs are open they are ended
+  // first (EndModalRuns), and the request is carried out once they have returned.
   static void Terminate();
+
+  // Ends every modal run, innermost first: modal windows, stepped sessions, desktop dialogs
+  // and pop-up menus (their answers are those of a cancel). Once all their loops have
+  // returned, then (when given) is called on the main loop; with none open, it is called
+  // from the main loop soon after. A quit goes this way, so that nothing keeps the process
+  // in a nested loop and the teardown runs from the main loop.
+  static void EndModalRuns(std::function<void()> then);
 
   // Whether the application runs without a display (decided by Main; true before it).
   static bool IsHeadless();

@@ -112,6 +112,19 @@ void Application::StopModal(int code)
 
 void Application::AbortModal() { StopModal(kModalAbort); }
 
+void Application::EndModalRuns(std::function<void()> then)
+{
+  // Every session is marked first, so that none of them is stopped twice or waited for;
+  // the run loop then quits their loops and the desktop dialogs' and pop-ups' own.
+  for (auto it = g_modal.rbegin(); it != g_modal.rend(); ++it)
+    if (!(*it)->stopped)
+    {
+      (*it)->stopped = true;
+      (*it)->code = kModalAbort;
+    }
+  RunLoop::EndAllNested(std::move(then));
+}
+
 Window* Application::ModalWindow()
 {
   for (auto it = g_modal.rbegin(); it != g_modal.rend(); ++it)

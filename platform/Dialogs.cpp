@@ -3,6 +3,7 @@
 
 #include "platform/Application.h"
 #include "platform/Display.h"
+#include "platform/RunLoop.h"
 #include "platform/Testing.h"
 #include "platform/WindowNative.h"
 
@@ -27,10 +28,11 @@ GtkWindow* Shown(Window* w)
 }
 
 // The window a desktop dialog is modal over: the modal window running now, else the
-// focused top-level, else the key window.
-GtkWindow* ParentWindow()
+// owner asked for, else the focused top-level, else the key window.
+GtkWindow* ParentWindow(Window* owner = nullptr)
 {
   if (GtkWindow* modal = Shown(Application::ModalWindow())) return modal;
+  if (GtkWindow* shown = Shown(owner)) return shown;
   GtkWindow* active = nullptr;
   GList* list = gtk_window_list_toplevels();
   for (GList* l = list; l; l = l->next)
@@ -57,10 +59,19 @@ std::string Pattern(const std::string& ext)
 // The desktop dialog running now (the innermost), for the tests' real input.
 GtkWidget* g_shown = nullptr;
 
+// Runs a dialog modally over its parent, centred on it. A quit ends it as a cancel would
+// (RunLoop::EndAllNested), and while one is under way no dialog runs at all.
 int RunDialog(GtkWidget* d)
 {
+  if (RunLoop::EndingAllNested()) return GTK_RESPONSE_DELETE_EVENT;
+  // A chooser takes its size when it is shown: GTK centres it then.
+  if (GTK_IS_MESSAGE_DIALOG(d))
+    CentreOnParent(d);
+  else
+    gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
   GtkWidget* outer = std::exchange(g_shown, d);
-  const int r = gtk_dialog_run(GTK_DIALOG(d));
+  RunLoop::LoopEnder ender([d] { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_DELETE_EVENT); });
+  const int r = RunLoop::EndingAllNested() ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(d));
   g_shown = outer;
   return r;
 }
@@ -106,6 +117,8 @@ struct Accessory
 
 }  // namespace
 
+bool DesktopDialogRunning() { return g_shown != nullptr; }
+
 unsigned long testing::DialogOnScreen()
 {
   GdkWindow* gw = g_shown && gtk_widget_get_mapped(g_shown) ? gtk_widget_get_window(g_shown) : nullptr;
@@ -143,7 +156,7 @@ bool testing::DialogButtonOnScreen(const std::string& label, int* x, int* y)
 }
 
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
-             int cancelAnswer)
+             int cancelAnswer, Window* owner)
 {
   int answer = 0;
   if (Headless())
@@ -154,8 +167,8 @@ int RunAlert(const std::string& caption, const std::string& text, const std::vec
     Application::PrintMessage(text.c_str(), caption.c_str());
     return cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
   }
-  GtkWidget* d = gtk_message_dialog_new(ParentWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
-                                        caption.c_str());
+  GtkWidget* d = gtk_message_dialog_new(ParentWindow(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+                                        "%s", caption.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(d), caption.c_str());
   for (size_t i = 0; i < buttons.size(); i++) gtk_dialog_add_button(GTK_DIALOG(d), buttons[i].title.c_str(), (int)i);
@@ -168,9 +181,9 @@ int RunAlert(const std::string& caption, const std::string& text, const std::vec
       answer = buttons[(size_t)r].answer;
       break;
     }
-    if (cancelAnswer)
+    if (cancelAnswer || RunLoop::EndingAllNested())
     {
-      answer = cancelAnswer;
+      answer = cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
       break;
     }
   }

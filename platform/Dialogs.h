@@ -19,10 +19,15 @@ struct AlertButton
   int answer;  // what RunAlert returns when this button is pressed
 };
 
-// Shows an alert with buttons (left to right; the last is the default). Escape, and
-// closing the alert, answer cancelAnswer; a cancelAnswer of 0 keeps the alert open.
+// Whether an alert or a chooser runs now.
+bool DesktopDialogRunning();
+
+// Shows an alert with buttons (left to right; the last is the default), modal over and
+// centred on owner (the modal window running now comes first; null: the active window).
+// Escape, and closing the alert, answer cancelAnswer; a cancelAnswer of 0 keeps the alert
+// open. A quit ends it with cancelAnswer, else the default button's answer.
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
-             int cancelAnswer);
+             int cancelAnswer, Window* owner = nullptr);
 
 struct FileFilter
 {

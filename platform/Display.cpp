@@ -1,14 +1,83 @@
-// Opening the X display through GTK, once.
+// Opening the X display through GTK, once: a server that does not answer is given up on
+// after a bounded wait, and a connection that breaks later ends the process through the
+// application's handler instead of GDK's silent exit.
 #include "platform/Display.h"
 
+#include "platform/WindowNative.h"
+
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
 int g_state = 0;  // 0 not tried, 1 open, -1 failed
+bool g_timedOut = false;
+std::function<int()> g_lostHandler;
+
+constexpr auto kAnswerTime = std::chrono::seconds(5);
+
+// Whether the X server answers within the time. A stopped server accepts the connection
+// and never answers it, so XOpenDisplay would block for good: it is tried on a thread of
+// its own, which is left behind when the time runs out.
+bool Answers(const std::string& name)
+{
+  struct Probe
+  {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, ok = false;
+  };
+  auto probe = std::make_shared<Probe>();
+  std::thread([probe, name] {
+    Display* d = XOpenDisplay(name.c_str());
+    if (d) XCloseDisplay(d);
+    std::lock_guard<std::mutex> lock(probe->m);
+    probe->done = true;
+    probe->ok = d != nullptr;
+    probe->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(probe->m);
+  g_timedOut = !probe->cv.wait_for(lock, kAnswerTime, [&] { return probe->done; });
+  return probe->done && probe->ok;
 }
+
+// Every GDK event passes here before GTK handles it.
+void OnGdkEvent(GdkEvent* e, gpointer)
+{
+  if (!CloseRequestUnderGrab(e)) gtk_main_do_event(e);
+}
+
+// The connection to the X server broke. Xlib ends the process when this returns, and no
+// window may be touched any more: the application's handler closes what it must.
+int OnIOError(Display*)
+{
+  static bool once = false;
+  int code = 3;
+  if (!once)
+  {
+    once = true;
+    if (g_lostHandler)
+      code = g_lostHandler();
+    else
+      std::fprintf(stderr, "The display went away\n");
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(code);
+}
+
+}  // namespace
 
 bool OpenDisplay()
 {
@@ -16,14 +85,24 @@ bool OpenDisplay()
   {
     const char* d = getenv("DISPLAY");
     g_state = -1;
-    if (d && *d)
+    if (d && *d && Answers(d))
     {
       gdk_set_allowed_backends("x11");
-      if (gtk_init_check(nullptr, nullptr)) g_state = 1;
+      if (gtk_init_check(nullptr, nullptr))
+      {
+        g_state = 1;
+        gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
+        // In place of GDK's, which exits at once and says little.
+        XSetIOErrorHandler(OnIOError);
+      }
     }
   }
   return g_state == 1;
 }
+
+bool DisplayTimedOut() { return g_timedOut; }
+
+void SetDisplayLostHandler(std::function<int()> handler) { g_lostHandler = std::move(handler); }
 
 bool IsDisplayOpen() { return g_state == 1; }
 

@@ -6,9 +6,16 @@
 
 namespace platform {
 
-// Opens the display named by DISPLAY (X11) once; true when it is open.
+// Opens the display named by DISPLAY (X11) once; true when it is open. A server that
+// does not answer within a few seconds is given up on (DisplayTimedOut).
 bool OpenDisplay();
 bool IsDisplayOpen();
+// Whether OpenDisplay gave up on a server that did not answer in time.
+bool DisplayTimedOut();
+// The handler of a lost display: called once, from inside the X library, when the
+// connection to the X server breaks. It must not touch windows or the main loop; the
+// process then ends at once (no exit handlers) with the code it returns.
+void SetDisplayLostHandler(std::function<int()> handler);
 // Handles pending display events (and the rest of the main loop's work) now.
 void PumpDisplayEvents();
 // Waits until the display server has handled every request sent so far.

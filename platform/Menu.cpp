@@ -5,6 +5,7 @@
 
 #include "platform/Display.h"
 #include "platform/MenuNative.h"
+#include "platform/RunLoop.h"
 #include "platform/RunLoopNative.h"
 #include "platform/Testing.h"
 #include "platform/View.h"
@@ -71,6 +72,19 @@ void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add(QuitMainLoop, loop)
 
 void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run);
 
+// The item's text in the label font at size points (a point is a pixel at scale 1); 0
+// leaves the desktop's font.
+void SetLabelSize(GtkWidget* item, double size)
+{
+  GtkWidget* label = size > 0 ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
+  if (!label || !GTK_IS_LABEL(label)) return;
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_family_new("Sans"));
+  pango_attr_list_insert(attrs, pango_attr_size_new_absolute((int)(size * PANGO_SCALE)));
+  gtk_label_set_attributes(GTK_LABEL(label), attrs);
+  pango_attr_list_unref(attrs);
+}
+
 // A submenu about to open: its window may change it first (opening), then it shows the
 // model as it is now.
 void OnPopUpSubmenuShow(GtkWidget* gm, gpointer p)
@@ -105,6 +119,7 @@ void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run)
     }
     GtkWidget* w = NewGtkMenuItem(item);
     NoteShownItem(w, menu, i);
+    SetLabelSize(w, menu->FontSize());
     if (item.submenu)
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewPopUpSubmenu(item.submenu.get(), run));
     else
@@ -216,7 +231,11 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
   gtk_menu_popup_at_rect(GTK_MENU(gm), gw, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   gdk_event_free(trigger);
   g_popUps.push_back(&run);
-  if (gtk_widget_get_visible(gm)) g_main_loop_run(run.loop);
+  {
+    // A quit closes the pop-up with no choice (its deactivation ends the loop).
+    RunLoop::LoopEnder ender([gm] { gtk_menu_popdown(GTK_MENU(gm)); });
+    if (gtk_widget_get_visible(gm) && !RunLoop::EndingAllNested()) g_main_loop_run(run.loop);
+  }
   g_popUps.pop_back();
   // The clicks that chose went to the menu: the window's next press is a first click.
   Window::Native::ForgetClicks();

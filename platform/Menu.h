@@ -51,6 +51,10 @@ public:
   void SetTitle(const std::string& t) { mTitle = t; }
   bool AutoEnables() const { return mAutoEnable; }
   void SetAutoEnables(bool on) { mAutoEnable = on; }
+  // The size of the text of a pop-up of this menu, in points (0: the desktop's), so that a
+  // control's list shows its items in the control's own font.
+  double FontSize() const { return mFontSize; }
+  void SetFontSize(double points) { mFontSize = points; }
   int Count() const { return (int)mItems.size(); }
   MenuItem& Item(int i) { return mItems[(size_t)i]; }
   const MenuItem& Item(int i) const { return mItems[(size_t)i]; }
@@ -91,6 +95,7 @@ private:
   Menu* mParent = nullptr;
   View* mDelegate = nullptr;
   bool mAutoEnable = true;
+  double mFontSize = 0;
 };
 
 }  // namespace platform

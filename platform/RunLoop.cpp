@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -150,6 +151,19 @@ struct NestedLoop
   int code = 0;
 };
 std::vector<NestedLoop*> g_nested;
+std::vector<RunLoop::LoopEnder*> g_enders;
+// The calls waiting for an EndAllNested to finish; an end is under way while there are any.
+std::vector<RunLoop::Callback> g_afterEnd;
+bool g_endingAll = false;
+
+// Once the last nested loop has returned, the end is over and its calls run on the main loop.
+void FinishEndIfUnwound()
+{
+  if (!g_endingAll || !g_nested.empty() || !g_enders.empty()) return;
+  g_endingAll = false;
+  for (RunLoop::Callback& then : std::exchange(g_afterEnd, {}))
+    if (then) RunLoop::Post(std::move(then));
+}
 
 }  // namespace
 
@@ -248,13 +262,45 @@ bool RunLoop::IsRunning() { return g_mainLoop != nullptr && g_main_loop_is_runni
 int RunLoop::RunNested()
 {
   NestedLoop nested;
+  if (g_endingAll) return nested.code;
   nested.loop = g_main_loop_new(nullptr, FALSE);
   g_nested.push_back(&nested);
   g_main_loop_run(nested.loop);
   // Inner loops have all returned by now, so this loop is the top of the stack.
   g_nested.pop_back();
   g_main_loop_unref(nested.loop);
+  FinishEndIfUnwound();
   return nested.code;
+}
+
+void RunLoop::EndAllNested(Callback then)
+{
+  g_afterEnd.push_back(std::move(then));
+  if (g_endingAll) return;
+  g_endingAll = true;
+  // Quitting a loop only marks it; each returns as the stack unwinds, innermost first.
+  for (auto it = g_enders.rbegin(); it != g_enders.rend(); ++it)
+    if ((*it)->mEnd) (*it)->mEnd();
+  for (auto it = g_nested.rbegin(); it != g_nested.rend(); ++it)
+  {
+    (*it)->stopping = true;
+    g_main_loop_quit((*it)->loop);
+  }
+  FinishEndIfUnwound();
+}
+
+bool RunLoop::EndingAllNested() { return g_endingAll; }
+
+RunLoop::LoopEnder::LoopEnder(Callback end) : mEnd(std::move(end))
+{
+  g_enders.push_back(this);
+  if (g_endingAll && mEnd) mEnd();
+}
+
+RunLoop::LoopEnder::~LoopEnder()
+{
+  g_enders.erase(std::find(g_enders.begin(), g_enders.end(), this));
+  FinishEndIfUnwound();
 }
 
 bool RunLoop::StopNested(int code)

@@ -58,6 +58,31 @@ public:
   // Number of nested loops currently running (0 when only the main loop, or none, runs).
   static int NestedDepth();
 
+  // Ends every nested loop that runs now, innermost first: the loops RunNested runs and the
+  // loops of their own that desktop dialogs and pop-up menus run (see LoopEnder). Until all
+  // of them have returned, a nested loop that starts returns at once. Then, once no nested
+  // loop is left, then (when given) is called on the main loop. A quit uses it: nothing may
+  // keep the process in a nested loop. Calls made while an end is under way add their then.
+  static void EndAllNested(Callback then = nullptr);
+  // Whether an EndAllNested is under way (nested loops are still returning).
+  static bool EndingAllNested();
+
+  // Registers, for its lifetime, how to end a loop of its own that a desktop dialog or a
+  // pop-up menu runs on the main context; EndAllNested calls end. Made while an end is under
+  // way, it calls end at once (the caller checks EndingAllNested before it runs its loop).
+  class LoopEnder
+  {
+  public:
+    explicit LoopEnder(Callback end);
+    ~LoopEnder();
+    LoopEnder(const LoopEnder&) = delete;
+    LoopEnder& operator=(const LoopEnder&) = delete;
+
+  private:
+    Callback mEnd;
+    friend class RunLoop;
+  };
+
   // Runs the loop for ms milliseconds, firing timers and posted calls, then returns.
   static void RunFor(unsigned ms);
   // Handles what is pending now without waiting: at most maxIterations rounds, stopping

@@ -90,12 +90,31 @@ void PlainBox(Graphics& g, const Rect& r, const Color& fill, const Color& border
   g.StrokeRect({r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1});
 }
 
+// The keyboard focus ring of a control drawn as a box.
+void Ring(GtkStyleContext* ctx, Graphics& g, const Rect& r, const State& s)
+{
+  if (!s.ring) return;
+  if (ctx)
+  {
+    gtk_style_context_set_state(ctx, (GtkStateFlags)(Flags(s) | GTK_STATE_FLAG_FOCUSED));
+    gtk_render_focus(ctx, Cr(g), r.x, r.y, r.w, r.h);
+    return;
+  }
+  g.SetStrokeColor({kAccent.r, kAccent.g, kAccent.b, 0.6});
+  g.SetLineWidth(1);
+  g.StrokeRect({r.x + 3.5, r.y + 3.5, r.w - 7, r.h - 7});
+}
+
 }  // namespace
 
 void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault)
 {
-  if (UseGtk()) return Box(Node(nullptr, isDefault ? "button.default" : "button"), g, r, Flags(s));
-  PlainBox(g, r, s.pressed ? kBorder : kFace, s.focused || isDefault ? kAccent : kBorder);
+  GtkStyleContext* ctx = UseGtk() ? Node(nullptr, isDefault ? "button.default" : "button") : nullptr;
+  if (ctx)
+    Box(ctx, g, r, Flags(s));
+  else
+    PlainBox(g, r, s.pressed ? kBorder : kFace, s.focused || isDefault ? kAccent : kBorder);
+  Ring(ctx, g, r, s);
 }
 
 double IndicatorSize()
@@ -163,7 +182,7 @@ void DrawArrowDown(Graphics& g, const Rect& r, const State& s)
   const double x = r.x + (r.w - size) / 2, y = r.y + (r.h - size) / 2;
   if (UseGtk())
   {
-    GtkStyleContext* button = Node(Node(Node(nullptr, "combobox"), "box.linked"), "button.combo");
+    GtkStyleContext* button = Node(Node(Node(nullptr, "combobox"), "box"), "button.combo");
     GtkStyleContext* arrow = Node(Node(button, "box"), "arrow");
     gtk_style_context_set_state(arrow, Flags(s));
     gtk_render_arrow(arrow, Cr(g), G_PI, x, y, size);
@@ -179,10 +198,14 @@ void DrawArrowDown(Graphics& g, const Rect& r, const State& s)
 
 void DrawDropDown(Graphics& g, const Rect& r, const State& s)
 {
-  if (UseGtk())
-    Box(Node(Node(Node(nullptr, "combobox"), "box.linked"), "button.combo"), g, r, Flags(s));
+  // Not in a linked box: the theme takes a linked button for one with a neighbour on its
+  // right, and cuts its right border and corners.
+  GtkStyleContext* ctx = UseGtk() ? Node(Node(Node(nullptr, "combobox"), "box"), "button.combo") : nullptr;
+  if (ctx)
+    Box(ctx, g, r, Flags(s));
   else
     PlainBox(g, r, s.pressed ? kBorder : kFace, s.focused ? kAccent : kBorder);
+  Ring(ctx, g, r, s);
   DrawArrowDown(g, {r.x + r.w - 22, r.y, 20, r.h}, s);
 }
 

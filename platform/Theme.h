@@ -21,6 +21,7 @@ struct State
   bool mixed = false;
   bool disabled = false;
   bool focused = false;
+  bool ring = false;  // the keyboard focus ring (buttons and drop-down lists)
 };
 
 void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault);

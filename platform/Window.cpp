@@ -324,6 +324,19 @@ void Window::RemoveChildWindow(Window* child)
   mChildren.erase(it);
 }
 
+void Window::SetDialogOwner(Window* owner, bool modal)
+{
+  mDialogOwner = owner == this ? nullptr : owner;
+  mModal = modal;
+  mIsDialog = true;
+  if (mNative) mNative->ApplyDialogOwner();
+}
+
+Window* Window::DialogOwner() const
+{
+  return IsLive(mDialogOwner) && !mDialogOwner->IsClosed() ? mDialogOwner : nullptr;
+}
+
 // --- drawing ----------------------------------------------------------------------------------
 
 bool Window::ViewsNeedDisplay() const { return mContent && !DirtyInBase(mContent.get()).IsEmpty(); }

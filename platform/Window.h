@@ -51,6 +51,10 @@ public:
   // The view becomes the content view, sized to the content area (null leaves none).
   void SetContentView(View* view);
   View* FirstResponder() const { return mFirstResponder; }
+  // Whether the keyboard has moved the focus in this window, so that controls show their
+  // focus ring (the mouse alone shows none).
+  bool ShowsFocusRing() const { return mFocusRing; }
+  void SetShowsFocusRing(bool on) { mFocusRing = on; }
   // Moves the focus; null makes the window itself the first responder. False when the
   // view is not in this window or refuses.
   bool MakeFirstResponder(View* view);
@@ -99,6 +103,16 @@ public:
   const std::vector<Ref<Window>>& ChildWindows() const { return mChildren; }
   void AddChildWindow(Window* child);
   void RemoveChildWindow(Window* child);
+  // Makes the window a dialog of owner (null: of none): kept above it and centred on it by a
+  // window manager, told to it as a dialog, and, without kResizable, of the one size its
+  // frame gives. modal: while it is shown no other window of the application takes input,
+  // their menu bars included.
+  void SetDialogOwner(Window* owner, bool modal);
+  // The owner given to SetDialogOwner while it is open, else null.
+  Window* DialogOwner() const;
+  bool IsDialog() const { return mIsDialog; }
+  // A dialog whose size the user cannot change.
+  bool IsFixedSize() const { return mIsDialog && !(mStyleMask & kResizable); }
 
   // --- menu bar ---------------------------------------------------------------------------
   // The menu shown as a bar above the content area, or none. On a display the bar is a
@@ -193,6 +207,10 @@ private:
   int mLevel = 0;
   Window* mParent = nullptr;
   std::vector<Ref<Window>> mChildren;
+  Window* mDialogOwner = nullptr;  // weak: checked with IsLive
+  bool mModal = false;
+  bool mIsDialog = false;
+  bool mFocusRing = false;  // SetDialogOwner made it a dialog
   void* mBacking = nullptr;  // cairo_surface_t*
   std::unique_ptr<Native> mNative;
   int mPresents = 0;

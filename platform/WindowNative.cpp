@@ -24,6 +24,9 @@ namespace {
 
 GtkWidget* W(void* p) { return static_cast<GtkWidget*>(p); }
 
+// The GtkWindow's data that leads back to its Native.
+constexpr const char* kNativeKey = "qm-native";
+
 // The primary screen's height: screen y grows upward from its bottom, GDK's downward from
 // its top.
 double PrimaryHeight()
@@ -74,9 +77,11 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 
 void OnAreaRealize(GtkWidget*, gpointer data) { Cursor::ApplyTo(static_cast<Window::Native*>(data)->owner); }
 
-// A size within the window's resize limits.
+// A size within the window's resize limits (a fixed-size dialog asks the window manager
+// for the size of its frame, which is kept to that).
 Size WithinLimits(Window* w, Size s)
 {
+  if (w->IsFixedSize()) return s;
   const Size lo = w->ResizeMinSize(), hi = w->ResizeMaxSize();
   return {std::max(std::min(s.w, hi.w), lo.w), std::max(std::min(s.h, hi.h), lo.h)};
 }
@@ -271,6 +276,36 @@ void Window::Native::ShowCursor(Window* w, void* gdkCursor)
 
 void Window::Native::CloseRequested(Window* w) { w->PerformClose(); }
 
+void CentreOnParent(void* gtkWindow)
+{
+  GtkWindow* dialog = GTK_WINDOW(gtkWindow);
+  GtkWindow* parent = gtk_window_get_transient_for(dialog);
+  for (Window* w : parent ? Window::Windows() : std::vector<Window*>{})
+  {
+    Window::Native* n = w->IsRealised() ? Window::Native::Of(w) : nullptr;
+    if (!n || n->window != parent) continue;
+    // At the size it asks for; its top left corner stays on the screen.
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(GTK_WIDGET(dialog), nullptr, &size);
+    const Rect f = w->Frame();
+    gtk_window_move(dialog, (int)std::max(0L, std::lround(f.x + (f.w - size.width) / 2)),
+                    (int)std::max(0L, std::lround(GdkY(f) + (f.h - size.height) / 2)));
+    return;
+  }
+  gtk_window_set_position(dialog, GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
+bool CloseRequestUnderGrab(void* gdkEvent)
+{
+  auto* e = static_cast<GdkEvent*>(gdkEvent);
+  if (e->type != GDK_DELETE || !gtk_grab_get_current()) return false;
+  GtkWidget* w = gtk_get_event_widget(e);
+  auto* n = w ? static_cast<Window::Native*>(g_object_get_data(G_OBJECT(w), kNativeKey)) : nullptr;
+  if (!n || n->owner->IsDialog()) return false;
+  Window::Native::CloseRequested(n->owner);
+  return true;
+}
+
 Window::Native::Native(Window* o) : owner(o)
 {
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -280,6 +315,7 @@ Window::Native::Native(Window* o) : owner(o)
   area = da;
   box = vbox;
   g_object_ref_sink(win);
+  g_object_set_data(G_OBJECT(win), kNativeKey, this);
   gtk_widget_set_can_focus(da, TRUE);
   gtk_widget_add_events(da, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                               GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
@@ -313,6 +349,7 @@ Window::Native::Native(Window* o) : owner(o)
 
 Window::Native::~Native()
 {
+  g_object_set_data(G_OBJECT(window), kNativeKey, nullptr);
   g_signal_handlers_disconnect_by_data(window, this);
   g_signal_handlers_disconnect_by_data(area, this);
   gtk_widget_destroy(W(window));
@@ -336,6 +373,7 @@ void Window::Native::Present()
 void Window::Native::ApplyFrame()
 {
   const Rect f = owner->Frame();
+  if (owner->IsFixedSize()) ApplySizeLimits();
   const int width = std::max(1, (int)std::lround(f.w)), height = std::max(1, (int)std::lround(f.h));
   gtk_widget_set_size_request(W(area), 1, 1);
   NoteAsked(width, height);
@@ -376,7 +414,9 @@ void Window::Native::ApplySizeLimits()
 {
   // GDK takes ints; a limit beyond any screen stays far beyond it.
   auto px = [](double v) { return (int)std::clamp(v, 1.0, 32767.0); };
-  const Size lo = owner->ResizeMinSize(), hi = owner->ResizeMaxSize();
+  const Size frame{owner->Frame().w, owner->Frame().h};
+  const Size lo = owner->IsFixedSize() ? frame : owner->ResizeMinSize();
+  const Size hi = owner->IsFixedSize() ? frame : owner->ResizeMaxSize();
   GdkGeometry g = {};
   g.min_width = px(lo.w);
   g.min_height = px(lo.h);
@@ -384,6 +424,19 @@ void Window::Native::ApplySizeLimits()
   g.max_height = std::max(g.min_height, px(hi.h));
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &g,
                                 (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+void Window::Native::ApplyDialogOwner()
+{
+  Window* o = owner->DialogOwner();
+  Native* on = o ? o->mNative.get() : nullptr;
+  GtkWindow* gw = GTK_WINDOW(window);
+  gtk_window_set_transient_for(gw, on ? GTK_WINDOW(on->window) : nullptr);
+  gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_DIALOG);
+  // GTK holds a grab for a modal window while it is shown: the other windows, their menu
+  // bars included, take no input.
+  gtk_window_set_modal(gw, owner->mModal);
+  ApplySizeLimits();
 }
 
 double Window::Native::ShowMenuBar(Menu* menu)

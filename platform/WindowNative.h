@@ -20,6 +20,7 @@ struct Window::Native
   void ApplyFrame();
   void ApplyTitle();
   void ApplySizeLimits();
+  void ApplyDialogOwner();
   void QueueDraw();
   // Shows the menu as the window's bar (null: none); answers the bar's height.
   double ShowMenuBar(Menu* menu);
@@ -61,6 +62,13 @@ struct Window::Native
   std::pair<int, int> current{-1, -1};  // the size the server last reported
 };
 
+// Places a desktop dialog centred on the window it is transient for, where that is one of
+// ours (whose frame we know before the server has moved it), else lets GTK centre it.
+void CentreOnParent(void* gtkWindow);
+// A window manager's close request for one of our windows that is no dialog, while a
+// modal window holds GTK's grab (which would drop it): it reaches the window, whose class
+// decides. False for any other event.
+bool CloseRequestUnderGrab(void* gdkEvent);
 // Makes the drawing area an XDND target for files (Drag.cpp).
 void AcceptFileDrops(Window::Native* n);
 // The drawing area that shows a window: a GtkDrawingArea whose accessible shows the

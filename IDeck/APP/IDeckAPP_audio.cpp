@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <RtAudio.h>
 #include <RtMidi.h>
@@ -111,6 +112,15 @@ void IDeckAPPHost::ShowErrorMessage(const char* text)
   }
   mLastErrorPrinted = text;
   platform::Application::PrintMessage(text, "Error");
+  // With a display the main window shows it as well, once it is there.
+  if (!platform::Application::IsHeadless()) mPendingError = text;
+}
+
+void IDeckAPPHost::ShowPendingErrorMessage()
+{
+  if (mPendingError.empty() || !gHWND) return;
+  const std::string text = std::exchange(mPendingError, {});
+  MessageBox(gHWND, text.c_str(), "Error", MB_OK);
 }
 
 // --- Driver and devices ---

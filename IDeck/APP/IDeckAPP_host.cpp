@@ -40,6 +40,12 @@ IDeckAPPHost::IDeckAPPHost(PlugFactory factory)
 
 IDeckAPPHost::~IDeckAPPHost()
 {
+  CloseDevices();
+  mPlug.reset();
+}
+
+void IDeckAPPHost::CloseDevices()
+{
   mExiting.store(true, std::memory_order_release);
   CloseAudio();
   CloseMidi();
@@ -47,7 +53,6 @@ IDeckAPPHost::~IDeckAPPHost()
   mAudioOnJack = false;
   // Its cycles end before the plug-in goes.
   mJack.reset();
-  mPlug.reset();
 }
 
 RtMidi* IDeckAPPHost::GetMidiIn() const

@@ -118,6 +118,9 @@ public:
   // Marks the host exiting, closes the audio stream (faded), closes and deletes the MIDI
   // objects, deletes the audio driver, and the plug-in last.
   virtual ~IDeckAPPHost();
+  // The destructor's first steps, without the plug-in: for an end that cannot delete it
+  // (the display went away under its editor).
+  void CloseDevices();
 
   IDeckAPPHost(const IDeckAPPHost&) = delete;
   IDeckAPPHost& operator=(const IDeckAPPHost&) = delete;
@@ -233,6 +236,12 @@ public:
 
   AppState& GetActiveState() { return mActiveState; }
   AppState& GetTempState() { return mTempState; }
+  // Shows, on the main window, the error message said on the terminal before the window
+  // existed (a device missing at start-up), once.
+  void ShowPendingErrorMessage();
+  // The Preferences dialog ended without OK or Cancel (a quit ended it): the settings and
+  // the settings file are put back as at its opening.
+  void PreferencesAborted();
 
   // --- MIDI ports (main thread) ---
 
@@ -423,6 +432,8 @@ protected:
   KIT_String mINIPath;
   bool mSettingsProblemReported = false;
   std::string mLastErrorPrinted;
+  // An error said before the main window existed, shown on it once it does.
+  std::string mPendingError;
   std::vector<uint32_t> mInputDevIndices;  // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
   NameList mAudioIDDevNames;  // one per device

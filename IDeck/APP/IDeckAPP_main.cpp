@@ -164,7 +164,7 @@ public:
   {
     printf("Quitting on signal %d\n", signo);
     fflush(stdout);
-    EndApplication();
+    QuitApplication();
   }
 };
 
@@ -201,6 +201,28 @@ void EndApplication()
   SASH_PostQuitMessage(nullptr);
 }
 
+namespace {
+
+// The process's exit code when the display goes away under it.
+constexpr int kDisplayLostExitCode = 3;
+
+// The X server went away: audio and MIDI close as a quit closes them (the stream fades
+// out, the ports go), while the windows, which can no longer be touched, are left.
+int DisplayLost()
+{
+  printf("The display went away: closing audio and MIDI, then quitting\n");
+  fflush(stdout);
+  if (IDeckAPPHost* host = IDeckAPPHost::sInstance.get()) host->CloseDevices();
+  return kDisplayLostExitCode;
+}
+
+}  // namespace
+
+void QuitApplication()
+{
+  platform::Application::EndModalRuns([] { EndApplication(); });
+}
+
 int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName)
 {
   kit::SetThreadRole(kit::ThreadRole::kMain);
@@ -213,7 +235,12 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   setvbuf(stdout, nullptr, _IOLBF, 0);
   // The windows are made on the display when one opens; without one (none named, or the
   // one named does not answer) the application runs headless.
-  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay()) unsetenv("DISPLAY");
+  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay())
+  {
+    if (platform::DisplayTimedOut()) printf("The display %s does not answer; giving up on it\n", getenv("DISPLAY"));
+    unsetenv("DISPLAY");
+  }
+  platform::SetDisplayLostHandler(DisplayLost);
   AppDelegate delegate;
   const int rc = platform::Application::Main(argc, argv, &delegate);
   StopAllTimers();

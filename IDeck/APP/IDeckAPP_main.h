@@ -41,5 +41,9 @@ INT_PTR DialogKeyToEditor(INT_PTR keyMsg, INT_PTR event);
 // the application is asked to quit. While the main window exists it is destroyed, and its
 // WM_DESTROY comes back here.
 void EndApplication();
+// A quit (Quit, a signal, the main window's close): the dialogs, message boxes, choosers
+// and pop-ups that are open end first, innermost first, as a cancel would; then, from the
+// main loop, EndApplication.
+void QuitApplication();
 
 }  // namespace ideck

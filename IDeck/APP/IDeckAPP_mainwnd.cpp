@@ -14,6 +14,9 @@
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash-wnd.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/RunLoop.h"
 
 namespace ideck {
 
@@ -105,7 +108,10 @@ int RunPreferences(HWND owner)
   if (!host) return -1;
   const int result =
     SASH_DialogBox(HostDialogResources(), ResourceId(IDD_DIALOG_PREF), owner, IDeckAPPHost::PreferencesDlgProc, 0);
-  if (result == IDOK) host->UpdateINI();
+  // The host may have gone with a quit that ended the dialog.
+  host = IDeckAPPHost::sInstance.get();
+  if (host && result == IDOK) host->UpdateINI();
+  if (host && result != IDOK && result != IDCANCEL) host->PreferencesAborted();
   return result;
 }
 
@@ -149,11 +155,29 @@ void OnInitDialog(IDeckAPPHost& host, HWND hwnd, HMENU bar)
   IDeckAPP* plug = host.GetPlug();
   FitAndCentre(hwnd, plug->GetEditorWidth(), plug->GetEditorHeight());
   ShowWindow(hwnd, SW_SHOW);
+  // From the main loop, once the window is up: a message box runs a loop of its own.
+  platform::RunLoop::Post([] {
+    if (IDeckAPPHost* h = IDeckAPPHost::sInstance.get()) h->ShowPendingErrorMessage();
+  });
+}
+
+// Whether a modal dialog, message box or chooser runs over the window now.
+bool Blocked()
+{
+  return platform::Application::ModalWindow() || platform::RunLoop::NestedDepth() > 0 ||
+         platform::DesktopDialogRunning();
 }
 
 void OnCommand(IDeckAPPHost* host, HWND hwnd, int id)
 {
   IDeckAPP* plug = host ? host->GetPlug() : nullptr;
+  // While a modal dialog runs the window's commands are blocked (its menu bar takes no
+  // clicks; key equivalents come here): only Quit goes on, and ends the dialogs first.
+  if (Blocked())
+  {
+    if (id == ID_QUIT) QuitApplication();
+    return;
+  }
   switch (id)
   {
     case ID_ABOUT:
@@ -207,7 +231,13 @@ INT_PTR IDeckAPPHost::MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       info->ptMaxTrackSize = {plug->GetMaxWidth(), plug->GetMaxHeight()};
       return 0;
     }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_CLOSE:
+      // Over an open dialog the close ends the dialogs first.
+      if (Blocked())
+        QuitApplication();
+      else
+        DestroyWindow(hwnd);
+      return 0;
     case WM_DESTROY:
       if (host) host->CloseWindow();
       gHWND = nullptr;

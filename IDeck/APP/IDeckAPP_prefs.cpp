@@ -250,6 +250,40 @@ void IDeckAPPHost::PopulatePreferencesDialog(HWND dlg)
 
 namespace {
 
+// What Cancel puts back besides the settings: the settings file as it was and whether a
+// stream ran, when the dialog opened.
+struct Opening
+{
+  std::string ini;
+  bool running = false;
+};
+Opening gOpening;
+
+std::string ReadFile(const char* path)
+{
+  std::string text;
+  if (FILE* f = path && *path ? fopen(path, "rb") : nullptr)
+  {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
+
+void NoteOpening(IDeckAPPHost& host)
+{
+  gOpening.ini = ReadFile(host.GetSettingsPath());
+  gOpening.running = host.IsAudioRunning();
+}
+
+// A stream started or a device reset while the dialog was open may have rewritten the
+// file: it is written again from the restored settings.
+void RestoreSettingsFile(IDeckAPPHost& host)
+{
+  if (ReadFile(host.GetSettingsPath()) != gOpening.ini) host.UpdateINI();
+}
+
 // The procedure's commands, one function each; host is the one instance.
 void OnOK(IDeckAPPHost& host, HWND dlg)
 {
@@ -262,9 +296,15 @@ void OnCancel(IDeckAPPHost& host, HWND dlg)
   EndDialog(dlg, IDCANCEL);
   IDeckAPPHost::AppState& cur = host.GetState();
   IDeckAPPHost::AppState& saved = host.GetTempState();
-  const bool sameAudio = IDeckAPPHost::AudioSettingsInStateAreEqual(cur, saved);
+  // An Apply that failed leaves no stream where one ran: it is started again as well.
+  const bool sameAudio =
+    IDeckAPPHost::AudioSettingsInStateAreEqual(cur, saved) && host.IsAudioRunning() == gOpening.running;
   const bool sameMidi = IDeckAPPHost::MIDISettingsInStateAreEqual(cur, saved);
-  if (sameAudio && sameMidi) return;
+  if (sameAudio && sameMidi)
+  {
+    RestoreSettingsFile(host);
+    return;
+  }
   const bool driverChanged = cur.mAudioDriverType != saved.mAudioDriverType;
   cur = saved;
   if (!sameAudio)
@@ -284,6 +324,7 @@ void OnCancel(IDeckAPPHost& host, HWND dlg)
     host.SelectMIDIDevice(kInput, in.Get());
     host.SelectMIDIDevice(kOutput, out.Get());
   }
+  RestoreSettingsFile(host);
 }
 
 void OnDriverChosen(IDeckAPPHost& host, HWND dlg)
@@ -404,10 +445,18 @@ INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     case WM_INITDIALOG:
       host->PopulatePreferencesDialog(hwnd);
       host->mTempState = host->mState;
+      NoteOpening(*host);
       return 1;
     case WM_COMMAND: OnCommand(*host, hwnd, (int)(wParam & 0xFFFF), (int)((wParam >> 16) & 0xFFFF)); return 1;
     default: return 0;
   }
+}
+
+void IDeckAPPHost::PreferencesAborted()
+{
+  // Ended by a quit: the settings are put back, the stream is about to close anyway.
+  mState = mTempState;
+  RestoreSettingsFile(*this);
 }
 
 }  // namespace ideck

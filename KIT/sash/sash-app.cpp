@@ -8,6 +8,10 @@
 #include "KIT/sash/sash-shell.h"
 #include "KIT/sash/sash.h"
 #include "platform/Event.h"
+#include "platform/Keys.h"
+
+#include <algorithm>
+#include <vector>
 
 using platform::Application;
 using platform::Event;
@@ -32,6 +36,36 @@ namespace {
 bool IsText(View* v)
 {
   return dynamic_cast<Sash_vQuavermill_textfield*>(v) || dynamic_cast<Sash_vQuavermill_textview*>(v);
+}
+
+// The controls that Tab walks through, in the order of the dialog's views.
+void CollectTabStops(View* v, std::vector<View*>& out)
+{
+  for (const auto& sub : v->Subviews())
+  {
+    if (sub->IsHidden()) continue;
+    if (dynamic_cast<SashControl*>(sub.get()) && sub->AcceptsFirstResponder())
+      out.push_back(sub.get());
+    else
+      CollectTabStops(sub.get(), out);
+  }
+}
+
+// Tab and Shift+Tab move the focus to the next or the previous control of a dialog, round
+// the end, and show its focus ring. False where the window holds no control to go to.
+bool TabToNextControl(Window* window, View* focus, bool back)
+{
+  std::vector<View*> stops;
+  CollectTabStops(window->ContentView(), stops);
+  if (stops.empty()) return false;
+  const size_t n = stops.size();
+  const auto at = std::find(stops.begin(), stops.end(), focus);
+  size_t next = back ? n - 1 : 0;
+  if (at != stops.end()) next = (size_t)(at - stops.begin() + (back ? n - 1 : 1)) % n;
+  window->SetShowsFocusRing(true);
+  if (auto* old = dynamic_cast<SashControl*>(focus)) old->Invalidate();
+  window->MakeFirstResponder(stops[next]);
+  return true;
 }
 
 }  // namespace
@@ -104,6 +138,12 @@ bool SASHAppController::SendEvent(Window* window, const Event& e)
   if (Application::PeekKeyDown(&next) && next.keyCode == e.keyCode) return true;
   Ref<Window> keep(window);
   View* focus = window ? window->FirstResponder() : nullptr;
+  // Tab and Shift+Tab walk a dialog's controls, also before any of them has the focus.
+  const bool tab =
+    e.type == Event::Type::KeyDown && e.keyCode == platform::kKeyTab && !(e.modifiers & ~(unsigned)Event::kShift);
+  if (tab && window && dynamic_cast<Sash_vQuavermill_hwnd*>(window->ContentView()) &&
+      TabToNextControl(window, focus, (e.modifiers & Event::kShift) != 0))
+    return true;
   if (!Application::ModalWindow())
   {
     if (window && !focus) return false;

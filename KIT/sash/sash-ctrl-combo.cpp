@@ -106,6 +106,8 @@ int SashComboControl::PopUpList()
     item.tag = (long)i;
     menu->Insert(menu->Count(), item);
   }
+  // The list shows its items in the control's font.
+  menu->SetFontSize(m_fontSize);
   const platform::Menu::Choice c = menu->PopUp(this, {0, Frame().h});
   return c.menu ? c.index : -1;
 }
@@ -146,6 +148,7 @@ void Sash_vQuavermill_pub::Draw(Graphics& g, const Rect&)
 {
   theme::State s;
   s.disabled = !m_enabled;
+  s.ring = ShowsFocusRing();
   theme::DrawDropDown(g, Bounds(), s);
   const Rect b = Bounds();
   SashDrawLabel(g, GetSashText(), {8, 0, b.w - 34, b.h}, m_fontSize, 0, s, -1, 0);

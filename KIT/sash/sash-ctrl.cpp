@@ -84,6 +84,24 @@ void SashControl::Invalidate()
     }
 }
 
+bool SashControl::ShowsFocusRing() const
+{
+  platform::Window* w = GetWindow();
+  return w && w->ShowsFocusRing() && w->FirstResponder() == this;
+}
+
+bool SashControl::BecomeFirstResponder()
+{
+  Invalidate();
+  return true;
+}
+
+bool SashControl::ResignFirstResponder()
+{
+  Invalidate();
+  return true;
+}
+
 void SashControl::SendAction()
 {
   platform::Ref<View> keep(this);
@@ -166,6 +184,7 @@ void Sash_vQuavermill_button::Draw(Graphics& g, const Rect&)
   s.checked = m_state == 1;
   s.mixed = m_state == 2;
   s.disabled = !m_enabled;
+  s.ring = ShowsFocusRing();
   const Rect b = Bounds();
   if (m_kind == Kind::Push)
   {

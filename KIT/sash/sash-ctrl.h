@@ -150,6 +150,10 @@ public:
   int Alignment() const { return m_align; }
   // A redraw request that also marks every enclosing layer window view child-dirty.
   void Invalidate();
+  // The focus ring shows on the control that has the focus once the keyboard moved it.
+  bool ShowsFocusRing() const;
+  bool BecomeFirstResponder() override;
+  bool ResignFirstResponder() override;
   bool IsFlipped() const override { return true; }
   // Sizes the control to what its content needs (its origin stays); the default
   // keeps the frame.

@@ -111,6 +111,9 @@ Ref<Sash_vQuavermill_dialogbox> CreateDialogBoxWindow(const SASH_DialogResourceI
 {
   const unsigned style = (r->windowTypeFlags & 2) ? 11 : 3;
   Ref<Sash_vQuavermill_dialogbox> win(new Sash_vQuavermill_dialogbox(DialogBoxFrame(r, parent), style));
+  // Above its owner and modal to it: the owner, menu bar included, takes no input meanwhile.
+  View* owner = NormaliseParent(parent);
+  win->SetDialogOwner(owner ? owner->GetWindow() : nullptr, true);
   RegisterWithOwner(parent, win.get());
   SetTitleFrom(r, win.get());
   Ref<Sash_vQuavermill_hwnd> content = Sash_vQuavermill_hwnd::InitChild(r, SASH_HandleOf(win.get()), proc, param);

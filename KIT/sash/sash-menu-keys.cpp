@@ -7,6 +7,7 @@
 #include "KIT/sash/sash-menu.h"
 
 #include "KIT/sash/sash-ctrl.h"
+#include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-wnd.h"
 #include "platform/Event.h"
 #include "platform/Menu.h"
@@ -237,6 +238,8 @@ MenuItem* FindKey(Menu* m, const std::string& key, unsigned mods)
 bool SASH_Internal_WindowKeyEquivalent(Window* w, const platform::Event& e)
 {
   HMENU own = w->ContentView() ? GetMenu(SASH_HandleOf(w->ContentView())) : nullptr;
+  // A modal dialog box shows the default modal menu while it is key: its keys are those.
+  if (!own && dynamic_cast<Sash_vQuavermill_dialogbox*>(w)) own = SASH_GetDefaultModalWindowMenu();
   return SASH_MenuKeyEquivalent(own ? own : SASH_GetCurrentMenu(), e);
 }
 

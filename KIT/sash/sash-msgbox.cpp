@@ -49,7 +49,7 @@ void SASH_MessageBoxSlots(int type, int slots[3])
     slots[0] = b[0], slots[1] = three ? b[2] : b[1], slots[2] = three ? b[1] : 0;
 }
 
-int MessageBox(HWND, const char* text, const char* caption, int type)
+int MessageBox(HWND owner, const char* text, const char* caption, int type)
 {
   int slots[3];
   SASH_MessageBoxSlots(type, slots);
@@ -61,7 +61,9 @@ int MessageBox(HWND, const char* text, const char* caption, int type)
   for (int slot : slots)
     if (slot == IDCANCEL) cancel = IDCANCEL;
   if (buttons.size() == 1) cancel = buttons[0].answer;
-  return platform::RunAlert(caption ? caption : "", text ? text : "", buttons, cancel);
+  // Over the owner's window, where the owner has one.
+  platform::View* v = SASH_ViewOrContentOf(owner);
+  return platform::RunAlert(caption ? caption : "", text ? text : "", buttons, cancel, v ? v->GetWindow() : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

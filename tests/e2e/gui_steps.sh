@@ -9,6 +9,7 @@ mkdir -p "$shots"
 # A 1920x1080 virtual display that no other test shares: its pointer and focus are ours.
 start_display() {
   local fifo="$work/displayfd" n
+  rm -f "$fifo"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
   xvfb_pid=$!

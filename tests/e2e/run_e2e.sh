@@ -24,6 +24,11 @@
 #                         pitch knob dragged, another bank shown, two banks chained
 #   run_e2e.sh menus      the editor's menus by real input: a step tool, a bank saved and
 #                         loaded, a program renamed, MIDI learn, window sizes, About
+#   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
+#                         or a message box is open; modal, transient, centred and fixed;
+#                         Cancel after a failed Apply
+#   run_e2e.sh display    a missing device said on the main window; the X server killed
+#                         while the application runs, and not answering at its start
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -373,6 +378,14 @@ elif [ "$mode" = editor ]; then
 elif [ "$mode" = menus ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   menu_test
+elif [ "$mode" = dialogs ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/dialog_steps.sh"
+  dialogs_test
+elif [ "$mode" = display ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/dialog_steps.sh"
+  display_test
 else
   play_sequence "the sequence through JACK"
 fi

@@ -156,7 +156,7 @@ LRESULT SettingsProc(HWND h, UINT msg, WPARAM, LPARAM)
 TEST(SashModalX11, TemplateDialogLooksRight)
 {
   QM_REQUIRE_DISPLAY();
-  static SASH_DialogResourceIndex res = {(const char*)8, "Settings", 4 | 0x10, BuildSettings, 280, 160, nullptr};
+  static SASH_DialogResourceIndex res = {(const char*)8, "Settings", 4 | 0x10, BuildSettings, 280, 170, nullptr};
   HWND dlg = SASH_CreateDialog(&res, (const char*)8, nullptr, SettingsProc, 0);
   ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOW);

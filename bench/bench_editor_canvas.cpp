@@ -1,13 +1,22 @@
 // The editor's drawing cycle through its Linux platform class: a graphics context of the
 // editor's size (884 x 670 points) in a window of the window layer, 96 filmstrip knobs with
 // a label and an arc each, drawn by the Vellum back end on the headless GPU and presented
-// into the window (the frame's pixels read back), against cairo drawing the same scene in the
-// same run. Argument: the draw scale (1 or 2). Counters:
+// into the window's backing store, against cairo drawing the same scene in the same run.
+// Argument: the draw scale (1 or 2).
+//
+// BM_EditorRedraw: each iteration draws a full frame and a frame of one dirty knob, and cairo
+// draws the same two right after them, so both series meet the same load. Medians:
 //   full_ms         every control dirty: drawn, presented
-//   dirty_ms        one dirty knob: its cell drawn, the frame presented
+//   dirty_ms        one dirty knob: its cell drawn, presented
 //   cairo_full_ms   cairo drawing the whole scene into an image and reading it
-//   cairo_dirty_ms  cairo drawing the knob's cell under a clip and reading the image
-//   full_vs_cairo, dirty_vs_cairo   the ratios
+//   cairo_dirty_ms  cairo drawing the knob's cell under a clip and reading that cell
+//   full_vs_cairo, dirty_vs_cairo   the ratios of the medians
+//
+// BM_EditorIdle: the open editor on the main loop for two seconds while one label is marked
+// dirty every 20 ms (as the idle refresh does with the tempo display):
+//   idle_cpu_pct    CPU time of the whole process (the renderer's threads included) as a
+//                   percentage of one core
+//   frames          frames drawn in the two seconds
 #include <time.h>
 
 #include <algorithm>
@@ -18,6 +27,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ICanvas/Controls/IBitmapControls.h"
@@ -26,6 +36,7 @@
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "IDeck/IDeckParameter.h"
 #include "platform/Image.h"
+#include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/reference/ReferenceCanvas.h"
 
@@ -213,21 +224,29 @@ struct CairoScene
     Background(c.x * s, c.y * s, kCellW * s, kCellH * s);
     DrawCell(i);
     canvas.Restore();
-    canvas.ReadRGBA();
+    canvas.ReadRGBA((int)(c.x * s), (int)(c.y * s), (int)(kCellW * s), (int)(kCellH * s));
   }
 };
 
-template <typename F>
-double Best(F f, int runs)
+double Median(std::vector<double> v)
 {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i)
-  {
-    const double t0 = Now();
-    f();
-    best = std::min(best, Now() - t0);
-  }
-  return best;
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <typename F>
+double Seconds(F f)
+{
+  const double t0 = Now();
+  f();
+  return Now() - t0;
+}
+
+double CpuSeconds()
+{
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return (double)u.ru_utime.tv_sec + (double)u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // ---- benchmarks -----------------------------------------------------------------------------
@@ -243,38 +262,63 @@ void BM_EditorRedraw(benchmark::State& state)
   }
   CairoScene cairo(scale);
   cairo.Full();  // warm-up: fonts and caches
-  const double cairoFull = Best([&] { cairo.Full(); }, 5);
-  const double cairoDirty = Best([&] { cairo.Dirty(40); }, 20);
   IControl* knob = editor.g->GetControlWithParamIdx(40);
   for (int i = 0; i < 3; ++i)  // warm-up: glyphs, bitmaps, buffers
   {
     editor.g->SetAllControlsDirty();
     editor.View()->Render();
   }
-  double full = 0, dirty = 0;
-  int frames = 0;
+  std::vector<double> full, dirty, cairoFull, cairoDirty;
   for (auto _ : state)
   {
     editor.g->SetAllControlsDirty();
-    double t0 = Now();
-    editor.View()->Render();
-    full += Now() - t0;
+    full.push_back(Seconds([&] { editor.View()->Render(); }));
+    cairoFull.push_back(Seconds([&] { cairo.Full(); }));
     knob->SetDirty(false);
-    t0 = Now();
-    editor.View()->Render();
-    dirty += Now() - t0;
-    ++frames;
+    dirty.push_back(Seconds([&] { editor.View()->Render(); }));
+    cairoDirty.push_back(Seconds([&] { cairo.Dirty(40); }));
   }
-  state.counters["full_ms"] = full / frames * 1e3;
-  state.counters["dirty_ms"] = dirty / frames * 1e3;
-  state.counters["cairo_full_ms"] = cairoFull * 1e3;
-  state.counters["cairo_dirty_ms"] = cairoDirty * 1e3;
-  state.counters["full_vs_cairo"] = full / frames / cairoFull;
-  state.counters["dirty_vs_cairo"] = dirty / frames / cairoDirty;
+  const double f = Median(full), d = Median(dirty), cf = Median(cairoFull), cd = Median(cairoDirty);
+  state.counters["full_ms"] = f * 1e3;
+  state.counters["dirty_ms"] = d * 1e3;
+  state.counters["cairo_full_ms"] = cf * 1e3;
+  state.counters["cairo_dirty_ms"] = cd * 1e3;
+  state.counters["full_vs_cairo"] = f / cf;
+  state.counters["dirty_vs_cairo"] = d / cd;
+}
+
+void BM_EditorIdle(benchmark::State& state)
+{
+  const float scale = (float)state.range(0);
+  Editor editor(scale);
+  if (!editor.Ok())
+  {
+    state.SkipWithError("no GPU renderer on the headless device");
+    return;
+  }
+  // The label of cell 40: an arc and a line of text, as small as the tempo display.
+  IControl* label = editor.g->GetControl(editor.g->GetControlIdx(editor.g->GetControlWithParamIdx(40)) - 1);
+  platform::RunLoop::RunFor(300);  // the first frames
+  const platform::RunLoop::TimerId timer = platform::RunLoop::AddTimer(20, [label] { label->SetDirty(false); });
+  double cpu = 0, wall = 0;
+  int frames = 0;
+  for (auto _ : state)
+  {
+    const int frames0 = editor.View()->FramesDrawn();
+    const double c0 = CpuSeconds(), t0 = Now();
+    platform::RunLoop::RunFor(2000);
+    cpu += CpuSeconds() - c0;
+    wall += Now() - t0;
+    frames += editor.View()->FramesDrawn() - frames0;
+  }
+  platform::RunLoop::RemoveTimer(timer);
+  state.counters["idle_cpu_pct"] = cpu / wall * 100;
+  state.counters["frames"] = frames / (double)state.iterations();
 }
 
 }  // namespace
 
 BENCHMARK(BM_EditorRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_EditorIdle)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -158,14 +158,18 @@ void ReferenceCanvas::Text(const char* family, double size, double x, double y, 
 
 std::vector<uint8_t> ReferenceCanvas::ReadRGBA()
 {
+  return ReadRGBA(0, 0, cairo_image_surface_get_width(impl_->surface), cairo_image_surface_get_height(impl_->surface));
+}
+
+std::vector<uint8_t> ReferenceCanvas::ReadRGBA(int x, int y, int w, int h)
+{
   cairo_surface_flush(impl_->surface);
-  int w = cairo_image_surface_get_width(impl_->surface), h = cairo_image_surface_get_height(impl_->surface);
   int stride = cairo_image_surface_get_stride(impl_->surface);
   const uint8_t* data = cairo_image_surface_get_data(impl_->surface);
   std::vector<uint8_t> out((size_t)w * h * 4);
   for (int row = 0; row < h; ++row)
   {
-    auto* src = reinterpret_cast<const uint32_t*>(data + (size_t)row * stride);
+    auto* src = reinterpret_cast<const uint32_t*>(data + (size_t)(y + row) * stride) + x;
     for (int col = 0; col < w; ++col)
     {
       uint32_t px = src[col];

@@ -66,6 +66,8 @@ public:
 
   // The pixels as premultiplied RGBA, rows top to bottom (the GPU's read-back format).
   std::vector<uint8_t> ReadRGBA();
+  // The same of a rectangle of pixels (inside the canvas).
+  std::vector<uint8_t> ReadRGBA(int x, int y, int width, int height);
 
 private:
   struct Impl;

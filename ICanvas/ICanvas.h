@@ -211,6 +211,9 @@ public:
   void SetStrictDrawing(bool strict);
   void SetDisplayTickFunc(IDisplayTickFunc f) { mDisplayTickFunc = std::move(f); }
   const IRECT& GetClipRegion() const { return mClipRECT; }
+  // The passes of the frame being drawn (of the last one, between frames): rectangles in
+  // points, pixel-aligned at the backing scale. The back end presents only these.
+  const IRECTList& GetFrameRegion() const { return mFrameRegion; }
 
   // ---- input dispatch ----
   void OnMouseDown(const std::vector<IMouseInfo>& points);
@@ -581,6 +584,7 @@ protected:
   int mLastClickedParam = -1;
   bool mEnableMouseOver = false;
   bool mStrict = false;
+  IRECTList mFrameRegion;
   bool mEnableTooltips = false;
   bool mResizingInProcess = false;
   bool mLayoutOnResize = false;

@@ -136,16 +136,18 @@ void ICanvas::Draw(IRECTList& rects)
   if (rects.Size() == 0) return;
   const float scale = GetBackingPixelScale();
   BeginFrame();
+  mFrameRegion.Clear();
   if (mStrict)
   {
-    DrawPass(rects.Bounds().GetPixelAligned(scale), scale);
+    mFrameRegion.Add(rects.Bounds().GetPixelAligned(scale));
   }
   else
   {
     rects.PixelAlign(scale);
     rects.Optimize();
-    for (int i = 0; i < rects.Size(); ++i) DrawPass(rects.Get(i), scale);
+    mFrameRegion = rects;
   }
+  for (int i = 0; i < mFrameRegion.Size(); ++i) DrawPass(mFrameRegion.Get(i), scale);
   EndFrame();
 }
 

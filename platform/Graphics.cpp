@@ -167,6 +167,16 @@ void Graphics::DrawImage(const Image& image, const Rect& dst, Composite op, bool
 void Graphics::DrawPixels(const void* pixels, int width, int height, int stride, bool useAlpha, const Rect& dst)
 {
   if (!pixels || width <= 0 || height <= 0) return;
+  if (!useAlpha && stride % 4 == 0 && stride / 4 >= width && reinterpret_cast<uintptr_t>(pixels) % 4 == 0)
+  {
+    // Opaque words are shown as they are: cairo reads them in place, as far as the clip goes.
+    cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(const_cast<void*>(pixels)),
+                                                             CAIRO_FORMAT_RGB24, width, height, stride);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+      PaintSurface(C(mCr), s, width, height, dst, CAIRO_OPERATOR_OVER, false);
+    cairo_surface_destroy(s);
+    return;
+  }
   const int outStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   std::vector<uint32_t> buf((size_t)outStride / 4 * height);
   for (int y = 0; y < height; y++)

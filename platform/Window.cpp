@@ -368,7 +368,11 @@ void Window::DisplayIfNeeded()
   g->FillRect(dirty);
   DrawTree(content.get(), *g, dirty);
   mNeedsDisplay = false;
-  FlushWindow();
+  // Only what was drawn is shown again, unless something drew outside the cycle.
+  if (mNeedsFlush)
+    FlushWindow();
+  else if (mNative)
+    mNative->QueueDrawArea({dirty.x, area.h - dirty.MaxY(), dirty.w, dirty.h});
 }
 
 void Window::DrawTree(View* v, Graphics& g, const Rect& clipBase)

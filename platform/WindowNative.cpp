@@ -499,6 +499,13 @@ void Window::Native::ApplyTitle() { gtk_window_set_title(GTK_WINDOW(window), own
 
 void Window::Native::QueueDraw() { gtk_widget_queue_draw(W(area)); }
 
+void Window::Native::QueueDrawArea(const Rect& r)
+{
+  const int x0 = (int)std::floor(r.x), y0 = (int)std::floor(r.y);
+  const int x1 = (int)std::ceil(r.MaxX()), y1 = (int)std::ceil(r.MaxY());
+  gtk_widget_queue_draw_area(W(area), x0, y0, x1 - x0, y1 - y0);
+}
+
 unsigned long Window::Native::XId() const
 {
   GdkWindow* gw = gtk_widget_get_window(W(window));

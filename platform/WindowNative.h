@@ -22,6 +22,8 @@ struct Window::Native
   void ApplySizeLimits();
   void ApplyDialogOwner();
   void QueueDraw();
+  // Only a rectangle of the drawing area (top-left coordinates, points) needs showing again.
+  void QueueDrawArea(const Rect& r);
   // Shows the menu as the window's bar (null: none); answers the bar's height.
   double ShowMenuBar(Menu* menu);
   unsigned long XId() const;

@@ -318,6 +318,19 @@ public:
   std::shared_ptr<gpu::Function> _batchVertexFunction, _batchFunctions[2];  // [1]: edge coverage
   std::shared_ptr<gpu::RenderPipelineState> _batchPipelineStates[2];
   gpu::VertexDescriptor _batchVertexDescriptor;
+  // The pipelines made so far, per target format and blend: a frame drawn into the main
+  // framebuffer and composited onto a drawable of another format switches twice.
+  struct PipelineSet
+  {
+    gpu::PixelFormat format;
+    MVLMblend blend;
+    std::shared_ptr<gpu::RenderPipelineState> main, stencilOnly, paint[2][MVLM_PIPELINE_COUNT],
+      covered[2][MVLM_PIPELINE_COUNT], batch[2];
+  };
+  std::vector<PipelineSet> _pipelineSets;
+  void keepPipelineSet();
+  void markRecordedBytes();
+  bool takePipelineSet(const MVLMblend& blend, gpu::PixelFormat format);
   // Triangles whose texel centres lie on pixel centres (text, mostly) sample the nearest texel;
   // off, through the image's sampler (the tests compare the two).
   bool _nearestTexels = true;

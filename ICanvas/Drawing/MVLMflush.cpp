@@ -84,6 +84,7 @@ void MVLMcontext_vQuavermill_app::renderFlush()
     color = drawable ? drawable->GetTexture() : nullptr;
   }
   prepareBatches();
+  markRecordedBytes();
   _renderEncoder = color ? renderCommandEncoderWithColorTexture(color) : nullptr;
   if (!_renderEncoder) return renderCancel();
 
@@ -129,6 +130,16 @@ void MVLMcontext_vQuavermill_app::renderFlush()
   // The frame is the GPU's until its completion handler gives it back: a flush without a new
   // frame begun must not commit it a second time.
   _buffers = nullptr;
+}
+
+// Only what the frame recorded reaches the GPU: the buffers keep the capacity of the largest
+// frame so far, which a frame of one dirty control would otherwise copy whole.
+void MVLMcontext_vQuavermill_app::markRecordedBytes()
+{
+  MVLMbuffers_vQuavermill_app& f = *_buffers;
+  if (f.vertBuffer) f.vertBuffer->DidModifyRange(0, size_t(f.nverts) * sizeof(VLMvertex));
+  if (f.indexBuffer) f.indexBuffer->DidModifyRange(0, size_t(f.nindexes) * size_t(_indexSize));
+  if (f.uniformBuffer) f.uniformBuffer->DidModifyRange(0, size_t(f.nuniforms) * size_t(_fragSize));
 }
 
 void MVLMcontext_vQuavermill_app::drawCall(const MVLMcall* call)
@@ -233,6 +244,7 @@ int MVLMcontext_vQuavermill_app::leadingTexelRun()
 void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMblend& blend, gpu::PixelFormat format)
 {
   if (_pipelineState && _stencilOnlyPipelineState && _piplelinePixelFormat == format && *_blendFunc == blend) return;
+  if (takePipelineSet(blend, format)) return;
   gpu::RenderPipelineDescriptor desc;
   desc.colorPixelFormat = format;
   desc.stencilPixelFormat = gpu::PixelFormat::Stencil8;
@@ -280,6 +292,36 @@ void MVLMcontext_vQuavermill_app::updateRenderPipelineStatesForBlend(const MVLMb
   _stencilOnlyPipelineState = device->NewRenderPipelineState(desc, &error);
   checkError(error, "init pipeline stencil only state");
   _piplelinePixelFormat = format;
+  keepPipelineSet();
+}
+
+void MVLMcontext_vQuavermill_app::keepPipelineSet()
+{
+  if (!_pipelineState || !_stencilOnlyPipelineState) return;
+  constexpr size_t kMaxSets = 16;
+  if (_pipelineSets.size() >= kMaxSets) _pipelineSets.erase(_pipelineSets.begin());
+  PipelineSet set{_piplelinePixelFormat, *_blendFunc, _pipelineState, _stencilOnlyPipelineState, {}, {}, {}};
+  std::copy(&_paintPipelineStates[0][0], &_paintPipelineStates[0][0] + 2 * MVLM_PIPELINE_COUNT, &set.paint[0][0]);
+  std::copy(&_coveredPipelineStates[0][0], &_coveredPipelineStates[0][0] + 2 * MVLM_PIPELINE_COUNT, &set.covered[0][0]);
+  std::copy(_batchPipelineStates, _batchPipelineStates + 2, set.batch);
+  _pipelineSets.push_back(std::move(set));
+}
+
+bool MVLMcontext_vQuavermill_app::takePipelineSet(const MVLMblend& blend, gpu::PixelFormat format)
+{
+  for (const PipelineSet& set : _pipelineSets)
+  {
+    if (set.format != format || !(set.blend == blend)) continue;
+    _pipelineState = set.main;
+    _stencilOnlyPipelineState = set.stencilOnly;
+    std::copy(&set.paint[0][0], &set.paint[0][0] + 2 * MVLM_PIPELINE_COUNT, &_paintPipelineStates[0][0]);
+    std::copy(&set.covered[0][0], &set.covered[0][0] + 2 * MVLM_PIPELINE_COUNT, &_coveredPipelineStates[0][0]);
+    std::copy(set.batch, set.batch + 2, _batchPipelineStates);
+    *_blendFunc = blend;
+    _piplelinePixelFormat = format;
+    return true;
+  }
+  return false;
 }
 
 void MVLMcontext_vQuavermill_app::setPaintPipeline(const MVLMcall* call, bool covered)

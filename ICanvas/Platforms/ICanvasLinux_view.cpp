@@ -99,14 +99,39 @@ void ICanvasView::TrackBackingScale()
 void ICanvasView::OnPresent()
 {
   const std::shared_ptr<platform::gpu::Texture> tex = mLayer->FrontTexture();
-  if (!tex) return;
-  mPixelW = tex->Width();
-  mPixelH = tex->Height();
-  mPixels.resize((size_t)mPixelW * (size_t)mPixelH);
-  tex->GetBytes(mPixels.data(), (size_t)mPixelW * 4, {0, 0, mPixelW, mPixelH}, 0);
-  SetNeedsDisplay(true);
-  // Shown at once, as a presented drawable is.
-  if (platform::Window* w = GetWindow()) w->DisplayIfNeeded();
+  if (!tex || !mGraphics) return;
+  const int w = tex->Width(), h = tex->Height();
+  if (w != mPixelW || h != mPixelH)
+  {
+    // Not cleared: a new size comes with a frame of the whole drawable.
+    mPixels.reset(new uint32_t[(size_t)w * (size_t)h]);
+    mPixelW = w;
+    mPixelH = h;
+  }
+  const IRECTList& region = mGraphics->GetPresentRegion();
+  std::vector<platform::Rect> shown;
+  for (int i = 0; i < region.Size(); ++i)
+  {
+    const IRECT& r = region.Get(i);
+    const platform::gpu::Region px{(int)r.L, (int)r.T, (int)r.W(), (int)r.H()};
+    if (tex->GetBytes(mPixels.get() + (size_t)px.y * (size_t)w + px.x, (size_t)w * 4, px, 0))
+      shown.push_back(ToViewRect(r));
+  }
+  mGraphics->TakePresentRegion();
+  // Shown at once, as a presented drawable is; the window redraws and shows each piece alone.
+  platform::Window* win = GetWindow();
+  for (const platform::Rect& r : shown)
+  {
+    SetNeedsDisplayInRect(r);
+    if (win) win->DisplayIfNeeded();
+  }
+}
+
+platform::Rect ICanvasView::ToViewRect(const IRECT& px) const
+{
+  // The frame's pixels cover the view as Draw shows them.
+  const double sx = (double)mGraphics->WindowWidth() / mPixelW, sy = (double)mGraphics->WindowHeight() / mPixelH;
+  return {px.L * sx, px.T * sy, px.W() * sx, px.H() * sy};
 }
 
 void ICanvasView::SetFrame(const platform::Rect& frame)
@@ -118,9 +143,9 @@ void ICanvasView::SetFrame(const platform::Rect& frame)
 
 void ICanvasView::Draw(platform::Graphics& g, const platform::Rect&)
 {
-  if (mPixels.empty() || !mGraphics) return;
+  if (!mPixels || !mGraphics) return;
   // The frame covers the view at the window's pixel density; the editor is opaque.
-  g.DrawPixels(mPixels.data(), mPixelW, mPixelH, mPixelW * 4, false,
+  g.DrawPixels(mPixels.get(), mPixelW, mPixelH, mPixelW * 4, false,
                {0, 0, (double)mGraphics->WindowWidth(), (double)mGraphics->WindowHeight()});
 }
 

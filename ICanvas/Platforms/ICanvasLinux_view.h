@@ -61,7 +61,7 @@ public:
   platform::View* GetTextFieldView() const { return mTextFieldView.get(); }
 
   bool IsFlipped() const override { return true; }
-  bool IsOpaque() const override { return mGraphics != nullptr; }
+  bool IsOpaque() const override { return mGraphics && mPixels; }
   bool AcceptsFirstResponder() const override { return true; }
   void SetFrame(const platform::Rect& frame) override;
   void Draw(platform::Graphics& g, const platform::Rect& dirty) override;
@@ -88,6 +88,8 @@ private:
   // Follows the window's backing scale (a screen of another scale, GDK_SCALE).
   void TrackBackingScale();
   void OnPresent();
+  // A rectangle of the presented frame's pixels in view points.
+  platform::Rect ToViewRect(const IRECT& px) const;
   void Tick();
   void StartTimer(unsigned intervalMs);
   unsigned FrameIntervalMs() const;
@@ -98,7 +100,9 @@ private:
   std::shared_ptr<platform::gpu::Layer> mLayer;
   platform::RunLoop::TimerId mTimer = 0;
   IRECTList mDirtyRects;
-  std::vector<uint32_t> mPixels;  // the last presented frame, 0xAARRGGBB premultiplied
+  // The presented frames' pixels, 0xAARRGGBB premultiplied: each present reads back only
+  // what its frame composited.
+  std::unique_ptr<uint32_t[]> mPixels;
   int mPixelW = 0, mPixelH = 0;
   float mPrevX = 0.f, mPrevY = 0.f;
   bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release

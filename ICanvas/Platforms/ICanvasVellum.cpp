@@ -108,6 +108,7 @@ void ICanvasVellum::DrawResize()
     const float ss = GetScreenScale();
     mMainFrameBuffer = mvlmCreateFramebuffer(mVG, (int)((float)FrameWidth() * ss), (int)((float)FrameHeight() * ss), 0);
   }
+  mPresentAll = true;
   DeactivateGLContext();
 }
 
@@ -129,22 +130,59 @@ void ICanvasVellum::EndFrame()
   if (mVG && mMainFrameBuffer)
   {
     vlmEndFrame(mVG);
-    mvlmBindFramebuffer(nullptr);
-    const float fw = (float)FrameWidth(), fh = (float)FrameHeight();
-    vlmBeginFrame(mVG, fw, fh, GetScreenScale());
-    const VLMpaint p = vlmImagePattern(mVG, 0, 0, fw, fh, 0, mMainFrameBuffer->image, 1);
-    vlmSave(mVG);
-    vlmResetTransform(mVG);
-    vlmTranslate(mVG, mXTranslation, mYTranslation);
-    vlmBeginPath(mVG);
-    vlmRect(mVG, 0, 0, fw, fh);
-    vlmFillPaint(mVG, p);
-    vlmFill(mVG);
-    vlmRestore(mVG);
-    vlmEndFrame(mVG);
+    AddFrameToPresentRegion();
+    Composite();
   }
   mInDraw = false;
   ClearFBOStack();
+}
+
+void ICanvasVellum::AddFrameToPresentRegion()
+{
+  // Drawable pixels per Vellum unit, and the drawable's size.
+  const float ss = GetScreenScale(), px = GetDrawScale() * ss;
+  const float w = (float)(int)((float)FrameWidth() * ss), h = (float)(int)((float)FrameHeight() * ss);
+  const IRECTList& frame = GetFrameRegion();
+  // A moved frame, or more pieces than are worth compositing one by one: all of it.
+  constexpr int kMaxPieces = 64;
+  if (mPresentAll || mXTranslation != 0.f || mYTranslation != 0.f || mPresentRegion.Size() + frame.Size() > kMaxPieces)
+  {
+    mPresentRegion.Clear();
+    mPresentRegion.Add(IRECT(0.f, 0.f, w, h));
+    mPresentAll = false;
+    return;
+  }
+  for (int i = 0; i < frame.Size(); ++i)
+  {
+    const IRECT& r = frame.Get(i);
+    // The passes are pixel-aligned; rounding only takes float noise away.
+    const IRECT p(std::max(0.f, std::round(r.L * px)), std::max(0.f, std::round(r.T * px)),
+                  std::min(w, std::round(r.R * px)), std::min(h, std::round(r.B * px)));
+    if (p.W() > 0.f && p.H() > 0.f) mPresentRegion.Add(p);
+  }
+}
+
+void ICanvasVellum::Composite()
+{
+  mvlmBindFramebuffer(nullptr);
+  const float fw = (float)FrameWidth(), fh = (float)FrameHeight(), ss = GetScreenScale();
+  vlmBeginFrame(mVG, fw, fh, ss);
+  const VLMpaint p = vlmImagePattern(mVG, 0, 0, fw, fh, 0, mMainFrameBuffer->image, 1);
+  vlmSave(mVG);
+  vlmResetTransform(mVG);
+  vlmTranslate(mVG, mXTranslation, mYTranslation);
+  // One rectangle per piece: each is a copy of texels, which a single path of several would
+  // not be.
+  for (int i = 0; i < mPresentRegion.Size(); ++i)
+  {
+    const IRECT& r = mPresentRegion.Get(i);
+    vlmBeginPath(mVG);
+    vlmRect(mVG, r.L / ss, r.T / ss, r.W() / ss, r.H() / ss);
+    vlmFillPaint(mVG, p);
+    vlmFill(mVG);
+  }
+  vlmRestore(mVG);
+  vlmEndFrame(mVG);
 }
 
 // ---- bitmaps ----

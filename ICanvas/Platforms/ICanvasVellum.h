@@ -70,6 +70,11 @@ public:
   void EndFrame() override;
   void DrawResize() override;
   bool InDraw() const { return mInDraw; }
+  // What the frames composited onto the drawable since the platform last took it
+  // (TakePresentRegion): rectangles in pixels of the drawable, the whole drawable after a
+  // resize. Only these are composited, so only these need reading back.
+  const IRECTList& GetPresentRegion() const { return mPresentRegion; }
+  void TakePresentRegion() { mPresentRegion.Clear(); }
   MVLMframebuffer* GetMainFrameBuffer() const { return mMainFrameBuffer; }
   // The frame's size in Vellum units (points times the draw scale).
   int FrameWidth() const { return (int)((float)Width() * GetDrawScale()); }
@@ -149,6 +154,10 @@ protected:
 private:
   // Binds the main framebuffer and begins a Vellum frame of the whole window on it.
   void BeginMainFrame();
+  // Adds the frame's passes to the present region, in pixels of the drawable.
+  void AddFrameToPresentRegion();
+  // Composites the present region of the main framebuffer onto the drawable.
+  void Composite();
   // Empties the bitmap cache, then deletes the main framebuffer and the Vellum context.
   void ReleaseVellum();
 
@@ -158,6 +167,8 @@ private:
   StaticStorage<APIBitmap> mBitmapCache;
   VLMcontext* mVG = nullptr;
   MVLMframebuffer* mMainFrameBuffer = nullptr;
+  IRECTList mPresentRegion;
+  bool mPresentAll = true;  // the next frame composites the whole drawable (a new framebuffer)
 };
 
 }  // namespace ideck::icanvas

@@ -278,13 +278,17 @@ struct ObjectCounts
 
 // ---- Resources -------------------------------------------------------------------------------
 
-// CPU memory with a GPU copy that is refreshed whenever the buffer is bound in an encoder.
+// CPU memory with a GPU copy that is refreshed whenever the buffer is bound in an encoder:
+// the whole buffer, until DidModifyRange is first called; from then on only the ranges
+// flagged since the last refresh (as a managed buffer's).
 class Buffer
 {
 public:
   ~Buffer();
   void* Contents() { return bytes_.data(); }
   size_t Length() const { return bytes_.size(); }
+  // The CPU wrote these bytes (clamped to the buffer); the next refresh copies them.
+  void DidModifyRange(size_t offset, size_t length);
 
 private:
   friend struct DeviceImpl;
@@ -298,6 +302,8 @@ private:
   std::vector<uint8_t> bytes_;
   unsigned name_ = 0;
   size_t uploadedSize_ = 0;
+  bool tracked_ = false;  // DidModifyRange was called: only modified_ is copied
+  size_t modifiedBegin_ = 0, modifiedEnd_ = 0;
 };
 
 class Texture

@@ -13,6 +13,22 @@ Buffer::Buffer(std::shared_ptr<DeviceImpl> device, size_t length) : device_(std:
 
 Buffer::~Buffer() { device_->Forget(GlKind::Buffer, name_); }
 
+void Buffer::DidModifyRange(size_t offset, size_t length)
+{
+  const size_t begin = std::min(offset, bytes_.size()), end = std::min(bytes_.size(), begin + length);
+  if (!tracked_ || modifiedEnd_ <= modifiedBegin_)
+  {
+    modifiedBegin_ = begin;
+    modifiedEnd_ = end;
+  }
+  else
+  {
+    modifiedBegin_ = std::min(modifiedBegin_, begin);
+    modifiedEnd_ = std::max(modifiedEnd_, end);
+  }
+  tracked_ = true;
+}
+
 unsigned Buffer::Upload(unsigned target)
 {
   if (!name_) name_ = device_->Gen(GlKind::Buffer);
@@ -22,12 +38,21 @@ unsigned Buffer::Upload(unsigned target)
     glBufferData(target, GLsizeiptr(bytes_.size()), bytes_.data(), GL_STREAM_DRAW);
     uploadedSize_ = bytes_.size();
   }
+  else if (tracked_)
+  {
+    // The rest of the GPU copy is kept: the driver orders this write after the draws that
+    // read the old bytes.
+    if (modifiedEnd_ > modifiedBegin_)
+      glBufferSubData(target, GLintptr(modifiedBegin_), GLsizeiptr(modifiedEnd_ - modifiedBegin_),
+                      bytes_.data() + modifiedBegin_);
+  }
   else
   {
     // Orphans the old storage, so a frame still reading it does not stall this one.
     glBufferData(target, GLsizeiptr(bytes_.size()), nullptr, GL_STREAM_DRAW);
     glBufferSubData(target, 0, GLsizeiptr(bytes_.size()), bytes_.data());
   }
+  modifiedBegin_ = modifiedEnd_ = 0;
   return name_;
 }
 
@@ -139,20 +164,29 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) con
   if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->ReadFramebuffer());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
-  // Four-channel textures are read in their own order, one channel ones as RGBA.
-  const bool four = bpp == 4;
-  std::vector<uint8_t> read(size_t(r.width) * r.height * 4);
-  glReadPixels(r.x, r.y, r.width, r.height, four ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+  uint8_t* out = static_cast<uint8_t*>(bytes);
+  // Four-channel textures are read in their own order straight into the caller's rows; one
+  // channel ones as RGBA, through a buffer.
+  const bool direct = bpp == 4 && bytesPerRow % 4 == 0;
+  std::vector<uint8_t> read(direct ? 0 : size_t(r.width) * r.height * 4);
+  if (direct) glPixelStorei(GL_PACK_ROW_LENGTH, GLint(bytesPerRow / 4));
+  glReadPixels(r.x, r.y, r.width, r.height, bpp == 4 ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
+               direct ? out : read.data());
+  if (direct) glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // A reset context reads back nothing that was drawn.
   if (glGetError() != GL_NO_ERROR || device_->CheckReset()) return false;
-  uint8_t* out = static_cast<uint8_t*>(bytes);
   for (int y = 0; y < r.height; y++)
   {
-    const uint8_t* in = read.data() + size_t(y) * r.width * 4;
     uint8_t* row = out + y * bytesPerRow;
-    if (!four)
+    if (direct)
+    {
+      if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
+      continue;
+    }
+    const uint8_t* in = read.data() + size_t(y) * r.width * 4;
+    if (bpp == 1)
       for (int x = 0; x < r.width; x++) row[x] = in[x * 4];
     else
     {

@@ -217,6 +217,48 @@ TEST_F(EditorWindow, RealInputTurnsTheKnobAndClicksTheSwitch)
   }));
 }
 
+// The server shows after many frames of one knob what it shows after a frame of every
+// control: each frame presents and invalidates only the knob's cell, and nothing else of the
+// window is left stale or drawn differently.
+TEST_F(EditorWindow, APartlyRedrawnWindowShowsWhatAFullRedrawShows)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  // The server's picture, once it shows the backing store (what the last frames drew).
+  const auto shown = [&] {
+    platform::Ref<platform::Image> shot;
+    const bool same = WaitFor([&] {
+      shot = GrabXWindow(window->NativeId());
+      if (!shot || shot->PixelWidth() != window->BackingWidth() || shot->PixelHeight() != window->BackingHeight())
+        return false;
+      for (int y = 0; y < shot->PixelHeight(); ++y)
+        for (int x = 0; x < shot->PixelWidth(); ++x)
+          if ((shot->PixelAt(x, y) & 0xFFFFFF) != (window->BackingPixel(x, y) & 0xFFFFFF)) return false;
+      return true;
+    });
+    return same ? shot : nullptr;
+  };
+  ICanvas* g = plug->GetUI();
+  IControl* knob = g->GetControlWithParamIdx(0);
+  for (int i = 0; i <= 60; ++i)
+  {
+    knob->SetValue((i * 13 % 61) / 60.);
+    knob->SetDirty(false);
+    ASSERT_TRUE(View()->Render());
+  }
+  const platform::Ref<platform::Image> partial = shown();
+  ASSERT_TRUE(partial) << "the server did not show the knob's frames";
+  g->SetAllControlsDirty();
+  ASSERT_TRUE(View()->Render());
+  const platform::Ref<platform::Image> full = shown();
+  ASSERT_TRUE(full) << "the server did not show the full frame";
+  int differ = 0;
+  for (int y = 0; y < full->PixelHeight(); ++y)
+    for (int x = 0; x < full->PixelWidth(); ++x)
+      differ += (full->PixelAt(x, y) & 0xFFFFFF) != (partial->PixelAt(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0) << "pixels that differ between the partly and the fully redrawn window";
+}
+
 TEST_F(EditorWindow, RealInputChoosesFromThePlatformMenu)
 {
   QM_REQUIRE_DISPLAY();

@@ -202,6 +202,52 @@ TEST_F(LinuxCanvas, ResizingAndRescalingKeepTheFrameCrispAtEverySize)
   }
 }
 
+// Each frame reads back and shows only what it drew: many frames of one control leave the
+// window exactly as a frame of every control does, at a whole and a fractional draw scale,
+// and a frame shows nothing outside its control's rectangle.
+TEST_F(LinuxCanvas, FramesOfOneControlLeaveTheWindowAsAFullRedrawDoes)
+{
+  ICanvasLinux* g = Open();
+  ASSERT_TRUE(g->GetDrawContext()) << "no GPU renderer on the headless device";
+  g->SetScaleConstraints(0.25f, 2.f);
+  const auto backing = [&] {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < window->BackingHeight(); ++y)
+      for (int x = 0; x < window->BackingWidth(); ++x) px.push_back(window->BackingPixel(x, y));
+    return px;
+  };
+  for (float scale : {1.f, 1.5f})
+  {
+    g->Resize(100, 60, scale);
+    ASSERT_TRUE(WaitForFrame()) << scale;
+    IControl* drag = g->GetControlWithTag(1);
+    for (int i = 0; i <= 40; ++i)
+    {
+      drag->SetValue((i * 7 % 41) / 40.);
+      drag->SetDirty(false);
+      ASSERT_TRUE(View()->Render());
+    }
+    EXPECT_EQ(Pixel(20 * scale, 10 * scale), 0xFF000000u) << "the last value, " << 34 / 40.;
+    const std::vector<uint32_t> partial = backing();
+    g->SetAllControlsDirty();
+    ASSERT_TRUE(View()->Render());
+    EXPECT_TRUE(backing() == partial) << "scale " << scale;
+
+    // A mark in the window beside the control survives the control's next frame.
+    const platform::Point at = View()->ConvertPointToView({40 * scale, 2 * scale}, nullptr);  // y upward
+    {
+      auto mark = window->BackingGraphics();
+      mark->SetFillColor({1, 0, 0, 1});
+      mark->FillRect({at.x, window->ContentView()->Frame().h - at.y, 1, 1});
+    }
+    EXPECT_EQ(Pixel(40 * scale, 2 * scale), 0xFFFF0000u) << scale;
+    drag->SetDirty(false);
+    ASSERT_TRUE(View()->Render());
+    EXPECT_EQ(Pixel(40 * scale, 2 * scale), 0xFFFF0000u) << scale;
+    EXPECT_EQ(Pixel(20 * scale, 30 * scale), 0xFF00FF00u) << scale;
+  }
+}
+
 TEST_F(LinuxCanvas, OpeningAndClosingManyTimesLeavesTheCachesCounted)
 {
   // A hundred times; ten in the sanitizer builds, whose leak check at the end sees the rest.

@@ -21,6 +21,7 @@
 
 #include "ICanvas/ICanvasBitmap.h"
 #include "ICanvas/ICanvasConstants.h"
+#include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/ICanvasSVG.h"
 #include "ICanvas/IControl.h"
 #include "ICanvas/IPopupMenu.h"
@@ -606,5 +607,8 @@ protected:
   IMatrix mTransform;
   std::deque<IMatrix> mTransformStates;
 };
+
+// The delegate's context is the one its make-graphics function made: an ICanvas.
+inline ICanvas* ICEditorDelegate::GetUI() const { return static_cast<ICanvas*>(mGraphics); }
 
 }  // namespace ideck::icanvas

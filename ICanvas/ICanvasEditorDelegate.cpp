@@ -1,12 +1,10 @@
 // The editor delegate. It is built into the plug-in framework's library, beneath the
-// toolkit: it reaches the graphics context only through ideck::IEditorView (ICanvas.h is
-// included for the conversion to that view alone).
+// toolkit: it reaches the graphics context only through ideck::IEditorView.
 #include "ICanvas/ICanvasEditorDelegate.h"
 
 #include <cmath>
 #include <memory>
 
-#include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckParameter.h"
@@ -25,15 +23,13 @@ ICEditorDelegate::ICEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
 ICEditorDelegate::~ICEditorDelegate() { DeleteGraphics(); }
 
-IEditorView* ICEditorDelegate::View() const { return mGraphics; }
-
 void ICEditorDelegate::DeleteGraphics()
 {
-  std::unique_ptr<IEditorView> g(View());
+  std::unique_ptr<IEditorView> g(mGraphics);
   mGraphics = nullptr;
 }
 
-bool ICEditorDelegate::EditorWindowIsOpen() const { return View() && View()->WindowIsOpen(); }
+bool ICEditorDelegate::EditorWindowIsOpen() const { return mGraphics && mGraphics->WindowIsOpen(); }
 
 void* ICEditorDelegate::OpenWindow(void* parent)
 {
@@ -41,10 +37,10 @@ void* ICEditorDelegate::OpenWindow(void* parent)
   {
     mGraphics = CreateGraphics();
     if (mGraphics && UsableSize(mLastWidth, mLastHeight, mLastScale))
-      View()->ResizeEditor(mLastWidth, mLastHeight, mLastScale);
+      mGraphics->ResizeEditor(mLastWidth, mLastHeight, mLastScale);
   }
   if (!mGraphics) return nullptr;
-  return View()->OpenWindow(parent);
+  return mGraphics->OpenWindow(parent);
 }
 
 void ICEditorDelegate::CloseWindow()
@@ -54,30 +50,30 @@ void ICEditorDelegate::CloseWindow()
   OnUIClose();
   if (mGraphics)
   {
-    View()->GetEditorSize(mLastWidth, mLastHeight, mLastScale);
-    View()->CloseWindow();
+    mGraphics->GetEditorSize(mLastWidth, mLastHeight, mLastScale);
+    mGraphics->CloseWindow();
     DeleteGraphics();
   }
   mClosing = false;
 }
 
-bool ICEditorDelegate::OnKeyDown(const IKeyPress& key) { return mGraphics && View()->KeyAtMouse(key, false); }
+bool ICEditorDelegate::OnKeyDown(const IKeyPress& key) { return mGraphics && mGraphics->KeyAtMouse(key, false); }
 
-bool ICEditorDelegate::OnKeyUp(const IKeyPress& key) { return mGraphics && View()->KeyAtMouse(key, true); }
+bool ICEditorDelegate::OnKeyUp(const IKeyPress& key) { return mGraphics && mGraphics->KeyAtMouse(key, true); }
 
 void ICEditorDelegate::SendControlValueFromDelegate(int ctrlTag, double normalizedValue)
 {
-  if (mGraphics) View()->SendControlValueFromDelegate(ctrlTag, normalizedValue);
+  if (mGraphics) mGraphics->SendControlValueFromDelegate(ctrlTag, normalizedValue);
 }
 
 void ICEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data)
 {
-  if (mGraphics) View()->SendControlMsgFromDelegate(ctrlTag, msgTag, dataSize, data);
+  if (mGraphics) mGraphics->SendControlMsgFromDelegate(ctrlTag, msgTag, dataSize, data);
 }
 
 void ICEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
 {
-  if (mGraphics) View()->SendMidiMsgFromDelegate(msg);
+  if (mGraphics) mGraphics->SendMidiMsgFromDelegate(msg);
   IEditorDelegate::SendMidiMsgFromDelegate(msg);
 }
 
@@ -90,7 +86,7 @@ void ICEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
       const IParam* p = GetParam(paramIdx);
       value = p ? p->ToNormalized(value) : 0.0;
     }
-    View()->SendParameterValueFromDelegate(paramIdx, value);
+    mGraphics->SendParameterValueFromDelegate(paramIdx, value);
   }
   OnParamChangeUI(paramIdx, kDelegate);
 }
@@ -106,7 +102,7 @@ bool ICEditorDelegate::SerializeEditorSize(IByteChunk& chunk) const
 {
   int32_t width = mLastWidth, height = mLastHeight;
   float scale = mLastScale;
-  if (mGraphics) View()->GetEditorSize(width, height, scale);
+  if (mGraphics) mGraphics->GetEditorSize(width, height, scale);
   chunk.Put(&width);
   chunk.Put(&height);
   chunk.Put(&scale);
@@ -123,7 +119,7 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
   // A value that could not be read counts as 0 (the reads leave their 0 in place).
   if (mGraphics)
   {
-    if (UsableSize(width, height, scale)) View()->ResizeEditor(width, height, scale);
+    if (UsableSize(width, height, scale)) mGraphics->ResizeEditor(width, height, scale);
   }
   else
   {
@@ -136,10 +132,10 @@ int ICEditorDelegate::UnserializeEditorSize(const IByteChunk& chunk, int startPo
 
 void ICEditorDelegate::SetScreenScale(float scale)
 {
-  if (mGraphics) View()->SetScreenScale(scale);
+  if (mGraphics) mGraphics->SetScreenScale(scale);
 }
 
-ICanvas* ICEditorDelegate::CreateGraphics() { return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr; }
+IEditorView* ICEditorDelegate::CreateGraphics() { return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr; }
 
 void ICEditorDelegate::LayoutUI(ICanvas* graphics)
 {

@@ -18,8 +18,8 @@ class ICanvas;
 class ICEditorDelegate : public IEditorDelegate
 {
 public:
-  // Makes a new graphics context; the delegate owns and deletes what it returns.
-  using MakeGraphicsFunc = std::function<ICanvas*()>;
+  // Makes a new graphics context (an ICanvas); the delegate owns and deletes what it returns.
+  using MakeGraphicsFunc = std::function<IEditorView*()>;
   // Attaches the controls to a graphics context.
   using LayoutFunc = std::function<void(ICanvas* graphics)>;
 
@@ -48,7 +48,7 @@ public:
   void SetScreenScale(float scale) override;
 
   // The make-graphics function's result, or null when it is empty.
-  virtual ICanvas* CreateGraphics();
+  virtual IEditorView* CreateGraphics();
   // Calls the layout function with the graphics when it is set.
   virtual void LayoutUI(ICanvas* graphics);
 
@@ -59,8 +59,9 @@ public:
   void SetMakeGraphicsFunc(MakeGraphicsFunc func) { mMakeGraphicsFunc = std::move(func); }
   void SetLayoutFunc(LayoutFunc func) { mLayoutFunc = std::move(func); }
 
-  // The open editor's graphics context, or null while the editor is closed.
-  ICanvas* GetUI() const { return mGraphics; }
+  // The open editor's graphics context, or null while the editor is closed. Defined in
+  // ICanvas.h, where the context's class is whole.
+  inline ICanvas* GetUI() const;
   // A graphics context exists and its window is open: the check to make before touching
   // the editor.
   bool EditorWindowIsOpen() const;
@@ -71,13 +72,11 @@ public:
   float GetLastScale() const { return mLastScale; }
 
 private:
-  // The open context as the framework sees it: null while the editor is closed.
-  IEditorView* View() const;
   void DeleteGraphics();
 
   MakeGraphicsFunc mMakeGraphicsFunc;
   LayoutFunc mLayoutFunc;
-  ICanvas* mGraphics = nullptr;
+  IEditorView* mGraphics = nullptr;  // the open context: null while the editor is closed
   int mLastWidth = 0;
   int mLastHeight = 0;
   float mLastScale = 0.f;

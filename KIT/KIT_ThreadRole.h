@@ -1,8 +1,9 @@
 // Thread roles: which of the application's threads the calling thread is. The host names
-// each thread when it starts (main, audio, MIDI input, MIDI sender); an entry point states
-// its role where it is declared and checks it with QM_ASSERT_ROLE in debug and sanitizer
-// builds. A thread that never named itself (a unit test, the offline render tool) plays
-// every role, since it drives processing and the main thread's work itself.
+// each thread when it starts (main, audio, MIDI input, MIDI sender) and the GPU layer its
+// completion worker; an entry point states its role where it is declared and checks it
+// with QM_ASSERT_ROLE in checked builds (KIT_Assert.h). A thread that never named itself
+// (a unit test, the offline render tool) plays every role, since it drives processing and
+// the main thread's work itself.
 #pragma once
 
 #include <cstdint>

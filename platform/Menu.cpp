@@ -106,28 +106,13 @@ GtkWidget* NewPopUpSubmenu(Menu* menu, PopUpRun* run)
 
 void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run)
 {
-  GList* old = gtk_container_get_children(GTK_CONTAINER(gm));
-  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
-  g_list_free(old);
-  for (int i = 0; i < menu->Count(); i++)
-  {
-    const MenuItem& item = menu->Item(i);
-    if (item.separator)
-    {
-      gtk_menu_shell_append(GTK_MENU_SHELL(gm), gtk_separator_menu_item_new());
-      continue;
-    }
-    GtkWidget* w = NewGtkMenuItem(item);
-    NoteShownItem(w, menu, i);
-    SetLabelSize(w, menu->FontSize());
-    if (item.submenu)
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewPopUpSubmenu(item.submenu.get(), run));
-    else
-      g_signal_connect_data(w, "activate", G_CALLBACK(OnPopUpItemActivate), new ItemRef{run, menu, i}, FreeItemRef,
-                            GConnectFlags(0));
-    gtk_menu_shell_append(GTK_MENU_SHELL(gm), w);
-  }
-  gtk_widget_show_all(gm);
+  FillGtkMenu(gm, menu, [run](GtkWidget* w, Menu* m, int i) {
+    SetLabelSize(w, m->FontSize());
+    if (Menu* sub = m->Item(i).submenu.get())
+      return gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewPopUpSubmenu(sub, run));
+    g_signal_connect_data(w, "activate", G_CALLBACK(OnPopUpItemActivate), new ItemRef{run, m, i}, FreeItemRef,
+                          GConnectFlags(0));
+  });
 }
 
 // The GDK window that shows a window's content: its drawing area, also while a desktop

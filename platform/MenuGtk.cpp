@@ -122,6 +122,18 @@ GtkWidget* NewSubmenu(Menu* menu)
 
 void Fill(GtkWidget* shell, Menu* menu)
 {
+  FillGtkMenu(shell, menu, [](GtkWidget* w, Menu* m, int i) {
+    if (Menu* sub = m->Item(i).submenu.get()) return gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewSubmenu(sub));
+    HoldMenu(w, m);
+    g_object_set_data(G_OBJECT(w), "qm-index", GINT_TO_POINTER(i));
+    g_signal_connect(w, "activate", G_CALLBACK(OnItemActivate), nullptr);
+  });
+}
+
+}  // namespace
+
+void FillGtkMenu(GtkWidget* shell, Menu* menu, const std::function<void(GtkWidget*, Menu*, int)>& hook)
+{
   GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
   for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
   g_list_free(old);
@@ -135,20 +147,11 @@ void Fill(GtkWidget* shell, Menu* menu)
     }
     GtkWidget* w = NewGtkMenuItem(item);
     NoteShownItem(w, menu, i);
-    if (item.submenu)
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewSubmenu(item.submenu.get()));
-    else
-    {
-      HoldMenu(w, menu);
-      g_object_set_data(G_OBJECT(w), "qm-index", GINT_TO_POINTER(i));
-      g_signal_connect(w, "activate", G_CALLBACK(OnItemActivate), nullptr);
-    }
+    hook(w, menu, i);
     gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
   }
   gtk_widget_show_all(shell);
 }
-
-}  // namespace
 
 void NoteShownItem(GtkWidget* w, const Menu* menu, int index)
 {

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 namespace platform {
 
 class Menu;
@@ -12,6 +14,11 @@ struct MenuItem;
 // A GtkMenuItem (a GtkCheckMenuItem when checked) titled, enabled and showing its key
 // equivalent as the item says.
 GtkWidget* NewGtkMenuItem(const MenuItem& item);
+
+// Empties a menu shell and fills it with the menu's items (separators, and NewGtkMenuItem
+// items noted as shown); hook(item, menu, index) gives each item that is no separator its
+// submenu or its action.
+void FillGtkMenu(GtkWidget* shell, Menu* menu, const std::function<void(GtkWidget*, Menu*, int)>& hook);
 
 // Notes that a widget shows the menu's item at index while it lives (platform::testing finds
 // it there).

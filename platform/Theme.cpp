@@ -77,6 +77,24 @@ int MinSize(GtkStyleContext* ctx, const char* prop, int fallback)
 
 Color Of(const GdkRGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
 
+// A node's background colour in a state; the fallback where the theme gives none.
+Color BackgroundOf(GtkStyleContext* ctx, int flags, const Color& fallback)
+{
+  GdkRGBA* c = nullptr;
+  gtk_style_context_get(ctx, (GtkStateFlags)flags, "background-color", &c, nullptr);
+  Color out = c ? Of(*c) : fallback;
+  if (c) gdk_rgba_free(c);
+  return out;
+}
+
+// A node's text colour in a state.
+Color ForegroundOf(GtkStyleContext* ctx, int flags)
+{
+  GdkRGBA c;
+  gtk_style_context_get_color(ctx, (GtkStateFlags)flags, &c);
+  return Of(c);
+}
+
 // The headless look: light theme colours.
 const Color kFace{0.965, 0.961, 0.957, 1}, kBorder{0.804, 0.780, 0.761, 1}, kAccent{0.208, 0.518, 0.894, 1},
   kText{0.180, 0.204, 0.212, 1}, kDisabledText{0.573, 0.584, 0.584, 1}, kWhite{1, 1, 1, 1};
@@ -378,31 +396,21 @@ void DrawScrollbar(Graphics& g, const Rect& trough, const Rect& slider, bool ver
 Color ViewBackground()
 {
   if (!UseGtk()) return kWhite;
-  GdkRGBA* c = nullptr;
-  gtk_style_context_get(Node(nullptr, "treeview.view"), GTK_STATE_FLAG_NORMAL, "background-color", &c, nullptr);
-  Color out = c ? Of(*c) : kWhite;
-  if (c) gdk_rgba_free(c);
-  return out;
+  return BackgroundOf(Node(nullptr, "treeview.view"), GTK_STATE_FLAG_NORMAL, kWhite);
 }
 
 Color ViewSelection(bool focused)
 {
   if (!UseGtk()) return focused ? kAccent : kBorder;
   const int flags = GTK_STATE_FLAG_SELECTED | (focused ? GTK_STATE_FLAG_FOCUSED : GTK_STATE_FLAG_BACKDROP);
-  GdkRGBA* c = nullptr;
-  gtk_style_context_get(Node(nullptr, "treeview.view"), (GtkStateFlags)flags, "background-color", &c, nullptr);
-  Color out = c ? Of(*c) : kAccent;
-  if (c) gdk_rgba_free(c);
-  return out;
+  return BackgroundOf(Node(nullptr, "treeview.view"), flags, kAccent);
 }
 
 Color ViewSelectedText(bool focused)
 {
   if (!UseGtk()) return focused ? kWhite : kText;
   const int flags = GTK_STATE_FLAG_SELECTED | (focused ? GTK_STATE_FLAG_FOCUSED : GTK_STATE_FLAG_BACKDROP);
-  GdkRGBA c;
-  gtk_style_context_get_color(Node(nullptr, "treeview.view"), (GtkStateFlags)flags, &c);
-  return Of(c);
+  return ForegroundOf(Node(nullptr, "treeview.view"), flags);
 }
 
 Color GridColor() { return kBorder; }
@@ -410,21 +418,14 @@ Color GridColor() { return kBorder; }
 Color WindowBackground()
 {
   if (!UseGtk()) return kFace;
-  GtkStyleContext* ctx = Node(nullptr, "window.background");
-  GdkRGBA* c = nullptr;
-  gtk_style_context_get(ctx, GTK_STATE_FLAG_NORMAL, "background-color", &c, nullptr);
-  Color out = c ? Of(*c) : kFace;
-  if (c) gdk_rgba_free(c);
-  return out;
+  return BackgroundOf(Node(nullptr, "window.background"), GTK_STATE_FLAG_NORMAL, kFace);
 }
 
 Color TextColor(const State& s)
 {
   if (!UseGtk()) return s.disabled ? kDisabledText : kText;
-  GtkStyleContext* ctx = Node(Node(nullptr, "window.background"), "label");
-  GdkRGBA c;
-  gtk_style_context_get_color(ctx, s.disabled ? GTK_STATE_FLAG_INSENSITIVE : GTK_STATE_FLAG_NORMAL, &c);
-  return Of(c);
+  return ForegroundOf(Node(Node(nullptr, "window.background"), "label"),
+                      s.disabled ? GTK_STATE_FLAG_INSENSITIVE : GTK_STATE_FLAG_NORMAL);
 }
 
 Color SelectionBackground() { return kAccent; }

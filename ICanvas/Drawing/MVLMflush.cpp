@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "KIT/KIT_ThreadRole.h"
+
 MVLMframebuffer* s_framebuffer = nullptr;
 
 namespace {
@@ -52,6 +54,9 @@ void MVLMcontext_vQuavermill_app::renderFlush()
   // the frame back and lets go of the buffer under one lock: once it unlocks, it no longer touches
   // this context.
   cb->AddCompletedHandler([this, frame](gpu::CommandBuffer& done) {
+    // The GPU layer's completion worker; the committing main thread when the device is lost.
+    QM_ASSERT(kit::IsThreadRole(kit::ThreadRole::kWorker) || kit::IsThreadRole(kit::ThreadRole::kMain),
+              "frames are given back by the GPU's completion handler only");
     std::lock_guard lock(frameMutex);
     frame->Reset();
     frame->isBusy.store(false, std::memory_order_release);

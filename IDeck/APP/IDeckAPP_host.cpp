@@ -218,6 +218,7 @@ void IDeckAPPHost::StopMidiOutput()
 
 void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_t size)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMidiSender, "the output is written by the sending thread: queue with SendToOutput");
   IDeckAPPHost* self = (IDeckAPPHost*)host;
   if (self->mJackMidiOut && self->mJack)
   {
@@ -231,6 +232,8 @@ void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_
 void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* message, void* userData)
 {
   (void)deltaTime;
+  // The MIDI library's input thread (the ALSA sequencer's) is first seen here, and named for the call.
+  QM_ASSERT_ROLE(kit::ThreadRole::kMidiInput, "MIDI input is queued by the input's own thread");
   const kit::ScopedThreadRole role(kit::ThreadRole::kMidiInput);
   IDeckAPPHost* host = (IDeckAPPHost*)userData;
   if (!host || !message || message->empty() || host->IsExiting()) return;

@@ -428,10 +428,8 @@ void* SASHAPI_GetFunc(const char* name)
   return hit ? hit->func : nullptr;
 }
 
-std::vector<const char*> SASH_ApiTableNames()
+std::vector<SASH_ApiEntry> SASH_ApiTable()
 {
   const SASH_ApiEntry* table = SortedApiTable();
-  std::vector<const char*> names;
-  for (size_t i = 0; i < kApiTableSize; i++) names.push_back(table[i].name);
-  return names;
+  return std::vector<SASH_ApiEntry>(table, table + kApiTableSize);
 }

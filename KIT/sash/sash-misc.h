@@ -143,5 +143,5 @@ struct SASH_ApiEntry
 void* SASHAPI_GetFunc(const char* name);
 // Orders two table entries by name (strcmp).
 int compfunc(const void* a, const void* b);
-// Every name of the table, sorted.
-std::vector<const char*> SASH_ApiTableNames();
+// Every entry of the table, sorted by name.
+std::vector<SASH_ApiEntry> SASH_ApiTable();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "KIT/KIT_ThreadRole.h"
+
 namespace platform::gpu {
 
 namespace {
@@ -196,6 +198,7 @@ void RunCompletions(CompletionWorker* w)
 // The worker thread; its EGL state goes with it.
 void RunWorker(std::shared_ptr<CompletionWorker> w)
 {
+  kit::SetThreadRole(kit::ThreadRole::kWorker);
   RunCompletions(w.get());
   w.reset();
   eglReleaseThread();

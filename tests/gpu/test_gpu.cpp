@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "KIT/KIT_ThreadRole.h"
+
 using namespace platform::gpu;
 
 namespace {
@@ -407,11 +409,12 @@ TEST_F(Gpu, CompletionHandlersRunInOrderOnTheWorkerThread)
   auto target = Target(4, 4);
   auto cb = queue->NewCommandBuffer();
   std::vector<int> order;
-  std::atomic<bool> offMain{false};
+  std::atomic<bool> offMain{false}, namedWorker{false};
   std::thread::id main = std::this_thread::get_id();
   cb->Enqueue();
   cb->AddCompletedHandler([&](CommandBuffer& b) {
     offMain = std::this_thread::get_id() != main;
+    namedWorker = kit::IsThreadRole(kit::ThreadRole::kWorker) && !kit::IsThreadRole(kit::ThreadRole::kMain);
     order.push_back(1);
     EXPECT_EQ(&b, cb.get());
   });
@@ -424,6 +427,7 @@ TEST_F(Gpu, CompletionHandlersRunInOrderOnTheWorkerThread)
   cb->WaitUntilCompleted();
   EXPECT_EQ(cb->Status(), CommandBufferStatus::Completed);
   EXPECT_TRUE(offMain);
+  EXPECT_TRUE(namedWorker) << "the worker names its thread";
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   RenderPassDescriptor again;
   again.colorTexture = target;

@@ -1,10 +1,12 @@
 // The standalone plug-in class: the MIDI input callback into its queues, one sub-block of
-// processing, MIDI output through the host, and the editor's resize.
+// processing, MIDI output through the host, the editor's resize, and the MIDI entry points
+// called from a thread of another role.
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KIT/KIT_ThreadRole.h"
 #include "test_host_support.h"
 
 using hosttest::RecordingHost;
@@ -200,6 +202,31 @@ TEST_F(AppProcessTest, EditorResizeToTheCurrentSizeChangesNothing)
   EXPECT_EQ(plug.GetEditorWidth(), 300);
   EXPECT_EQ(plug.GetEditorHeight(), 200);
   EXPECT_TRUE(plug.EditorResizeFromUI(400, 300, false));
+}
+
+// The sending thread's sink, as the host hands it to its sender.
+struct SenderSink : ideck::IDeckAPPHost
+{
+  using IDeckAPPHost::WriteMidiOutput;
+};
+
+TEST(AppThreadRoleDeathTest, MidiEntryPointsStopOnAThreadOfAnotherRole)
+{
+  if (!kit::kChecksOn) GTEST_SKIP() << "checks are off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<unsigned char> note{0x90, 60, 100};
+  EXPECT_DEATH(
+    {
+      kit::SetThreadRole(kit::ThreadRole::kAudio);
+      ideck::IDeckAPPHost::MIDICallback(0.0, &note, nullptr);
+    },
+    "queued by the input's own thread");
+  EXPECT_DEATH(
+    {
+      kit::SetThreadRole(kit::ThreadRole::kMain);
+      SenderSink::WriteMidiOutput(nullptr, note.data(), note.size());
+    },
+    "written by the sending thread");
 }
 
 }  // namespace

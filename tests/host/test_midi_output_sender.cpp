@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "IDeck/APP/IDeckAPP_midiout.h"
+#include "KIT/KIT_ThreadRole.h"
 
 using ideck::MidiOutputSender;
 
@@ -32,11 +33,14 @@ struct Recorder
   bool holdFirst = false;
   bool entered = false;
   bool release = false;
+  bool offSenderThread = false;  // a message written on a thread not named the sender
 
   static void Sink(void* user, const unsigned char* bytes, size_t size)
   {
     Recorder& r = *(Recorder*)user;
     std::unique_lock<std::mutex> g(r.lock);
+    if (!kit::IsThreadRole(kit::ThreadRole::kMidiSender) || kit::IsThreadRole(kit::ThreadRole::kMain))
+      r.offSenderThread = true;
     if (r.holdFirst && !r.entered)
     {
       r.entered = true;
@@ -135,6 +139,7 @@ TEST(MidiOutputSenderTest, MessagesFromAProducerThreadComeOutInOrder)
   std::lock_guard<std::mutex> g(rec.lock);
   EXPECT_EQ(rec.got, pushed);
   EXPECT_EQ(sender.GetDropCount(), refused);
+  EXPECT_FALSE(rec.offSenderThread) << "the sending thread names itself";
 }
 
 TEST(MidiOutputSenderTest, AFullRingDropsAndCountsWithoutWaiting)

@@ -315,31 +315,3 @@ TEST(SashTemplates, DialogBuiltFromATemplate)
   EXPECT_EQ(SASH_GetDefaultButtonID(dlg, true), 1);
   DestroyWindow(dlg);
 }
-
-namespace {
-
-TEST(SashTemplateTable, ExportedNamesPointAtTheMakers)
-{
-  struct Case
-  {
-    const char* name;
-    void* fn;
-  };
-  const Case cases[] = {
-    {"SASH_MakeSetCurParms", (void*)&SASH_MakeSetCurParms},
-    {"SASH_GenerateDialogFromList", (void*)&SASH_GenerateDialogFromList},
-    {"SASH_MakeButton", (void*)&SASH_MakeButton},
-    {"SASH_MakeEditField", (void*)&SASH_MakeEditField},
-    {"SASH_MakeLabel", (void*)&SASH_MakeLabel},
-    {"SASH_MakeCheckBox", (void*)&SASH_MakeCheckBox},
-    {"SASH_MakeListBox", (void*)&SASH_MakeListBox},
-    {"SASH_MakeGroupBox", (void*)&SASH_MakeGroupBox},
-    {"SASH_MakeCombo", (void*)&SASH_MakeCombo},
-    {"SASH_MakeControl", (void*)&SASH_MakeControl},
-    {"SASH_RegisterCustomControlCreator", (void*)&SASH_RegisterCustomControlCreator},
-    {"SASH_UnregisterCustomControlCreator", (void*)&SASH_UnregisterCustomControlCreator},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SASHAPI_GetFunc(c.name), c.fn) << c.name;
-}
-
-}  // namespace

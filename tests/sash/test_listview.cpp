@@ -261,25 +261,4 @@ TEST(SashListView, ExtendedListBoxSelectsSeveral)
   EXPECT_EQ(SendMessage(multi, LB_GETSELCOUNT, 0, 0), 0);
 }
 
-TEST(SashListView, EveryListAndTreeEntryOfTheTableIsThere)
-{
-  const char* names[] = {
-    "Header_GetItem",
-    "Header_GetItemCount",
-    "Header_SetItem",
-    "ListView_DeleteAllItems",
-    "ListView_GetItem",
-    "ListView_InsertItem",
-    "ListView_SetSelColors",
-    "ListView_SortItems",
-    "ListView_SubItemHitTest",
-    "SASH_GetListViewHeaderHeight",
-    "SASH_SetListViewFastClickMask",
-    "TreeView_InsertItem",
-    "TreeView_SetTextColor",
-  };
-  for (const char* n : names) EXPECT_NE(SASHAPI_GetFunc(n), nullptr) << n;
-  EXPECT_EQ(SASHAPI_GetFunc("ListView_InsertItem"), (void*)&ListView_InsertItem);
-}
-
 }  // namespace

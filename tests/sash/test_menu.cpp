@@ -248,43 +248,4 @@ TEST(SashMenu, PopUpsBoundCommandsAndKeyEquivalents)
   DestroyMenu(m);
 }
 
-TEST(SashMenuTable, ExportedNamesPointAtTheMenuFunctions)
-{
-  struct Case
-  {
-    const char* name;
-    void* fn;
-  };
-  const Case cases[] = {
-    {"AddMenuItem", (void*)&AddMenuItem},
-    {"CheckMenuItem", (void*)&CheckMenuItem},
-    {"CreatePopupMenu", (void*)&CreatePopupMenu},
-    {"CreatePopupMenuEx", (void*)&CreatePopupMenuEx},
-    {"DeleteMenu", (void*)&DeleteMenu},
-    {"DestroyMenu", (void*)&DestroyMenu},
-    {"DrawMenuBar", (void*)&DrawMenuBar},
-    {"EnableMenuItem", (void*)&EnableMenuItem},
-    {"GetMenu", (void*)&GetMenu},
-    {"GetMenuItemCount", (void*)&GetMenuItemCount},
-    {"GetMenuItemID", (void*)&GetMenuItemID},
-    {"GetMenuItemInfo", (void*)&GetMenuItemInfo},
-    {"GetSubMenu", (void*)&GetSubMenu},
-    {"InsertMenuItem", (void*)&InsertMenuItem},
-    {"SASH_DuplicateMenu", (void*)&SASH_DuplicateMenu},
-    {"SASH_GenerateMenuFromList", (void*)&SASH_GenerateMenuFromList},
-    {"SASH_GetCurrentMenu", (void*)&SASH_GetCurrentMenu},
-    {"SASH_InsertMenu", (void*)&SASH_InsertMenu},
-    {"SASH_LoadMenu", (void*)&SASH_LoadMenu},
-    {"SASH_Menu_AddMenuItem", (void*)&SASH_Menu_AddMenuItem},
-    {"SASH_SetCurrentMenu", (void*)&SASH_SetCurrentMenu},
-    {"SASH_SetMenuDestination", (void*)&SASH_SetMenuDestination},
-    {"SetMenu", (void*)&SetMenu},
-    {"SetMenuItemInfo", (void*)&SetMenuItemInfo},
-    {"SetMenuItemModifier", (void*)&SetMenuItemModifier},
-    {"SetMenuItemText", (void*)&SetMenuItemText},
-    {"TrackPopupMenu", (void*)&TrackPopupMenu},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SASHAPI_GetFunc(c.name), c.fn) << c.name;
-}
-
 }  // namespace

@@ -239,23 +239,4 @@ TEST(SashChoosers, ColourAndFont)
   EXPECT_FALSE(SASH_ChooseFont(nullptr, nullptr));
 }
 
-TEST(SashDialogTable, ExportedNamesPointAtTheDialogFunctions)
-{
-  struct Case
-  {
-    const char* name;
-    void* fn;
-  };
-  const Case cases[] = {
-    {"MessageBox", (void*)&MessageBox},
-    {"BrowseForSaveFile", (void*)&BrowseForSaveFile},
-    {"BrowseForFiles", (void*)&BrowseForFiles},
-    {"BrowseForDirectory", (void*)&BrowseForDirectory},
-    {"BrowseFile_SetTemplate", (void*)&BrowseFile_SetTemplate},
-    {"SASH_ChooseColor", (void*)&SASH_ChooseColor},
-    {"SASH_ChooseFont", (void*)&SASH_ChooseFont},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SASHAPI_GetFunc(c.name), c.fn) << c.name;
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #include "KIT/sash/sash-clip.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-ini.h"
 #include "KIT/sash/sash-input.h"
 #include "KIT/sash/sash-misc.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,83 +291,24 @@ TEST(SashApiTable, LooksUpFunctionsByExactName)
   EXPECT_EQ(SASHAPI_GetFunc("SASHAPI_GetFunc"), nullptr);  // not in the table itself
 }
 
-// The table's names of the application object, windows and dialogs, focus and shell, keys
-// and cursors, view input and the clipboard lead to the functions themselves.
-TEST(SashApiTable, InputDialogShellAndClipboardNamesLeadToTheirFunctions)
+// The table's names are what modules may look up: tests/sash/api_names.txt lists them, one a
+// line in name order. Every entry is found by its name and leads to a function; the two names
+// that differ from their function's name lead to the layer's own drawing calls.
+TEST(SashApiTable, TheNamesAreTheExportedSetAndEachIsFoundByItsName)
 {
-#define ENTRY(fn)                                                                                                      \
-  {                                                                                                                    \
-#fn, reinterpret_cast < void*>(&fn)                                                                                \
+  std::ifstream file(std::string(QM_SOURCE_DIR) + "/tests/sash/api_names.txt");
+  std::vector<std::string> want;
+  for (std::string line; std::getline(file, line);) want.push_back(line);
+  std::vector<std::string> names;
+  for (const SASH_ApiEntry& e : SASH_ApiTable())
+  {
+    names.push_back(e.name);
+    EXPECT_NE(e.func, nullptr) << e.name;
+    EXPECT_EQ(SASHAPI_GetFunc(e.name), e.func) << e.name;
   }
-  const std::pair<const char*, void*> entries[] = {
-    ENTRY(GetAsyncKeyState),
-    ENTRY(GetCursorPos),
-    ENTRY(GetMessagePos),
-    ENTRY(SASH_GetCursor),
-    ENTRY(SASH_GetLastSetCursor),
-    ENTRY(SASH_IsCursorVisible),
-    ENTRY(SASH_KeyToASCII),
-    ENTRY(SASH_LoadCursor),
-    ENTRY(SASH_LoadCursorFromFile),
-    ENTRY(SASH_MacKeyToWindowsKey),
-    ENTRY(SASH_MacKeyToWindowsKeyEx),
-    ENTRY(SASH_Register_Cursor_Resource),
-    ENTRY(SASH_SetCursor),
-    ENTRY(SASH_SetCursorPos),
-    ENTRY(SASH_ShowCursor),
-    ENTRY(EndDialog),
-    ENTRY(SASH_CreateDialog),
-    ENTRY(SASH_DialogBox),
-    ENTRY(SASH_GetDefaultWindowMenu),
-    ENTRY(SASH_SetDefaultWindowMenu),
-    ENTRY(SASH_GetDefaultModalWindowMenu),
-    ENTRY(SASH_SetDefaultModalWindowMenu),
-    ENTRY(SASH_InitiateDragDrop),
-    ENTRY(SASH_InitiateDragDropOfFileList),
-    ENTRY(SASH_FinishDragDrop),
-    ENTRY(GetFocus),
-    ENTRY(SetFocus),
-    ENTRY(SetForegroundWindow),
-    ENTRY(GetForegroundWindow),
-    ENTRY(SASH_SetWindowLevel),
-    ENTRY(SetOpaque),
-    ENTRY(SASH_SetWindowRepre),
-    ENTRY(SASH_SetNoMultiMonitorAutoSize),
-    ENTRY(SASH_GetWindowWantRaiseAmt),
-    ENTRY(SASH_SetWindowWantRaiseAmt),
-    ENTRY(SASH_GetDefaultButtonID),
-    ENTRY(SASH_GetDesiredControlSize),
-    ENTRY(SASH_DisableContextMenu),
-    ENTRY(SASH_HideApp),
-    ENTRY(SASH_ModalWindowStart),
-    ENTRY(SASH_ModalWindowRun),
-    ENTRY(SASH_ModalWindowEnd),
-    ENTRY(ShellExecute),
-    ENTRY(SASH_GetGestureInfo),
-    ENTRY(OpenClipboard),
-    ENTRY(CloseClipboard),
-    ENTRY(EmptyClipboard),
-    ENTRY(SetClipboardData),
-    ENTRY(GetClipboardData),
-    ENTRY(EnumClipboardFormats),
-    ENTRY(RegisterClipboardFormat),
-    ENTRY(DragQueryFile),
-    ENTRY(DragQueryPoint),
-    ENTRY(DragFinish),
-  };
-#undef ENTRY
-  for (const auto& [name, fn] : entries) EXPECT_EQ(SASHAPI_GetFunc(name), fn) << name;
-}
-
-// Every name of the table leads to a function: the list of the names without one is empty.
-TEST(SashApiTable, EveryNameHasAFunction)
-{
-  const std::vector<const char*> names = SASH_ApiTableNames();
-  EXPECT_EQ(names.size(), 364u);
-  std::vector<std::string> without;
-  for (const char* name : names)
-    if (!SASHAPI_GetFunc(name)) without.push_back(name);
-  EXPECT_EQ(without, std::vector<std::string>{});
+  EXPECT_EQ(names, want);
+  EXPECT_EQ(SASHAPI_GetFunc("LineTo"), reinterpret_cast<void*>(&SASH_LineTo));
+  EXPECT_EQ(SASHAPI_GetFunc("SetPixel"), reinterpret_cast<void*>(&SASH_SetPixel));
 }
 
 TEST(SashApiTable, EntriesCompareByName)

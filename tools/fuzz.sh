@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets in the AddressSanitizer build (build-asan, clang; the test
 # command has built them there already) and runs them all at once, each for the same bounded
 # time (QM_FUZZ_SECONDS, 20 by default) from its seed corpus; with QM_FUZZ_SECONDS=0 it only
-# builds them.
+# builds them. Any sanitizer report fails the run: the targets are built not to recover from
+# one, and the options below make the sanitizers stop at the first; before fuzzing, a target
+# with undefined behaviour on purpose must be seen to fail on its input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${QM_FUZZ_SECONDS:-20}
@@ -25,8 +27,19 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets"
   exit 0
 fi
-cmake --build build-asan -j "$(($(nproc) + 2))" --target "${targets[@]}"
+cmake --build build-asan -j "$(($(nproc) + 2))" --target "${targets[@]}" fuzz_selfcheck
 [ "$secs" != 0 ] || exit 0
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
+# A report must end a run with a failure.
+check_log=$(mktemp)
+if build-asan/bin/fuzz_selfcheck tests/fuzz/selfcheck/shift >"$check_log" 2>&1 ||
+  ! grep -q "runtime error: shift exponent" "$check_log"; then
+  echo "a sanitizer report did not fail its fuzz target:"; cat "$check_log"; rm -f "$check_log"; exit 1
+fi
+rm -f "$check_log"
+echo "a sanitizer report fails its fuzz target, as it must"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

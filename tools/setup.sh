@@ -11,7 +11,7 @@ pkgs=(
   # Windows, drawing, text and the GPU renderer.
   libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libx11-dev libxi-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libsvgpp-dev libboost-dev libxml2-dev
+  libsvgpp-dev libboost-dev libxml2-dev libjpeg62-turbo-dev
   fonts-dejavu-core fonts-roboto-unhinted
   # The editor's pictures are drawn by tools/editor_art/make.py (only to change them).
   python3-cairo python3-pil optipng

@@ -1,50 +1,29 @@
-// Vellum images: PNG and JPEG files or memory decoded with stb_image (compiled here,
-// privately) into RGBA textures of the renderer, and the calls that update, measure and
-// delete them. Called by the drawing back end when it loads bitmaps.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-
-#include <vector>
-
+// Vellum images: PNG and JPEG files or memory, decoded by the one image decoder into RGBA
+// textures of the renderer, and the calls that update, measure and delete them. Called by
+// the drawing back end when it loads bitmaps.
 #include "ICanvas/Drawing/VellumInternal.h"
-#include "platform/Files.h"
+#include "ICanvas/Image/ICanvasImage.h"
 
 namespace {
 
-// The largest image file read (stb_image counts bytes in an int).
-constexpr size_t kMaxImageFileSize = (size_t)1 << 30;
-
-int TextureFromPixels(VLMcontext* ctx, unsigned char* img, int w, int h, int imageFlags)
+int TextureFromImage(VLMcontext* ctx, bool decoded, const ideck::icanvas::DecodedImage& image, int imageFlags)
 {
-  if (!img) return 0;
-  int image = vlmCreateImageRGBA(ctx, w, h, imageFlags, img);
-  stbi_image_free(img);
-  return image;
+  if (!decoded) return 0;
+  return vlmCreateImageRGBA(ctx, image.width, image.height, imageFlags, image.rgba.data());
 }
 
 }  // namespace
 
 int vlmCreateImage(VLMcontext* ctx, const char* filename, int imageFlags)
 {
-  stbi_set_unpremultiply_on_load(1);
-  stbi_convert_iphone_png_to_rgb(1);
-  std::vector<unsigned char> bytes;
-  if (!filename || !platform::ReadFile(filename, bytes, kMaxImageFileSize) || bytes.empty()) return 0;
-  int w, h, n;
-  unsigned char* img = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n, 4);
-  return TextureFromPixels(ctx, img, w, h, imageFlags);
+  ideck::icanvas::DecodedImage image;
+  return TextureFromImage(ctx, filename && ideck::icanvas::DecodeImageFile(filename, image), image, imageFlags);
 }
 
 int vlmCreateImageMem(VLMcontext* ctx, int imageFlags, unsigned char* data, int ndata)
 {
-  if (!data || ndata <= 0) return 0;
-  int w, h, n;
-  unsigned char* img = stbi_load_from_memory(data, ndata, &w, &h, &n, 4);
-  return TextureFromPixels(ctx, img, w, h, imageFlags);
+  ideck::icanvas::DecodedImage image;
+  return TextureFromImage(ctx, data && ndata > 0 && ideck::icanvas::DecodeImage(data, ndata, image), image, imageFlags);
 }
 
 int vlmCreateImageRGBA(VLMcontext* ctx, int w, int h, int imageFlags, const unsigned char* data)

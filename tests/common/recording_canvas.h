@@ -12,7 +12,7 @@
 
 #include "ICanvas/ICanvas.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
-#include "ICanvas/ICanvasImage.h"
+#include "ICanvas/Image/ICanvasImage.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
 

@@ -4,8 +4,8 @@
 // written by the test.
 #include <sys/stat.h>
 
-#include "ICanvas/ICanvasImage.h"
 #include "ICanvas/ICanvasStaticStorage.h"
+#include "ICanvas/Image/ICanvasImage.h"
 #include "canvas_fixture.h"
 #include "common/alloc_counter.h"
 #include "common/temp_folders.h"
@@ -346,14 +346,19 @@ std::string FoundByFuzzing()
   return s;
 }
 
-TEST(JpegSegments, ImpossibleHuffmanTablesAndOverlongSegmentsAreRefused)
+// Damaged JPEGs are refused whole; tables, segments and markers that are odd but harmless
+// leave the picture as it was. The damaged files that fuzzing found (a shift by 32 and a
+// signed overflow in the decoder once used) are among them.
+TEST(JpegDecoding, DamagedFilesAreRefusedAndHarmlessOddsDecode)
 {
   const std::string good = Jpeg();
   DecodedImage expected;
   ASSERT_TRUE(DecodeImage(good.data(), (int)good.size(), expected));
   ASSERT_EQ(expected.width, 16);
+  ASSERT_EQ(expected.height, 8);
   // A valid table for an unused number: the file's own tables follow and are the ones used.
   const std::string spare = Table(0x13, {{2, 3}, {3, 2}});
+  const std::string found = std::string(QM_SOURCE_DIR) + "/tests/fuzz/corpus/image/";
   const struct
   {
     const char* what;
@@ -363,23 +368,21 @@ TEST(JpegSegments, ImpossibleHuffmanTablesAndOverlongSegmentsAreRefused)
     {"a valid extra table", AfterStart(good, Dht(spare)), true},
     {"a valid extra table between the scan and the end", BeforeEnd(good, Dht(spare)), true},
     {"every code of 16 bits, 256 symbols", AfterStart(good, Dht(Table(0x13, {{16, 255}, {15, 1}}))), true},
+    {"a bad table inside a comment is only text", AfterStart(good, Segment(0xFE, Dht(Table(0x13, {{1, 3}})))), true},
+    {"fill bytes before the start of image", "\xFF\xFF" + good, true},
+    {"a comment with a length shorter than itself", AfterStart(good, std::string("\xFF\xFE\x00\x01", 4)), true},
     {"257 symbols", AfterStart(good, Dht(Table(0x13, {{16, 255}, {15, 2}}))), false},
-    {"three codes of one bit", AfterStart(good, Dht(Table(0x13, {{1, 3}}))), false},
-    {"code space used up at two bits", AfterStart(good, Dht(Table(0x13, {{1, 2}, {2, 1}}))), false},
-    {"code space used up at sixteen bits", AfterStart(good, Dht(Table(0x13, {{8, 255}, {9, 2}, {16, 1}}))), false},
-    {"a bad table after the scan", BeforeEnd(good, Dht(Table(0x13, {{1, 3}}))), false},
-    {"a bad table after a good one in one segment", AfterStart(good, Dht(spare + Table(0x03, {{1, 3}}))), false},
     {"symbols running past the segment", AfterStart(good, Dht(Table(0x13, {{2, 3}}, 2))), false},
     {"counts running past the segment", AfterStart(good, Dht(spare.substr(0, 10))), false},
     {"an unknown table class", AfterStart(good, Dht(Table(0x23, {{2, 3}}))), false},
     {"a segment longer than the file", good.substr(0, 2) + "\xFF\xFE\x7F\xFF" + good.substr(2), false},
-    {"a length shorter than itself", AfterStart(good, std::string("\xFF\xFE\x00\x01", 4)), false},
     {"cut inside a segment's length", good.substr(0, 2) + "\xFF\xE1\x00", false},
-    {"a bad table inside a comment is only text", AfterStart(good, Segment(0xFE, Dht(Table(0x13, {{1, 3}})))), true},
-    {"fill bytes before the start of image", "\xFF\xFF" + good, true},
-    {"a bad table after fill bytes before the start of image",
-     "\xFF\xFF" + AfterStart(good, Dht(Table(0x13, {{1, 3}}))), false},
-    {"the file a fuzzer found", FoundByFuzzing(), false},
+    {"cut inside the scan", good.substr(0, good.size() - 40), false},
+    {"cut before the end of image", good.substr(0, good.size() - 2), false},
+    {"the start of image alone", good.substr(0, 2), false},
+    {"the file a fuzzer found first", FoundByFuzzing(), false},
+    {"a shift by 32 in the decoder once used (a)", qmtest::ReadAll(found + "jpeg_shift_a.jpg"), false},
+    {"a shift by 32 in the decoder once used (b)", qmtest::ReadAll(found + "jpeg_shift_b.jpg"), false},
   };
   for (const auto& c : cases)
   {
@@ -392,7 +395,25 @@ TEST(JpegSegments, ImpossibleHuffmanTablesAndOverlongSegmentsAreRefused)
     else
     {
       EXPECT_EQ(out.width, 0) << c.what;
+      EXPECT_TRUE(out.rgba.empty()) << c.what;
     }
+  }
+}
+
+// Sizes beyond what a picture of the editor needs are refused from the header: too wide, and
+// too many pixels in all.
+TEST(JpegDecoding, OversizedImagesAreRefusedFromTheirHeader)
+{
+  const std::string good = Jpeg();
+  const size_t sof = good.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (auto [w, h] : {std::pair{16385, 8}, std::pair{8192, 8192}})
+  {
+    std::string big = good;
+    big[sof + 5] = (char)(h >> 8), big[sof + 6] = (char)h;
+    big[sof + 7] = (char)(w >> 8), big[sof + 8] = (char)w;
+    DecodedImage out;
+    EXPECT_FALSE(DecodeImage(big.data(), (int)big.size(), out)) << w << " x " << h;
   }
 }
 

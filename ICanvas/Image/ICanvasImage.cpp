@@ -1,16 +1,17 @@
-// Image decoding through stb_image, kept private to this file (static functions), so other
-// users of stb in the program cannot clash with it.
-#include "ICanvas/ICanvasImage.h"
+// Image decoding: PNG through stb_image, kept private to this file (static functions), so
+// other users of stb in the program cannot clash with it; JPEG through libjpeg-turbo.
+#include "ICanvas/Image/ICanvasImage.h"
 
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
 #if defined(__GNUC__)
@@ -25,6 +26,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "ICanvas/Image/ICanvasJpeg.h"
 #include "platform/Files.h"
 
 namespace ideck::icanvas {
@@ -79,66 +81,41 @@ PngChunks CheckPngChunks(const uint8_t* data, size_t size, std::vector<uint8_t>&
   return PngChunks::kMended;
 }
 
-uint32_t ReadBigEndian16(const uint8_t* p) { return (uint32_t)p[0] << 8 | (uint32_t)p[1]; }
-
-// Whether the Huffman tables of one JPEG table segment (its bytes after the length) can be
-// built: each table is a class/number byte, 16 code counts (codes of 1 to 16 bits) and as many
-// symbols, and must end inside the segment. A canonical code has at most 2^n codes of up to n
-// bits at every n, and the decoder keeps at most 256 symbols per table; it builds a table from
-// its counts before checking them, and indexes past its tables for counts beyond these.
-bool HuffmanTablesValid(const uint8_t* p, size_t length)
-{
-  while (length > 0)
-  {
-    if (length < 17 || p[0] >> 4 > 1 || (p[0] & 15) > 3) return false;
-    uint32_t total = 0, codes = 0;
-    for (int bits = 1; bits <= 16; ++bits)
-    {
-      total += p[bits];
-      codes = codes * 2 + p[bits];
-      if (codes > 1u << bits) return false;
-    }
-    if (total > 256 || total > length - 17) return false;
-    p += 17 + total;
-    length -= 17 + total;
-  }
-  return true;
-}
-
-// Whether the byte after a JPEG's 0xFF starts a segment with a length: not a stuffed zero, a
-// fill byte, a restart marker, start or end of image, or the one-byte temporary marker.
-bool JpegMarkerHasLength(uint8_t m) { return m != 0x00 && m != 0xFF && m != 0x01 && (m < 0xD0 || m > 0xD9); }
-
-// Where a JPEG's segments begin: after its start of image, which the decoder finds after any
-// number of fill bytes; 0 when the data is no JPEG.
+// Where a JPEG's start-of-image marker is: after any number of fill bytes; npos for data that
+// is no JPEG.
 size_t JpegStart(const uint8_t* data, size_t size)
 {
   size_t pos = 0;
   while (pos < size && data[pos] == 0xFF) ++pos;
-  return pos > 0 && pos < size && data[pos] == 0xD8 ? pos + 1 : 0;
+  return pos > 0 && pos < size && data[pos] == 0xD8 ? pos - 1 : std::string::npos;
 }
 
-// Walks a JPEG's markers the way the decoder meets them, through segments by their lengths and
-// byte by byte through scan data and padding, up to the end of image, and refuses the file for
-// a segment that runs past its end or a Huffman table segment whose tables cannot be built.
-// Everything else is left for the decoder to judge.
-bool JpegSegmentsValid(const uint8_t* data, size_t size, size_t pos)
+// stb_image's settings for PNG files made for phones (stored as premultiplied BGR): decoded to
+// straight RGB like every other file. Set once, before the first decode.
+void ConfigureDecoder()
 {
-  while (pos + 1 < size)
-  {
-    const uint8_t m = data[pos + 1];
-    if (data[pos] != 0xFF || !JpegMarkerHasLength(m))
-    {
-      if (data[pos] == 0xFF && m == 0xD9) return true;  // end of image: the decoder stops here
-      ++pos;
-      continue;
-    }
-    if (size - pos < 4) return false;
-    const size_t length = ReadBigEndian16(data + pos + 2);
-    if (length < 2 || length > size - pos - 2) return false;
-    if (m == 0xC4 && !HuffmanTablesValid(data + pos + 4, length - 2)) return false;
-    pos += 2 + length;
-  }
+  static const bool configured = [] {
+    stbi_set_unpremultiply_on_load(1);
+    stbi_convert_iphone_png_to_rgb(1);
+    return true;
+  }();
+  (void)configured;
+}
+
+bool SizeAccepted(int w, int h)
+{
+  return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && (size_t)w * (size_t)h <= kMaxImagePixels;
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out)
+{
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  if (!QmDecodeJpeg(data, size, kMaxImageSide, kMaxImagePixels, &pixels, &w, &h)) return false;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(pixels, pixels + (size_t)w * (size_t)h * 4);
+  free(pixels);
   return true;
 }
 
@@ -158,10 +135,9 @@ bool DecodeImage(const void* data, int size, DecodedImage& out)
     case PngChunks::kDamaged: return false;
   }
   const size_t jpegStart = JpegStart(bytes, (size_t)size);
-  if (jpegStart && !JpegSegmentsValid(bytes, (size_t)size, jpegStart)) return false;
-  if (!stbi_info_from_memory(bytes, size, &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
-      h > kMaxImageSide)
-    return false;
+  if (jpegStart != std::string::npos) return DecodeJpeg(bytes + jpegStart, (size_t)size - jpegStart, out);
+  ConfigureDecoder();
+  if (!stbi_info_from_memory(bytes, size, &w, &h, &channels) || !SizeAccepted(w, h)) return false;
   stbi_uc* pixels = stbi_load_from_memory(bytes, size, &w, &h, &channels, 4);
   if (!pixels) return false;
   out.width = w;

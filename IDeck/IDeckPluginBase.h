@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "ICanvas/ICanvasEditorDelegate.h"
@@ -176,6 +177,9 @@ public:
   // as they were.
   bool LoadPresetFromFXP(const char* path);
   bool LoadBankFromFXB(const char* path);
+  // Why the last load from a file failed, as a user reads it ("it is empty", "it is a
+  // folder", "it is damaged or cut short"...); "" after a load that succeeded.
+  const std::string& LastLoadError() const { return mLoadError; }
   // The same from and into memory.
   bool MakeFXP(IByteChunk& out) const;
   bool MakeFXB(IByteChunk& out) const;
@@ -237,6 +241,10 @@ private:
   // Loads a file image held once in file; the chunk forms cut it behind their payload.
   bool LoadPresetFromFXPChunk(IByteChunk& file);
   bool LoadBankFromFXBChunk(IByteChunk& file);
+  // Loads a program (bank false) or bank file, keeping why it failed.
+  bool LoadFile(const char* path, bool bank);
+
+  std::string mLoadError;
   // Reads a file image's format magic and version: false when the size is out of bounds
   // or the file is not one of this plug-in's.
   bool ReadFXHeader(const IByteChunk& file, int32_t& formatMagic, int32_t& formatVersion) const;

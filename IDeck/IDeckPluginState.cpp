@@ -6,9 +6,11 @@
 // Sections: big-endian fields of the file formats; load backup; state; files.
 #include "IDeck/IDeckPluginBase.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/Files.h"
@@ -103,6 +105,20 @@ bool ReadWholeFile(const char* path, IByteChunk& out)
                                      [&out](size_t n) -> void* { return out.Resize((int)n); });
   if (!ok) out.Clear();
   return ok;
+}
+
+// Why a file could not be read, as a user reads it.
+std::string ReadError(const char* path, int error)
+{
+  if (!path || !*path) return "no file is named";
+  switch (error)
+  {
+    case EISDIR: return "it is a folder";
+    case ENOTSUP: return "it is not a regular file";
+    case EFBIG: return "it is larger than " + std::to_string(IPluginBase::kMaxFileSize >> 20) + " MB";
+    case 0: return "it could not be read";
+    default: return strerror(error);
+  }
 }
 
 bool WriteWholeFile(const char* path, const IByteChunk& data)
@@ -386,16 +402,32 @@ bool IPluginBase::SaveBankAsFXB(const char* path) const
   return MakeFXB(file) && WriteWholeFile(path, file);
 }
 
-bool IPluginBase::LoadPresetFromFXP(const char* path)
-{
-  IByteChunk file;
-  return ReadWholeFile(path, file) && LoadPresetFromFXPChunk(file);
-}
+bool IPluginBase::LoadPresetFromFXP(const char* path) { return LoadFile(path, false); }
 
-bool IPluginBase::LoadBankFromFXB(const char* path)
+bool IPluginBase::LoadBankFromFXB(const char* path) { return LoadFile(path, true); }
+
+bool IPluginBase::LoadFile(const char* path, bool bank)
 {
   IByteChunk file;
-  return ReadWholeFile(path, file) && LoadBankFromFXBChunk(file);
+  errno = 0;
+  if (!ReadWholeFile(path, file))
+  {
+    mLoadError = ReadError(path, errno);
+    return false;
+  }
+  if (bank ? LoadBankFromFXBChunk(file) : LoadPresetFromFXPChunk(file))
+  {
+    mLoadError.clear();
+    return true;
+  }
+  int32_t type = 0, version = 0;
+  if (file.Size() == 0)
+    mLoadError = "it is empty";
+  else if (!ReadFXHeader(file, type, version))
+    mLoadError = bank ? "it is not a bank of this instrument" : "it is not a program of this instrument";
+  else
+    mLoadError = "it is damaged or cut short";
+  return false;
 }
 
 bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)

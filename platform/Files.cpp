@@ -394,7 +394,13 @@ bool CreateFolders(const std::string& path)
     partial = path.substr(0, next);
     if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
     {
-      if (!FolderExists(partial)) return false;
+      // The error is mkdir's (a read-only disk, no permission), not the look that follows.
+      const int error = errno;
+      if (!FolderExists(partial))
+      {
+        errno = error;
+        return false;
+      }
     }
     pos = next + 1;
   }
@@ -410,30 +416,30 @@ std::string ParentFolder(const std::string& path)
   return StripTrailingSlashes(p.substr(0, slash));
 }
 
-SafeSave::SafeSave(const std::string& target) : mTarget(target), mFinal(target)
+std::string SaveTarget(const std::string& path, int* error)
 {
-  struct stat st;
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+  constexpr int kMaxLinks = 40;  // as many as the kernel follows
+  *error = 0;
+  std::string current = path;
+  for (int i = 0; i <= kMaxLinks; ++i)
   {
-    // Replace what the link points at and keep the link.
-    if (char* resolved = realpath(target.c_str(), nullptr))
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = readlink(current.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0)
     {
-      mFinal = resolved;
-      free(resolved);
+      *error = n < 0 ? errno : ENOENT;
+      return std::string();
     }
-    else
-    {
-      // A dangling link: create the file it names.
-      std::vector<char> buf(PATH_MAX + 1);
-      ssize_t n = readlink(target.c_str(), buf.data(), buf.size() - 1);
-      if (n > 0)
-      {
-        std::string dest(buf.data(), static_cast<size_t>(n));
-        mFinal = dest[0] == '/' ? dest : ParentFolder(target) + "/" + dest;
-      }
-    }
+    std::string dest(buf.data(), static_cast<size_t>(n));
+    current = dest[0] == '/' ? dest : ParentFolder(current) + "/" + dest;
   }
+  *error = ELOOP;
+  return std::string();
 }
+
+SafeSave::SafeSave(const std::string& target) : mTarget(target), mFinal(SaveTarget(target, &mResolveError)) {}
 
 SafeSave::~SafeSave() { Abandon(); }
 
@@ -443,7 +449,7 @@ bool SafeSave::Open()
   mFailed = false;
   if (mFinal.empty())
   {
-    errno = ENOENT;
+    errno = mResolveError ? mResolveError : ENOENT;
     return false;
   }
   struct stat old;

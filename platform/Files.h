@@ -64,17 +64,24 @@ bool PathExists(const std::string& path);
 bool ExecutableFileExists(const std::string& path);
 
 // Creates the folder and any missing folders above it (mode 0755 under the umask).
-// True when the folder exists afterwards.
+// True when the folder exists afterwards; false with mkdir's errno when it could not be made.
 bool CreateFolders(const std::string& path);
 
 // The folder part of a path ("." for a bare name, "/" for a file in the root).
 std::string ParentFolder(const std::string& path);
 
+// The file that a save through path writes: the path with its chain of symbolic links
+// followed one by one, each read relative to the folder of its link, up to a name that is
+// no link (which may not exist yet: the save creates it). "" with *error set for links that
+// lead to no file: ELOOP for a loop or a chain longer than the kernel follows.
+std::string SaveTarget(const std::string& path, int* error);
+
 // Saving a file so that the old contents stay whole until the new ones are complete:
 // the data go to a new temporary file in the target's folder; after the write, flush,
 // fsync and close have all succeeded, the temporary file is renamed over the target.
-// When the target is a symbolic link, the file it points to is replaced and the link
-// stays. An existing target's permission bits are kept (never world-writable); a new file
+// When the target is a symbolic link, the file at the end of its chain of links is
+// replaced (or created, when it does not exist yet) and every link stays; a chain that
+// loops or is longer than the kernel follows is refused (ELOOP). An existing target's permission bits are kept (never world-writable); a new file
 // gets 0644 under the umask. On any failure the temporary file is removed, the target is
 // left as it was, and false is returned (with errno describing the failure).
 //
@@ -102,12 +109,14 @@ public:
   // Drops the temporary file; the target is untouched.
   void Abandon();
 
-  // The file that is replaced (the target with symbolic links resolved).
+  // The file that is replaced (the target with its chain of symbolic links followed; ""
+  // when they lead nowhere).
   const std::string& FinalPath() const { return mFinal; }
   const std::string& TempPath() const { return mTemp; }
 
 private:
   std::string mTarget;
+  int mResolveError = 0;  // why the target's links lead to no file (mFinal is then "")
   std::string mFinal;
   std::string mTemp;
   FILE* mFile = nullptr;

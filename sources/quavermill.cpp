@@ -73,11 +73,7 @@ Quavermill::Quavermill(const ideck::InstanceInfo& info) : Synth(info, MakeConfig
   SetMakeGraphicsFunc([this] { return MakeGraphics(*this, 884, 670, 60, 1.f); });
   createGraphics();
 
-  if (!LoadBankFromFXB(mStartupFxb.Get()))
-  {
-    mStartupFxb.Set("");
-    initAllPrograms();
-  }
+  if (!loadStartupBank()) initAllPrograms();
 }
 
 Quavermill::~Quavermill() = default;

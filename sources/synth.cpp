@@ -8,6 +8,7 @@
 #include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckParameter.h"
 #include "IDeck/IDeckPaths.h"
+#include "platform/Application.h"
 #include "platform/Files.h"
 #include "sources/mts-esp/libMTSClient.h"
 
@@ -94,14 +95,30 @@ void Synth::allNotesOff() {}
 
 void Synth::initParameters() {}
 
+bool Synth::loadStartupBank()
+{
+  if (mStartupFxb.GetLength() == 0) return false;
+  if (LoadBankFromFXB(mStartupFxb.Get())) return true;
+  const std::string text = std::string("The startup bank \"") + mStartupFxb.Get() +
+                           "\" cannot be loaded: " + LastLoadError() + ". The factory bank is used instead.";
+  platform::Application::PrintMessage(text.c_str(), "Error");
+  mStartupFxb.Set("");
+  return false;
+}
+
 void Synth::initAllPrograms()
 {
-  if (LoadBankFromFXB(mStartupFxb.Get())) return;
+  if (loadStartupBank()) return;
   mStartupFxb.Set("");
   // The factory bank among the application's resources.
-  KIT_String factory(mPluginPath.Get());
-  factory.Append("init.fxb");
-  if (LoadBankFromFXB(factory.Get())) return;
+  const std::string resources = mPluginPath.Get();
+  const std::string factory = resources + "init.fxb";
+  if (LoadBankFromFXB(factory.c_str())) return;
+  const std::string text =
+    resources.empty() || !platform::FolderExists(resources)
+      ? "The resources folder \"" + resources + "\" is missing, so the factory bank cannot be loaded."
+      : "The factory bank \"" + factory + "\" cannot be loaded: " + LastLoadError() + ".";
+  platform::Application::PrintMessage((text + " The programs start empty.").c_str(), "Error");
   // No bank at all: the programs stay unset, but the current one is what plays and what
   // the program commands store into. An unset program is saved without a state, so it
   // becomes a program of its own holding the state the instrument starts with; otherwise

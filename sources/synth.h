@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/IDeckByteChunk.h"
@@ -88,6 +89,9 @@ public:
   // Loads the startup bank, else the factory bank from the application's resources; with
   // neither, the current program is set to the state the instrument starts with.
   virtual void initAllPrograms();
+  // Loads the startup bank when one is set. One that cannot be loaded is reported (naming
+  // the file and the reason) and forgotten; false then and when none is set.
+  bool loadStartupBank();
   // Activation announces every parameter (OnParamReset with the host source).
   void OnActivate(bool active) override;
   // Stores the current program, makes program index current and tells the editor.
@@ -209,6 +213,8 @@ protected:
   // Creates the settings folder and file when missing (from the template among the
   // application's files when there is one) and reads the file. Construction only.
   void prepareSettingsFile();
+  // Says on the terminal that the settings file cannot be had, and why.
+  static void reportSettingsFileProblem(const std::string& what, int error);
   // Writes the "MIDI Control" section from the controller map; false on a failed write.
   bool saveControllerMap();
   // Saves the controller map after a learn; a failure is reported once (naming the file

@@ -16,6 +16,7 @@
 
 #include "ICanvas/ICanvas.h"
 #include "KIT/sash/sash-ini.h"
+#include "platform/Application.h"
 #include "platform/Files.h"
 #include "sources/synth.h"
 
@@ -50,9 +51,14 @@ void Synth::prepareSettingsFile()
 {
   const std::string file = mIniPath.Get();
   if (file.empty()) return;
-  // Created 0755 under the user's umask, which is left alone. A folder that cannot be made
-  // shows as a file that cannot be created below.
-  platform::CreateFolders(platform::ParentFolder(file));
+  // Created 0755 under the user's umask, which is left alone.
+  const std::string folder = platform::ParentFolder(file);
+  errno = 0;
+  if (!platform::CreateFolders(folder))
+  {
+    reportSettingsFileProblem("The settings folder \"" + folder + "\" cannot be made", errno);
+    return;
+  }
 
   if (platform::FileExists(file))
   {
@@ -67,13 +73,26 @@ void Synth::prepareSettingsFile()
     mPluginPath.GetLength() > 0 &&
     platform::ReadFile(std::string(mPluginPath.Get()) + kTemplateName, contents, kMaxTemplateSize);
   if (!fromTemplate) contents.clear();
-  if (!platform::SaveFile(file, contents.data(), contents.size())) return;  // nothing to read
+  errno = 0;
+  if (!platform::SaveFile(file, contents.data(), contents.size()))
+  {
+    reportSettingsFileProblem("The settings file \"" + file + "\" cannot be made", errno);
+    return;  // nothing to read
+  }
   if (fromTemplate) loadConfig();
+}
+
+void Synth::reportSettingsFileProblem(const std::string& what, int error)
+{
+  const std::string text = what + ": " + (error ? strerror(error) : "it could not be written") +
+                           ". Quavermill runs on its default options and cannot save them.";
+  platform::Application::PrintMessage(text.c_str(), "Error");
 }
 
 int Synth::loadConfig()
 {
   const char* file = mIniPath.Get();
+  SASH_IniBatch batch(file);  // the file is checked once for all its keys
   std::vector<char> text((size_t)kPathBufferSize, 0);
   char* buf = text.data();
 
@@ -82,12 +101,13 @@ int Synth::loadConfig()
   if (buf[0]) mStartupFxb.Set(buf);
 
   GetPrivateProfileString(kSectionEditor, kKeyScale, "", buf, kValueBufferSize, file);
+  double scale = 0.0;
   if (buf[0])
   {
     // Only a scale the editor can be drawn at is taken; anything else keeps the current one.
     char* end = nullptr;
-    const double scale = strtod(buf, &end);
-    if (end != buf && std::isfinite(scale) && scale > 0.0 && scale <= kMaxEditorScale) resizeUI((float)scale);
+    scale = strtod(buf, &end);
+    if (end == buf || !std::isfinite(scale) || scale > kMaxEditorScale) scale = 0.0;
   }
 
   GetPrivateProfileString(kSectionGlobal, kKeyProgramPath, "", buf, kPathBufferSize, file);
@@ -123,12 +143,15 @@ int Synth::loadConfig()
     if (errno == 0 && v >= INT_MIN && v <= INT_MAX && !(v == 0 && buf[0] != '0')) target = (int)v;
     mControllerMap[n] = isLearnTarget(target) ? target : -1;
   }
+  batch.Commit();
+  if (scale > 0.0) resizeUI((float)scale);  // after the file is let go: it may draw
   return 0;
 }
 
 int Synth::saveConfig(int which)
 {
   const char* file = mIniPath.Get();
+  SASH_IniBatch batch(file);  // one save for all the options written
   bool ok = saveStartupFxb();
 
   if (which == kSaveAll || which == kSaveScale)
@@ -158,6 +181,7 @@ int Synth::saveConfig(int which)
   }
 
   if (which == kSaveAll) ok = saveControllerMap() && ok;
+  ok = batch.Commit() && ok;
   return ok ? 0 : -1;
 }
 

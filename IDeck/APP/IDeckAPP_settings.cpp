@@ -100,6 +100,12 @@ public:
     Text(section, key, buf);
   }
 
+  // A failure of the save that followed the writes.
+  void Fail(int error)
+  {
+    mOk = false;
+    mError = error;
+  }
   bool Ok() const { return mOk; }
   int Error() const { return mError; }
 
@@ -169,18 +175,26 @@ bool IDeckAPPHost::InitState()
   }
 
   const std::string path = folder + "/settings.ini";
+  // A folder in the file's place, or links that lead to no file (a loop), can be neither
+  // read nor saved: said once, and the file is left alone from then on.
+  int linkError = 0;
+  const bool linksLeadNowhere = platform::SaveTarget(path, &linkError).empty();
+  if (linksLeadNowhere || platform::FolderExists(path))
+  {
+    ReportSettingsProblem("The settings file \"" + path + "\" cannot be used: " +
+                          (linksLeadNowhere ? Reason(linkError) : std::string("it is a folder")) +
+                          ". Quavermill runs on its default settings and cannot save them.");
+    mINIPath.Set("");
+    return true;
+  }
   mINIPath.Set(path.c_str());
   const char* file = mINIPath.Get();
 
-  if (platform::FolderExists(path))
+  if (exists && platform::FileExists(path))
   {
-    ReportSettingsProblem("The settings file \"" + path +
-                          "\" is a folder, so it can be neither read nor saved. Quavermill runs on its default "
-                          "settings.");
-  }
-  else if (exists && platform::FileExists(path))
-  {
-    // Values no device could use are replaced by their defaults.
+    // Values no device could use are replaced by their defaults. The file is checked once
+    // for all the keys.
+    SASH_IniBatch batch(file);
     const AppState defaults;
     for (const Setting& f : kSettings)
     {
@@ -203,6 +217,8 @@ bool IDeckAPPHost::UpdateINI()
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the settings file is written on the main thread");
   const char* file = mINIPath.Get();
   if (!file[0]) return false;
+  // Every key that changed, the missing ones included, is written in one save.
+  SASH_IniBatch batch(file);
   IniWriter w(file);
   for (const Setting& f : kSettings)
   {
@@ -211,6 +227,8 @@ bool IDeckAPPHost::UpdateINI()
     else
       w.Number(f.section, f.key, mState.*f.number, f.writtenSigned);
   }
+  errno = 0;
+  if (w.Ok() && !batch.Commit()) w.Fail(errno);
   if (w.Ok())
   {
     mSettingsProblemReported = false;

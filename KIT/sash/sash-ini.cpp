@@ -95,6 +95,8 @@ bool IsRacy(const FileStamp& s)
   return ToNs(now) - newest < kRacyWindowNs;
 }
 
+size_t HashText(const std::string& text) { return std::hash<std::string>()(text); }
+
 struct IniFileContext
 {
   unsigned long long accessStamp = 0;
@@ -104,6 +106,13 @@ struct IniFileContext
   int refused = 0;  // errno of a file that exists but was not read: it is never written
   int reportedError = 0;  // the refusal last reported, and the file as it was then
   FileStamp reported;
+  // The file's bytes as last read or written, by length and hash: a file that may have changed
+  // unseen is read again, and parsed only when its bytes differ.
+  bool textKnown = false;
+  size_t textSize = 0;
+  size_t textHash = 0;
+  int held = 0;  // batches holding the file (SASH_IniBatch): not checked, written at their end
+  bool pending = false;  // a change the holding batch has yet to write
   char* path = nullptr;
   IniSections* sections = nullptr;
 };
@@ -115,6 +124,7 @@ struct IniState
   IniFileContext ctxs[kMaxContexts];
   unsigned long long accCnt = 0;
   unsigned long long loadCount = 0;
+  unsigned long long writeCount = 0;
   KIT_Mutex mutex;
 };
 
@@ -151,17 +161,20 @@ public:
   bool Line(char* line, size_t len)
   {
     if (m_done) return false;
+    ++m_lineNumber;
     if (m_sections->GetSize() == 0)
     {
       m_beforeHeader += len;
       if (m_beforeHeader > kMaxBeforeHeader)
       {
         m_done = true;
+        MarkUnreadable();
         return false;
       }
     }
     // The line is text: it ends at its first NUL.
     size_t n = strnlen(line, len);
+    if (n < len) MarkUnreadable();  // binary data
     while (n > 0 && IsTrailing(line[n - 1])) --n;
     line[n] = 0;
     char* p = line;
@@ -169,7 +182,7 @@ public:
     if (*p == '[')
     {
       char* close = strchr(p + 1, ']');
-      if (!close) return true;  // not a header: ignored, the current section stays
+      if (!close) return MarkUnreadable();  // not a header: ignored, the current section stays
       *close = 0;
       if (m_current) m_current->Resort();
       const char* name = p + 1;
@@ -181,12 +194,13 @@ public:
       m_current = OpenSection(name);
       return true;
     }
-    if (!m_current) return true;
+    // Blank lines and comments give no value and are no damage; other such lines are.
+    const bool comment = !*p || *p == ';' || *p == '#';
     char* eq = strchr(p, '=');
-    if (!eq) return true;
+    if (!m_current || !eq) return comment ? true : MarkUnreadable();
     char* keyEnd = eq;
     while (keyEnd > p && IsTrailing(keyEnd[-1])) --keyEnd;
-    if (keyEnd == p) return true;
+    if (keyEnd == p) return MarkUnreadable();
     *keyEnd = 0;
     char* value = strdup(eq + 1);
     if (!value) return true;
@@ -195,6 +209,11 @@ public:
     if (m_current->GetSize() == before) free(value);
     return true;
   }
+
+  // Lines that held something but gave nothing (text the format cannot read, or binary
+  // data), and the number of the first.
+  int UnreadableLines() const { return m_unreadable; }
+  int FirstUnreadable() const { return m_firstUnreadable; }
 
   void Finish()
   {
@@ -226,16 +245,36 @@ private:
     return section;
   }
 
+  // Counts the current line once as unreadable; true, to go on parsing.
+  bool MarkUnreadable()
+  {
+    if (m_lastUnreadable == m_lineNumber) return true;
+    m_lastUnreadable = m_lineNumber;
+    if (m_unreadable++ == 0) m_firstUnreadable = m_lineNumber;
+    return true;
+  }
+
   IniSections* m_sections;
   std::unordered_map<std::string, IniSection*> m_byName;
   IniSection* m_current = nullptr;
   size_t m_beforeHeader = 0;
   bool m_done = false;
+  int m_lineNumber = 0;
+  int m_unreadable = 0;
+  int m_firstUnreadable = 0;
+  int m_lastUnreadable = 0;
+};
+
+// Lines of a file that held something but gave nothing, and the number of the first.
+struct Damage
+{
+  int lines = 0;
+  int first = 0;
 };
 
 // Parses text in place (the parser cuts each line where it ends); a line ends at '\n' or
 // at the end of the text, so no line is ever cut short.
-void ParseText(IniSections* sections, std::string& text)
+Damage ParseText(IniSections* sections, std::string& text)
 {
   IniParser parser(sections);
   char* p = text.data();
@@ -248,6 +287,7 @@ void ParseText(IniSections* sections, std::string& text)
     p += len;
   }
   parser.Finish();
+  return Damage{parser.UnreadableLines(), parser.FirstUnreadable()};
 }
 
 // The text a file with these sections holds.
@@ -339,26 +379,44 @@ void ReportRefusal(IniFileContext& ctx)
           why.c_str());
 }
 
+// Reads the file and parses it again, unless its bytes are those the cache was made from.
 void Reload(IniFileContext& ctx)
 {
+  std::string text;
+  const bool read = platform::ReadFile(ctx.path, text, kMaxFileSize);
+  const int error = errno;
+  if (read && ctx.textKnown && !ctx.stale && text.size() == ctx.textSize && HashText(text) == ctx.textHash)
+  {
+    ctx.stamp = StatPath(ctx.path);
+    ctx.racy = IsRacy(ctx.stamp);
+    return;
+  }
   ctx.sections->DeleteAll();
   ++State().loadCount;
   ctx.stale = false;
   ctx.refused = 0;
-  std::string text;
-  if (!platform::ReadFile(ctx.path, text, kMaxFileSize))
+  ctx.textKnown = false;
+  if (!read)
   {
     // A missing file is an empty one; anything else that is there must not be replaced.
-    if (errno != ENOENT && errno != ENOTDIR)
+    if (error != ENOENT && error != ENOTDIR)
     {
-      ctx.refused = errno;
+      ctx.refused = error;
       ReportRefusal(ctx);
     }
     ctx.stamp = StatPath(ctx.path);
     ctx.racy = IsRacy(ctx.stamp);
     return;
   }
-  ParseText(ctx.sections, text);
+  ctx.textKnown = true;
+  ctx.textSize = text.size();
+  ctx.textHash = HashText(text);
+  const Damage damage = ParseText(ctx.sections, text);
+  if (damage.lines > 0)
+    fprintf(stderr,
+            "sash: settings file %s is damaged: %d line%s cannot be read (the first is line %d). What can be "
+            "read is used; the rest is dropped when the file is next saved.\n",
+            ctx.path, damage.lines, damage.lines == 1 ? "" : "s", damage.first);
   ctx.stamp = StatPath(ctx.path);
   ctx.racy = IsRacy(ctx.stamp);
 }
@@ -378,9 +436,11 @@ IniFileContext* GetFileContext(const char* fileName)
       ctx = &c;
       break;
     }
-    if (!oldest || c.accessStamp < oldest->accessStamp) oldest = &c;
+    // A file that a batch holds keeps its place.
+    if (!c.held && (!oldest || c.accessStamp < oldest->accessStamp)) oldest = &c;
   }
   if (!ctx) ctx = oldest;
+  if (!ctx) return nullptr;
   ctx->accessStamp = ++st.accCnt;
   if (!ctx->sections)
   {
@@ -389,6 +449,7 @@ IniFileContext* GetFileContext(const char* fileName)
   }
   if (ctx->path && strcmp(ctx->path, path.c_str()) == 0)
   {
+    if (ctx->held) return ctx;
     if (!ctx->stale && !ctx->racy && StatPath(ctx->path) == ctx->stamp) return ctx;
   }
   else
@@ -397,6 +458,7 @@ IniFileContext* GetFileContext(const char* fileName)
     if (!copy) return nullptr;
     free(ctx->path);
     ctx->path = copy;
+    ctx->textKnown = false;
   }
   Reload(*ctx);
   return ctx;
@@ -407,9 +469,21 @@ IniFileContext* GetFileContext(const char* fileName)
 bool WriteBackFile(IniFileContext& ctx)
 {
   if (!ctx.path) return false;
+  if (ctx.held)
+  {
+    ctx.pending = true;
+    return true;
+  }
+  ++State().writeCount;
   std::string text = FormatSections(ctx.sections);
   platform::SafeSave save(ctx.path);
-  bool ok = !ctx.refused && text.size() <= kMaxFileSize && save.Open();
+  bool ok = false;
+  if (ctx.refused)
+    errno = ctx.refused;
+  else if (text.size() > kMaxFileSize)
+    errno = EFBIG;
+  else
+    ok = save.Open();
   if (ok)
   {
     flock(fileno(save.Stream()), LOCK_EX);
@@ -418,8 +492,12 @@ bool WriteBackFile(IniFileContext& ctx)
   if (!ok)
   {
     ctx.stale = true;
+    ctx.textKnown = false;
     return false;
   }
+  ctx.textKnown = true;
+  ctx.textSize = text.size();
+  ctx.textHash = HashText(text);
   ctx.stamp = StatPath(ctx.path);
   ctx.racy = IsRacy(ctx.stamp);
   return true;
@@ -734,4 +812,46 @@ unsigned long long SASH_Ini_LoadCount()
   IniState& st = State();
   KIT_MutexLock lock(&st.mutex);
   return st.loadCount;
+}
+
+unsigned long long SASH_Ini_WriteCount()
+{
+  IniState& st = State();
+  KIT_MutexLock lock(&st.mutex);
+  return st.writeCount;
+}
+
+SASH_IniBatch::SASH_IniBatch(const char* fileName)
+{
+  IniState& st = State();
+  st.mutex.Enter();
+  IniFileContext* ctx = GetFileContext(fileName);
+  if (ctx) ++ctx->held;
+  mContext = ctx;
+}
+
+SASH_IniBatch::~SASH_IniBatch() { Commit(); }
+
+bool SASH_IniBatch::Commit()
+{
+  if (mDone) return mResult;
+  mDone = true;
+  IniState& st = State();
+  if (IniFileContext* ctx = static_cast<IniFileContext*>(mContext))
+  {
+    --ctx->held;
+    if (!ctx->held && ctx->pending)
+    {
+      ctx->pending = false;
+      mResult = WriteBackFile(*ctx);
+    }
+  }
+  else
+  {
+    mResult = false;
+  }
+  const int error = errno;
+  st.mutex.Leave();
+  errno = error;
+  return mResult;
 }

@@ -2,8 +2,9 @@
 //
 // Files are parsed once into a cache of up to 32 files. Every call checks the file on
 // disk (modification and change times, size, identity) and re-reads it when another
-// writer changed it; a file changed within the last two seconds is always re-read, since
-// a change within one time-stamp tick leaves its stat unchanged. Every change is written
+// writer changed it; a file changed within the last two seconds is always read again, since
+// a change within one time-stamp tick leaves its stat unchanged, and parsed again only when
+// its bytes differ from those last read or written. Every change is written
 // through at once: the whole file is written to a temporary file beside it and renamed
 // over it, so the old file stays whole until the new one is complete. Section and key
 // names are matched without regard to case and keep the case they were first stored in.
@@ -61,5 +62,28 @@ BOOL WritePrivateProfileStruct(const char* section, const char* key, const void*
 // writing the parsed contents back would produce.
 std::string SASH_Ini_Normalize(const void* data, size_t size);
 
-// The number of times a file has been parsed since the start (for diagnostics and tests).
+// The number of times a file has been parsed, and written, since the start (for diagnostics
+// and tests).
 unsigned long long SASH_Ini_LoadCount();
+unsigned long long SASH_Ini_WriteCount();
+
+// Holds one file for a run of calls from this thread: the file is checked against the disk
+// once, at the start; other threads' calls wait until the run ends; and the run's changes
+// are written at its end, at once. Runs may nest; the outermost one writes.
+class SASH_IniBatch
+{
+public:
+  explicit SASH_IniBatch(const char* fileName);
+  ~SASH_IniBatch();  // ends the run as Commit does
+  SASH_IniBatch(const SASH_IniBatch&) = delete;
+  SASH_IniBatch& operator=(const SASH_IniBatch&) = delete;
+
+  // Ends the run, writing its changes when it is the outermost. False, with errno, when the
+  // file could not be written (the file on disk is then unchanged) or not held at all.
+  bool Commit();
+
+private:
+  void* mContext = nullptr;
+  bool mDone = false;
+  bool mResult = true;
+};

@@ -6,9 +6,14 @@
 // Sections: chunk offsets · round trips · chunks of any version read as far as they go ·
 // malformed chunks refused without a change · files and banks · the factory and the startup
 // bank · program operations · program changes from the audio thread.
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -26,6 +31,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using qmstate::MakeInstrument;
 using qmstate::ScopedConfigHome;
 using qmstate::Snapshot;
@@ -566,6 +572,78 @@ TEST_F(StateTest, TheStartupBankLoadsAtConstructionAndABrokenOneFallsBackToTheFa
   EXPECT_STREQ(plug->getStartupFxb(), "");
   EXPECT_STREQ(plug->GetPresetName(0), "Init");
   EXPECT_EQ(plug->getParameter(Quavermill::kTempo)->Value(), 120);
+}
+
+// A startup bank that cannot be loaded is said on the terminal, in one line that names the
+// file and the reason, and the factory bank is used. Reading it neither hangs nor fills
+// memory, whatever it is.
+TEST_F(StateTest, AStartupBankThatCannotBeLoadedIsReportedInOneLine)
+{
+  const std::string root = home.Root();
+  ASSERT_TRUE(plug->SaveBankAsFXB((root + "/good.fxb").c_str()));
+  const std::string good = qmstate::ReadFile(root + "/good.fxb");
+  const struct
+  {
+    const char* name;
+    std::function<std::string()> make;  // the bank's path
+    const char* reason;
+  } cases[] = {
+    {"a folder",
+     [&] {
+       fs::create_directories(root + "/folder.fxb");
+       return root + "/folder.fxb";
+     },
+     "a folder"},
+    {"a loop",
+     [&] {
+       fs::create_symlink("loop2.fxb", root + "/loop.fxb");
+       fs::create_symlink("loop.fxb", root + "/loop2.fxb");
+       return root + "/loop.fxb";
+     },
+     "Too many levels of symbolic links"},
+    {"missing", [&] { return root + "/gone.fxb"; }, "No such file or directory"},
+    {"empty",
+     [&] {
+       qmstate::WriteFile(root + "/empty.fxb", "");
+       return root + "/empty.fxb";
+     },
+     "it is empty"},
+    {"garbage",
+     [&] {
+       qmstate::WriteFile(root + "/garbage.fxb", std::string(5000, 'x'));
+       return root + "/garbage.fxb";
+     },
+     "not a bank of this instrument"},
+    {"cut short",
+     [&] {
+       qmstate::WriteFile(root + "/cut.fxb", good.substr(0, good.size() / 2));
+       return root + "/cut.fxb";
+     },
+     "damaged or cut short"},
+    {"/dev/zero", [] { return std::string("/dev/zero"); }, "not a regular file"},
+    {"200 MB",
+     [&] {
+       const std::string big = root + "/big.fxb";
+       qmstate::WriteFile(big, good);
+       EXPECT_EQ(truncate(big.c_str(), 200LL << 20), 0);
+       return big;
+     },
+     "larger than 16 MB"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string path = c.make();
+    ASSERT_TRUE(plug->setStartupFxb(path.c_str())) << c.name;
+    plug.reset();
+    testing::internal::CaptureStderr();
+    plug = MakeInstrument();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(plug->getStartupFxb(), "") << c.name;
+    EXPECT_STREQ(plug->GetPresetName(0), "Init") << c.name << ": the factory bank";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    EXPECT_NE(err.find("\"" + path + "\""), std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+  }
 }
 
 // ---------------------------------------------------------------------------------------

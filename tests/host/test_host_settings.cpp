@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,28 @@ TEST_F(SettingsTest, FirstRunCreatesTheFolderAndEveryKeyWithItsDefault)
     {"midi", "outchan", "0"},
   };
   for (const auto& w : want) EXPECT_EQ(Read(w.section, w.key), w.value) << w.section << "/" << w.key;
+}
+
+// A large file without the keys (a settings file grown by hand or by other programs): start-up
+// reads it once and writes what is missing in one save.
+TEST_F(SettingsTest, LargeFileMissingItsKeysIsParsedOnceAndWrittenOnce)
+{
+  ASSERT_EQ(mkdir(mConfig.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Folder().c_str(), 0755), 0);
+  std::string big = "[other]\n";
+  while (big.size() < 3900000) big += "key" + std::to_string(big.size()) + "=a value that is kept\n";
+  std::ofstream(File()) << big;
+  const unsigned long long loads = SASH_Ini_LoadCount(), writes = SASH_Ini_WriteCount();
+  IDeckAPPHost host(&QuietPlug::Make);
+  ASSERT_TRUE(host.InitState());
+  EXPECT_EQ(SASH_Ini_WriteCount() - writes, 1u);
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u);
+  EXPECT_EQ(Read("audio", "sr"), "44100");
+  EXPECT_EQ(Read("other", "key8"), "a value that is kept");
+  // Nothing changed: nothing is written.
+  EXPECT_TRUE(host.UpdateINI());
+  EXPECT_EQ(SASH_Ini_WriteCount() - writes, 1u);
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u);
 }
 
 TEST_F(SettingsTest, StoredValuesAreReadBack)
@@ -279,6 +302,14 @@ TEST_F(SettingsTest, SettingsProblemsAreReportedOnceNamingThePath)
        symlink((mRoot + "/gone/settings.ini").c_str(), File().c_str());
      },
      true, "No such file or directory", true},
+    {"settings.ini is a loop of links",
+     [&] {
+       mkdir(mConfig.c_str(), 0755);
+       mkdir(Folder().c_str(), 0755);
+       symlink("link2.ini", File().c_str());
+       symlink("settings.ini", (Folder() + "/link2.ini").c_str());
+     },
+     true, "Too many levels of symbolic links", true},
   };
   for (const auto& c : cases)
   {
@@ -297,6 +328,11 @@ TEST_F(SettingsTest, SettingsProblemsAreReportedOnceNamingThePath)
     size_t count = 0;
     for (size_t at = err.find(named); at != std::string::npos; at = err.find(named, at + 1)) ++count;
     EXPECT_EQ(count, 1u) << c.name << ": " << err;
+    std::istringstream lines(err);
+    size_t lineCount = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(c.namesFile ? File() : Folder()) != std::string::npos) ++lineCount;
+    EXPECT_EQ(lineCount, 1u) << c.name << ": one line names it: " << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(err.find("soundcard"), std::string::npos) << c.name << ": " << err;
     // Start-up went on with the defaults: the audio driver was made and probed.

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -321,6 +322,78 @@ TEST_F(FilesTest, SaveThroughASymbolicLinkReplacesItsTarget)
   EXPECT_EQ(ReadAll(mRoot + "/created.ini"), "x");
   ASSERT_EQ(lstat(dangling.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A folder that cannot be made reports why mkdir failed (here: no permission), not that
+// the folder is missing.
+TEST_F(FilesTest, FolderThatCannotBeMadeGivesTheErrorOfMkdir)
+{
+  const std::string locked = mRoot + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(mRoot.c_str(), 0755), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0)
+  {
+    // Root may write anywhere: the child drops to a user without rights to the folder.
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    errno = 0;
+    const bool made = platform::CreateFolders(locked + "/Quavermill/deeper");
+    _exit(made ? 126 : errno);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EACCES) << strerror(WEXITSTATUS(status));
+}
+
+bool IsLink(const std::string& path)
+{
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A dotfiles set-up: links to links, in other folders, to files that may not exist yet.
+// The save writes the file at the end of the chain and leaves every link as it was; links
+// that lead nowhere are refused.
+TEST_F(FilesTest, SaveThroughAChainOfLinksWritesItsEndOrRefusesALoop)
+{
+  const std::string dots = mRoot + "/dots";
+  ASSERT_EQ(mkdir(dots.c_str(), 0755), 0);
+  const std::string first = mHome + "/settings.ini";
+  ASSERT_EQ(symlink("link2.ini", first.c_str()), 0);
+  ASSERT_EQ(symlink((dots + "/link3.ini").c_str(), (mHome + "/link2.ini").c_str()), 0);
+  ASSERT_EQ(symlink("real.ini", (dots + "/link3.ini").c_str()), 0);
+
+  int error = -1;
+  EXPECT_EQ(platform::SaveTarget(first, &error), dots + "/real.ini");
+  EXPECT_EQ(error, 0);
+  for (const char* contents : {"created", "replaced"})
+  {
+    ASSERT_TRUE(platform::SaveFile(first, contents, strlen(contents))) << strerror(errno);
+    EXPECT_EQ(ReadAll(dots + "/real.ini"), contents);
+    EXPECT_TRUE(IsLink(first) && IsLink(mHome + "/link2.ini") && IsLink(dots + "/link3.ini"));
+    EXPECT_EQ(ModeOf(dots + "/real.ini") & 0022, 0u);
+  }
+  EXPECT_EQ(Entries(dots).size(), 2u) << "no temporary file left beside the end of the chain";
+
+  // A loop, a link to itself, and a chain longer than the kernel follows.
+  ASSERT_EQ(symlink("loop-b", (mRoot + "/loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (mRoot + "/loop-b").c_str()), 0);
+  ASSERT_EQ(symlink("self", (mRoot + "/self").c_str()), 0);
+  for (int i = 0; i < 45; ++i)
+    ASSERT_EQ(symlink(("long" + std::to_string(i + 1)).c_str(), (mRoot + "/long" + std::to_string(i)).c_str()), 0);
+  for (const char* name : {"loop-a", "self", "long0"})
+  {
+    const std::string path = mRoot + "/" + name;
+    EXPECT_EQ(platform::SaveTarget(path, &error), "") << name;
+    EXPECT_EQ(error, ELOOP) << name;
+    errno = 0;
+    EXPECT_FALSE(platform::SaveFile(path, "x", 1)) << name;
+    EXPECT_EQ(errno, ELOOP) << name;
+    EXPECT_TRUE(IsLink(path)) << name;
+  }
+  EXPECT_FALSE(platform::PathExists(mRoot + "/long45")) << "nothing made at the end of an overlong chain";
 }
 
 TEST_F(FilesTest, AbandonedSaveLeavesTheTargetAndNoTemporaryFile)

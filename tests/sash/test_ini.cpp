@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <fstream>
@@ -527,6 +529,83 @@ TEST_F(IniTest, SettledFilesAreParsedOnceAndTheLeastRecentlyUsedIsDropped)
   EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u) << "read again from disk";
 }
 
+// A file written just now (by anyone) is read again on every call, since another change
+// within the same time-stamp tick would not show in its stat; it is parsed again only when
+// its bytes changed. A batch checks the file once and writes its changes once.
+TEST_F(IniTest, RecentFilesAreParsedOnlyWhenChangedAndABatchWritesOnce)
+{
+  std::string big = "[Other]\n";
+  for (int i = 0; i < 20000; ++i) big += "key" + std::to_string(i) + "=some value\n";  // 400 KB
+  WriteAll(mFile, big);
+  const unsigned long long loads = SASH_Ini_LoadCount(), writes = SASH_Ini_WriteCount();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Get("Other", "key5"), "some value");
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u) << "20 reads of a file made just now";
+
+  const char* keys[] = {"driver", "indev", "outdev", "in1", "in2", "out1", "out2", "buffer", "sr"};
+  {
+    SASH_IniBatch batch(mFile.c_str());
+    for (const char* key : keys) EXPECT_TRUE(WritePrivateProfileString("audio", key, key, mFile.c_str()));
+    EXPECT_EQ(Get("audio", "sr"), "sr") << "the batch reads its own changes";
+    EXPECT_EQ(SASH_Ini_WriteCount() - writes, 0u);
+    EXPECT_TRUE(batch.Commit());
+  }
+  EXPECT_EQ(SASH_Ini_WriteCount() - writes, 1u);
+  for (const char* key : keys) EXPECT_EQ(Get("audio", key), key);
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 1u) << "the process's own write is not parsed again";
+  EXPECT_NE(ReadAll(mFile).find("[audio]\nbuffer=buffer\ndriver=driver\n"), std::string::npos);
+
+  // Another writer's change within the same tick is still seen, with the same size too.
+  std::string changed = ReadAll(mFile);
+  changed.replace(changed.find("sr=sr"), 5, "sr=SR");
+  WriteAll(mFile, changed);
+  EXPECT_EQ(Get("audio", "sr"), "SR");
+  EXPECT_EQ(SASH_Ini_LoadCount() - loads, 2u);
+
+  // A batch over a file that cannot be written fails at its end and leaves nothing cached.
+  const std::string nowhere = mDir + "/missing/x.ini";
+  {
+    SASH_IniBatch batch(nowhere.c_str());
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", nowhere.c_str()));
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_EQ(errno, ENOENT);
+  }
+  EXPECT_EQ(Get("S", "k", "<missing>", nowhere), "<missing>");
+}
+
+// A file with lines that give nothing is damaged: what can be read is used, and one line on
+// the terminal names the file and the first line that cannot be read. Blank lines and
+// comments are no damage.
+TEST_F(IniTest, DamagedFilesAreReportedInOneLine)
+{
+  const struct
+  {
+    const char* what;
+    std::string text;
+    const char* said;  // "" for nothing
+  } cases[] = {
+    {"clean, with comments", "; mine\n\n[S]\n# note\nk=v\n", ""},
+    {"binary", std::string("[S]\nk=v\n\x01\x02\0\xff=\n", 14), "1 line cannot be read (the first is line 3)"},
+    {"a line without '='", "[S]\nk=v\njust words\n", "1 line cannot be read (the first is line 3)"},
+    {"keys before any header", "a=1\nb=2\n[S]\nk=v\n", "2 lines cannot be read (the first is line 1)"},
+    {"a cut header", "[S]\nk=v\n[Oth", "1 line cannot be read (the first is line 3)"},
+    {"an empty key", "[S]\nk=v\n=x\n", "1 line cannot be read (the first is line 3)"},
+  };
+  for (const auto& c : cases)
+  {
+    WriteAll(mFile, c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get("S", "k"), "v") << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!c.said[0])
+    {
+      EXPECT_EQ(err, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+    EXPECT_NE(err.find(mFile + " is damaged: " + c.said), std::string::npos) << c.what << ": " << err;
+  }
+}
+
 TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget)
 {
   std::string target = mDir + "/real.ini";
@@ -539,6 +618,31 @@ TEST_F(IniTest, WritingThroughASymbolicLinkRewritesItsTarget)
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadAll(target), "[S]\nk=2\n\n");
   EXPECT_EQ(Get("S", "k", "", link), "2");
+}
+
+TEST_F(IniTest, WritingThroughAChainOfLinksCreatesItsEndAndKeepsTheLinks)
+{
+  // settings.ini -> link2.ini -> a file that does not exist yet.
+  ASSERT_EQ(symlink("link2.ini", mFile.c_str()), 0);
+  ASSERT_EQ(symlink("real.ini", (mDir + "/link2.ini").c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "1", mFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("S", "j", "2", mFile.c_str()));
+  struct stat st;
+  for (const char* link : {"/settings.ini", "/link2.ini"})
+  {
+    ASSERT_EQ(lstat((mDir + link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_EQ(ReadAll(mDir + "/real.ini"), "[S]\nj=2\nk=1\n\n");
+
+  // A loop is refused and stays a loop.
+  const std::string loop = mDir + "/loop.ini";
+  ASSERT_EQ(symlink("loop2.ini", loop.c_str()), 0);
+  ASSERT_EQ(symlink("loop.ini", (mDir + "/loop2.ini").c_str()), 0);
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", loop.c_str()));
+  EXPECT_EQ(errno, ELOOP);
+  ASSERT_EQ(lstat(loop.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole)

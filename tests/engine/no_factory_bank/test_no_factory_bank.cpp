@@ -33,8 +33,14 @@ protected:
 
 TEST_F(NoFactoryBankTest, TheCurrentProgramHoldsTheStartingStateAndTheOthersStayUnset)
 {
+  testing::internal::CaptureStderr();
   const auto plug = qmstate::MakeInstrument();
+  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(FactoryBankIsMissing(*plug)) << plug->getPluginPath();
+  // Said once, naming the file and the reason.
+  const std::string factory = std::string(plug->getPluginPath()) + "init.fxb";
+  EXPECT_EQ(err, "Error: The factory bank \"" + factory +
+                   "\" cannot be loaded: No such file or directory. The programs start empty.\n");
   EXPECT_STREQ(plug->getStartupFxb(), "");
 
   ASSERT_EQ(plug->GetCurrentPresetIdx(), 0);

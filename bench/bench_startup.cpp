@@ -11,6 +11,16 @@
 // The idle cost: the application running headless with its stream and MIDI ports open and
 // the sequencer stopped; the CPU time of all its threads (/proc/PID/task/*/schedstat) over
 // a few seconds of wall time, as per cent of one core and as the ratio to the goal, 1 %.
+//
+// With the editor: the application on a virtual display of its own (Xvfb, software GL as
+// in the tests). Start-up to the first editor frame on screen: from starting the process
+// to the first grab of its window (xwd) whose pixels at points over the whole panel match
+// the main window's golden screenshot; grab_ms, the time one grab takes, is the figure's
+// resolution (goal 300 ms). The CPU with the editor open, idle and while playing (play
+// clicked through XTEST; the start-up bank plays 1/16 at 120 bpm), against the goals 1 %
+// and 5 %; and the resident memory of its own (proportional share of private and
+// file-backed pages, /proc/PID/smaps_rollup; shared memory, where JACK's segments and the
+// X server's shared images live, is reported apart), against the goal 120 MB.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +30,7 @@
 
 #include <dirent.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/Files.h"
+#include "platform/Image.h"
 
 extern char** environ;
 
@@ -328,6 +340,295 @@ void BM_IdleCpu(benchmark::State& state)
   }
 }
 BENCHMARK(BM_IdleCpu)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- with the editor -------------------------------------------------------------------------
+
+constexpr double kEditorStartupGoalMs = 300.0;
+constexpr double kPlayingGoalPercent = 5.0;
+constexpr double kMemoryGoalMb = 120.0;
+
+// A virtual display of the program's own (Xvfb), with the environment the GUI tests use.
+class VirtualDisplay
+{
+public:
+  VirtualDisplay()
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    mPid = Spawn("/usr/bin/Xvfb",
+                 {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1);
+    close(fds[1]);
+    std::string number;
+    const double end = NowMs() + kWaitMs;
+    while (mPid > 0 && NowMs() < end && number.find('\n') == std::string::npos)
+    {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return;
+    setenv("DISPLAY", (":" + number.substr(0, number.size() - 1)).c_str(), 1);
+    for (const char* kv : {"GDK_BACKEND=x11", "GDK_SCALE=1", "GTK_THEME=Adwaita", "NO_AT_BRIDGE=1",
+                           "LIBGL_ALWAYS_SOFTWARE=1", "LP_NUM_THREADS=0"})
+      putenv(const_cast<char*>(kv));
+    mReady = true;
+  }
+  ~VirtualDisplay() { Stop(mPid); }
+  bool Ready() const { return mReady; }
+
+private:
+  pid_t mPid = -1;
+  bool mReady = false;
+};
+
+// What a command line prints on its standard output (our own arguments only).
+std::string Output(const std::string& command)
+{
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r"))
+  {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The X window id of the process's shown main window, 0 while there is none.
+unsigned long MainWindowOf(pid_t pid)
+{
+  const std::string out =
+    Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^Quavermill$' 2>/dev/null");
+  return strtoul(out.c_str(), nullptr, 10);
+}
+
+// A window's pixels as the X server shows them, read from an xwd dump (32 bits a pixel).
+class Grab
+{
+public:
+  explicit Grab(unsigned long xid) : mDump(Output("xwd -silent -id " + std::to_string(xid) + " 2>/dev/null"))
+  {
+    if (mDump.size() < 100) return;
+    mStart = Word(0) + Word(76) * 12;
+    mWidth = Word(16);
+    mHeight = Word(20);
+    mLittle = Word(28) == 0;
+    mLine = Word(48);
+    if (Word(44) != 32 || mDump.size() < mStart + (size_t)mLine * mHeight) mWidth = mHeight = 0;
+  }
+  uint32_t Width() const { return mWidth; }
+  uint32_t Height() const { return mHeight; }
+  // 0xRRGGBB; 0 outside.
+  uint32_t At(uint32_t x, uint32_t y) const
+  {
+    if (x >= mWidth || y >= mHeight) return 0;
+    const size_t at = mStart + (size_t)y * mLine + x * 4;
+    const uint32_t v = mLittle ? (uint32_t)Byte(at) | Byte(at + 1) << 8 | Byte(at + 2) << 16 : Word(at) & 0xFFFFFF;
+    return v & 0xFFFFFF;
+  }
+
+private:
+  uint32_t Byte(size_t at) const { return (unsigned char)mDump[at]; }
+  uint32_t Word(size_t at) const { return Byte(at) << 24 | Byte(at + 1) << 16 | Byte(at + 2) << 8 | Byte(at + 3); }
+  std::string mDump;
+  size_t mStart = 0;
+  uint32_t mWidth = 0, mHeight = 0, mLine = 0;
+  bool mLittle = false;
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+  for (int shift : {0, 8, 16})
+    if (std::abs((int)(a >> shift & 255) - (int)(b >> shift & 255)) > tolerance) return false;
+  return true;
+}
+
+// The main window's golden screenshot: the editor at its stored scale below the menu bar.
+struct Golden
+{
+  platform::Ref<platform::Image> image = platform::Image::Load(QM_SOURCE_DIR "/tests/e2e/golden/main_window.png");
+  uint32_t At(int x, int y) const { return image->PixelAt(x, y) & 0xFFFFFF; }
+  // The grab shows the editor: the golden's size, and its pixels at points spread over the
+  // panel's sections.
+  bool Shown(const Grab& g) const
+  {
+    if (!image || g.Width() != (uint32_t)image->PixelWidth() || g.Height() != (uint32_t)image->PixelHeight())
+      return false;
+    for (int x : {30, 250, 470, 690, 870})
+      for (int y : {40, 150, 390, 680})
+        if (!Near(g.At(x, y), At(x, y), 24)) return false;
+    return true;
+  }
+  // The playing-step LEDs (window points) differ from the golden's: the sequence moved on.
+  bool LedsMoved(const Grab& g) const
+  {
+    for (int s = 0; s < 16; ++s)
+      if (!Near(g.At(122 + 48 * s, 245), At(122 + 48 * s, 245), 40)) return true;
+    return false;
+  }
+};
+
+// The application with its editor on a display of the setup's own.
+struct EditorSetup : Setup
+{
+  EditorSetup()
+  {
+    if (!error.empty()) return;
+    if (!display.Ready())
+      error = "the virtual display did not start";
+    else if (!golden.image)
+      error = "no golden screenshot of the main window";
+  }
+  VirtualDisplay display;
+  Golden golden;
+};
+
+// Waits until the window shows the editor; the time the matching grab started (ms, or -1)
+// and, in grabMs, the mean time of a grab.
+double WaitEditorShown(const Golden& golden, pid_t pid, unsigned long* xid, double* grabMs)
+{
+  const double end = NowMs() + kWaitMs;
+  double grabSum = 0;
+  int grabs = 0;
+  while (NowMs() < end && !(*xid = MainWindowOf(pid))) usleep(1000);
+  while (*xid && NowMs() < end)
+  {
+    const double t0 = NowMs();
+    const Grab g(*xid);
+    grabSum += NowMs() - t0;
+    ++grabs;
+    *grabMs = grabSum / grabs;
+    if (golden.Shown(g)) return t0;
+  }
+  return -1;
+}
+
+// Starts the application and waits for its editor on screen: its pid, or -1 with the error
+// reported to state.
+pid_t StartWithEditor(benchmark::State& state, const EditorSetup& setup, double* shownMs, unsigned long* xid,
+                      double* grabMs)
+{
+  const double started = NowMs();
+  const pid_t pid = Spawn(setup.app, {}, -1);
+  const double shown = pid > 0 ? WaitEditorShown(setup.golden, pid, xid, grabMs) : -1;
+  if (shown < 0)
+  {
+    Stop(pid);
+    state.SkipWithError("the editor was not shown within the time-out");
+    return -1;
+  }
+  *shownMs = shown - started;
+  return pid;
+}
+
+void BM_StartupToEditorFrame(benchmark::State& state)
+{
+  const EditorSetup setup;
+  if (!setup.error.empty())
+  {
+    state.SkipWithError(setup.error.c_str());
+    return;
+  }
+  double sum = 0, best = 1e9, grabSum = 0;
+  int runs = 0;
+  for (auto _ : state)
+  {
+    double shown = 0, grabMs = 0;
+    unsigned long xid = 0;
+    const pid_t pid = StartWithEditor(state, setup, &shown, &xid, &grabMs);
+    if (pid < 0) break;
+    Stop(pid);
+    sum += shown;
+    best = std::min(best, shown);
+    grabSum += grabMs;
+    ++runs;
+    state.SetIterationTime(shown / 1000.0);
+  }
+  if (runs > 0)
+  {
+    state.counters["editor_shown_ms"] = sum / runs;
+    state.counters["editor_shown_min_ms"] = best;
+    state.counters["grab_ms"] = grabSum / runs;
+    state.counters["shown_vs_goal"] = sum / runs / kEditorStartupGoalMs;
+  }
+}
+BENCHMARK(BM_StartupToEditorFrame)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Per cent of one core the process used over windows of kIdleWindowMs: the mean, or -1.
+double CpuPercent(pid_t pid, int windows)
+{
+  double sum = 0;
+  for (int i = 0; i < windows; ++i)
+  {
+    const double wall0 = NowMs(), cpu0 = ProcessCpuNs(pid);
+    usleep(kIdleWindowMs * 1000);
+    const double cpu1 = ProcessCpuNs(pid), wall = NowMs() - wall0;
+    if (cpu0 < 0 || cpu1 < 0) return -1;
+    sum += 100.0 * (cpu1 - cpu0) / 1e6 / wall;
+  }
+  return sum / windows;
+}
+
+// The process's proportional share of its resident pages by kind, in MB ("Pss_Anon",
+// "Pss_File", "Pss_Shmem").
+double PssMb(pid_t pid, const std::string& kind)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(kind + ":", 0) == 0) return strtod(line.c_str() + kind.size() + 1, nullptr) / 1024.0;
+  return -1;
+}
+
+void BM_EditorOpen(benchmark::State& state)
+{
+  const EditorSetup setup;
+  if (!setup.error.empty())
+  {
+    state.SkipWithError(setup.error.c_str());
+    return;
+  }
+  double shown = 0, grabMs = 0;
+  unsigned long xid = 0;
+  const pid_t pid = StartWithEditor(state, setup, &shown, &xid, &grabMs);
+  if (pid < 0) return;
+  usleep(500 * 1000);  // past start-up
+  double idle = -1, playing = -1, own = -1, shmem = -1;
+  for (auto _ : state)
+  {
+    const double t0 = NowMs();
+    idle = CpuPercent(pid, 3);
+    own = PssMb(pid, "Pss_Anon") + PssMb(pid, "Pss_File");
+    shmem = PssMb(pid, "Pss_Shmem");
+    // Play, clicked as a user does (the play button at canvas 548, 1232 below the menu bar).
+    const int bar = (int)Grab(xid).Height() - 670;
+    Output("xdotool mousemove --window " + std::to_string(xid) + " 274 " + std::to_string(bar + 616) + " click 1");
+    const double end = NowMs() + kWaitMs;
+    while (NowMs() < end && !setup.golden.LedsMoved(Grab(xid))) usleep(20 * 1000);
+    if (NowMs() >= end)
+    {
+      state.SkipWithError("the sequence did not start on the click");
+      break;
+    }
+    playing = CpuPercent(pid, 3);
+    state.SetIterationTime((NowMs() - t0) / 1000.0);
+  }
+  Stop(pid);
+  if (idle < 0 || playing < 0) return;
+  state.counters["idle_cpu_percent"] = idle;
+  state.counters["idle_vs_goal"] = idle / kIdleGoalPercent;
+  state.counters["playing_cpu_percent"] = playing;
+  state.counters["playing_vs_goal"] = playing / kPlayingGoalPercent;
+  state.counters["own_pss_mb"] = own;
+  state.counters["shmem_pss_mb"] = shmem;
+  state.counters["own_pss_vs_goal"] = own / kMemoryGoalMb;
+}
+BENCHMARK(BM_EditorOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

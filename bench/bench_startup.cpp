@@ -468,7 +468,7 @@ struct Golden
   bool LedsMoved(const Grab& g) const
   {
     for (int s = 0; s < 16; ++s)
-      if (!Near(g.At(122 + 48 * s, 245), At(122 + 48 * s, 245), 40)) return true;
+      if (!Near(g.At(126 + 48 * s, 249), At(126 + 48 * s, 249), 40)) return true;
     return false;
   }
 };

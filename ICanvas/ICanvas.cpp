@@ -396,11 +396,13 @@ void ICanvas::Resize(int w, int h, float scale, bool needsPlatformResize)
   scale = std::min(mMaxScale, std::max(mMinScale, scale));
   if (w == mWidth && h == mHeight && scale == mDrawScale) return;
   EmptyCaptures();
+  const bool rescaled = scale != mDrawScale;
   mDrawScale = scale;
   mWidth = w;
   mHeight = h;
-  // The handle keeps its size on screen at the window's corner.
-  if (mCornerResizer) mCornerResizer->OnRescale();
+  // A new scale moves the handle to keep its size on screen at the window's corner; a new
+  // size alone leaves it to OnResize, which keeps its hover (a drag by size goes on under it).
+  if (mCornerResizer && rescaled) mCornerResizer->OnRescale();
   ApplyWindowSize(needsPlatformResize);
   ForAllControls(&IControl::OnResize);
   SetAllControlsDirty();

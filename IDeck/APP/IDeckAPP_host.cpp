@@ -22,7 +22,7 @@ const char* const kOff = "off";
 const char* const kVirtualInput = "virtual input";
 const char* const kVirtualOutput = "virtual output";
 // How long making MIDI on JACK waits for the client's connection.
-constexpr int kJackConnectWaitMs = 500;
+constexpr int kJackMidiConnectWaitMs = 500;
 
 RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
 {
@@ -108,7 +108,7 @@ bool IDeckAPPHost::InitMidi()
   {
     // The host's own client: without a server the ports exist unconnected, list nothing
     // and cannot open; the client is made anew when the stream is tried again.
-    JackClient* jack = EnsureJack(kJackConnectWaitMs);
+    JackClient* jack = EnsureJack(kJackMidiConnectWaitMs);
     mJackMidiIn = std::make_unique<JackMidiPort>(*jack, JackClient::Port::kMidiIn);
     mJackMidiOut = std::make_unique<JackMidiPort>(*jack, JackClient::Port::kMidiOut);
     // SysEx and active sensing are received; timing messages are left out.

@@ -19,6 +19,17 @@
 
 namespace ideck {
 
+// What the main thread asks for; the client's thread brings the server in line with it.
+struct JackWanted
+{
+  int inChannels = 0;
+  int outChannels = 0;
+  std::vector<std::string> capture;
+  std::vector<std::string> playback;
+  bool midiOpen[2] = {false, false};
+  std::string midiPeer[2];
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,17 +39,6 @@ constexpr int kCloseWaitMs = 250;
 // How long a cycle may take to end before a port it might use is removed anyway.
 constexpr int kRetireWaitMs = 250;
 constexpr int kQueuedMidi = 256;
-
-// What the main thread asks for; the client's thread brings the server in line with it.
-struct Wanted
-{
-  int inChannels = 0;
-  int outChannels = 0;
-  std::vector<std::string> capture;
-  std::vector<std::string> playback;
-  bool midiOpen[2] = {false, false};
-  std::string midiPeer[2];
-};
 
 thread_local const JackClient::Core* tCycle = nullptr;
 
@@ -57,7 +57,7 @@ struct JackClient::Core
   // Guarded by mutex.
   std::mutex mutex;
   std::condition_variable changed;
-  Wanted wanted;
+  JackWanted wanted;
   uint64_t wantedGen = 0;
   uint64_t appliedGen = 0;
   bool appliedOk = true;
@@ -112,7 +112,7 @@ struct JackClient::Core
   static int Process(jack_nframes_t frames, void* self);
   static void Shutdown(jack_status_t, const char*, void* self);
   static void Run(std::shared_ptr<Core> core);
-  bool Apply(const Wanted& w);
+  bool Apply(const JackWanted& w);
   bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, bool want, const std::string& portName,
                 const char* type, unsigned long flags, const std::string& wantPeer);
   void Retire(std::atomic<jack_port_t*>& slot, std::string& peer);
@@ -150,7 +150,7 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
 
   for (;;)
   {
-    Wanted w;
+    JackWanted w;
     uint64_t gen = 0;
     {
       std::unique_lock<std::mutex> lock(core->mutex);
@@ -223,7 +223,7 @@ bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& pe
   return true;
 }
 
-bool JackClient::Core::Apply(const Wanted& w)
+bool JackClient::Core::Apply(const JackWanted& w)
 {
   bool ok = true;
   const auto audio = [&](std::atomic<jack_port_t*>* slots, std::string* peers, std::atomic<int>& count, int want,
@@ -537,7 +537,7 @@ bool JackClient::SetAudio(int inChannels, int outChannels, const std::vector<std
   std::unique_lock<std::mutex> lock(mCore->mutex);
   if (mCore->Dead()) return false;
   const bool busy = mCore->wantedGen != mCore->appliedGen;
-  Wanted& w = mCore->wanted;
+  JackWanted& w = mCore->wanted;
   w.inChannels = inChannels;
   w.outChannels = outChannels;
   w.capture = capture;

@@ -347,7 +347,7 @@ void Window::Display()
   DisplayIfNeeded();
 }
 
-void Window::DisplayIfNeeded()
+void Window::DisplayIfNeeded(bool dirtyOnly)
 {
   Ref<Window> keep(this);
   if (!mContent) return;
@@ -368,8 +368,8 @@ void Window::DisplayIfNeeded()
   g->FillRect(dirty);
   DrawTree(content.get(), *g, dirty);
   mNeedsDisplay = false;
-  // Only what was drawn is shown again, unless something drew outside the cycle.
-  if (mNeedsFlush)
+  // Only what was drawn is shown again, when asked and nothing drew outside the cycle.
+  if (mNeedsFlush || !dirtyOnly)
     FlushWindow();
   else if (mNative)
     mNative->QueueDrawArea({dirty.x, area.h - dirty.MaxY(), dirty.w, dirty.h});

@@ -127,8 +127,10 @@ public:
   Size ContentSize() const { return {mFrame.w, std::max(0.0, mFrame.h - mBarHeight)}; }
 
   // --- drawing ----------------------------------------------------------------------------
-  // Draws every view that needs display into the backing store, parent first.
-  void DisplayIfNeeded();
+  // Draws every view that needs display into the backing store, parent first, and shows it.
+  // dirtyOnly: the realised window repaints only what was drawn, for a view that presents its
+  // own frames piece by piece (what the window layer's views draw may reach further).
+  void DisplayIfNeeded(bool dirtyOnly = false);
   // Marks everything and draws it.
   void Display();
   bool ViewsNeedDisplay() const;

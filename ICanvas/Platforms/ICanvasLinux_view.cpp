@@ -123,7 +123,7 @@ void ICanvasView::OnPresent()
   for (const platform::Rect& r : shown)
   {
     SetNeedsDisplayInRect(r);
-    if (win) win->DisplayIfNeeded();
+    if (win) win->DisplayIfNeeded(true);
   }
 }
 

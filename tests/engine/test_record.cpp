@@ -202,11 +202,10 @@ TEST_F(RecordTest, TheRecordButtonActsAtTheNextBlockWhileProcessingRuns)
   plug().setBank(1);
   plug().seqStartRecord();
   EXPECT_FALSE(plug().isRecording()) << "handed to processing";
-  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] {
-    renderBlocks(1);
-    feed({0x90, 62, 100});
-    renderBlocks(1);
-  });
+  // The key comes from the MIDI input's thread between two blocks of processing.
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { renderBlocks(1); });
+  qmtest::RunOnThread(kit::ThreadRole::kMidiInput, [&] { feed({0x90, 62, 100}); });
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { renderBlocks(1); });
   EXPECT_TRUE(plug().isRecording());
   EXPECT_TRUE(step(16) == (Step{2, 0, 100}));
 

@@ -41,6 +41,7 @@ constexpr int kRetireWaitMs = 250;
 constexpr int kQueuedMidi = 256;
 
 thread_local const JackClient::Core* tCycle = nullptr;
+std::atomic<bool> gThreadLeftBehind{false};
 
 }  // namespace
 
@@ -399,8 +400,13 @@ JackClient::~JackClient()
   if (mCore->finished.load())
     mCore->thread.join();
   else
+  {
+    gThreadLeftBehind.store(true);
     mCore->thread.detach();
+  }
 }
+
+bool JackClient::ThreadLeftBehind() { return gThreadLeftBehind.load(); }
 
 bool JackClient::WaitConnected(int timeoutMs) const
 {

@@ -28,6 +28,9 @@ class JackClient
 public:
   // The most audio channels of each direction the stream holds.
   static constexpr int kMaxChannels = 8;
+  // True once a client's thread was left to a stalled server at its close: the process must
+  // then end without the libraries' teardown, which that thread may still be inside.
+  static bool ThreadLeftBehind();
 
   class Handler
   {

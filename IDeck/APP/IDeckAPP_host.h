@@ -116,7 +116,8 @@ public:
   // device or port is touched.
   explicit IDeckAPPHost(PlugFactory factory);
   // Marks the host exiting, closes the audio stream (faded), closes and deletes the MIDI
-  // objects, deletes the audio driver, and the plug-in last.
+  // objects, deletes the audio driver, and the plug-in last. A derived host calls
+  // CloseDevices() in its own destructor: the stream's thread calls its overrides until then.
   virtual ~IDeckAPPHost();
   // The destructor's first steps, without the plug-in: for an end that cannot delete it
   // (the display went away under its editor).

@@ -18,12 +18,14 @@ outdev=virtual output
 EOF
 }
 
-# Starts the application on JACK and waits for its main window, which gets the keyboard.
+# Starts the application on JACK and waits for its main window, drawn (a click on a window
+# mapped but not yet drawn missed its menu bar on a slow machine), which gets the keyboard.
 start_with_window() {
   start_app
   wait_line "Audio running on" 60
   main=$(window_of Quavermill 60)
   client 90 wait-ports 60 || fail "ports (run $run)"
+  wait_drawn "$main"
   focus "$main"
 }
 

@@ -108,6 +108,9 @@ export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"
 unset DISPLAY WAYLAND_DISPLAY
+# No session bus here: GTK keeps its own settings (the file chooser's) in memory instead of
+# writing them through dconf, whose writes fail and warn.
+export GSETTINGS_BACKEND=memory
 # Leak checks of sanitizer builds: see lsan.supp.
 export LSAN_OPTIONS="suppressions=$QM_E2E_DIR/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$XDG_CONFIG_HOME/Quavermill" "$XDG_CONFIG_HOME/TinderholmRavir"

@@ -61,6 +61,7 @@ class Host : public IDeckAPPHost
 {
 public:
   Host() : IDeckAPPHost(&CountingPlug::Make) {}
+  ~Host() override { CloseDevices(); }
   CountingPlug& Plug() { return *static_cast<CountingPlug*>(GetPlug()); }
 };
 

@@ -44,6 +44,7 @@ class ListHost : public IDeckAPPHost
 {
 public:
   ListHost() : IDeckAPPHost(&QuietPlug::Make) {}
+  ~ListHost() override { CloseDevices(); }
 
   struct Device
   {

@@ -83,6 +83,8 @@ class RecordingHost : public ideck::IDeckAPPHost
 {
 public:
   explicit RecordingHost(bool captureOutput) : ideck::IDeckAPPHost(&RecordingPlug::Make), mCapture(captureOutput) {}
+  // The stream's thread calls the overrides below until the devices close.
+  ~RecordingHost() override { CloseDevices(); }
 
   RecordingPlug& Plug() { return *static_cast<RecordingPlug*>(GetPlug()); }
 

@@ -152,9 +152,7 @@ cat "$tmp/sanitizer-builds.log"
 # The two sanitizer runs go side by side, each with half the JACK servers: much of either
 # run waits on servers, processes and the display. Every ThreadSanitizer report fails its
 # test; Mesa's software renderer draws on the calling thread there, so the checks cover our
-# threads and not the renderer's own (whose fences the sanitizer cannot follow). The checks of
-# library calls (string copies and the like) are made only for calls from our own code: the
-# desktop libraries hand data between their threads under locks the sanitizer cannot see.
+# threads and not the renderer's own (whose fences the sanitizer cannot follow).
 stage "sanitizer tests"
 # The suites that start no thread of ours stay out of the ThreadSanitizer run
 # (tests/tsan_single_thread.txt says why).
@@ -166,7 +164,7 @@ half=$(half_jack_slots)
 start_display TSAN_DISPLAY
 start_display TSAN_INPUT_DISPLAY
 DISPLAY=$TSAN_DISPLAY QM_INPUT_DISPLAY=$TSAN_INPUT_DISPLAY \
-  TSAN_OPTIONS="halt_on_error=1:ignore_noninstrumented_modules=1:suppressions=$PWD/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
   run_tests_with "$half" build-tsan --timeout 1800 -E "$single_thread" >"$tmp/tsan.log" 2>&1 &
 tsan_pid=$!
 rc=0

@@ -46,6 +46,28 @@ point() {  # x y
   awk -v x="$1" -v y="$2" -v s="$scale" -v t="$top" 'BEGIN {printf "%d %d", x * s, t + y * s}'
 }
 
+# Keeps the picture of a region of the main window ("WxH+X+Y") under a name.
+keep_region() {  # name geometry
+  eval "region_$1=\$2"
+  import -window "$main" -crop "$2" "$work/$1-before.png"
+}
+
+# Waits until at least 20 pixels of a kept region differ from its kept picture; sets changed.
+wait_region_changed() {  # name what-failed
+  local i=0 geometry
+  eval "geometry=\$region_$1"
+  changed=0
+  while [ "$changed" -lt 20 ]; do
+    [ $i -ge 100 ] && fail "$2 ($changed pixels changed)"
+    sleep 0.1
+    i=$((i + 1))
+    import -window "$main" -crop "$geometry" "$work/$1-after.png"
+    changed=$(compare -metric AE "$work/$1-before.png" "$work/$1-after.png" null: 2>&1)
+    changed=${changed%%.*}
+    [[ "$changed" =~ ^[0-9]+$ ]] || fail "cannot compare the pictures of $1: $changed"
+  done
+}
+
 # A press at an editor position that opens a pop-up menu; then the keys that choose in it.
 # Waits until the menu's windows are gone: what the choice opens (a file chooser, a box) may
 # show at once.
@@ -158,8 +180,9 @@ EOF
   # folder of the last file.
   read -r px py <<<"$(point 200 212)"
   focus "$main"
+  keep_region name "40x16+$px+$((py - 8))"
   xdotool mousemove --window "$main" "$px" "$py" click 1
-  sleep 0.5
+  wait_region_changed name "the name field's entry did not open"
   xdotool key ctrl+a
   xdotool type --delay 20 "E2E Tune"
   xdotool key Return
@@ -187,20 +210,9 @@ EOF
   echo "controller 21 learned onto the cutoff knob"
   # The controller now turns the knob: its picture changes.
   read -r px py <<<"$(point 896 128)"
-  local knob="32x32+$px+$py"
-  import -window "$main" -crop "$knob" "$work/knob-before.png"
+  keep_region knob "32x32+$px+$py"
   menu_client 90 cc 21 0 || fail "controller 21 not sent"
-  i=0
-  local changed=0
-  while [ "$changed" -lt 20 ]; do
-    [ $i -ge 100 ] && fail "controller 21 did not turn the cutoff knob ($changed pixels changed)"
-    sleep 0.1
-    i=$((i + 1))
-    import -window "$main" -crop "$knob" "$work/knob-after.png"
-    changed=$(compare -metric AE "$work/knob-before.png" "$work/knob-after.png" null: 2>&1)
-    changed=${changed%%.*}
-    [[ "$changed" =~ ^[0-9]+$ ]] || fail "cannot compare the knob's pictures: $changed"
-  done
+  wait_region_changed knob "controller 21 did not turn the cutoff knob"
   echo "controller 21 turns the cutoff knob ($changed pixels changed)"
 
   # The size menu on an empty place of the background: "Set Windows Size to 75%".

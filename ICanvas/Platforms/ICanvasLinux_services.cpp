@@ -132,6 +132,8 @@ void ICanvasLinux::PromptForDirectory(KIT_String& dir)
 bool ICanvasLinux::PromptForColor(IColor& color, const char*)
 {
   if (!WindowIsOpen()) return false;
+  // The chooser's loop takes the release of the press that opened it.
+  ReleaseMouseCapture();
   int rgb = color.R << 16 | color.G << 8 | color.B, alpha = color.A;
   if (!platform::RunColorChooser(&rgb, &alpha)) return false;
   color = IColor(alpha, rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);

@@ -212,6 +212,12 @@ void Quavermill::redrawParamControls()
   updateTransposeMode();
 }
 
+void Quavermill::OnRestoreState()
+{
+  Synth::OnRestoreState();
+  redrawParamControls();
+}
+
 bool Quavermill::OnHostRequestingAboutBox()
 {
   if (!EditorWindowIsOpen()) return false;

@@ -189,6 +189,9 @@ public:
   // Gives a control the normalised value of parameter index and binds it to that index.
   void setSeqControl(ideck::icanvas::IControl* control, int index);
   void redrawParamControls();
+  // A restored state (a program change received as MIDI, a bank or program load) brings
+  // steps, banks and modes of its own: the editor shows them.
+  void OnRestoreState() override;
   bool OnHostRequestingAboutBox() override;
   bool OnHostRequestingProductHelp() override;
 

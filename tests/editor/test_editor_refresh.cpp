@@ -1,7 +1,7 @@
 // The editor following the sequencer as it really runs: the playing-step and bank LEDs (red
 // on the shown bank, blue where another bank plays), the shown bank following the playing
 // one, the transport buttons following the engine, and the synth knobs that Control A and B
-// drive.
+// drive; and the step columns after a program change received as MIDI.
 #include <string>
 
 #include "editor_fixture.h"
@@ -140,6 +140,45 @@ TEST_F(RefreshTest, ASynthParameterDrivenByControlAMovesItsKnobWhilePlaying)
   plug().GetParam(Quavermill::kSynthCutoff)->Set(1000);
   plug().OnIdle();
   EXPECT_DOUBLE_EQ(cutoff->GetValue(0), shown) << "stopped, the knob is left alone";
+}
+
+TEST_F(RefreshTest, AProgramChangeFromMidiShowsTheNewProgramsStepsInEveryColumn)
+{
+  // Program 5 holds steps unlike the ones on show; the editor shows bank 2.
+  struct Column
+  {
+    int row, firstTag;
+  };
+  const Column columns[] = {
+    {Quavermill::kRowSkip, kTagStepNumber0},        {Quavermill::kRowPitch, kTagStepKnob0},
+    {Quavermill::kRowOctave, kTagStepKnob0 + 16},   {Quavermill::kRowVelocity, kTagStepKnob0 + 32},
+    {Quavermill::kRowGate, kTagStepKnob0 + 48},     {Quavermill::kRowControlA, kTagStepKnob0 + 64},
+    {Quavermill::kRowControlB, kTagStepKnob0 + 80}, {Quavermill::kRowMute, kTagMute0}};
+  const auto fill = [this](int seed) {
+    for (int row = 0; row < Quavermill::kNumRows; ++row)
+      for (int step = 0; step < Quavermill::kNumSteps; ++step)
+        plug().getStepParam(row, step)->SetNormalized(((row * 7 + step * 3 + seed) % 9) / 8.0);
+  };
+  ASSERT_TRUE(plug().RestorePreset(5));
+  fill(4);
+  plug().ModifyCurrentPreset("Five");
+  ASSERT_TRUE(plug().RestorePreset(0));
+  fill(0);
+  Open();
+  plug().setBank(2);
+  const uint8_t change[] = {0xC0, 5};
+  session.FeedMidi(change, sizeof(change));
+  Render(1);
+  ASSERT_EQ(plug().GetCurrentPresetIdx(), 5);
+  EXPECT_EQ(plug().getShownBank(), 2);
+  for (const Column& column : columns)
+    for (int s = 0; s < 16; ++s)
+    {
+      const ideck::IParam* step = plug().getStepParam(column.row, 32 + s);
+      IControl* control = Tag(column.firstTag + s);
+      EXPECT_EQ(control->GetParamIdx(0), Quavermill::rowIndex(column.row) + 32 + s);
+      EXPECT_DOUBLE_EQ(control->GetValue(0), step->GetNormalized()) << "row " << column.row << ", column " << s;
+    }
 }
 
 TEST_F(RefreshTest, WithTheEditorClosedTheRefreshChangesNothingButTheBank)

@@ -1,6 +1,12 @@
-// The bitmap controls' construction (frame-sized rectangles), the bitmap switch's click and
-// the bitmap slider's track, handle placement and drawing.
+// The bitmap controls' construction (frame-sized rectangles), the bitmap switch's click,
+// the bitmap slider's track, handle placement and drawing, and the three extras: the
+// rotating knob, the bitmap-font text and the message-fed meter.
 #include "ICanvas/Controls/IBitmapControls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ICanvas/ICanvas.h"
 
@@ -132,6 +138,91 @@ void IBSliderControl::Draw(ICanvas& g)
 {
   if (mTrackBitmap.IsValid()) g.DrawBitmap(mTrackBitmap, FrameRectIn(mRECT, mTrackBitmap), 0, 0, &mBlend);
   g.DrawBitmap(mBitmap, GetHandleBounds(-1.), 1, &mBlend);
+}
+
+// ---- rotating knob ----
+
+void IBKnobRotaterControl::Draw(ICanvas& g)
+{
+  const double angle = GetValue(0) * 260. - 130.;
+  g.DrawRotatedBitmap(mBitmap, (mRECT.L + mRECT.R) * 0.5f, (mRECT.T + mRECT.B) * 0.5f, angle, &mBlend);
+}
+
+// ---- bitmap text ----
+
+IBTextControl::IBTextControl(const IRECT& bounds, const IBitmap& bitmap, const IText& text, const char* str,
+                             int cellWidth, int cellHeight, int cellGap, bool multiLine, bool centreVertically,
+                             EBlend blend)
+    : ITextControl(bounds, str, text, DEFAULT_BGCOLOR, false),
+      IBitmapBase(bitmap),
+      mCellWidth(cellWidth),
+      mCellHeight(cellHeight),
+      mCellGap(cellGap),
+      mMultiLine(multiLine),
+      mCentreVertically(centreVertically)
+{
+  mBlend = IBlend(blend, 1.f);
+}
+
+void IBTextControl::Draw(ICanvas& g)
+{
+  // Drawn also while a text field edits the control, and over no background.
+  g.DrawBitmapedText(mBitmap, mRECT, mText, &mBlend, mStr.c_str(), mCentreVertically, mMultiLine, mCellWidth,
+                     mCellHeight, mCellGap);
+}
+
+// ---- meter ----
+
+IBMeterControl::IBMeterControl(float x, float y, const IBitmap& bitmap, float rangeHighDB, float rangeLowDB,
+                               int meterResponse, EBlend blend)
+    : IBMeterControl(FrameRectAt(x, y, bitmap), bitmap, rangeHighDB, rangeLowDB, meterResponse, blend)
+{}
+
+IBMeterControl::IBMeterControl(const IRECT& bounds, const IBitmap& bitmap, float rangeHighDB, float rangeLowDB,
+                               int meterResponse, EBlend blend)
+    : IBitmapControl(bounds, bitmap, -1, blend),
+      mRangeHighDB(rangeHighDB),
+      mRangeLowDB(rangeLowDB),
+      mMeterResponse(meterResponse)
+{}
+
+double IBMeterControl::LevelToValue(float x) const
+{
+  if (std::isnan(x)) return 0.;
+  if (mMeterResponse == kLogarithmic)
+  {
+    // ln|x| x 20 / ln 10 is the level in decibels; silence (-inf) shows as 0.
+    double p = (std::log(std::fabs((double)x)) * 8.685889638065037 + std::fabs((double)mRangeLowDB)) /
+               std::fabs((double)mRangeHighDB - (double)mRangeLowDB);
+    if (std::isnan(p)) return 0.;  // an empty range
+    return std::min(1., std::max(0., p));
+  }
+  return (double)std::min(1.f, std::max(0.f, x));
+}
+
+void IBMeterControl::OnMsgFromDelegate(int msgTag, int dataSize, const void* data)
+{
+  if (msgTag != 0 || IsDisabled()) return;
+  Message m;
+  const bool whole = data && dataSize >= (int)sizeof(Message);
+  if (whole) memcpy(&m, data, sizeof(Message));
+  // Only the channels the data holds a pair for and this control has a slot for; channel 0
+  // of a short message reads the record's default level 0.
+  const int64_t first = std::max<int64_t>(m.firstChan, 0);
+  const int64_t end = std::min<int64_t>((int64_t)m.firstChan + m.nChans, NVals());
+  for (int64_t c = first; c < end; ++c)
+  {
+    float x = 0.f;
+    const int64_t at = 16 + 8 * c;
+    if (c == 0 && !whole)
+      x = m.pair[1];
+    else if (whole && at + 4 <= (int64_t)dataSize)
+      memcpy(&x, (const char*)data + at, sizeof(float));
+    else
+      continue;
+    SetValue(LevelToValue(x), (int)c);
+  }
+  SetDirty(false, -1);
 }
 
 }  // namespace ideck::icanvas

@@ -135,6 +135,21 @@ void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault)
   Ring(ctx, g, r, s);
 }
 
+void DrawFocusRing(Graphics& g, const Rect& r)
+{
+  // The push button's ring (its node carries the text colour the ring is drawn in), moved out
+  // by the theme's inset so that it lies just inside the rectangle.
+  if (GtkStyleContext* ctx = UseGtk() ? Node(nullptr, "button") : nullptr)
+  {
+    gtk_style_context_set_state(ctx, GTK_STATE_FLAG_FOCUSED);
+    gtk_render_focus(ctx, Cr(g), r.x - 2, r.y - 2, r.w + 4, r.h + 4);
+    return;
+  }
+  g.SetStrokeColor({kAccent.r, kAccent.g, kAccent.b, 0.6});
+  g.SetLineWidth(1);
+  g.StrokeRect({r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1});
+}
+
 double IndicatorSize()
 {
   if (!UseGtk()) return 14;
@@ -268,6 +283,7 @@ void DrawSlider(Graphics& g, const Rect& r, double fraction, const State& s)
     Box(troughCtx, g, trough, Flags(s));
     if (fill.w > 0) Box(Node(troughCtx, "highlight.top"), g, fill, Flags(s));
     Box(Node(troughCtx, "slider"), g, handle, Flags(s));
+    if (s.ring) DrawFocusRing(g, r);
     return;
   }
   g.SetFillColor(kBorder);
@@ -279,6 +295,7 @@ void DrawSlider(Graphics& g, const Rect& r, double fraction, const State& s)
   g.SetStrokeColor(kBorder);
   g.SetLineWidth(1);
   g.StrokeEllipseInRect({handle.x + 0.5, handle.y + 0.5, handle.w - 1, handle.h - 1});
+  if (s.ring) DrawFocusRing(g, r);
 }
 
 void DrawTab(Graphics& g, const Rect& r, bool active)

@@ -21,7 +21,7 @@ struct State
   bool mixed = false;
   bool disabled = false;
   bool focused = false;
-  bool ring = false;  // the keyboard focus ring (buttons and drop-down lists)
+  bool ring = false;  // the keyboard focus ring
 };
 
 void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault);
@@ -29,6 +29,9 @@ void DrawPushButton(Graphics& g, const Rect& r, const State& s, bool isDefault);
 void DrawCheck(Graphics& g, const Rect& r, const State& s);
 void DrawRadio(Graphics& g, const Rect& r, const State& s);
 double IndicatorSize();
+// The keyboard focus ring around a control that is not one box (a check box or radio button
+// with its label, a slider).
+void DrawFocusRing(Graphics& g, const Rect& r);
 void DrawEntry(Graphics& g, const Rect& r, const State& s);
 // A drop-down button with its arrow (combo: the arrow part beside an entry).
 void DrawDropDown(Graphics& g, const Rect& r, const State& s);

@@ -208,6 +208,12 @@ void Sash_vQuavermill_button::Draw(Graphics& g, const Rect&)
     theme::DrawCheck(g, box, s);
   const Rect text = m_checkRight ? Rect{0, 0, b.w - size - 6, b.h} : Rect{size + 6, 0, b.w - size - 6, b.h};
   SashDrawLabel(g, m_title, text, m_fontSize, m_align, s, m_titleColor, 0);
+  // The ring holds the indicator and the label.
+  if (s.ring)
+  {
+    const double w = size + 6 + (m_title.empty() ? 0 : SashTextWidth(m_title, m_fontSize)) + 4;
+    theme::DrawFocusRing(g, m_checkRight ? Rect{b.w - w, 0, w, b.h} : Rect{0, 0, std::min(w, b.w), b.h});
+  }
 }
 
 // The title and its margins as drawn above; an image cell fits its image. Owner-drawn
@@ -337,6 +343,7 @@ void Sash_vQuavermill_slider::Draw(Graphics& g, const Rect&)
 {
   theme::State s;
   s.disabled = !m_enabled;
+  s.ring = ShowsFocusRing();
   const double range = m_max - m_min;
   theme::DrawSlider(g, Bounds(), range > 0 ? (m_value - m_min) / range : 0, s);
 }

@@ -1,7 +1,8 @@
 // Modal dialog boxes under the X server with real input through XTEST: while a dialog runs,
 // a click on another window of the application is dropped, and the dialog keys typed on the
 // keyboard (Escape, Ctrl+W, Return with a default button) end it through the application's
-// key hook. Skipped without a display.
+// key hook; Tab and Shift+Tab move the focus through its controls, and the one that has
+// it shows the focus ring. Skipped without a display.
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg-tmpl.h"
@@ -10,6 +11,8 @@
 #include "KIT/sash/sash-shell.h"
 #include "common/golden.h"
 #include "common/x11_window.h"
+#include "input_script.h"
+#include "platform/Application.h"
 #include "platform/Event.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 using platform::Event;
 using platform::Ref;
@@ -139,10 +143,14 @@ void BuildSettings(HWND dlg, int)
   SASH_MakeSetCurParms(1, 1, 0, 0, nullptr, false, false);
 }
 
-LRESULT SettingsProc(HWND h, UINT msg, WPARAM, LPARAM)
+HWND g_settings = nullptr;
+
+LRESULT SettingsProc(HWND h, UINT msg, WPARAM w, LPARAM)
 {
+  if (msg == WM_COMMAND && (w == IDOK || w == IDCANCEL)) EndDialog(h, (int)w);
   if (msg == WM_INITDIALOG)
   {
+    g_settings = h;
     SASH_CB_AddString(h, 11, "JACK");
     SASH_CB_SetCurSel(h, 11, 0);
     SetDlgItemText(h, 15, "1");
@@ -170,4 +178,88 @@ TEST(SashModalX11, TemplateDialogLooksRight)
   }));
   EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "template_dialog", 8, 60));
   DestroyWindow(dlg);
+}
+
+namespace {
+
+// The pixels that differ between two pictures of a window inside a view's rectangle, and
+// those that differ outside it; -1 when the pictures differ in size.
+struct Changed
+{
+  int inside = -1, outside = -1;
+};
+Changed ChangedPixels(const platform::Image& a, const platform::Image& b, const View* v)
+{
+  if (a.PixelWidth() != b.PixelWidth() || a.PixelHeight() != b.PixelHeight()) return {};
+  const platform::Point o = v->ConvertPointToView({0, 0}, v->GetWindow()->ContentView());
+  const platform::Rect r{o.x, o.y, v->Frame().w, v->Frame().h};
+  Changed c{0, 0};
+  for (int y = 0; y < a.PixelHeight(); y++)
+    for (int x = 0; x < a.PixelWidth(); x++)
+    {
+      if (a.PixelAt(x, y) == b.PixelAt(x, y)) continue;
+      const bool in = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+      (in ? c.inside : c.outside)++;
+    }
+  return c;
+}
+
+}  // namespace
+
+// Tab typed on a running modal dialog moves the focus through its controls, Shift+Tab goes
+// back and round the start, and the control that has the focus shows a ring: each picture
+// differs from the one before the first Tab (focus on the first control, no ring: the
+// mouse alone shows none) inside that control, and nowhere else.
+TEST(SashModalX11, TabMovesTheFocusAndShowsItsRing)
+{
+  QM_REQUIRE_DISPLAY();
+  SASHAppController controller(QuietAppMain);
+  controller.AwakeFromNib();
+  static SASH_DialogResourceIndex res = {(const char*)9, "Settings", 4 | 0x10, BuildSettings, 280, 170, nullptr};
+  g_settings = nullptr;
+  struct Case
+  {
+    const char* keys;
+    int focus;  // the control that has the focus after the keys
+    const char* golden;
+  } cases[] = {{"Tab", 13, "tab_focus_check"}, {"shift+Tab", 11, nullptr}, {"shift+Tab", 2, "tab_focus_button"}};
+  constexpr size_t n = sizeof cases / sizeof cases[0];
+  auto window = [] { return platform::Application::ModalWindow(); };
+  platform::Ref<platform::Image> before, shots[n];
+  Changed changed[n];
+  int presents = 0;
+  // The dialog as the server shows it, once a frame was presented after the last keys.
+  auto shown = [&](platform::Ref<platform::Image>& shot) {
+    if (window()->PresentCount() <= presents) return false;
+    shot = qmtest::GrabXWindow(window()->NativeId());
+    return shot && shot->PixelWidth() == 280;
+  };
+  auto focusOn = [](int id) { return GetFocus() == GetDlgItem(g_settings, id); };
+  auto type = [&](const std::string& keys) {
+    presents = window()->PresentCount();
+    EXPECT_TRUE(qmtest::XTest(keys));
+  };
+  std::vector<sashtest::Script::Step> steps;
+  steps.push_back(
+    {[&] { return window() && g_settings && focusOn(11) && shown(before); },
+     [&] { type("windowfocus --sync " + std::to_string(window()->NativeId()) + " key " + cases[0].keys); }});
+  for (size_t i = 0; i < n; i++)
+    steps.push_back({[&, i] { return focusOn(cases[i].focus) && shown(shots[i]); },
+                     [&, i] {
+                       changed[i] = ChangedPixels(*before, *shots[i], SASH_ViewOf(GetFocus()));
+                       type(std::string("key ") + (i + 1 < n ? cases[i + 1].keys : "Escape"));
+                     }});
+  sashtest::Script script(std::move(steps), false);
+  EXPECT_EQ(SASH_DialogBox(&res, (const char*)9, nullptr, SettingsProc, 0), IDCANCEL);
+  ASSERT_TRUE(script.Done());
+  for (size_t i = 0; i < n; i++)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_GT(changed[i].inside, 20) << "no focus ring";
+    EXPECT_EQ(changed[i].outside, 0) << "a ring elsewhere";
+    if (cases[i].golden)
+    {
+      EXPECT_TRUE(qmtest::MatchesGolden(*shots[i], "sash", cases[i].golden, 8, 60));
+    }
+  }
 }

@@ -212,6 +212,10 @@ protected:
     host->GetPlug()->SetBlockSize(64);
     host->SetMidiApiForAudio(true);
     ASSERT_TRUE(host->InitMidi());
+    // The host waits only a moment for its JACK client, which a loaded machine can outlast:
+    // the ports open once it is connected.
+    ASSERT_TRUE(waitFor([&] { return host->GetJackClient() && host->GetJackClient()->IsConnected(); }))
+      << "the host's JACK client did not connect";
     ASSERT_TRUE(host->ProbeMidiIO());
   }
 

@@ -2,6 +2,7 @@
 // under /tmp (made and removed by TempFolder), and environment variables set aside for a test and put back afterwards.
 #pragma once
 
+#include <limits.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -59,6 +60,13 @@ public:
 
   // "" when no folder could be made.
   const std::string& Path() const { return mPath; }
+  // The path with every link in it resolved ("" when none), for tests that compare paths
+  // with resolved ones.
+  std::string RealPath() const
+  {
+    char r[PATH_MAX];
+    return !mPath.empty() && realpath(mPath.c_str(), r) ? std::string(r) : std::string();
+  }
   std::string File(const std::string& name) const { return mPath + "/" + name; }
 
 private:

@@ -1,0 +1,45 @@
+// UTF-8 decoding and encoding of one code point, strict: overlong forms, surrogates and code
+// points past U+10FFFF are not UTF-8. Text from outside (file names, keys, the clipboard) is
+// checked with it before it is shown or edited.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Decodes the code point at s (at most n bytes) into cp: its length in bytes, or 0 when the
+// bytes there are not UTF-8.
+inline int KIT_Utf8Decode(const unsigned char* s, size_t n, char32_t& cp)
+{
+  if (n == 0) return 0;
+  const unsigned char c = s[0];
+  const int len = c < 0x80                   ? 1
+                  : (c >= 0xC2 && c <= 0xDF) ? 2
+                  : (c >= 0xE0 && c <= 0xEF) ? 3
+                  : (c >= 0xF0 && c <= 0xF4) ? 4
+                                             : 0;
+  if (len == 0 || (size_t)len > n) return 0;
+  cp = len == 1 ? c : (char32_t)(c & (0x7F >> len));
+  for (int i = 1; i < len; ++i)
+  {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (s[i] & 0x3F);
+  }
+  static const char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  return len;
+}
+
+// Appends the UTF-8 form of cp (U+FFFD for a surrogate or a value past U+10FFFF).
+inline void KIT_Utf8Append(std::string& out, char32_t cp)
+{
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80)
+    out += (char)cp;
+  else if (cp < 0x800)
+    out += {(char)(0xC0 | cp >> 6), (char)(0x80 | (cp & 0x3F))};
+  else if (cp < 0x10000)
+    out += {(char)(0xE0 | cp >> 12), (char)(0x80 | (cp >> 6 & 0x3F)), (char)(0x80 | (cp & 0x3F))};
+  else
+    out += {(char)(0xF0 | cp >> 18), (char)(0x80 | (cp >> 12 & 0x3F)), (char)(0x80 | (cp >> 6 & 0x3F)),
+            (char)(0x80 | (cp & 0x3F))};
+}

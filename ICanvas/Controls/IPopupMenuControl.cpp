@@ -3,7 +3,7 @@
 // choice back, and the fade animations between the states. Drawing is in
 // IPopupMenuControlDraw.cpp.
 //
-// Sections: panels; construction and opening; placement; sub-menus; pointer; collapse;
+// Sections: panels; construction and opening; placement; sub-menus; pointer; keys; collapse;
 // animation.
 #include "ICanvas/Controls/IPopupMenuControl.h"
 
@@ -157,7 +157,8 @@ void IPopupMenuControl::CreatePopupMenu(IPopupMenu& menu, const IRECT& anchor)
     mMenuHasSubmenu = false;
     for (int i = 0; i < menu.NItems(); ++i) mMenuHasSubmenu |= menu.GetItem(i)->GetSubmenu() != nullptr;
   }
-  if (mMaxBounds.W() == 0.f && mGraphics) mMaxBounds = mGraphics->GetBounds();
+  // Taken again at every opening: the window may have been resized since the last one.
+  if (mGivenMaxBounds.W() == 0.f && mGraphics) mMaxBounds = mGraphics->GetBounds();
   if (mState == kCollapsed) Expand(anchor);
 }
 
@@ -313,6 +314,9 @@ void IPopupMenuControl::OpenSubMenu(IRECT* cell, int cellIdx, IPopupMenu* sub)
     const float maxY = m.B - sh - 2.f * s;
     float y = mCalloutArrowDir == 0 ? RaiseThenLower(c.T - p / 2.f - sh + 2.f * g + s, m.T + s, maxY)
                                     : LowerThenRaise(c.T - p, m.T + s, maxY);
+    // As for the root panel: a sub-menu taller than the bounds starts inside them and
+    // scrolls, instead of laying its first items above the window, out of reach.
+    y = std::max(y, m.T + s);
     float x = mSubMenuOpensRight ? c.R + p + A : c.L - p - A - sw - s;
     x = RaiseThenLower(x, m.L + s, m.R - sw - 2.f * s);
     mMenuPanels.push_back(std::make_unique<MenuPanel>(*this, *sub, x, y, PanelIdx(mActiveMenuPanel)));
@@ -430,6 +434,100 @@ void IPopupMenuControl::OnMouseDrag(float x, float y, float, float, const IMouse
 }
 
 void IPopupMenuControl::OnMouseOut() { mMouseCellBounds = nullptr; }
+
+// ---- keys ----
+
+namespace {
+
+enum : int
+{
+  kVKReturn = 0x0D,
+  kVKEscape = 0x1B,
+  kVKSpace = 0x20,
+  kVKLeft = 0x25,
+  kVKUp = 0x26,
+  kVKRight = 0x27,
+  kVKDown = 0x28,
+};
+
+bool TakesHighlight(const IPopupMenu::Item* item) { return item && item->GetEnabled() && !item->GetIsSeparator(); }
+
+}  // namespace
+
+void IPopupMenuControl::ScrollToShow(MenuPanel& panel, int i)
+{
+  const int n = panel.NCells(), k = panel.mMenu.NItems();
+  if (!panel.mScroller || n < 1) return;
+  // Cell 0 is an up arrow once scrolled, the last cell a down arrow until the end.
+  auto first = [&](int o) { return o + (o >= 1 ? 1 : 0); };
+  auto last = [&](int o) { return o + (o < k - n ? n - 2 : n - 1); };
+  int o = panel.mScrollItemOffset;
+  while (i < first(o) && o > 0) --o;
+  while (i > last(o) && o < k - n) ++o;
+  panel.mScrollItemOffset = o;
+}
+
+void IPopupMenuControl::StepMouseCell(int step)
+{
+  MenuPanel& panel = *mActiveMenuPanel;
+  const int k = panel.mMenu.NItems(), cellIdx = panel.CellIdx(mMouseCellBounds);
+  int i = cellIdx >= 0 ? cellIdx + panel.mScrollItemOffset : (step > 0 ? -1 : k);
+  do i += step;
+  while (i >= 0 && i < k && !TakesHighlight(panel.mMenu.GetItem(i)));
+  if (i < 0 || i >= k) return;
+  ScrollToShow(panel, i);
+  if (IRECT* cell = panel.Cell(i - panel.mScrollItemOffset)) mMouseCellBounds = cell;
+  CalculateMenuPanels(0.f, 0.f);
+}
+
+bool IPopupMenuControl::EnterSubMenu()
+{
+  const int cellIdx = mActiveMenuPanel->CellIdx(mMouseCellBounds);
+  const IPopupMenu::Item* item = cellIdx >= 0 ? mActiveMenuPanel->ItemOfCell(cellIdx) : nullptr;
+  if (!item || !item->GetSubmenu()) return false;
+  CalculateMenuPanels(0.f, 0.f);  // shows the sub-menu's panel again after a Left
+  const int parent = PanelIdx(mActiveMenuPanel);
+  for (auto& panel : mMenuPanels)
+    if (&panel->mMenu == item->GetSubmenu() && panel->mParentIdx == parent && panel->mShouldDraw)
+    {
+      mActiveMenuPanel = panel.get();
+      mMouseCellBounds = nullptr;
+      StepMouseCell(1);
+      return true;
+    }
+  return false;
+}
+
+bool IPopupMenuControl::OnKeyDown(float, float, const IKeyPress& key)
+{
+  if (mState != kIdling || !mActiveMenuPanel) return false;
+  switch (key.VK)
+  {
+    case kVKUp: StepMouseCell(-1); break;
+    case kVKDown: StepMouseCell(1); break;
+    case kVKRight: EnterSubMenu(); break;
+    case kVKLeft:
+    {
+      const int parent = mActiveMenuPanel->mParentIdx;
+      if (parent < 0 || parent >= NPanels()) break;
+      mActiveMenuPanel = mMenuPanels[(size_t)parent].get();
+      mMouseCellBounds = mActiveMenuPanel->mHighlightedCell;
+      CloseSubMenusOf(parent);
+      break;
+    }
+    case kVKReturn:
+    case kVKSpace:
+      if (!EnterSubMenu()) CollapseEverything();
+      return true;
+    case kVKEscape:
+      mMouseCellBounds = nullptr;
+      CollapseEverything();
+      return true;
+    default: return false;
+  }
+  SetDirty(false, -1);
+  return true;
+}
 
 // ---- collapse ----
 

@@ -69,6 +69,10 @@ public:
   void OnMouseWheel(float, float, const IMouseMod&, float) override {}
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
+  // While open: Up and Down move the highlight over the enabled items (scrolling as needed),
+  // Right (or Return on an item with a sub-menu) enters its sub-menu, Left goes back to the
+  // parent panel, Return or Space chooses the highlighted item, Escape closes choosing nothing.
+  bool OnKeyDown(float x, float y, const IKeyPress& key) override;
   void Draw(ICanvas& g) override;
   void OnEndAnimation() override;
 
@@ -107,7 +111,8 @@ public:
   const IRECT& GetSubMenuCalloutRECT() const { return mSubMenuCalloutArrowBounds; }
   int GetCalloutDirection() const { return mCalloutArrowDir; }
   bool GetSubMenusOpenRight() const { return mSubMenuOpensRight; }
-  void SetMaxBounds(const IRECT& r) { mMaxBounds = r; }
+  // The area panels stay in; with none given (zero width), the GUI's bounds at each opening.
+  void SetMaxBounds(const IRECT& r) { mMaxBounds = mGivenMaxBounds = r; }
   const IRECT& GetMaxBounds() const { return mMaxBounds; }
   void SetCallout(bool on) { mCallOut = on; }
   void SetScrollIfTooBig(bool on) { mScrollIfTooBig = on; }
@@ -129,6 +134,11 @@ private:
   void PlaceAbove(const IRECT& a);
   void OpenSubMenu(IRECT* cell, int cellIdx, IPopupMenu* sub);
   void CloseSubMenusOf(int panelIdx);
+  // Keyboard choice: the highlight moved by step over items that can take it, the scroll
+  // offset that shows item i in a cell that is no scroll arrow, and entering a sub-menu.
+  void StepMouseCell(int step);
+  static void ScrollToShow(MenuPanel& panel, int i);
+  bool EnterSubMenu();
   int PanelIdx(const MenuPanel* panel) const;
   bool IsHighlighted(const MenuPanel& panel, const IRECT* cell) const;
   void DrawPanel(ICanvas& g, MenuPanel& panel);
@@ -165,6 +175,7 @@ private:
   IRECT mCalloutArrowBounds;
   IRECT mSubMenuCalloutArrowBounds;
   IRECT mMaxBounds;
+  IRECT mGivenMaxBounds;
   IColor mPanelBackgroundColor = COLOR_WHITE;
   IColor mCellBackGroundColor = COLOR_BLUE;
   IColor mItemMouseoverColor = COLOR_WHITE;

@@ -6,12 +6,11 @@
 #include "ICanvas/Controls/ITextEntryControl.h"
 
 #include <cmath>
-#include <codecvt>
 #include <cstring>
-#include <locale>
 
 #include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckParameter.h"
+#include "KIT/KIT_Utf8.h"
 
 // ---- stb_textedit binding ----
 
@@ -130,51 +129,48 @@ namespace ideck::icanvas {
 
 namespace {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// Malformed UTF-8 and lone surrogates become U+FFFD, so that no text is lost on the way in
+// or out (a Backspace can leave half of a surrogate pair behind).
 std::u16string ToUTF16(const char* s)
 {
-  try
+  std::u16string out;
+  const auto* p = (const unsigned char*)(s ? s : "");
+  for (size_t n = strlen((const char*)p), i = 0; i < n;)
   {
-    return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().from_bytes(s ? s : "");
+    char32_t cp = 0xFFFD;
+    const int len = KIT_Utf8Decode(p + i, n - i, cp);
+    i += len ? (size_t)len : 1;
+    if (!len) cp = 0xFFFD;
+    if (cp < 0x10000)
+      out += (char16_t)cp;
+    else
+      out += {(char16_t)(0xD800 + ((cp - 0x10000) >> 10)), (char16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF))};
   }
-  catch (const std::range_error&)
-  {
-    return std::u16string();  // malformed text opens an empty field
-  }
+  return out;
 }
 
 std::string ToUTF8(const std::u16string& s)
 {
-  try
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i)
   {
-    return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().to_bytes(s);
+    char32_t cp = s[i];
+    const bool pair = cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    if (pair) cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t)(s[++i] - 0xDC00);
+    KIT_Utf8Append(out, cp);
   }
-  catch (const std::range_error&)
-  {
-    return std::string();
-  }
+  return out;
 }
-#pragma GCC diagnostic pop
 
 // The one character of a key's UTF-8 text: 0 for none, the first byte for a malformed or
-// overlong sequence, '_' for a five- or six-byte form.
+// overlong sequence (surrogates and values past U+10FFFF included), '_' for a five- or
+// six-byte form.
 char32_t DecodeKeyChar(const char* s)
 {
   const auto b0 = (unsigned char)s[0];
-  if (b0 < 0x80) return b0;
-  int n = b0 >= 0xFC ? 6 : b0 >= 0xF8 ? 5 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (n >= 5) return '_';
-  if (n == 0) return b0;
-  char32_t c = b0 & (0x7F >> n);
-  for (int i = 1; i < n; ++i)
-  {
-    const auto b = (unsigned char)s[i];
-    if ((b & 0xC0) != 0x80) return b0;
-    c = c << 6 | (b & 0x3F);
-  }
-  static const char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  return c < kShortest[n] ? b0 : c;
+  if (b0 >= 0xF8 && b0 <= 0xFD) return '_';
+  char32_t c = 0;
+  return KIT_Utf8Decode((const unsigned char*)s, strlen(s), c) ? c : b0;
 }
 
 enum : int
@@ -363,6 +359,13 @@ bool ITextEntryControl::OnKeyDown(float, float, const IKeyPress& key)
   }
   uint32_t code = KeyCode(key, c);
   if (code == 0) return false;
+  if (!(code & kSpecial) && !key.C && code > 0xFFFF)
+  {
+    // A character beyond one UTF-16 unit goes in as its surrogate pair, replacing the
+    // selection like a typed one.
+    const std::u16string pair = ToUTF16(key.utf8);
+    return EditAndRedraw([&] { stb_textedit_paste(this, &mState->edit, pair.data(), (int)pair.size()); });
+  }
   if (key.C) code |= kCommand;
   if (key.A) code |= kOption;
   if (key.S) code |= kShift;

@@ -148,6 +148,153 @@ TEST_F(MenuWithEveryKind, SubMenusOpenOnHoverAndTheirChoiceIsHandedBack)
   EXPECT_EQ(events.front(), "owner menu 1");
 }
 
+TEST_F(MenuWithEveryKind, KeysMoveChooseEnterSubMenusAndDismiss)
+{
+  auto key = [&](int vk) { return g->OnKeyDown(1, 1, IKeyPress("", vk)); };
+  enum
+  {
+    kReturn = 0x0D,
+    kEscape = 0x1B,
+    kLeft = 0x25,
+    kUp = 0x26,
+    kRight = 0x27,
+    kDown = 0x28
+  };
+  Open(menu);
+  PM::MenuPanel* root = pm->GetPanel(0);
+  // Down walks One, Head, More: separators and disabled items are passed over; it stops at
+  // the last item.
+  std::vector<int> cells;
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_TRUE(key(kDown));
+    cells.push_back(root->CellIdx(pm->GetMouseCell()));
+  }
+  EXPECT_EQ(cells, (std::vector<int>{0, 3, 4}));
+  ASSERT_EQ(pm->NPanels(), 2) << "on More its sub-menu opens, as under the pointer";
+  EXPECT_FALSE(key(kDown)) << "no keys while the sub-menu appears";
+  EndAnimation();
+  EXPECT_TRUE(key(kDown));
+  EXPECT_EQ(root->CellIdx(pm->GetMouseCell()), 4);
+  EXPECT_TRUE(key(kUp));
+  EXPECT_EQ(root->CellIdx(pm->GetMouseCell()), 3);
+  EXPECT_FALSE(pm->GetPanel(1)->mShouldDraw);
+  key(kDown);
+  EndAnimation();
+  EXPECT_TRUE(key(kRight));
+  EXPECT_EQ(pm->GetActivePanel(), pm->GetPanel(1));
+  EXPECT_EQ(pm->GetMouseCell(), pm->GetPanel(1)->Cell(0));
+  EXPECT_TRUE(key(kLeft));
+  EXPECT_EQ(pm->GetActivePanel(), root);
+  EXPECT_EQ(root->CellIdx(pm->GetMouseCell()), 4);
+  EXPECT_FALSE(key('Q')) << "other keys are left to the caller";
+  // Return on an item with a sub-menu enters it; on an item it chooses.
+  EXPECT_TRUE(key(kReturn));
+  if (pm->GetState() != PM::kIdling) EndAnimation();
+  EXPECT_EQ(pm->GetActivePanel(), pm->GetPanel(1));
+  key(kDown);
+  events.clear();
+  completions.clear();
+  EXPECT_TRUE(key(kReturn));
+  EXPECT_EQ(menu.GetItem(4)->GetSubmenu()->GetChosenItemIdx(), 1);
+  EXPECT_EQ(events.front(), "owner menu 1");
+  CloseFully();
+
+  Open(menu);
+  key(kDown);
+  events.clear();
+  completions.clear();
+  EXPECT_TRUE(key(kEscape));
+  EXPECT_EQ(menu.GetChosenItemIdx(), -1);
+  EXPECT_EQ(completions, std::vector<IPopupMenu*>{&menu});
+  EXPECT_EQ(events.front(), "owner menu none");
+  EXPECT_FALSE(key(kDown)) << "a closing menu takes no keys";
+}
+
+TEST_F(DrawnMenu, KeysScrollALongMenuPastItsArrows)
+{
+  IPopupMenu menu("", 0, false);
+  for (const char* t : {"a", "b", "c", "d", "e", "f", "g"}) menu.AddItem(t);
+  pm->SetMaxBounds(IRECT(0, 0, 400, 100));  // 5 cells for 7 items
+  Open(menu, IRECT(100, 10, 160, 30));
+  PM::MenuPanel* panel = pm->GetPanel(0);
+  ASSERT_TRUE(panel->mScroller);
+  ASSERT_EQ(panel->NCells(), 5);
+  // The highlighted item is never under an arrow cell: cell 0 is an up arrow once scrolled,
+  // the last cell a down arrow until the end.
+  const struct
+  {
+    int vk, item, offset;
+  } steps[] = {{0x28, 0, 0}, {0x28, 1, 0}, {0x28, 2, 0}, {0x28, 3, 0}, {0x28, 4, 1}, {0x28, 5, 2}, {0x28, 6, 2},
+               {0x28, 6, 2}, {0x26, 5, 2}, {0x26, 4, 2}, {0x26, 3, 2}, {0x26, 2, 1}, {0x26, 1, 0}, {0x26, 0, 0}};
+  for (const auto& s : steps)
+  {
+    g->OnKeyDown(1, 1, IKeyPress("", s.vk));
+    const int cell = panel->CellIdx(pm->GetMouseCell());
+    EXPECT_EQ(panel->mScrollItemOffset, s.offset) << s.item;
+    EXPECT_EQ(cell + panel->mScrollItemOffset, s.item);
+  }
+}
+
+// Where the root panel goes, over a table of window sizes and anchor positions: always inside
+// the window, its callout square against the anchor on the side the direction names, and
+// clear of the anchor whenever the panel fits on a side where it may go (a menu with
+// sub-menus goes only below or above).
+TEST_F(DrawnMenu, PlacementOverWindowSizesAndAnchorPositions)
+{
+  IPopupMenu plain("", {"abcd", "efgh", "ijkl", "mnop"}, nullptr);
+  IPopupMenu nested("", {"abcd", "efgh", "ijkl"}, nullptr);
+  nested.AddItem("mnop", new IPopupMenu("", {"x"}, nullptr));
+  const float bw = 66, bh = 72, s = 10;  // body: cells 56 x 62 with padding 5; shadow 10
+  const struct
+  {
+    int w, h;
+  } windows[] = {{400, 300}, {240, 180}, {1000, 130}, {130, 600}, {900, 700}};
+  const struct
+  {
+    bool preferBelow, callout;
+    IPopupMenu* menu;
+  } options[] = {{true, false, &plain}, {false, false, &plain}, {true, true, &plain},
+                 {false, true, &plain}, {true, false, &nested}, {false, true, &nested}};
+  for (const auto& win : windows)
+    for (const auto& o : options)
+      for (float fx : {0.f, 0.25f, 0.5f, 0.75f, 1.f})
+        for (float fy : {0.f, 0.25f, 0.5f, 0.75f, 1.f})
+        {
+          g->Resize(win.w, win.h, 1.f);
+          pm->SetPreferBelow(o.preferBelow);
+          pm->SetCallout(o.callout);
+          const float A = o.callout ? 8.f : 0.f;
+          const IRECT a = IRECT(0, 0, 20, 20).GetTranslated(fx * (float)(win.w - 20), fy * (float)(win.h - 20));
+          Open(*o.menu, a);
+          const IRECT body = pm->GetPanel(0)->mTargetRECT, shadow = pm->GetPanel(0)->mRECT;
+          const IRECT c = pm->GetCalloutRECT();
+          const int dir = pm->GetCalloutDirection();
+          const std::string row = std::to_string(win.w) + "x" + std::to_string(win.h) + " anchor " + Fmt(a) +
+                                  " preferBelow " + std::to_string(o.preferBelow) + " callout " +
+                                  std::to_string(o.callout) + " nested " + std::to_string(o.menu == &nested) +
+                                  ": body " + Fmt(body) + " dir " + std::to_string(dir);
+          EXPECT_EQ(body.W(), bw) << row;
+          EXPECT_EQ(body.H(), bh) << row;
+          EXPECT_TRUE(shadow.L >= 0 && shadow.T >= 0 && shadow.R <= (float)win.w && shadow.B <= (float)win.h) << row;
+          const IRECT wantCallout[] = {
+            IRECT(a.MW() - A / 2, a.T - A, a.MW() + A / 2, a.T), IRECT(a.R, a.MH() - A / 2, a.R + A, a.MH() + A / 2),
+            IRECT(a.MW() - A / 2, a.B, a.MW() + A / 2, a.B + A), IRECT(a.L - A, a.MH() - A / 2, a.L, a.MH() + A / 2)};
+          ASSERT_TRUE(dir >= 0 && dir <= 3) << row;
+          EXPECT_EQ(c, wantCallout[dir]) << row;
+          const bool below = a.B + A + bh + s <= (float)win.h, above = a.T - A - bh - s >= 0.f;
+          const bool right = a.R + A + bw + s <= (float)win.w, left = a.L - A - bw - s >= 0.f;
+          const bool roomy = o.menu == &nested ? (below || above) : (below || above || right || left);
+          if (roomy)
+          {
+            const IRECT clear = a.GetPadded(A);
+            EXPECT_FALSE(body.L < clear.R && body.R > clear.L && body.T < clear.B && body.B > clear.T) << row;
+          }
+          ClickAt(0, 0);
+          CloseFully();
+        }
+}
+
 TEST_F(DrawnMenu, RequestsWhileAMenuIsOpenOrClosingAreDropped)
 {
   IPopupMenu first("", {"a", "b"}, nullptr), second("", {"c"}, nullptr);
@@ -250,6 +397,23 @@ TEST_F(DrawnMenu, LongMenusMakeColumnsOrScroll)
   events.clear();
   ClickAt(Cell(0, 2).MW(), Cell(0, 2).MH());
   EXPECT_EQ(menu.GetChosenItemIdx(), 3);
+}
+
+TEST_F(DrawnMenu, ATallSubMenuOverARootAboveItsAnchorStartsInsideAndScrolls)
+{
+  IPopupMenu menu("", 0, false);
+  auto* sub = new IPopupMenu("", 0, false);
+  for (int i = 0; i < 40; ++i) sub->AddItem(("s" + std::to_string(i)).c_str());
+  menu.AddItem("a");
+  menu.AddItem("long", sub);
+  Open(menu, IRECT(100, 260, 160, 280));  // near the bottom: the root opens above
+  ASSERT_EQ(pm->GetCalloutDirection(), 0);
+  HoverCell(0, 1);
+  ASSERT_EQ(pm->NPanels(), 2);
+  const PM::MenuPanel* panel = pm->GetPanel(1);
+  EXPECT_TRUE(panel->mScroller);
+  EXPECT_GE(panel->mRECT.T, 0.f) << "no item out of reach above the window";
+  EXPECT_LE(panel->Cell(panel->NCells() - 1)->B, 300.f);
 }
 
 TEST_F(DrawnMenu, PanelsDrawTheirCellsAndSeparatorsOnlyWhenFullyShown)

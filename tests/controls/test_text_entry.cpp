@@ -330,3 +330,46 @@ TEST_F(TextEntry, DrawsSelectionTextAndABlinkingCaret)
 
 }  // namespace
 }  // namespace qmtest
+
+namespace qmtest {
+namespace {
+
+// Text from outside is never lost on its way through the field: malformed UTF-8 shows as
+// U+FFFD, a character beyond one UTF-16 unit goes in whole (as its pair), and a Backspace
+// that leaves half of a pair behind keeps the rest of the text.
+TEST_F(TextEntry, TextThatIsNotPlainSurvivesEditing)
+{
+  const struct
+  {
+    const char* open;
+    std::vector<K> keys;
+    const char* committed;
+  } cases[] = {
+    {"ab\xff"
+     "cd",
+     {},
+     "ab\xEF\xBF\xBD"
+     "cd"},
+    {"x", {{kEnd}, {'E', "\xF0\x9F\x98\x80"}}, "x\xF0\x9F\x98\x80"},
+    {"x", {{kEnd}, {'E', "\xF0\x9F\x98\x80"}, {kBack}}, "x\xEF\xBF\xBD"},
+    {"x", {{kEnd}, {'E', "\xED\xA0\x80"}}, "x\xC3\xAD"},  // a surrogate in UTF-8 is malformed: its first byte
+    {"\xF0\x9F\x8E\xB9z", {{kEnd}, {kLeft}, {kBack}, {kBack}}, "z"},
+  };
+  for (const auto& c : cases)
+  {
+    Open(c.open);
+    for (const K& k : c.keys) Press(k);
+    events.clear();
+    Press({kReturn, "\r"});
+    EXPECT_EQ(events, std::vector<std::string>{std::string("owner text ") + c.committed}) << c.open;
+  }
+  Open("x");
+  Press({kEnd});
+  Press({'E', "\xF0\x9F\x98\x80"});
+  Press({'Z', "z", false, true});
+  EXPECT_EQ(entry->GetStr(), "x") << "one undo takes the whole character back";
+  Press({kEscape});
+}
+
+}  // namespace
+}  // namespace qmtest

@@ -163,6 +163,18 @@ struct MVLMtexture_vQuavermill_app
   }
 };
 
+// The last frame flushed into a framebuffer, as recorded (MVLMrepeat.cpp).
+struct MVLMframeRecord
+{
+  int image = 0;  // 0: none
+  uint64_t writes = 0;  // the renderer's texture writes after its flush
+  uint32_t viewport[2] = {0, 0};
+  std::vector<MVLMcall> calls;
+  std::vector<VLMvertex> verts;
+  std::vector<uint32_t> indexes;
+  std::vector<uint8_t> uniforms;  // the records of the slots, without their padding
+};
+
 class MVLMcontext_vQuavermill_app
 {
 public:
@@ -344,6 +356,16 @@ public:
   double _texelRunMinPixels = 128 * 128;
   int _texelRunsSplit = 0;  // frames whose leading texel draws went on their own so far
   uint64_t _frameSerial = 0;  // counts the frames begun
+  // Repeated frames (MVLMrepeat.cpp): every write into a texture counts (updates, deletions,
+  // flushes into framebuffers, handles given out), so that a frame equal to the last one flushed
+  // into its framebuffer is known to meet the pixels that frame left.
+  uint64_t _textureWrites = 0;
+  MVLMframeRecord _lastFrame;
+  int _repeatedFrames = 0;  // frames found repeated so far
+  void recordFrame(MVLMframeRecord& record) const;
+  bool sameAsRecord(const MVLMframeRecord& record) const;
+  // The frame being recorded would leave the bound framebuffer's pixels as they are.
+  bool frameRepeats();
   std::shared_ptr<gpu::RenderPipelineState> _scalePipelineState;  // draws a scaled copy's texels
 
   std::mutex frameMutex;  // guards the frames' commandBuffer against the completion handler

@@ -88,6 +88,12 @@ void MVLMcontext_vQuavermill_app::renderFlush()
     drawable = _metalLayer->NextDrawable();
     color = drawable ? drawable->GetTexture() : nullptr;
   }
+  // The frame as recorded, for the next one to compare with; valid once committed.
+  if (!toLayer)
+  {
+    recordFrame(_lastFrame);
+    _lastFrame.image = 0;
+  }
   prepareBatches();
   markRecordedBytes();
   _renderEncoder = color ? renderCommandEncoderWithColorTexture(color) : nullptr;
@@ -131,7 +137,13 @@ void MVLMcontext_vQuavermill_app::renderFlush()
       blit->SynchronizeResource(color);
       blit->EndEncoding();
     }
+  const int target = frame->image;  // the completion handler may reset the frame once committed
   cb->Commit();
+  if (!toLayer)
+  {
+    _lastFrame.image = target;
+    _lastFrame.writes = ++_textureWrites;
+  }
   // The frame is the GPU's until its completion handler gives it back: a flush without a new
   // frame begun must not commit it a second time.
   _buffers = nullptr;

@@ -84,6 +84,7 @@ bool MVLMcontext_vQuavermill_app::renderUpdateTexture(int image, int x, int y, i
   MVLMtexture_vQuavermill_app* slot = findTexture(image);
   if (!slot) return false;
   if (!slot->tex || !data) return true;
+  _textureWrites++;
   dropScaledCopies(slot);
   // Updated between frames, it is new to the next one.
   slot->updatedFrame = _frameSerial + (_buffers ? 0 : 1);
@@ -103,6 +104,7 @@ bool MVLMcontext_vQuavermill_app::renderDeleteTexture(int image)
 {
   MVLMtexture_vQuavermill_app* slot = findTexture(image);
   if (!slot) return false;
+  _textureWrites++;
   if (slot->tex && !(slot->flags & VLM_IMG_NODELETE))
   {
     slot->tex.reset();
@@ -223,7 +225,8 @@ std::shared_ptr<gpu::Texture> mvlmImageHandle(VLMcontext* ctx, int image)
   MVLMcontext_vQuavermill_app* r = mtlvlm__renderer(ctx);
   if (!r) return nullptr;
   // The caller may draw into the texture: its pixels are no longer known to be opaque, nor
-  // known at all to its scaled copies.
+  // known at all to its scaled copies, nor to a frame repeated.
+  r->_textureWrites++;
   if (MVLMtexture_vQuavermill_app* slot = r->findTexture(image))
   {
     if (slot->opaque) r->fillInsteadOfCopies(image);
@@ -232,6 +235,13 @@ std::shared_ptr<gpu::Texture> mvlmImageHandle(VLMcontext* ctx, int image)
     r->dropScaledCopies(slot);
   }
   return r->imageHandle(image);
+}
+
+std::shared_ptr<const gpu::Texture> mvlmImageTexture(VLMcontext* ctx, int image)
+{
+  MVLMcontext_vQuavermill_app* r = mtlvlm__renderer(ctx);
+  MVLMtexture_vQuavermill_app* slot = r ? r->findTexture(image) : nullptr;
+  return slot ? slot->tex : nullptr;
 }
 
 int mvlmCreateImageFromHandle(VLMcontext* ctx, std::shared_ptr<gpu::Texture> texture, int imageFlags)

@@ -56,6 +56,13 @@ void mvlmClearWithColor(VLMcontext* ctx, VLMcolor color);
 void mvlmReadPixels(VLMcontext* ctx, int image, int x, int y, int width, int height, void* data);
 
 std::shared_ptr<platform::gpu::Texture> mvlmImageHandle(VLMcontext* ctx, int image);
+// True when the frame being recorded would leave every pixel of the bound framebuffer as it
+// is: it repeats the last frame flushed into it, nothing has written a texture since, and its
+// first draws cover each place it draws on opaquely. The caller may cancel it instead.
+bool mvlmFrameRepeats(VLMcontext* ctx);
+// The image's texture to read from, at once: reads through the GPU layer come after the drawing
+// committed before them. Null when there is none.
+std::shared_ptr<const platform::gpu::Texture> mvlmImageTexture(VLMcontext* ctx, int image);
 int mvlmCreateImageFromHandle(VLMcontext* ctx, std::shared_ptr<platform::gpu::Texture> texture, int imageFlags);
 std::shared_ptr<platform::gpu::CommandQueue> mvlmCommandQueue(VLMcontext* ctx);
 std::shared_ptr<platform::gpu::Device> mvlmDevice(VLMcontext* ctx);

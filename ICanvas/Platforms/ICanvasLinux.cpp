@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "ICanvas/Drawing/VellumGpu.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "ICanvas/Platforms/ICanvasPlatformMenu.h"
@@ -43,6 +44,15 @@ ICanvasLinux::~ICanvasLinux()
 ICanvasView* ICanvasLinux::GetView() const { return static_cast<ICanvasView*>(mView.get()); }
 
 void* ICanvasLinux::GetWindow() { return mView.get(); }
+
+bool ICanvasLinux::PresentMainFrameBuffer()
+{
+  // A moved frame is placed by the composite.
+  if (!mView || mXTranslation != 0.f || mYTranslation != 0.f || !GetMainFrameBuffer()) return false;
+  const std::shared_ptr<const platform::gpu::Texture> tex =
+    mvlmImageTexture(static_cast<VLMcontext*>(GetDrawContext()), GetMainFrameBuffer()->image);
+  return tex && GetView()->Present(*tex);
+}
 
 void ICanvasLinux::OnControlDirtied()
 {

@@ -34,6 +34,8 @@ public:
   void PlatformResize(bool parentHasResized) override;
   ICanvasView* GetView() const;
   void OnControlDirtied() override;
+  // An unmoved frame: the view reads the present region from the main framebuffer.
+  bool PresentMainFrameBuffer() override;
 
   // ---- pointer and cursor ----
   void GetMouseLocation(float& x, float& y) const override;

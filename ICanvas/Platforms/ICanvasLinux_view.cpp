@@ -98,9 +98,13 @@ void ICanvasView::TrackBackingScale()
 
 void ICanvasView::OnPresent()
 {
-  const std::shared_ptr<platform::gpu::Texture> tex = mLayer->FrontTexture();
-  if (!tex || !mGraphics) return;
-  const int w = tex->Width(), h = tex->Height();
+  if (const std::shared_ptr<platform::gpu::Texture> tex = mLayer->FrontTexture()) Present(*tex);
+}
+
+bool ICanvasView::Present(const platform::gpu::Texture& tex)
+{
+  if (!mGraphics) return false;
+  const int w = tex.Width(), h = tex.Height();
   if (w != mPixelW || h != mPixelH)
   {
     // Not cleared: a new size comes with a frame of the whole drawable.
@@ -114,7 +118,8 @@ void ICanvasView::OnPresent()
   {
     const IRECT& r = region.Get(i);
     const platform::gpu::Region px{(int)r.L, (int)r.T, (int)r.W(), (int)r.H()};
-    if (tex->GetBytes(mPixels.get() + (size_t)px.y * (size_t)w + px.x, (size_t)w * 4, px, 0))
+    if (tex.GetBytes(mPixels.get() + (size_t)px.y * (size_t)w + px.x, (size_t)w * 4, px, 0,
+                     platform::gpu::PixelFormat::BGRA8Unorm))
       shown.push_back(ToViewRect(r));
   }
   mGraphics->TakePresentRegion();
@@ -125,6 +130,7 @@ void ICanvasView::OnPresent()
     SetNeedsDisplayInRect(r);
     if (win) win->DisplayIfNeeded(true);
   }
+  return true;
 }
 
 platform::Rect ICanvasView::ToViewRect(const IRECT& px) const

@@ -16,7 +16,8 @@
 
 namespace platform::gpu {
 class Layer;
-}
+class Texture;
+}  // namespace platform::gpu
 
 namespace ideck::icanvas {
 
@@ -36,6 +37,9 @@ public:
   // How many frames were drawn (ticks with something dirty), and how many ticks ran.
   int FramesDrawn() const { return mFramesDrawn; }
   int Ticks() const { return mTicks; }
+  // Shows the graphics context's present region of a frame's pixels (the drawable's, or the
+  // main framebuffer's) in the window, and takes the region; false without a context.
+  bool Present(const platform::gpu::Texture& frame);
   // How many platform pop-up menus this view has shown (each counted as it opens).
   int MenusShown() const { return mMenusShown; }
   void NoteMenuShown() { ++mMenusShown; }

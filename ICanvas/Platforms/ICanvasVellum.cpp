@@ -127,11 +127,15 @@ void ICanvasVellum::BeginFrame()
 
 void ICanvasVellum::EndFrame()
 {
-  if (mVG && mMainFrameBuffer)
+  // A frame that would draw again what the framebuffer already shows (a control marked dirty
+  // whose drawing did not change) is dropped: no GPU work, nothing to present.
+  if (mVG && mMainFrameBuffer && mvlmFrameRepeats(mVG))
+    vlmCancelFrame(mVG);
+  else if (mVG && mMainFrameBuffer)
   {
     vlmEndFrame(mVG);
     AddFrameToPresentRegion();
-    Composite();
+    if (!PresentMainFrameBuffer()) Composite();
   }
   mInDraw = false;
   ClearFBOStack();

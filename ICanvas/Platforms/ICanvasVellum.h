@@ -76,6 +76,10 @@ public:
   const IRECTList& GetPresentRegion() const { return mPresentRegion; }
   void TakePresentRegion() { mPresentRegion.Clear(); }
   MVLMframebuffer* GetMainFrameBuffer() const { return mMainFrameBuffer; }
+  // A platform that shows the present region of the main framebuffer's texels itself does so
+  // here and answers true; the frame is then not composited onto the drawable, a render pass
+  // that would copy the same texels. False by default.
+  virtual bool PresentMainFrameBuffer() { return false; }
   // The frame's size in Vellum units (points times the draw scale).
   int FrameWidth() const { return (int)((float)Width() * GetDrawScale()); }
   int FrameHeight() const { return (int)((float)Height() * GetDrawScale()); }

@@ -323,6 +323,9 @@ public:
   // Reads a region of a mipmap level into rows bytesPerRow apart; false as for ReplaceRegion.
   // Waits for the GPU work that draws into the texture.
   bool GetBytes(void* bytes, size_t bytesPerRow, Region region, int level) const;
+  // The same for a four-channel texture, with the bytes of each pixel in the order of order
+  // (RGBA8Unorm or BGRA8Unorm) whatever the texture's own.
+  bool GetBytes(void* bytes, size_t bytesPerRow, Region region, int level, PixelFormat order) const;
 
 private:
   friend struct DeviceImpl;

@@ -160,8 +160,14 @@ bool Texture::ReplaceRegion(Region r, int level, const void* bytes, size_t bytes
 
 bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) const
 {
+  return GetBytes(bytes, bytesPerRow, r, level, desc_.pixelFormat);
+}
+
+bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level, PixelFormat order) const
+{
   int bpp = BytesPerPixel(desc_.pixelFormat);
   if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
+  if (bpp == 4 && !FourChannel(order)) return false;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->ReadFramebuffer());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
   uint8_t* out = static_cast<uint8_t*>(bytes);
@@ -182,7 +188,7 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) con
     uint8_t* row = out + y * bytesPerRow;
     if (direct)
     {
-      if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
+      if (order == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
       continue;
     }
     const uint8_t* in = read.data() + size_t(y) * r.width * 4;
@@ -191,7 +197,7 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) con
     else
     {
       std::memcpy(row, in, size_t(r.width) * 4);
-      if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
+      if (order == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
     }
   }
   return true;

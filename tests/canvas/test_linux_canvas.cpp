@@ -3,6 +3,7 @@
 // several scales, the event road from platform events to controls and parameters, and keys.
 #include <chrono>
 
+#include "ICanvas/Drawing/MVLMcontext.h"
 #include "ICanvas/IControlBases.h"
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
@@ -246,6 +247,51 @@ TEST_F(LinuxCanvas, FramesOfOneControlLeaveTheWindowAsAFullRedrawDoes)
     EXPECT_EQ(Pixel(40 * scale, 2 * scale), 0xFFFF0000u) << scale;
     EXPECT_EQ(Pixel(20 * scale, 30 * scale), 0xFF00FF00u) << scale;
   }
+}
+
+// A control marked dirty whose drawing has not changed (the same value, again and again, as an
+// idle refresh may mark it) leaves the framebuffer as it is: its frames are dropped before the
+// GPU and nothing is read back or shown again; its next change is drawn, and the window shows
+// what a full redraw shows.
+TEST_F(LinuxCanvas, RedrawsThatWouldChangeNoPixelAreDropped)
+{
+  ICanvasLinux* g = Open();
+  ASSERT_TRUE(g->GetDrawContext()) << "no GPU renderer on the headless device";
+  ASSERT_TRUE(WaitForFrame());
+  const MVLMcontext_vQuavermill_app* renderer = mtlvlm__renderer(static_cast<VLMcontext*>(g->GetDrawContext()));
+  IControl* drag = g->GetControlWithTag(1);
+  drag->SetValue(0.5);
+  drag->SetDirty(false);
+  ASSERT_TRUE(View()->Render());
+  const int repeated = renderer->_repeatedFrames;
+  // A mark over the control: a frame shown again would paint over it.
+  const platform::Point at = View()->ConvertPointToView({20, 10}, nullptr);  // y upward
+  {
+    auto mark = window->BackingGraphics();
+    mark->SetFillColor({1, 0, 0, 1});
+    mark->FillRect({at.x, window->ContentView()->Frame().h - at.y, 1, 1});
+  }
+  for (int i = 0; i < 30; ++i)
+  {
+    drag->SetDirty(false);
+    ASSERT_TRUE(View()->Render());
+  }
+  EXPECT_EQ(renderer->_repeatedFrames, repeated + 30);
+  EXPECT_EQ(Pixel(20, 10), 0xFFFF0000u) << "nothing shown again";
+
+  drag->SetValue(1.0);
+  drag->SetDirty(false);
+  ASSERT_TRUE(View()->Render());
+  EXPECT_EQ(renderer->_repeatedFrames, repeated + 30) << "a change is drawn";
+  EXPECT_EQ(Pixel(20, 10), 0xFF00FF00u);
+  std::vector<uint32_t> partial;
+  for (int y = 0; y < window->BackingHeight(); ++y)
+    for (int x = 0; x < window->BackingWidth(); ++x) partial.push_back(window->BackingPixel(x, y));
+  g->SetAllControlsDirty();
+  ASSERT_TRUE(View()->Render());
+  for (int y = 0, i = 0; y < window->BackingHeight(); ++y)
+    for (int x = 0; x < window->BackingWidth(); ++x, ++i)
+      ASSERT_EQ(window->BackingPixel(x, y), partial[(size_t)i]) << x << ", " << y;
 }
 
 TEST_F(LinuxCanvas, OpeningAndClosingManyTimesLeavesTheCachesCounted)

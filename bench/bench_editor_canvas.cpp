@@ -12,11 +12,13 @@
 //   cairo_dirty_ms  cairo drawing the knob's cell under a clip and reading that cell
 //   full_vs_cairo, dirty_vs_cairo   the ratios of the medians
 //
-// BM_EditorIdle: the open editor on the main loop for two seconds while one label is marked
-// dirty every 20 ms (as the idle refresh does with the tempo display):
+// BM_EditorIdle: the open editor on the main loop while one label is marked dirty every 20 ms
+// (as the idle refresh does with the tempo display), in four one-second phases that alternate
+// with phases where the same timer marks nothing, so both meet the same load:
 //   idle_cpu_pct    CPU time of the whole process (the renderer's threads included) as a
-//                   percentage of one core
-//   frames          frames drawn in the two seconds
+//                   percentage of one core, in the phases that mark the label
+//   timer_cpu_pct   the same in the phases whose timer marks nothing: the cost of the wakes
+//   frames          frames drawn in the phases that mark the label, per second
 #include <time.h>
 
 #include <algorithm>
@@ -299,21 +301,27 @@ void BM_EditorIdle(benchmark::State& state)
   // The label of cell 40: an arc and a line of text, as small as the tempo display.
   IControl* label = editor.g->GetControl(editor.g->GetControlIdx(editor.g->GetControlWithParamIdx(40)) - 1);
   platform::RunLoop::RunFor(300);  // the first frames
-  const platform::RunLoop::TimerId timer = platform::RunLoop::AddTimer(20, [label] { label->SetDirty(false); });
-  double cpu = 0, wall = 0;
+  bool mark = true;
+  const platform::RunLoop::TimerId timer = platform::RunLoop::AddTimer(20, [label, &mark] {
+    if (mark) label->SetDirty(false);
+  });
+  double cpu[2] = {0, 0}, wall[2] = {0, 0};
   int frames = 0;
   for (auto _ : state)
-  {
-    const int frames0 = editor.View()->FramesDrawn();
-    const double c0 = CpuSeconds(), t0 = Now();
-    platform::RunLoop::RunFor(2000);
-    cpu += CpuSeconds() - c0;
-    wall += Now() - t0;
-    frames += editor.View()->FramesDrawn() - frames0;
-  }
+    for (int phase = 0; phase < 4; ++phase)
+    {
+      mark = phase % 2 == 0;
+      const int frames0 = editor.View()->FramesDrawn();
+      const double c0 = CpuSeconds(), t0 = Now();
+      platform::RunLoop::RunFor(1000);
+      cpu[phase % 2] += CpuSeconds() - c0;
+      wall[phase % 2] += Now() - t0;
+      if (mark) frames += editor.View()->FramesDrawn() - frames0;
+    }
   platform::RunLoop::RemoveTimer(timer);
-  state.counters["idle_cpu_pct"] = cpu / wall * 100;
-  state.counters["frames"] = frames / (double)state.iterations();
+  state.counters["idle_cpu_pct"] = cpu[0] / wall[0] * 100;
+  state.counters["timer_cpu_pct"] = cpu[1] / wall[1] * 100;
+  state.counters["frames"] = frames / wall[0];
 }
 
 }  // namespace

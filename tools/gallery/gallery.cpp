@@ -71,7 +71,8 @@ IRECT GalleryBounds(const char* onlySection)
 {
   const int n = onlySection && Find(onlySection) ? 1 : (int)kGallerySections.size();
   const int columns = std::min(n, kSectionColumns), rows = (n + kSectionColumns - 1) / kSectionColumns;
-  return IRECT(0.f, 0.f, kMargin + (float)columns * (kSectionW + kMargin), kMargin + (float)rows * (kSectionH + kMargin));
+  return IRECT(0.f, 0.f, kMargin + (float)columns * (kSectionW + kMargin),
+               kMargin + (float)rows * (kSectionH + kMargin));
 }
 
 void AttachGallery(ICanvas* g, const char* onlySection)

@@ -18,7 +18,8 @@ void AttachButtonsSection(ICanvas* g, const IRECT& area)
   auto* push = new IVButtonControl(grid.Next("IVButtonControl"), GalleryAction("push"), "Push", middle, false, true);
   push->SetValueStr("Press");
   g->AttachControl(push);
-  auto* round = new IVButtonControl(grid.Next("ellipse"), GalleryAction("ellipse"), "", middle, false, true, kShapeEllipse);
+  auto* round =
+    new IVButtonControl(grid.Next("ellipse"), GalleryAction("ellipse"), "", middle, false, true, kShapeEllipse);
   round->SetValueStr("Round");
   g->AttachControl(round);
   g->AttachControl(
@@ -27,8 +28,8 @@ void AttachButtonsSection(ICanvas* g, const IRECT& area)
   off->SetValueStr("Off");
   off->SetDisabled(true);
   g->AttachControl(off);
-  g->AttachControl(new IVMenuButtonControl(grid.Next("IVMenuButtonControl").GetCentredInside(110.f, 60.f),
-                                           kParamMenuChoice, "Wave"));
+  g->AttachControl(
+    new IVMenuButtonControl(grid.Next("IVMenuButtonControl").GetCentredInside(110.f, 60.f), kParamMenuChoice, "Wave"));
 }
 
 }  // namespace qmgallery

@@ -55,9 +55,9 @@ int main(int argc, char** argv)
   }
   qmgallery::GalleryPlug plug(section, scale);
   const ideck::icanvas::IRECT b = qmgallery::GalleryBounds(section);
-  auto window = platform::MakeRef<GalleryWindow>(
-    platform::Rect{100, 100, (double)(b.W() * scale), (double)(b.H() * scale)},
-    platform::Window::kTitled | platform::Window::kClosable);
+  auto window =
+    platform::MakeRef<GalleryWindow>(platform::Rect{100, 100, (double)(b.W() * scale), (double)(b.H() * scale)},
+                                     platform::Window::kTitled | platform::Window::kClosable);
   window->SetTitle("Control gallery");
   plug.OpenWindow(window->ContentView());
   window->MakeKeyAndOrderFront();

@@ -19,6 +19,7 @@ namespace {
 // Adding a section: its file, its line here, its line in gallery.h and in CMakeLists.txt.
 const std::vector<GallerySection> kGallerySections = {
   {"Buttons", AttachButtonsSection},
+  {"Text and files", AttachTextSection},
 };
 
 const char* kFontPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
@@ -88,6 +89,8 @@ void AttachGallery(ICanvas* g, const char* onlySection)
     AttachSection(g, s, IRECT(x, y, x + kSectionW, y + kSectionH));
     ++k;
   }
+  // Controls show their hover states.
+  g->EnableMouseOver(true);
   // The drawn text field and menu stand in for the platform's in every section.
   g->AttachTextEntryControl();
   g->AttachPopupMenuControl(DEFAULT_TEXT);

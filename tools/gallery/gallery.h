@@ -25,6 +25,7 @@ struct GallerySection
 
 // The sections' attach functions, one line each.
 void AttachButtonsSection(ICanvas* g, const IRECT& area);
+void AttachTextSection(ICanvas* g, const IRECT& area);
 
 // The gallery's parameters; each section binds its controls to its own.
 enum EGalleryParam : int

@@ -39,6 +39,9 @@ constexpr int kCloseWaitMs = 250;
 // How long a cycle may take to end before a port it might use is removed anyway.
 constexpr int kRetireWaitMs = 250;
 constexpr int kQueuedMidi = 256;
+// How often the client's thread looks whether the server went away, should that news come
+// between its look and its wait: rarely, since it wakes an idle process.
+constexpr int kGoneLookMs = 1000;
 
 thread_local const JackClient::Core* tCycle = nullptr;
 std::atomic<bool> gThreadLeftBehind{false};
@@ -155,8 +158,8 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
     uint64_t gen = 0;
     {
       std::unique_lock<std::mutex> lock(core->mutex);
-      // A server that goes away says so on a thread of its own: looked at now and then.
-      core->changed.wait_for(lock, std::chrono::milliseconds(100),
+      // A server that goes away says so on a thread of its own, with a wake-up.
+      core->changed.wait_for(lock, std::chrono::milliseconds(kGoneLookMs),
                              [&] { return core->quit || core->gone.load() || core->wantedGen != core->appliedGen; });
       if (core->quit || core->gone.load()) break;
       if (core->wantedGen == core->appliedGen) continue;

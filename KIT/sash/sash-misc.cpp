@@ -72,6 +72,31 @@ bool OffMainThread()
   return m_pmq_mutex.load(std::memory_order_acquire) && !pthread_equal(pthread_self(), m_pmq_mainthread);
 }
 
+// The 50 ms tick runs only while something is queued: an idle application is not woken
+// twenty times a second for an empty queue. Delivery runs as a call of its own, so that the
+// tick keeps firing inside a modal loop that a delivered message opens (a timer never fires
+// while its own callback runs). Main thread.
+bool m_pmq_flush_posted = false;
+
+void PmqTick()
+{
+  {
+    KIT_MutexLock lock(m_pmq_mutex.load(std::memory_order_acquire));
+    if (!m_pmq)
+    {
+      platform::RunLoop::RemoveTimer(m_pmq_timer);
+      m_pmq_timer = 0;
+      return;
+    }
+  }
+  if (m_pmq_flush_posted) return;
+  m_pmq_flush_posted = true;
+  platform::RunLoop::Post([] {
+    m_pmq_flush_posted = false;
+    SASH_MessageQueue_Flush();
+  });
+}
+
 // Queue helpers; the caller holds the queue mutex.
 void Append(PmqRecord* rec)
 {
@@ -82,6 +107,7 @@ void Append(PmqRecord* rec)
     m_pmq = rec;
   m_pmq_tail = rec;
   m_pmq_size++;
+  if (!m_pmq_timer) m_pmq_timer = platform::RunLoop::AddTimer(50, PmqTick);
 }
 
 PmqRecord* PopHead()
@@ -280,18 +306,7 @@ void SASH_Internal_PostMessage_Init()
   m_pmq_mainthread = pthread_self();
   KIT_Mutex* m = new KIT_Mutex;
   m_pmq_mutex.store(m, std::memory_order_release);
-  // The application's 50 ms tick: delivers what was posted, on the main loop. Delivery
-  // runs as a call of its own, so that the tick keeps firing inside a modal loop that a
-  // delivered message opens (a timer never fires while its own callback runs).
-  m_pmq_timer = platform::RunLoop::AddTimer(50, [] {
-    static bool pending = false;
-    if (pending) return;
-    pending = true;
-    platform::RunLoop::Post([] {
-      pending = false;
-      SASH_MessageQueue_Flush();
-    });
-  });
+  // The application's 50 ms tick (PmqTick) starts with the first record queued.
 }
 
 BOOL SASH_Internal_PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -50,7 +50,9 @@ namespace {
 
 constexpr double kStartupGoalMs = 100.0;
 constexpr double kExitGoalMs = 60.0;
-constexpr int kWaitMs = 10000;
+// Bounds of the waits, not figures: a loaded machine may take many times the usual.
+constexpr int kWaitMs = 30000;
+constexpr int kEditorWaitMs = 60000;
 constexpr double kIdleGoalPercent = 1.0;
 constexpr int kIdleWindowMs = 3000;
 
@@ -492,7 +494,7 @@ struct EditorSetup : Setup
 // and, in grabMs, the mean time of a grab.
 double WaitEditorShown(const Golden& golden, pid_t pid, unsigned long* xid, double* grabMs)
 {
-  const double end = NowMs() + kWaitMs;
+  const double end = NowMs() + kEditorWaitMs;
   double grabSum = 0;
   int grabs = 0;
   while (NowMs() < end && !(*xid = MainWindowOf(pid))) usleep(1000);
@@ -519,7 +521,8 @@ pid_t StartWithEditor(benchmark::State& state, const EditorSetup& setup, double*
   if (shown < 0)
   {
     Stop(pid);
-    state.SkipWithError("the editor was not shown within the time-out");
+    state.SkipWithError(*xid ? "the main window never matched the golden screenshot within the time-out"
+                             : "no main window was shown within the time-out");
     return -1;
   }
   *shownMs = shown - started;

@@ -20,6 +20,8 @@ namespace {
 const std::vector<GallerySection> kGallerySections = {
   {"Buttons", AttachButtonsSection},
   {"Text and files", AttachTextSection},
+  {"Bitmap extras", AttachBitmapExtrasSection},
+  {"SVG controls", AttachSVGSection},
 };
 
 const char* kFontPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
@@ -100,6 +102,11 @@ GalleryPlug::GalleryPlug(const char* onlySection, float scale)
     : ICEditorDelegate(kNumGalleryParams), mOnly(onlySection ? onlySection : "")
 {
   GetParam(kParamMenuChoice)->InitEnum("Wave", 0, {"Saw", "Square", "Noise", "Pulse"});
+  GetParam(kParamLevel)->InitDouble("Level", 0.5, 0., 1., 0.);
+  GetParam(kParamLamp)->InitBool("Lamp", false);
+  GetParam(kParamTone)->InitDouble("Tone", 0.5, 0., 1., 0.);
+  GetParam(kParamShape)->InitEnum("Shape", 0, {"Sine", "Square", "Noise"});
+  GetParam(kParamMix)->InitDouble("Mix", 0.3, 0., 1., 0.);
   const IRECT b = GalleryBounds(onlySection);
   SetMakeGraphicsFunc([this, b, scale] { return new ICanvasLinux(*this, (int)b.W(), (int)b.H(), 60, scale); });
   SetLayoutFunc([this](ICanvas* g) { AttachGallery(g, mOnly.empty() ? nullptr : mOnly.c_str()); });
@@ -126,7 +133,12 @@ IControlActionFunc GalleryAction(const char* name)
   return [name](IControl* caller) {
     if (auto* plug = dynamic_cast<GalleryPlug*>(caller->GetDelegate()))
       plug->events.push_back({GalleryEvent::kAction, -1, caller->GetValue(), name});
-    SplashClickActionFunc(caller);
+    // Vector controls splash; the others take the default click animation, which releases
+    // a momentary button as it ends.
+    if (dynamic_cast<IVectorBase*>(caller))
+      SplashClickActionFunc(caller);
+    else
+      DefaultClickActionFunc(caller);
   };
 }
 

@@ -26,13 +26,30 @@ struct GallerySection
 // The sections' attach functions, one line each.
 void AttachButtonsSection(ICanvas* g, const IRECT& area);
 void AttachTextSection(ICanvas* g, const IRECT& area);
+void AttachBitmapExtrasSection(ICanvas* g, const IRECT& area);
+void AttachSVGSection(ICanvas* g, const IRECT& area);
 
 // The gallery's parameters; each section binds its controls to its own.
 enum EGalleryParam : int
 {
   kParamMenuChoice = 0,
+  kParamLevel,  // the bitmap extras' knob
+  kParamLamp,  // the SVG controls
+  kParamTone,
+  kParamShape,
+  kParamMix,
   kNumGalleryParams
 };
+
+// Tags of controls that the gallery's plug-in side addresses.
+enum EGalleryTag : int
+{
+  kTagLinearMeter = 1001,
+  kTagLogMeter = 1002
+};
+
+// The path of one of the stock sample pictures (tools/stock_art) in the resource folder.
+std::string StockArt(const char* name);
 
 // A section's area and the gallery's size, in points.
 inline constexpr float kSectionW = 400.f, kSectionH = 250.f;
@@ -79,7 +96,8 @@ private:
   std::string mOnly;
 };
 
-// An action that notes its caller under name in the gallery's log, then runs the splash.
+// An action that notes its caller under name in the gallery's log, then runs the splash (the
+// default click animation for controls that are not vector controls).
 ideck::icanvas::IControlActionFunc GalleryAction(const char* name);
 
 // Lays a section's controls out in a grid of cells, left to right and top to bottom, each

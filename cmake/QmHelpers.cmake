@@ -205,8 +205,9 @@ function(qm_discover_tests target label)
 endfunction()
 
 # Test cases (a GoogleTest filter) that own the X display while they run: their windows
-# are read back as the server shows them or take real input.
-set(QM_X_DISPLAY_CASES "*X11*:SashRealWindow.*:EditorWindow.*:*OnTheXServer*")
+# are read back as the server shows them or take real input (every test of the control
+# gallery opens its window on the input display).
+set(QM_X_DISPLAY_CASES "*X11*:SashRealWindow.*:EditorWindow.*:*OnTheXServer*:*Gallery*")
 # Suites whose cases keep a process each where the others run a suite to a process: run
 # together, the real file and colour choosers' library threads left a cache the leak
 # checker reports.

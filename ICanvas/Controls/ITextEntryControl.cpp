@@ -5,6 +5,7 @@
 // and edit menu; clipboard; ending; caret and drawing.
 #include "ICanvas/Controls/ITextEntryControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -97,12 +98,14 @@ struct ITextEntryControl::Binding
   }
   static bool Insert(ITextEntryControl* c, int pos, const char16_t* chars, int n)
   {
+    if (pos < 0 || pos > Length(c) || n < 0) return false;
     c->mChars.insert((size_t)pos, chars, (size_t)n);
     c->OnTextChange();
     return true;
   }
   static bool Delete(ITextEntryControl* c, int pos, int n)
   {
+    if (pos < 0 || pos > Length(c)) return false;
     c->mChars.erase((size_t)pos, n < 0 ? std::u16string::npos : (size_t)n);
     c->OnTextChange();
     return true;
@@ -212,6 +215,8 @@ ITextEntryControl::~ITextEntryControl() = default;
 void ITextEntryControl::CreateTextEntry(int, const IText& text, const IRECT& bounds, int, const char* str)
 {
   SetTargetAndDrawRECTs(bounds);
+  // A new edit starts a new history: the last one's records point into another text.
+  stb_textedit_initialize_state(&mState->edit, 1);
   SetText(text);
   mText.mFGColor = mText.mTextEntryFGColor;
   SetStr(str);
@@ -234,6 +239,11 @@ bool ITextEntryControl::EditAndRedraw(Edit&& edit)
   const int cursor = s.cursor, start = s.select_start, end = s.select_end;
   const unsigned char insert = s.insert_mode;
   edit();
+  // Undo and redo leave the selection where it was: keep it within the text they restored.
+  const int n = (int)mChars.size();
+  mState->edit.select_start = std::min(mState->edit.select_start, n);
+  mState->edit.select_end = std::min(mState->edit.select_end, n);
+  mState->edit.cursor = std::min(mState->edit.cursor, n);
   const bool changed =
     mChars != before || s.cursor != cursor || s.select_start != start || s.select_end != end || s.insert_mode != insert;
   if (changed) Redraw();

@@ -363,6 +363,20 @@ TEST_F(TextEntry, TextThatIsNotPlainSurvivesEditing)
     Press({kReturn, "\r"});
     EXPECT_EQ(events, std::vector<std::string>{std::string("owner text ") + c.committed}) << c.open;
   }
+  // Each opening starts a new history: undo never reaches into the last edit's text.
+  Open("a long name");
+  Type("zz");
+  Press({kEscape});
+  Open("");
+  EXPECT_FALSE(Press({'Z', "z", false, true}) && !entry->GetStr().empty());
+  EXPECT_EQ(entry->GetStr(), "");
+  // Undo keeps the selection within the text it restores.
+  Open("ab");
+  Type("x");
+  Press({'A', "a", false, true});
+  Press({'Z', "z", false, true});
+  EXPECT_LE(entry->SelectionEnd(), (int)entry->GetStr().size());
+  Press({kEscape});
   Open("x");
   Press({kEnd});
   Press({'E', "\xF0\x9F\x98\x80"});

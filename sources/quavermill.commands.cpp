@@ -10,18 +10,11 @@
 #include "sources/quavermill.h"
 #include "sources/quavermill.menus.h"
 
-using ideck::icanvas::EFileAction;
-using ideck::icanvas::EMsgBoxType;
-using ideck::icanvas::ICanvas;
-using ideck::icanvas::IControl;
-using ideck::icanvas::kFileOpen;
-using ideck::icanvas::kFileSave;
-using ideck::icanvas::kMB_OK;
-using ideck::icanvas::kMB_YESNO;
-using ideck::icanvas::kNO;
-using ideck::icanvas::kYES;
-
 namespace File {
+
+// The commands speak to the user through the toolkit's boxes and file panels.
+using namespace ideck::icanvas;
+
 namespace {
 
 // Messages are formatted into at most this many characters.

@@ -5,7 +5,9 @@
 // platform::testing, as the platform's own do. Its window is a flag.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,5 +305,22 @@ private:
   int mNextImage = 0;
   std::string mClipboard;
 };
+
+// Display ticks of a canvas (which run its animations) until done() holds, calling each()
+// after every tick; false after a generous deadline.
+template <class F>
+bool TickUntil(ICanvas& g, F done, const std::function<void()>& each = nullptr)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  IRECTList rects;
+  while (!done())
+  {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    rects.Clear();
+    g.IsDirty(rects);
+    if (each) each();
+  }
+  return true;
+}
 
 }  // namespace qmtest

@@ -43,20 +43,6 @@ protected:
     return out;
   }
   void DragBy(float dx, float dy, IMouseMod mod = IMouseMod(true)) { g->OnMouseDrag({At(10.f, 50.f, dx, dy, mod)}); }
-  // Runs display ticks until done() holds; false after a generous deadline.
-  template <class F>
-  bool TickUntil(F done)
-  {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    IRECTList rects;
-    while (!done())
-    {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      rects.Clear();
-      g->IsDirty(rects);
-    }
-    return true;
-  }
 };
 
 TEST_F(Bases, KnobDragIsRelativeGearedAndFinerWithShiftOrControl)
@@ -203,7 +189,7 @@ TEST_F(Bases, ButtonHoldsOneUntilItsClickAnimationEnds)
   EXPECT_EQ(actions, 1);
   EXPECT_DOUBLE_EQ(b->GetValue(), 1.0);
   EXPECT_TRUE(b->IsDirty());  // animating
-  ASSERT_TRUE(TickUntil([&] { return !b->GetAnimationFunction(); }));
+  ASSERT_TRUE(TickUntil(*g, [&] { return !b->GetAnimationFunction(); }));
   EXPECT_DOUBLE_EQ(b->GetValue(), 0.0);
 
   // Without an animation the value stays at 1.
@@ -379,7 +365,7 @@ TEST_F(Bases, AnimationRunsEachTickUntilItEndsThenTheEndAction)
     },
     30);
   EXPECT_FALSE(knob->GetWantsGestures());
-  ASSERT_TRUE(TickUntil([&] { return ends > 0; }));
+  ASSERT_TRUE(TickUntil(*g, [&] { return ends > 0; }));
   EXPECT_GE(ticks, 1);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(knob->GetAnimationProgress(), 0.);

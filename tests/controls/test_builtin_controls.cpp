@@ -16,21 +16,6 @@ using Clock = std::chrono::steady_clock;
 class Builtin : public CanvasTest
 {
 protected:
-  // Display ticks until done() holds or a generous deadline passes.
-  template <class F>
-  bool TickUntil(F done, const std::function<void()>& each = nullptr)
-  {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    IRECTList rects;
-    while (!done())
-    {
-      if (Clock::now() > deadline) return false;
-      rects.Clear();
-      g->IsDirty(rects);
-      if (each) each();
-    }
-    return true;
-  }
   static double MsSince(Clock::time_point t)
   {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -110,12 +95,13 @@ TEST_F(Builtin, BubbleFadesInHoldsAndFadesOutNeverPastItsOpacity)
   EXPECT_EQ(b->GetState(), IBubbleControl::kFadingIn);
   float highest = 0.f;
   bool sawShown = false, sawFadeOut = false;
-  ASSERT_TRUE(TickUntil([&] { return b->IsHidden(); },
-                        [&] {
-                          highest = std::max(highest, b->GetOpacity());
-                          sawShown |= b->GetState() == IBubbleControl::kShown;
-                          sawFadeOut |= b->GetState() == IBubbleControl::kFadingOut;
-                        }));
+  ASSERT_TRUE(TickUntil(
+    *g, [&] { return b->IsHidden(); },
+    [&] {
+      highest = std::max(highest, b->GetOpacity());
+      sawShown |= b->GetState() == IBubbleControl::kShown;
+      sawFadeOut |= b->GetState() == IBubbleControl::kFadingOut;
+    }));
   EXPECT_GE(MsSince(start), 200 + 1000 + 200);
   EXPECT_LE(highest, 0.95f);
   EXPECT_FLOAT_EQ(highest, 0.95f);
@@ -133,10 +119,10 @@ TEST_F(Builtin, BubbleStaysWhileItsCallerIsPressed)
   const auto start = Clock::now();
   g->ShowBubbleControl(caller, 30, 110, "v", kHorizontal);
   // Well past fade-in and hold, the bubble still shows.
-  ASSERT_TRUE(TickUntil([&] { return MsSince(start) > 1800; }));
+  ASSERT_TRUE(TickUntil(*g, [&] { return MsSince(start) > 1800; }));
   EXPECT_EQ(b->GetState(), IBubbleControl::kShown);
   Up(20, 110);
-  ASSERT_TRUE(TickUntil([&] { return b->IsHidden(); }));
+  ASSERT_TRUE(TickUntil(*g, [&] { return b->IsHidden(); }));
 }
 
 TEST_F(Builtin, FrameRateDisplayReadsItsSamplesAndCyclesOnClicks)

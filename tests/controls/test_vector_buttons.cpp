@@ -18,20 +18,6 @@ using Clock = std::chrono::steady_clock;
 class VButtons : public CanvasTest
 {
 protected:
-  // Display ticks (which run animations) until done() holds or a generous deadline passes.
-  template <class F>
-  bool TickUntil(F done)
-  {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    IRECTList rects;
-    while (!done())
-    {
-      if (Clock::now() > deadline) return false;
-      rects.Clear();
-      g->IsDirty(rects);
-    }
-    return true;
-  }
   int Count(const std::string& prefix) const
   {
     return (int)std::count_if(g->log.begin(), g->log.end(),
@@ -96,7 +82,7 @@ TEST_F(VButtons, ButtonTakesClicksOnItsShapeOnlyAndReleasesWhenTheSplashEnds)
   EXPECT_EQ(actions, 1);
   EXPECT_TRUE(button->GetAnimationFunction()) << "the splash runs";
   Up(w.MW(), w.MH());
-  EXPECT_TRUE(TickUntil([&] { return button->GetValue() == 0.; })) << "released when the splash ends";
+  EXPECT_TRUE(TickUntil(*g, [&] { return button->GetValue() == 0.; })) << "released when the splash ends";
   EXPECT_FALSE(button->GetAnimationFunction());
   (void)below;
 }
@@ -138,7 +124,7 @@ TEST_F(VButtons, MenuButtonShowsItsParameterAndSetsItFromTheValueMenu)
     Down(w.MW(), w.MH());
     Up(w.MW(), w.MH());
     platform::testing::SetMenuAnswer(answer);
-    ASSERT_TRUE(TickUntil([&] { return !button->GetAnimationFunction(); }));
+    ASSERT_TRUE(TickUntil(*g, [&] { return !button->GetAnimationFunction(); }));
     ASSERT_TRUE(g->WaitForCompletion());
     EXPECT_EQ(g->log.back().substr(0, 4), "menu");
     EXPECT_NE(g->log.back().find(" at " + Fmt(w)), std::string::npos) << g->log.back();

@@ -6,27 +6,10 @@
 # window; the X server killed, or not answering at start. Sourced by run_e2e.sh for its
 # dialogs and display modes, after gui_steps.sh, whose helpers it uses.
 
-# The settings of these runs: JACK, a virtual MIDI input.
-jack_settings() {
-  cat >"$settings" <<EOF
-[audio]
-driver=1
-buffer=512
-[midi]
-indev=virtual input
-outdev=virtual output
-EOF
-}
-
-# Starts the application on JACK and waits for its main window, drawn (a click on a window
-# mapped but not yet drawn missed its menu bar on a slow machine), which gets the keyboard.
-start_with_window() {
-  start_app
-  wait_line "Audio running on" 60
-  main=$(window_of Quavermill 60)
+# Starts the application on JACK with its main window, and waits for its ports.
+start_with_ports() {
+  start_with_window
   client 90 wait-ports 60 || fail "ports (run $run)"
-  wait_drawn "$main"
-  focus "$main"
 }
 
 # Opens Preferences with Ctrl+, and gives it the keyboard.
@@ -94,7 +77,7 @@ dialogs_test() {
   # second Preferences (the keys reach the dialog, whose default button is OK), nor does
   # Ctrl+, pressed in the dialog.
   local shown
-  start_with_window
+  start_with_ports
   shown=$(shown_windows)
   open_prefs
   expect_dialog_of_main "$prefs" Preferences
@@ -112,7 +95,7 @@ dialogs_test() {
   client 90 gone 60 || fail "ports left after SIGTERM over Preferences"
 
   # Ctrl+Q pressed in Preferences quits as well.
-  start_with_window
+  start_with_ports
   open_prefs
   xdotool key ctrl+q
   wait_exit "Ctrl+Q in Preferences"
@@ -120,7 +103,7 @@ dialogs_test() {
 
   # About is a modal message box of the main window, centred on it; the main window's
   # close (a window manager's close box) ends it and the application.
-  start_with_window
+  start_with_ports
   open_about
   expect_dialog_of_main "$about" About
   "$QM_CLOSE_WINDOW" "$main" || fail "the main window does not take a close request"
@@ -130,7 +113,7 @@ dialogs_test() {
   # A failed Apply, then Cancel: the settings file and the stream are as before. A failed
   # Apply is said in a message box over Preferences; SIGINT while both are open ends them
   # and the application.
-  start_with_window
+  start_with_ports
   open_prefs
   pick_driver "$prefs" 2
   xdotool mousemove --window "$prefs" 118 438 click 1   # Apply
@@ -175,7 +158,7 @@ display_test() {
 
   # The X server killed under the running application: one line, audio and MIDI closed,
   # an exit code of its own.
-  start_with_window
+  start_with_ports
   kill -KILL "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""

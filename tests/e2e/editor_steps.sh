@@ -1,7 +1,7 @@
 # The instrument's editor in the main window, driven by real input (XTEST through xdotool)
 # only, with the notes it plays heard by the test's JACK client. Sourced by run_e2e.sh for
-# its editor mode, after gui_steps.sh, whose helpers (start_display, window_of, focus,
-# check_shot) it uses with run_e2e.sh's (start_jack, start_app, wait_line, client, fail).
+# its editor mode, after gui_steps.sh, whose helpers (start_display, start_with_window,
+# check_shot) it uses with run_e2e.sh's (start_jack, jack_settings, client, fail).
 #
 # The editor is the 1768 x 1340 canvas at the stored scale 0.5, below the menu bar: a
 # canvas point (x, y) is the window's pixel (x / 2, y / 2 + bar).
@@ -93,25 +93,14 @@ editor_test() {
   local main height shot lit before after
   start_display
   start_jack
-  cat >"$settings" <<EOF
-[audio]
-driver=1
-buffer=512
-[midi]
-indev=virtual input
-outdev=virtual output
-EOF
-  start_app
-  wait_line "Audio running on JACK" 60
-  main=$(window_of Quavermill 60)
-  focus "$main"
+  jack_settings
+  start_with_window
   # The editor fills the client area below the menu bar: 884 x 670 at the stored scale.
   height=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
   [ "$(xwininfo -id "$main" | awk '/Width:/ {print $2}')" = 884 ] || fail "the window is not 884 wide"
   bar=$((height - 670))
   [ "$bar" -ge 0 ] || fail "the window is $height high, less than the editor's 670"
   echo "editor: 884 x 670 below a menu bar of $bar pixels"
-  wait_drawn "$main"
   check_shot "$main" main_window
   client 90 wait-ports 60 || fail "ports"
   start_listening

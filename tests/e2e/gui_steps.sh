@@ -75,6 +75,21 @@ wait_drawn() {  # window
   done
 }
 
+# Starts the application on JACK and waits for its main window ($main).
+start_main() {
+  start_app
+  wait_line "Audio running on JACK" 60
+  main=$(window_of Quavermill 60)
+}
+
+# The same, and waits until the window is drawn (a click on a window mapped but not yet
+# drawn missed its menu bar on a slow machine), then gives it the keyboard.
+start_with_window() {
+  start_main
+  wait_drawn "$main"
+  focus "$main"
+}
+
 # Compares the window with golden/$2.png: at most 0.1 % of the pixels may differ by more
 # than 3 % in a channel. The screenshot stays in $shots, with the difference image on a
 # mismatch.
@@ -125,19 +140,8 @@ gui_test() {
   local main prefs
   start_display
   start_jack
-  cat >"$settings" <<EOF
-[audio]
-driver=1
-buffer=512
-[midi]
-indev=virtual input
-outdev=off
-EOF
-  start_app
-  wait_line "Audio running on JACK" 60
-  main=$(window_of Quavermill 60)
-  focus "$main"
-  wait_drawn "$main"
+  jack_settings off
+  start_with_window
   check_shot "$main" main_window
 
   # Preferences from the menu bar (File, then its first item) where the window carries
@@ -194,9 +198,7 @@ EOF
   client 90 gone 60 || fail "ports left after Ctrl+Q"
 
   # A second run finds the choice kept: the virtual output is back at once.
-  start_app
-  wait_line "Audio running on JACK" 60
-  window_of Quavermill 60 >/dev/null
+  start_main
   expect_ini audio buffer 1024
   expect_ini midi outdev "virtual output"
   client 90 wait-ports 60 || fail "ports in the second run"
@@ -204,9 +206,7 @@ EOF
   client 90 gone 60 || fail "ports left after the second run"
 
   # The close box, as a window manager sends it: a clean end too.
-  start_app
-  wait_line "Audio running on JACK" 60
-  main=$(window_of Quavermill 60)
+  start_main
   client 90 wait-ports 60 || fail "ports in the third run"
   "$QM_CLOSE_WINDOW" "$main" || fail "the main window does not take a close request"
   wait_exit "the close box"

@@ -143,19 +143,9 @@ wait_size() {  # size timeout-seconds
 menu_test() {
   start_display
   start_jack
-  cat >"$settings" <<EOF
-[audio]
-driver=1
-buffer=512
-[midi]
-indev=virtual input
-outdev=virtual output
-EOF
+  jack_settings
   mkdir -p "$files"
-  start_app
-  wait_line "Audio running on JACK" 60
-  main=$(window_of Quavermill 60)
-  wait_drawn "$main"
+  start_with_window
   local size
   size=$(window_size)
   top=$((${size#*x} - 670))
@@ -265,9 +255,7 @@ EOF
   # The next start opens at the saved size.
   dragged=$(window_size)
   quit_app TERM
-  start_app
-  wait_line "Audio running on JACK" 60
-  main=$(window_of Quavermill 60)
+  start_main
   wait_size "$dragged" 30
   echo "the saved size $dragged is kept after a restart"
   quit_app TERM

@@ -209,6 +209,19 @@ outdev=virtual output
 EOF
 }
 
+# The settings of the runs on a display: JACK, a virtual MIDI input, and the MIDI output
+# $1 (a virtual port of the application's own by default).
+jack_settings() {  # [midi-output]
+  cat >"$settings" <<EOF
+[audio]
+driver=1
+buffer=512
+[midi]
+indev=virtual input
+outdev=${1:-virtual output}
+EOF
+}
+
 # The instrument's own settings: the start-up bank and a controller learned onto the
 # transport's play button (target 2180).
 bank="$work/startup.fxb"

@@ -22,6 +22,8 @@ const std::vector<GallerySection> kGallerySections = {
   {"Text and files", AttachTextSection},
   {"Bitmap extras", AttachBitmapExtrasSection},
   {"SVG controls", AttachSVGSection},
+  {"Tracks", AttachTracksSection},
+  {"Pads", AttachPadsSection},
 };
 
 const char* kFontPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
@@ -107,6 +109,14 @@ GalleryPlug::GalleryPlug(const char* onlySection, float scale)
   GetParam(kParamTone)->InitDouble("Tone", 0.5, 0., 1., 0.);
   GetParam(kParamShape)->InitEnum("Shape", 0, {"Sine", "Square", "Noise"});
   GetParam(kParamMix)->InitDouble("Mix", 0.3, 0., 1., 0.);
+  GetParam(kParamRangeLo)->InitDouble("Low", 0.25, 0., 1., 0.001);
+  GetParam(kParamRangeHi)->InitDouble("High", 0.75, 0., 1., 0.001);
+  GetParam(kParamVRangeLo)->InitDouble("Bottom", 0.2, 0., 1., 0.001);
+  GetParam(kParamVRangeHi)->InitDouble("Top", 0.8, 0., 1., 0.001);
+  for (int i = 0; i < 4; ++i)
+    GetParam(kParamTrack1 + i)->InitDouble(("Track " + std::to_string(i + 1)).c_str(), 0.2 + 0.2 * i, 0., 1., 0.001);
+  GetParam(kParamPadX)->InitDouble("X", 0.5, 0., 1., 0.001);
+  GetParam(kParamPadY)->InitDouble("Y", 0.5, 0., 1., 0.001);
   const IRECT b = GalleryBounds(onlySection);
   SetMakeGraphicsFunc([this, b, scale] { return new ICanvasLinux(*this, (int)b.W(), (int)b.H(), 60, scale); });
   SetLayoutFunc([this](ICanvas* g) { AttachGallery(g, mOnly.empty() ? nullptr : mOnly.c_str()); });

@@ -28,6 +28,8 @@ void AttachButtonsSection(ICanvas* g, const IRECT& area);
 void AttachTextSection(ICanvas* g, const IRECT& area);
 void AttachBitmapExtrasSection(ICanvas* g, const IRECT& area);
 void AttachSVGSection(ICanvas* g, const IRECT& area);
+void AttachTracksSection(ICanvas* g, const IRECT& area);
+void AttachPadsSection(ICanvas* g, const IRECT& area);
 
 // The gallery's parameters; each section binds its controls to its own.
 enum EGalleryParam : int
@@ -38,6 +40,16 @@ enum EGalleryParam : int
   kParamTone,
   kParamShape,
   kParamMix,
+  kParamRangeLo,
+  kParamRangeHi,
+  kParamVRangeLo,
+  kParamVRangeHi,
+  kParamTrack1,
+  kParamTrack2,
+  kParamTrack3,
+  kParamTrack4,
+  kParamPadX,
+  kParamPadY,
   kNumGalleryParams
 };
 

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+// Where the shift goes, so that no compiler drops it.
+volatile unsigned sink = 0;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static volatile int bits = 32;
-  static volatile unsigned sink = 0;
   if (size == 5 && memcmp(data, "shift", 5) == 0) sink = 1u << bits;  // shift exponent 32
   return 0;
 }

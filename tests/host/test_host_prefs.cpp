@@ -134,7 +134,7 @@ protected:
   // The one host, started as the application starts it, with its stream running. On a
   // machine loaded far beyond its cores a JACK client can fail to reach the server in
   // time and the device probe then finds nothing; the start is what the tests here stand
-  // on, not what they check, so it is made anew a few times before that counts.
+  // on, not what they check, so it is made anew up to six times before that counts.
   IDeckAPPHost& StartHost(bool startStream = true)
   {
     for (int attempt = 0;; ++attempt)
@@ -143,7 +143,7 @@ protected:
       IDeckAPPHost& host = *IDeckAPPHost::sInstance;
       const bool probed = host.Init() && !host.GetOutputDevices().empty();
       const bool started = probed && (!startStream || host.TryToChangeAudio());
-      if (started || attempt == 2)
+      if (started || attempt == 5)
       {
         EXPECT_TRUE(started) << "no stream on the test's JACK server";
         if (started && startStream)

@@ -133,11 +133,13 @@ editor_test() {
   # Bank 2's select button shows bank 2's steps: the pitch row changes on screen.
   import -silent -window "$main" "$shots/bank1.png"
   click_canvas "$main" 860 280
-  sleep 0.5
-  import -silent -window "$main" "$shots/bank2.png"
-  local row="740x20+$(wx 220)+$(wy 494)"
-  [ "$(compare -metric AE -fuzz 3% "$shots/bank1.png[$row]" "$shots/bank2.png[$row]" null: 2>&1)" != 0 ] ||
-    fail "the pitch knobs look the same with bank 2 shown"
+  local row="740x20+$(wx 220)+$(wy 494)" tries=0
+  until import -silent -window "$main" "$shots/bank2.png" &&
+    [ "$(compare -metric AE -fuzz 3% "$shots/bank1.png[$row]" "$shots/bank2.png[$row]" null: 2>&1)" != 0 ]; do
+    [ $tries -ge 100 ] && fail "the pitch knobs look the same with bank 2 shown"
+    tries=$((tries + 1))
+    sleep 0.2
+  done
   click_canvas "$main" 800 280
 
   # Chained banks 1 and 2: the sequence runs over both, bank 2's steps at the pivot key.

@@ -1,0 +1,143 @@
+// IVKnobControl: layout, hit test, value text entry and reset, and the drawing of the arc,
+// the handle and the pointer.
+#include "ICanvas/Controls/IVKnobControl.h"
+
+#include <algorithm>
+
+#include "ICanvas/Controls/IVParamText.h"
+#include "ICanvas/ICanvas.h"
+
+namespace ideck::icanvas {
+
+IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
+                             bool valueIsEditable, bool valueInWidget, float angleMin, float angleMax,
+                             float angleAnchor, EDirection direction, double gearing, float trackSize)
+    : IKnobControlBase(bounds, paramIdx, direction, gearing), IVectorBase(style, false, valueInWidget),
+      mAngleMin(angleMin), mAngleMax(angleMax), mAnchorAngle(angleAnchor)
+{
+  SetUp(label, valueIsEditable, trackSize);
+}
+
+IVKnobControl::IVKnobControl(const IRECT& bounds, IControlActionFunc action, const char* label, const IVStyle& style,
+                             bool valueIsEditable, bool valueInWidget, float angleMin, float angleMax,
+                             float angleAnchor, EDirection direction, double gearing, float trackSize)
+    : IKnobControlBase(bounds, std::move(action), direction, gearing), IVectorBase(style, false, valueInWidget),
+      mAngleMin(angleMin), mAngleMax(angleMax), mAnchorAngle(angleAnchor)
+{
+  SetUp(label, valueIsEditable, trackSize);
+}
+
+void IVKnobControl::SetUp(const char* label, bool valueIsEditable, float trackSize)
+{
+  mShape = kShapeEllipse;
+  mTrackSize = trackSize;
+  mHideCursorOnDrag = mStyle.hideCursor;
+  mDisablePrompt = !valueIsEditable;
+  mText = mStyle.valueText;
+  AttachIControl(this, label);
+}
+
+float IVKnobControl::GetRadius() const
+{
+  return std::min(mWidgetBounds.W(), mWidgetBounds.H()) * 0.5f - mTrackSize * 0.5f;
+}
+
+IRECT IVKnobControl::GetTrackBounds() const
+{
+  const float side = std::max(1.f, 2.f * (GetRadius() + mTrackSize));
+  return mWidgetBounds.GetCentredInside(side, side);
+}
+
+IRECT IVKnobControl::GetKnobDragBounds()
+{
+  const IRECT& w = mWidgetBounds;
+  if (w.W() > w.H()) return w.GetCentredInside(std::max(1.f, w.H() / 2.f), w.H());
+  const float width = std::max(1.f, w.W()), height = w.W() / 2.f;
+  return w.GetCentredInside(width, height > 0.f ? height : width);
+}
+
+void IVKnobControl::Draw(ICanvas& g)
+{
+  DrawBackground(g, mRECT);
+  DrawLabel(g);
+  DrawWidget(g);
+  DrawValue(g, mValueMouseOver);
+}
+
+void IVKnobControl::DrawWidget(ICanvas& g)
+{
+  const float r = GetRadius(), cx = mWidgetBounds.MW(), cy = mWidgetBounds.MH();
+  const float side = std::max(1.f, 2.f * (r - mTrackToHandleDistance));
+  const IRECT handle(cx - side / 2.f, cy - side / 2.f, cx + side / 2.f, cy + side / 2.f);
+  const float angle = mAngleMin + (mAngleMax - mAngleMin) * (float)GetValue();
+  DrawIndicatorTrack(g, angle, cx, cy, r);
+  DrawPressableShape(g, kShapeEllipse, handle, mMouseDown, mMouseIsOver, IsDisabled());
+  DrawPointer(g, angle, cx, cy, side / 2.f);
+}
+
+void IVKnobControl::DrawIndicatorTrack(ICanvas& g, float angle, float cx, float cy, float radius)
+{
+  if (mTrackSize <= 0.f) return;
+  const IBlend blend = ControlBlend();
+  g.DrawArc(GetColor(kX1), cx, cy, radius, std::min(angle, mAnchorAngle), std::max(angle, mAnchorAngle), &blend,
+            mTrackSize);
+}
+
+void IVKnobControl::DrawPointer(ICanvas& g, float angle, float cx, float cy, float radius)
+{
+  const IBlend blend = ControlBlend();
+  g.DrawRadialLine(GetColor(kFR), cx, cy, angle, mInnerPointerFrac * radius, mOuterPointerFrac * radius, &blend,
+                   mPointerThickness);
+}
+
+void IVKnobControl::OnInit() { ShowParamNameAndValue(*this, GetParam(0)); }
+
+void IVKnobControl::OnResize()
+{
+  SetTargetRECT(MakeRects(mRECT, false));
+  mMouseIsOver = false;
+  SetDirty(false);
+}
+
+bool IVKnobControl::IsHit(float x, float y) const
+{
+  return (!mDisablePrompt && mValueBounds.Contains(x, y)) || mWidgetBounds.Contains(x, y);
+}
+
+void IVKnobControl::OnMouseDown(float x, float y, const IMouseMod& mod)
+{
+  if (mStyle.showValue && mValueBounds.Contains(x, y))
+    PromptUserInput(mValueBounds, 0);
+  else
+    IKnobControlBase::OnMouseDown(x, y, mod);
+  SetDirty(false);
+}
+
+void IVKnobControl::OnMouseUp(float x, float y, const IMouseMod& mod)
+{
+  IKnobControlBase::OnMouseUp(x, y, mod);
+  SetDirty(true);
+}
+
+void IVKnobControl::OnMouseDblClick(float x, float y, const IMouseMod&) { SetValueToDefault(GetValIdxForPos(x, y)); }
+
+void IVKnobControl::OnMouseOver(float x, float y, const IMouseMod& mod)
+{
+  if (mStyle.showValue && !mDisablePrompt) mValueMouseOver = mValueBounds.Contains(x, y);
+  IKnobControlBase::OnMouseOver(x, y, mod);
+  SetDirty(false);
+}
+
+void IVKnobControl::OnMouseOut()
+{
+  mValueMouseOver = false;
+  IKnobControlBase::OnMouseOut();
+}
+
+void IVKnobControl::SetDirty(bool push, int)
+{
+  IControl::SetDirty(push, -1);
+  if (const IParam* p = GetParam(0)) mValueStr = ParamDisplayWithLabel(p);
+}
+
+}  // namespace ideck::icanvas

@@ -12,8 +12,11 @@ namespace ideck::icanvas {
 IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                              bool valueIsEditable, bool valueInWidget, float angleMin, float angleMax,
                              float angleAnchor, EDirection direction, double gearing, float trackSize)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing), IVectorBase(style, false, valueInWidget),
-      mAngleMin(angleMin), mAngleMax(angleMax), mAnchorAngle(angleAnchor)
+    : IKnobControlBase(bounds, paramIdx, direction, gearing),
+      IVectorBase(style, false, valueInWidget),
+      mAngleMin(angleMin),
+      mAngleMax(angleMax),
+      mAnchorAngle(angleAnchor)
 {
   SetUp(label, valueIsEditable, trackSize);
 }
@@ -21,8 +24,11 @@ IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* labe
 IVKnobControl::IVKnobControl(const IRECT& bounds, IControlActionFunc action, const char* label, const IVStyle& style,
                              bool valueIsEditable, bool valueInWidget, float angleMin, float angleMax,
                              float angleAnchor, EDirection direction, double gearing, float trackSize)
-    : IKnobControlBase(bounds, std::move(action), direction, gearing), IVectorBase(style, false, valueInWidget),
-      mAngleMin(angleMin), mAngleMax(angleMax), mAnchorAngle(angleAnchor)
+    : IKnobControlBase(bounds, std::move(action), direction, gearing),
+      IVectorBase(style, false, valueInWidget),
+      mAngleMin(angleMin),
+      mAngleMax(angleMax),
+      mAnchorAngle(angleAnchor)
 {
   SetUp(label, valueIsEditable, trackSize);
 }

@@ -12,8 +12,11 @@ namespace ideck::icanvas {
 IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                  bool valueIsEditable, EDirection direction, double gearing, float handleSize,
                                  float trackSize, bool handleInsideTrack, float handleXOffset, float handleYOffset)
-    : ISliderControlBase(bounds, paramIdx, direction, gearing, handleSize), IVectorBase(style, false, false),
-      mHandleInsideTrack(handleInsideTrack), mHandleXOffset(handleXOffset), mHandleYOffset(handleYOffset)
+    : ISliderControlBase(bounds, paramIdx, direction, gearing, handleSize),
+      IVectorBase(style, false, false),
+      mHandleInsideTrack(handleInsideTrack),
+      mHandleXOffset(handleXOffset),
+      mHandleYOffset(handleYOffset)
 {
   SetUp(label, valueIsEditable, trackSize);
 }
@@ -22,8 +25,11 @@ IVSliderControl::IVSliderControl(const IRECT& bounds, IControlActionFunc action,
                                  const IVStyle& style, bool valueIsEditable, EDirection direction, double gearing,
                                  float handleSize, float trackSize, bool handleInsideTrack, float handleXOffset,
                                  float handleYOffset)
-    : ISliderControlBase(bounds, std::move(action), direction, gearing, handleSize), IVectorBase(style, false, false),
-      mHandleInsideTrack(handleInsideTrack), mHandleXOffset(handleXOffset), mHandleYOffset(handleYOffset)
+    : ISliderControlBase(bounds, std::move(action), direction, gearing, handleSize),
+      IVectorBase(style, false, false),
+      mHandleInsideTrack(handleInsideTrack),
+      mHandleXOffset(handleXOffset),
+      mHandleYOffset(handleYOffset)
 {
   SetUp(label, valueIsEditable, trackSize);
 }

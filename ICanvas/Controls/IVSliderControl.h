@@ -18,10 +18,9 @@ public:
                   float handleSize = 8.f, float trackSize = 2.f, bool handleInsideTrack = false,
                   float handleXOffset = 0.f, float handleYOffset = 0.f);
   IVSliderControl(const IRECT& bounds, IControlActionFunc action, const char* label = "",
-                  const IVStyle& style = DEFAULT_STYLE, bool valueIsEditable = false,
-                  EDirection direction = kVertical, double gearing = 4., float handleSize = 8.f,
-                  float trackSize = 2.f, bool handleInsideTrack = false, float handleXOffset = 0.f,
-                  float handleYOffset = 0.f);
+                  const IVStyle& style = DEFAULT_STYLE, bool valueIsEditable = false, EDirection direction = kVertical,
+                  double gearing = 4., float handleSize = 8.f, float trackSize = 2.f, bool handleInsideTrack = false,
+                  float handleXOffset = 0.f, float handleYOffset = 0.f);
 
   void Draw(ICanvas& g) override;
   void DrawWidget(ICanvas& g) override;

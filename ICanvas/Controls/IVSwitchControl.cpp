@@ -82,13 +82,15 @@ void IVSwitchControl::OnMouseOut()
 
 IVToggleControl::IVToggleControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                  const char* offText, const char* onText)
-    : IVSwitchControl(bounds, paramIdx, label, style, true), mOffText(offText ? offText : ""),
+    : IVSwitchControl(bounds, paramIdx, label, style, true),
+      mOffText(offText ? offText : ""),
       mOnText(onText ? onText : "")
 {}
 
 IVToggleControl::IVToggleControl(const IRECT& bounds, IControlActionFunc action, const char* label,
                                  const IVStyle& style, const char* offText, const char* onText, bool initialState)
-    : IVSwitchControl(bounds, std::move(action), label, style, 2, true), mOffText(offText ? offText : ""),
+    : IVSwitchControl(bounds, std::move(action), label, style, 2, true),
+      mOffText(offText ? offText : ""),
       mOnText(onText ? onText : "")
 {
   SetValue(initialState ? 1. : 0.);
@@ -108,8 +110,8 @@ void IVToggleControl::DrawValue(ICanvas& g, bool mouseOver)
 
 // ---- slide switch ----
 
-IVSlideSwitchControl::IVSlideSwitchControl(const IRECT& bounds, int paramIdx, const char* label,
-                                           const IVStyle& style, bool valueInButton, EDirection direction)
+IVSlideSwitchControl::IVSlideSwitchControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
+                                           bool valueInButton, EDirection direction)
     : IVSwitchControl(bounds, paramIdx, label, style, valueInButton), mDirection(direction)
 {
   SetActionFunction(StartSlide);

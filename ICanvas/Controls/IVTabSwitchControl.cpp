@@ -14,17 +14,17 @@ namespace ideck::icanvas {
 
 IVTabSwitchControl::IVTabSwitchControl(const IRECT& bounds, int paramIdx, const std::vector<const char*>& options,
                                        const char* label, const IVStyle& style, EVShape shape, EDirection direction)
-    : ISwitchControlBase(bounds, paramIdx, SplashClickActionFunc, (int)options.size()), IVectorBase(style),
+    : ISwitchControlBase(bounds, paramIdx, SplashClickActionFunc, (int)options.size()),
+      IVectorBase(style),
       mDirection(direction)
 {
   SetUp(options, label, shape);
 }
 
 IVTabSwitchControl::IVTabSwitchControl(const IRECT& bounds, IControlActionFunc action,
-                                       const std::vector<const char*>& options, const char* label,
-                                       const IVStyle& style, EVShape shape, EDirection direction)
-    : ISwitchControlBase(bounds, -1, std::move(action), (int)options.size()), IVectorBase(style),
-      mDirection(direction)
+                                       const std::vector<const char*>& options, const char* label, const IVStyle& style,
+                                       EVShape shape, EDirection direction)
+    : ISwitchControlBase(bounds, -1, std::move(action), (int)options.size()), IVectorBase(style), mDirection(direction)
 {
   SetUp(options, label, shape);
 }
@@ -152,10 +152,11 @@ const char* IVTabSwitchControl::GetSelectedLabelStr() const
 
 // ---- radio buttons ----
 
-IVRadioButtonControl::IVRadioButtonControl(const IRECT& bounds, int paramIdx, std::initializer_list<const char*> options,
-                                           const char* label, const IVStyle& style, EVShape shape,
-                                           EDirection direction, float buttonSize)
-    : IVTabSwitchControl(bounds, paramIdx, options, label, style, shape, direction), mButtonSize(buttonSize),
+IVRadioButtonControl::IVRadioButtonControl(const IRECT& bounds, int paramIdx,
+                                           std::initializer_list<const char*> options, const char* label,
+                                           const IVStyle& style, EVShape shape, EDirection direction, float buttonSize)
+    : IVTabSwitchControl(bounds, paramIdx, options, label, style, shape, direction),
+      mButtonSize(buttonSize),
       mTextOffset(3.f * buttonSize)
 {
   AlignNear();
@@ -163,10 +164,10 @@ IVRadioButtonControl::IVRadioButtonControl(const IRECT& bounds, int paramIdx, st
 
 IVRadioButtonControl::IVRadioButtonControl(const IRECT& bounds, IControlActionFunc action,
                                            std::initializer_list<const char*> options, const char* label,
-                                           const IVStyle& style, EVShape shape, EDirection direction,
-                                           float buttonSize)
+                                           const IVStyle& style, EVShape shape, EDirection direction, float buttonSize)
     : IVTabSwitchControl(bounds, std::move(action), options, label, style, shape, direction),
-      mButtonSize(buttonSize), mTextOffset(3.f * buttonSize)
+      mButtonSize(buttonSize),
+      mTextOffset(3.f * buttonSize)
 {
   AlignNear();
 }

@@ -32,8 +32,7 @@ public:
 
   void Draw(ICanvas& g) override;
   void DrawWidget(ICanvas& g) override;
-  virtual void DrawButton(ICanvas& g, const IRECT& r, bool pressed, bool mouseOver, ETabSegment segment,
-                          bool disabled);
+  virtual void DrawButton(ICanvas& g, const IRECT& r, bool pressed, bool mouseOver, ETabSegment segment, bool disabled);
   virtual void DrawButtonText(ICanvas& g, const IRECT& r, bool pressed, bool mouseOver, ETabSegment segment,
                               bool disabled, const char* text);
   // The first button that contains the point, -1 when none.

@@ -1,8 +1,10 @@
 // The control gallery in a real window under the X server, for the tests that drive its
 // sections with real input: opens every section or one, waits for the server to show it,
-// answers controls by their place, and takes the window as the server shows it.
+// answers controls by their place, and takes the window as the server shows it. Suites on it
+// carry "X11" in their names, which makes them take turns on the test display.
 #pragma once
 
+#include "ICanvas/IVectorBase.h"
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "common/golden.h"
@@ -52,17 +54,36 @@ protected:
       if (auto* c = dynamic_cast<T*>(G()->GetControl(i)); c && c->GetRECT().Contains(x, y)) return c;
     return nullptr;
   }
+  // The control bound to a parameter of the gallery, and its widget's rectangle.
+  IControl* Bound(int param) { return G()->GetControlWithParamIdx(param); }
+  IRECT Widget(int param)
+  {
+    auto* v = dynamic_cast<IVectorBase*>(Bound(param));
+    return v ? v->GetWidgetBounds() : IRECT();
+  }
+  // What the gallery's plug-in was told about a parameter, in order: 'b'egin, 'v'alue, 'e'nd.
+  std::string Told(int param) const
+  {
+    std::string s;
+    for (const qmgallery::GalleryEvent& e : plug->events)
+      if (e.param == param) s += "bve"[e.kind];
+    return s;
+  }
   // xdotool's move to a point of the window given in points.
   std::string MoveTo(float x, float y, float scale = 1.f)
   {
     return "mousemove --window " + Xid() + " --sync " + std::to_string((int)(x * scale)) + " " +
            std::to_string((int)(y * scale));
   }
-  // The window as the server shows it, once it shows the backing store whole.
-  platform::Ref<platform::Image> Shot()
+  // The window as the server shows it, once every change has been drawn (unless something
+  // redraws all the time, as an open text field does) and the server shows the backing
+  // store whole.
+  platform::Ref<platform::Image> Shot(bool settled = true)
   {
     platform::Ref<platform::Image> shot;
     WaitFor([&] {
+      IRECTList pending;
+      if (settled && G()->IsDirty(pending)) return false;
       shot = GrabXWindow(window->NativeId());
       if (!shot || shot->PixelWidth() != window->BackingWidth() || shot->PixelHeight() != window->BackingHeight())
         return false;

@@ -5,7 +5,9 @@
 namespace qmtest {
 namespace {
 
-TEST_F(GalleryWindow, ShowsEverySectionAtRest)
+using GalleryX11 = GalleryWindow;
+
+TEST_F(GalleryX11, ShowsEverySectionAtRest)
 {
   QM_REQUIRE_DISPLAY();
   Open();

@@ -1,34 +1,16 @@
 // The vector label, push button and menu button, driven through the graphics context's
 // input entry points on the recording canvas: what they draw, where they take clicks, the
 // values and notifications a click sends, and the menu button's value menu.
-#include <algorithm>
-#include <chrono>
-
 #include "ICanvas/Controls/IVButtonControl.h"
 #include "ICanvas/Controls/IVLabelControl.h"
 #include "ICanvas/Controls/IVMenuButtonControl.h"
-#include "icanvas/canvas_fixture.h"
+#include "controls/vector_fixture.h"
 #include "platform/Testing.h"
 
 namespace qmtest {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class VButtons : public CanvasTest
-{
-protected:
-  int Count(const std::string& prefix) const
-  {
-    return (int)std::count_if(g->log.begin(), g->log.end(),
-                              [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
-  }
-  void DrawOnly(IControl* c)
-  {
-    g->log.clear();
-    c->Draw(*g);
-  }
-};
+using VButtons = VectorControlTest;
 
 TEST_F(VButtons, LabelDrawsShadowTextAndFrameAsItsStateAllows)
 {

@@ -1,15 +1,18 @@
-// What the vector controls' tests share: a plain style, and the recording canvas's log read
+// What the vector controls' tests share: a plain style, the recording canvas's log read
 // back as painted shapes (each fill or stroke with its paint and the bounding box of the
-// points its path went through since the last clear).
+// points its path went through since the last clear), and a fixture that ticks the display
+// until a condition holds and draws a control alone.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ICanvas/IVectorBase.h"
 #include "common/recording_canvas.h"
+#include "icanvas/canvas_fixture.h"
 
 namespace qmtest {
 
@@ -75,5 +78,42 @@ inline std::vector<IRECT> BoxesPainted(const std::vector<std::string>& log, cons
     if (p.op == op && p.paint == PaintOf(c)) out.push_back(p.box);
   return out;
 }
+
+class VectorControlTest : public CanvasTest
+{
+protected:
+  int Count(const std::string& prefix) const
+  {
+    return (int)std::count_if(g->log.begin(), g->log.end(),
+                              [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+  }
+  bool Logged(const std::string& line) const { return std::find(g->log.begin(), g->log.end(), line) != g->log.end(); }
+  void DrawOnly(IControl* c)
+  {
+    g->log.clear();
+    c->Draw(*g);
+  }
+  void Click(float x, float y)
+  {
+    Down(x, y);
+    Up(x, y);
+  }
+  // The recording canvas's line for a fill in a colour.
+  static std::string FillOf(const IColor& c)
+  {
+    return "fill (" + std::to_string(c.A) + "," + std::to_string(c.R) + "," + std::to_string(c.G) + "," +
+           std::to_string(c.B) + ")";
+  }
+  // A style without label, value, frame or shadows: the widget is the whole rectangle.
+  static IVStyle Bare(bool shadows = false)
+  {
+    IVStyle s;
+    s.showLabel = false;
+    s.showValue = false;
+    s.drawShadows = shadows;
+    s.drawFrame = false;
+    return s;
+  }
+};
 
 }  // namespace qmtest

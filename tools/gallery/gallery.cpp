@@ -19,6 +19,8 @@ namespace {
 // Adding a section: its file, its line here, its line in gallery.h and in CMakeLists.txt.
 const std::vector<GallerySection> kGallerySections = {
   {"Buttons", AttachButtonsSection},
+  {"Switches", AttachSwitchesSection},
+  {"Knobs and sliders", AttachKnobsSection},
   {"Text and files", AttachTextSection},
   {"Bitmap extras", AttachBitmapExtrasSection},
   {"SVG controls", AttachSVGSection},
@@ -83,6 +85,7 @@ IRECT GalleryBounds(const char* onlySection)
 void AttachGallery(ICanvas* g, const char* onlySection)
 {
   g->LoadFont("Roboto-Regular", kFontPath);
+  g->EnableMouseOver(true);
   g->AttachPanelBackground(kPanelColour);
   int k = 0;
   for (const GallerySection& s : kGallerySections)
@@ -104,6 +107,15 @@ GalleryPlug::GalleryPlug(const char* onlySection, float scale)
     : ICEditorDelegate(kNumGalleryParams), mOnly(onlySection ? onlySection : "")
 {
   GetParam(kParamMenuChoice)->InitEnum("Wave", 0, {"Saw", "Square", "Noise", "Pulse"});
+  GetParam(kParamSwitch)->InitEnum("Shape", 0, {"Sine", "Saw", "Square"});
+  GetParam(kParamToggle)->InitBool("Sync", false);
+  GetParam(kParamSlideSwitch)->InitBool("Loop", false);
+  GetParam(kParamTabs)->InitEnum("Division", 1, {"1/4", "1/8", "1/16", "1/32"});
+  GetParam(kParamRadio)->InitEnum("Direction", 0, {"Forward", "Reverse", "Random"});
+  GetParam(kParamKnob)->InitDouble("Cutoff", 50., 0., 100., 0.1, "%");
+  GetParam(kParamBipolarKnob)->InitDouble("Pan", 0., -1., 1., 0.01);
+  GetParam(kParamSlider)->InitDouble("Level", 0.8, 0., 1., 0.01);
+  GetParam(kParamHSlider)->InitDouble("Glide", 100., 0., 1000., 1., "ms");
   GetParam(kParamLevel)->InitDouble("Level", 0.5, 0., 1., 0.);
   GetParam(kParamLamp)->InitBool("Lamp", false);
   GetParam(kParamTone)->InitDouble("Tone", 0.5, 0., 1., 0.);

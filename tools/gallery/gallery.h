@@ -25,6 +25,8 @@ struct GallerySection
 
 // The sections' attach functions, one line each.
 void AttachButtonsSection(ICanvas* g, const IRECT& area);
+void AttachSwitchesSection(ICanvas* g, const IRECT& area);
+void AttachKnobsSection(ICanvas* g, const IRECT& area);
 void AttachTextSection(ICanvas* g, const IRECT& area);
 void AttachBitmapExtrasSection(ICanvas* g, const IRECT& area);
 void AttachSVGSection(ICanvas* g, const IRECT& area);
@@ -35,6 +37,15 @@ void AttachPadsSection(ICanvas* g, const IRECT& area);
 enum EGalleryParam : int
 {
   kParamMenuChoice = 0,
+  kParamSwitch,
+  kParamToggle,
+  kParamSlideSwitch,
+  kParamTabs,
+  kParamRadio,
+  kParamKnob,
+  kParamBipolarKnob,
+  kParamSlider,
+  kParamHSlider,
   kParamLevel,  // the bitmap extras' knob
   kParamLamp,  // the SVG controls
   kParamTone,

@@ -75,10 +75,10 @@ protected:
     return "mousemove --window " + Xid() + " --sync " + std::to_string((int)(x * scale)) + " " +
            std::to_string((int)(y * scale));
   }
-  // The window as the server shows it, once every change has been drawn (unless something
-  // redraws all the time, as an open text field does) and the server shows the backing
-  // store whole.
-  platform::Ref<platform::Image> Shot(bool settled = true)
+  // The window as the server shows it, once the server shows the backing store whole and,
+  // when asked, every change has been drawn (never so while something redraws all the
+  // time, as an open text field does).
+  platform::Ref<platform::Image> Shot(bool settled = false)
   {
     platform::Ref<platform::Image> shot;
     WaitFor([&] {

@@ -167,7 +167,7 @@ TEST_P(GalleryVectorPicturesX11, SectionsAtRestPressedHoveredAndOpen)
   {
     SCOPED_TRACE("switches");
     Open("Switches", s);
-    platform::Ref<platform::Image> shot = Shot();
+    platform::Ref<platform::Image> shot = Shot(true);
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "controls", "gallery_switches" + suffix, 8, 60));
     // The pointer over a tab marks it; then the switch is held down (and hovered).
@@ -179,7 +179,7 @@ TEST_P(GalleryVectorPicturesX11, SectionsAtRestPressedHoveredAndOpen)
     ASSERT_TRUE(XTest(MoveTo(sw.MW(), sw.MH(), s) + " mousedown 1"));
     ASSERT_TRUE(WaitFor([&] { return dynamic_cast<IVSwitchControl*>(Bound(kParamSwitch))->IsPressed(); }));
     ASSERT_TRUE(WaitFor([&] { return !Bound(kParamSwitch)->GetAnimationFunction(); }));
-    shot = Shot();
+    shot = Shot(true);
     ASSERT_TRUE(XTest("mouseup 1"));
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "controls", "gallery_switches_pressed" + suffix, 8, 60));
@@ -189,7 +189,7 @@ TEST_P(GalleryVectorPicturesX11, SectionsAtRestPressedHoveredAndOpen)
   }
   SCOPED_TRACE("knobs");
   Open("Knobs and sliders", s);
-  platform::Ref<platform::Image> shot = Shot();
+  platform::Ref<platform::Image> shot = Shot(true);
   ASSERT_TRUE(shot);
   EXPECT_TRUE(MatchesGolden(*shot, "controls", "gallery_knobs" + suffix, 8, 60));
   // The knob's value text opened for typing, with the pointer over it.
@@ -199,7 +199,7 @@ TEST_P(GalleryVectorPicturesX11, SectionsAtRestPressedHoveredAndOpen)
   // The field redraws all the time: two more frames and it is drawn.
   const int frames = View()->FramesDrawn();
   ASSERT_TRUE(WaitFor([&] { return View()->FramesDrawn() > frames + 1; }));
-  shot = Shot(false);
+  shot = Shot();
   ASSERT_TRUE(shot);
   EXPECT_TRUE(MatchesGolden(*shot, "controls", "gallery_knobs_entry" + suffix, 8, 60));
 }

@@ -11,7 +11,7 @@ TEST_F(GalleryX11, ShowsEverySectionAtRest)
 {
   QM_REQUIRE_DISPLAY();
   Open();
-  const platform::Ref<platform::Image> shot = Shot();
+  const platform::Ref<platform::Image> shot = Shot(true);
   ASSERT_TRUE(shot) << "the server did not show the gallery";
   EXPECT_EQ(shot->PixelWidth(), width);
   EXPECT_EQ(shot->PixelHeight(), height);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 using namespace sashtest;
@@ -145,7 +146,15 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
   // larger), and takes Down and Return from the keyboard.
   int listInk = 0, shownInk = 0;
   SetTimer(H(dlg), 1, 30, nullptr);
+  // The pop-up holds the test's thread until it closes: past a deadline it is closed unmeasured.
+  const auto measureUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   g_whilePopUp = [&] {
+    if (std::chrono::steady_clock::now() > measureUntil)
+    {
+      ADD_FAILURE() << "the open list was never drawn twice alike";
+      EXPECT_TRUE(qmtest::XTest("key Escape"));
+      return true;
+    }
     const platform::Menu* menu = platform::testing::PopUpShown();
     int mx = 0, my = 0, mw = 0, mh = 0, cx = 0, cy = 0;
     EXPECT_TRUE(platform::testing::MenuOnScreen(menu, &mx, &my, &mw, &mh));

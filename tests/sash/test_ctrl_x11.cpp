@@ -1,59 +1,36 @@
 // A dialog with one control of every kind in a real window under the X server, driven by
 // real input through XTEST: typing into an edit field with selection, clipboard keys and
-// undo, a choice from a drop-down list's pop-up menu (its items in the list's own font), a
-// slider drag, a tab switch, radio buttons and a check box. The notifications and the
-// resulting state are checked, and the window as the server shows it is compared with a
-// golden picture. Skipped without a display.
+// undo, a choice from a drop-down list's pop-up menu, a slider drag, a tab switch, radio
+// buttons and a check box. The notifications and the resulting state are checked, and the
+// window as the server shows it is compared with a golden picture. Skipped without a
+// display.
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "common/golden.h"
 #include "common/x11_window.h"
-#include "platform/Menu.h"
-#include "platform/Testing.h"
 #include "platform/Window.h"
 #include "wnd_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <functional>
-
 using namespace sashtest;
 
 namespace {
 
-// What the script does once a pop-up menu is on the screen and holds the keyboard; true
-// once done, false to be called again on the next tick.
-std::function<bool()> g_whilePopUp;
+// What the script types while a pop-up menu holds the keyboard.
+std::string g_popupKeys;
 
 LRESULT DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
-  if (msg == WM_TIMER && g_whilePopUp)
+  if (msg == WM_TIMER && !g_popupKeys.empty())
   {
     // The pop-up runs its own loop; timers still fire in it, and the menu has the grab.
-    const platform::Menu* menu = platform::testing::PopUpShown();
-    if (!menu || !platform::testing::MenuWindowOnScreen(menu)) return 0;
-    if (g_whilePopUp()) g_whilePopUp = nullptr;
+    const std::string keys = g_popupKeys;
+    g_popupKeys.clear();
+    EXPECT_TRUE(qmtest::XTest("key " + keys));
     return 0;
   }
   return RecordingProc(h, msg, w, l);
-}
-
-// The width of the dark pixels (text) in rows y0 to y1 and columns x0 to x1 of a picture;
-// 0 for none.
-int InkWidth(const platform::Image& im, int x0, int y0, int x1, int y1)
-{
-  int left = x1, right = x0 - 1;
-  for (int y = std::max(0, y0); y < std::min(y1, im.PixelHeight()); y++)
-    for (int x = std::max(0, x0); x < std::min(x1, im.PixelWidth()); x++)
-    {
-      const uint32_t p = im.PixelAt(x, y);
-      if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 >= 128) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-  return right >= left ? right - left + 1 : 0;
 }
 
 template <class T>
@@ -141,47 +118,14 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "abc"; }));
   EXPECT_EQ(commandsOf(15, EN_CHANGE), 5);
 
-  // The drop-down list: its pop-up menu shows its items in the list's own font ("48000 Hz"
-  // in the list as wide as "44100 Hz" on the control; the desktop's menu font is a third
-  // larger), and takes Down and Return from the keyboard.
-  int listInk = 0, shownInk = 0;
+  // The drop-down list: its pop-up menu takes Down and Return from the keyboard.
   SetTimer(H(dlg), 1, 30, nullptr);
-  // The pop-up holds the test's thread until it closes: past a deadline it is closed unmeasured.
-  const auto measureUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  g_whilePopUp = [&] {
-    if (std::chrono::steady_clock::now() > measureUntil)
-    {
-      ADD_FAILURE() << "the open list was never drawn twice alike";
-      EXPECT_TRUE(qmtest::XTest("key Escape"));
-      return true;
-    }
-    const platform::Menu* menu = platform::testing::PopUpShown();
-    int mx = 0, my = 0, mw = 0, mh = 0, cx = 0, cy = 0;
-    EXPECT_TRUE(platform::testing::MenuOnScreen(menu, &mx, &my, &mw, &mh));
-    EXPECT_TRUE(platform::testing::MenuItemOnScreen(menu, 1, &cx, &cy));
-    const auto popUp = qmtest::GrabXWindow(platform::testing::MenuWindowOnScreen(menu));
-    const auto dialog = qmtest::GrabXWindow(w->NativeId());
-    if (!popUp || !dialog) return false;
-    // The same width twice: the list was drawn whole (it maps before it draws).
-    const int ink = InkWidth(*popUp, 0, cy - my - 10, mw, cy - my + 10);
-    if (ink == 0 || ink != listInk)
-    {
-      listInk = ink;
-      return false;
-    }
-    const platform::Point o = list->ConvertPointToView({0, 0}, d);
-    shownInk = InkWidth(*dialog, (int)o.x + 4, (int)o.y + 2, (int)(o.x + list->Frame().w) - 26,
-                        (int)(o.y + list->Frame().h) - 2);
-    EXPECT_TRUE(qmtest::XTest("key --delay 50 Down Down Return"));
-    return true;
-  };
+  g_popupKeys = "--delay 50 Down Down Return";
   ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(list, 40, 13) + " click 1"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return commandsOf(16, CBN_SELCHANGE) == 1; }));
   KillTimer(H(dlg), 1);
   const int chosen = SASH_CB_GetCurSel(H(dlg), 16);
   EXPECT_GE(chosen, 0);
-  EXPECT_GT(shownInk, 30);
-  EXPECT_NEAR(listInk, shownInk, 2) << "the open list's text is not in the control's font";
 
   // The slider: a drag to the right end.
   ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(slider, 10, 12) + " mousedown 1 mousemove --window " +

@@ -243,6 +243,18 @@ std::string testing::MenuItemShortcutShown(const Menu* menu, int index)
   return out;
 }
 
+bool testing::MenuItemTextSize(const Menu* menu, int index, double* width, double* height)
+{
+  GtkWidget* w = MappedItem(menu, index);
+  GtkWidget* label = w ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+  if (!label || !GTK_IS_LABEL(label)) return false;
+  PangoRectangle logical;
+  pango_layout_get_extents(gtk_label_get_layout(GTK_LABEL(label)), nullptr, &logical);
+  *width = (double)logical.width / PANGO_SCALE;
+  *height = (double)logical.height / PANGO_SCALE;
+  return true;
+}
+
 unsigned long testing::MenuWindowOnScreen(const Menu* menu)
 {
   for (int i = 0; i < menu->Count(); i++)

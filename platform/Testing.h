@@ -42,6 +42,9 @@ bool MenuItemOnScreen(const Menu* menu, int index, int* x, int* y);
 // and its X window id; false and 0 while it is not open.
 bool MenuOnScreen(const Menu* menu, int* x, int* y, int* width, int* height);
 unsigned long MenuWindowOnScreen(const Menu* menu);
+// The size in pixels of the text that a shown item of an open menu lays out (its label's
+// logical extents, in the font the label draws with); false while the item is not shown.
+bool MenuItemTextSize(const Menu* menu, int index, double* width, double* height);
 // The key equivalent that the shown item writes beside its title ("Ctrl+Q"), empty for none.
 std::string MenuItemShortcutShown(const Menu* menu, int index);
 // The menu of the pop-up that runs now (the innermost), null while none does.

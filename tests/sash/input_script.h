@@ -2,7 +2,8 @@
 // dialog, a pop-up menu, a modal dialog box): steps taken from a run-loop timer, which
 // fires inside those loops, each once its condition holds. A step still not ready after a
 // generous time fails the test and presses Escape (again every few seconds), so that nothing
-// waits for ever; so does a dialog still shown long after the last step (its input was lost).
+// waits for ever; so does a dialog or pop-up still shown long after the last step (its input
+// was lost).
 // Keys go only where they will be taken: a desktop dialog that lost the keyboard focus (to
 // the root, under a busy X server) is given it again first.
 #pragma once
@@ -96,7 +97,8 @@ private:
       mWaitingFor = mNext;
       mSince = now;
     }
-    const bool open = platform::testing::DialogOnScreen() || platform::Application::ModalWindow();
+    const bool open =
+      platform::testing::DialogOnScreen() || platform::Application::ModalWindow() || platform::testing::PopUpShown();
     if (open && now - mSince > std::chrono::seconds(20))
       GiveUp(now, "still open 20 s after the last step: its input was lost");
   }

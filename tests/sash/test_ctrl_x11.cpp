@@ -1,13 +1,17 @@
 // A dialog with one control of every kind in a real window under the X server, driven by
 // real input through XTEST: typing into an edit field with selection, clipboard keys and
-// undo, a choice from a drop-down list's pop-up menu, a slider drag, a tab switch, radio
-// buttons and a check box. The notifications and the resulting state are checked, and the
-// window as the server shows it is compared with a golden picture. Skipped without a
-// display.
+// undo, a choice from a drop-down list's pop-up menu (its items in the list's own font), a
+// slider drag, a tab switch, radio buttons and a check box. The notifications and the
+// resulting state are checked, and the window as the server shows it is compared with a
+// golden picture. Skipped without a display.
+#include "KIT/sash/sash-ctrl-draw.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "common/golden.h"
 #include "common/x11_window.h"
+#include "input_script.h"
+#include "platform/Menu.h"
+#include "platform/Testing.h"
 #include "platform/Window.h"
 #include "wnd_fixture.h"
 
@@ -16,22 +20,6 @@
 using namespace sashtest;
 
 namespace {
-
-// What the script types while a pop-up menu holds the keyboard.
-std::string g_popupKeys;
-
-LRESULT DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l)
-{
-  if (msg == WM_TIMER && !g_popupKeys.empty())
-  {
-    // The pop-up runs its own loop; timers still fire in it, and the menu has the grab.
-    const std::string keys = g_popupKeys;
-    g_popupKeys.clear();
-    EXPECT_TRUE(qmtest::XTest("key " + keys));
-    return 0;
-  }
-  return RecordingProc(h, msg, w, l);
-}
 
 template <class T>
 T* Put(platform::View* dlg, T* c, int id, const char* text = nullptr)
@@ -48,7 +36,7 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
 {
   QM_REQUIRE_DISPLAY();
   Recorder rec;
-  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, DialogProc, 0);
+  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
   SetWindowPos(H(dlg), nullptr, 100, 300, 420, 260, 0);
   HWND win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
   platform::Window* w = SASH_WindowOf(win);
@@ -118,12 +106,31 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "abc"; }));
   EXPECT_EQ(commandsOf(15, EN_CHANGE), 5);
 
-  // The drop-down list: its pop-up menu takes Down and Return from the keyboard.
-  SetTimer(H(dlg), 1, 30, nullptr);
-  g_popupKeys = "--delay 50 Down Down Return";
-  ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(list, 40, 13) + " click 1"));
+  // The drop-down list: its pop-up menu lays its items out in the font size its dialog gave
+  // the list ("48000 Hz" as wide as the list itself measures it; the desktop's menu font is a
+  // third larger), and takes Escape, or Down and Return, from the keyboard.
+  for (const double size : {8.0, 10.0})
+  {
+    list->SetFont(size);
+    list->Invalidate();
+    double itemWidth = 0, itemHeight = 0;
+    Script script(
+      {{[] {
+          const platform::Menu* menu = platform::testing::PopUpShown();
+          return menu && platform::testing::MenuWindowOnScreen(menu);
+        },
+        [&] {
+          EXPECT_TRUE(platform::testing::MenuItemTextSize(platform::testing::PopUpShown(), 1, &itemWidth, &itemHeight));
+          EXPECT_TRUE(qmtest::XTest(size == 10 ? "key --delay 50 Down Down Return" : "key Escape"));
+        }}},
+      false);
+    ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(list, 40, 13) + " click 1"));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return script.Done() && !platform::testing::PopUpShown(); }));
+    const double listWidth = SashTextWidth("48000 Hz", size);
+    EXPECT_GT(listWidth, 3 * size);
+    EXPECT_NEAR(itemWidth, listWidth, 1.5) << "the open list's text is not in the list's font of " << size;
+  }
   ASSERT_TRUE(qmtest::WaitFor([&] { return commandsOf(16, CBN_SELCHANGE) == 1; }));
-  KillTimer(H(dlg), 1);
   const int chosen = SASH_CB_GetCurSel(H(dlg), 16);
   EXPECT_GE(chosen, 0);
 

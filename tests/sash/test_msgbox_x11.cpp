@@ -2,13 +2,15 @@
 // XTEST: keys and clicks on an alert's buttons give the button ids; the file choosers
 // return what was typed and chosen, with the application's child dialog shown under the
 // save chooser and used by real clicks and typing; the colour and font choosers hand back
-// their choice or nothing when cancelled. Skipped without a display.
+// their choice or nothing when cancelled; a quit ends a chooser or a message box and the
+// dialog box under it. Skipped without a display.
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "chooser_extra.h"
 #include "common/temp_folders.h"
 #include "common/x11_window.h"
 #include "input_script.h"
+#include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
 
@@ -213,10 +215,11 @@ TEST(SashDialogsX11, DropDownInTheChildDialogOpensUnderIt)
 struct BrowseLog
 {
   HWND dialog = nullptr;
-  int kind = 0;  // 0 save, 1 open, 2 folder
+  int kind = 0;  // 0 save, 1 open, 2 folder, 3 a message box
   bool withChildDialog = false;
   std::string dir;
   int returned = 0;
+  int answer = 0;  // the message box's
   std::string text;
 };
 BrowseLog g_browse;
@@ -244,6 +247,8 @@ void Browse(HWND h)
     answered = BrowseForSaveFile("Save program", g_browse.dir.c_str(), "x.fxp", kChooserFilters, out, sizeof out);
   else if (g_browse.kind == 2)
     answered = BrowseForDirectory("Program folder", g_browse.dir.c_str(), out, sizeof out);
+  else if (g_browse.kind == 3)
+    g_browse.answer = MessageBox(h, "Replace the program?", "Quavermill", MB_OKCANCEL);
   else if (char* block = BrowseForFiles("Open program", g_browse.dir.c_str(), "", false, kChooserFilters))
   {
     snprintf(out, sizeof out, "%s", block);
@@ -347,6 +352,45 @@ TEST(SashDialogsX11, ChooserFromAModalDialog)
       EXPECT_EQ(g_extra.destroys, 1);
       EXPECT_EQ(g_extra.checked, 1);
     }
+  }
+  qmtest::RemoveFolders({dir});
+}
+
+// A quit while a desktop dialog runs over a modal dialog box ends both, innermost first, as
+// cancels would: the dialog box returns without its OK, and what the quit does next runs
+// once, after both loops have returned.
+TEST(SashDialogsX11, AQuitEndsTheDialogsInsideOut)
+{
+  REQUIRE_DIALOG_DISPLAY();
+  const std::string dir = qmtest::MakeTempFolder("qm-quit-x11-");
+  ASSERT_FALSE(dir.empty());
+  const char* const kinds[] = {"save chooser", "open chooser", "folder chooser", "message box"};
+  for (int kind = 0; kind < 4; kind++)
+  {
+    SCOPED_TRACE(kinds[kind]);
+    g_browse = {};
+    g_browse.kind = kind;
+    g_browse.dir = dir;
+    int thens = 0;
+    bool afterBoth = false;
+    Script script({ClickBrowseDialog(302),
+                   {[] { return platform::testing::DialogOnScreen() != 0; },
+                    [&] {
+                      platform::Application::EndModalRuns([&] {
+                        thens++;
+                        afterBoth = g_browse.returned == 1 && !platform::testing::DialogOnScreen() &&
+                                    !platform::Application::ModalWindow();
+                      });
+                    }}},
+                  false);
+    EXPECT_NE(SASH_DialogBox(&g_browseRes, g_browseRes.resid, nullptr, BrowseProc, 0), 7);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(g_browse.returned, 1);
+    EXPECT_EQ(g_browse.text, "");
+    EXPECT_EQ(g_browse.answer, kind == 3 ? IDCANCEL : 0);
+    ASSERT_TRUE(qmtest::WaitFor([&] { return thens > 0; }));
+    EXPECT_EQ(thens, 1);
+    EXPECT_TRUE(afterBoth);
   }
   qmtest::RemoveFolders({dir});
 }

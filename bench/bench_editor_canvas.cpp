@@ -11,6 +11,9 @@
 //   cairo_full_ms   cairo drawing the whole scene into an image and reading it
 //   cairo_dirty_ms  cairo drawing the knob's cell under a clip and reading that cell
 //   full_vs_cairo, dirty_vs_cairo   the ratios of the medians
+// and then, as under a drag, frame after frame of the same knob turning (its drawing changes,
+// so no frame repeats the one before), each followed by cairo's dirty cell:
+//   drag_ms, cairo_drag_ms, drag_vs_cairo
 //
 // BM_EditorIdle: the open editor on the main loop while one label is marked dirty every 20 ms
 // (as the idle refresh does with the tempo display), in four one-second phases that alternate
@@ -280,13 +283,25 @@ void BM_EditorRedraw(benchmark::State& state)
     dirty.push_back(Seconds([&] { editor.View()->Render(); }));
     cairoDirty.push_back(Seconds([&] { cairo.Dirty(40); }));
   }
+  std::vector<double> drag, cairoDrag;
+  for (size_t i = 0; i < full.size(); ++i)
+  {
+    knob->SetValue(i % 2 ? 0.3 : 0.7);
+    knob->SetDirty(false);
+    drag.push_back(Seconds([&] { editor.View()->Render(); }));
+    cairoDrag.push_back(Seconds([&] { cairo.Dirty(40); }));
+  }
   const double f = Median(full), d = Median(dirty), cf = Median(cairoFull), cd = Median(cairoDirty);
+  const double g = Median(drag), cg = Median(cairoDrag);
   state.counters["full_ms"] = f * 1e3;
   state.counters["dirty_ms"] = d * 1e3;
   state.counters["cairo_full_ms"] = cf * 1e3;
   state.counters["cairo_dirty_ms"] = cd * 1e3;
   state.counters["full_vs_cairo"] = f / cf;
   state.counters["dirty_vs_cairo"] = d / cd;
+  state.counters["drag_ms"] = g * 1e3;
+  state.counters["cairo_drag_ms"] = cg * 1e3;
+  state.counters["drag_vs_cairo"] = g / cg;
 }
 
 void BM_EditorIdle(benchmark::State& state)

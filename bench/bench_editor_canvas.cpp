@@ -36,18 +36,18 @@
 #include <unistd.h>
 
 #include "ICanvas/Controls/IBitmapControls.h"
-#include "ICanvas/ICanvasEditorDelegate.h"
-#include "ICanvas/Platforms/ICanvasLinux.h"
-#include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "IDeck/IDeckParameter.h"
+#include "bench/bench_editor.h"
+#include "bench/bench_timing.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
-#include "platform/Window.h"
 #include "platform/reference/ReferenceCanvas.h"
 
 namespace {
 
 using namespace ideck::icanvas;
+using qmbench::Median;
+using qmbench::Seconds;
 
 constexpr int kW = 884, kH = 670, kCols = 12, kRows = 8, kKnob = 48, kFrames = 32;
 constexpr int kCellW = 70, kCellH = 80, kLeft = 22, kTop = 15;
@@ -144,24 +144,17 @@ std::string WriteFilmstrips()
 struct Editor
 {
   std::string dir = WriteFilmstrips();
-  Plug plug{dir, 1.f};
-  platform::Ref<platform::Window> window;
-  ICanvasLinux* g = nullptr;
+  Plug plug;
+  qmbench::OpenEditor open;
+  ICanvasLinux* g;
 
-  explicit Editor(float scale) : plug(dir, scale)
-  {
-    window = platform::MakeRef<platform::Window>(platform::Rect{0, 0, kW * scale, kH * scale}, 0);
-    plug.OpenWindow(window->ContentView());
-    g = static_cast<ICanvasLinux*>(plug.GetUI());
-  }
+  explicit Editor(float scale) : plug(dir, scale), open(plug, kW * scale, kH * scale), g(open.G()) {}
   ~Editor()
   {
-    plug.CloseWindow();
-    window->Close();
     for (const char* f : {"/knob.png", "/knob@2x.png"}) unlink((dir + f).c_str());
     rmdir(dir.c_str());
   }
-  bool Ok() const { return g && g->GetDrawContext(); }
+  bool Ok() const { return open.Ok(); }
   ICanvasView* View() const { return g->GetView(); }
 };
 
@@ -233,20 +226,6 @@ struct CairoScene
   }
 };
 
-double Median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <typename F>
-double Seconds(F f)
-{
-  const double t0 = Now();
-  f();
-  return Now() - t0;
-}
-
 double CpuSeconds()
 {
   rusage u;
@@ -291,14 +270,8 @@ void BM_EditorRedraw(benchmark::State& state)
     drag.push_back(Seconds([&] { editor.View()->Render(); }));
     cairoDrag.push_back(Seconds([&] { cairo.Dirty(40); }));
   }
-  const double f = Median(full), d = Median(dirty), cf = Median(cairoFull), cd = Median(cairoDirty);
+  qmbench::ReportRedraw(state, full, dirty, cairoFull, cairoDirty);
   const double g = Median(drag), cg = Median(cairoDrag);
-  state.counters["full_ms"] = f * 1e3;
-  state.counters["dirty_ms"] = d * 1e3;
-  state.counters["cairo_full_ms"] = cf * 1e3;
-  state.counters["cairo_dirty_ms"] = cd * 1e3;
-  state.counters["full_vs_cairo"] = f / cf;
-  state.counters["dirty_vs_cairo"] = d / cd;
   state.counters["drag_ms"] = g * 1e3;
   state.counters["cairo_drag_ms"] = cg * 1e3;
   state.counters["drag_vs_cairo"] = g / cg;

@@ -31,6 +31,7 @@
 
 #include "ICanvas/Drawing/Vellum.h"
 #include "ICanvas/Drawing/VellumGpu.h"
+#include "bench/bench_timing.h"
 #include "platform/reference/ReferenceCanvas.h"
 
 namespace {
@@ -314,13 +315,6 @@ struct CairoScene
   }
 };
 
-double Median(std::vector<double> v)
-{
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
 // ---- benchmarks --------------------------------------------------------------------------
 
 void BM_EditorFrame(benchmark::State& state)
@@ -367,7 +361,7 @@ void BM_EditorFrame(benchmark::State& state)
     submit += ThreadCpu() - c0;
     ++frames;
   }
-  const double wall = Median(walls), cairo = Median(cairos);
+  const double wall = qmbench::Median(walls), cairo = qmbench::Median(cairos);
   state.counters["frame_ms"] = wall * 1e3;
   state.counters["cairo_ms"] = cairo * 1e3;
   state.counters["vs_cairo"] = wall / cairo;

@@ -1,14 +1,18 @@
-// A drawing back end for tests on cairo: the graphics context's path slots become cairo
-// calls on a 32-bit image surface, so what the toolkit draws can be compared with cairo's
-// own drawing of the same shapes. Also the comparison: per-channel tolerance, and on
-// failure the two images and their difference written into the build folder.
+// A drawing back end on cairo for tests and benchmarks: the graphics context's path, bitmap
+// and text slots become cairo calls on a 32-bit image surface, so what the toolkit draws can
+// be compared with cairo's own drawing of the same shapes, or timed against it. Also the
+// comparison: per-channel tolerance, and on failure the two images and their difference
+// written into the build folder.
 #pragma once
 
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/recording_canvas.h"
 
@@ -43,6 +47,17 @@ public:
     return ((const uint32_t*)row)[x];
   }
   void WritePng(const std::string& path) const { cairo_surface_write_to_png(mSurface, path.c_str()); }
+  // The 0xAARRGGBB pixels of a rectangle inside the image, rows top to bottom.
+  std::vector<uint32_t> Read(int x, int y, int w, int h) const
+  {
+    cairo_surface_flush(mSurface);
+    std::vector<uint32_t> out((size_t)w * h);
+    const unsigned char* data = cairo_image_surface_get_data(mSurface);
+    for (int row = 0; row < h; ++row)
+      memcpy(&out[(size_t)row * w], data + (size_t)(y + row) * cairo_image_surface_get_stride(mSurface) + x * 4,
+             (size_t)w * 4);
+    return out;
+  }
 
 private:
   cairo_surface_t* mSurface;
@@ -83,13 +98,22 @@ inline int CountDifferences(const CairoImage& actual, const CairoImage& expected
   return bad;
 }
 
-// Draws the context's paths with cairo. Per-sub-path windings (fill rule 2) are drawn with
-// the even-odd rule, which gives the same result for the nested, non-crossing sub-paths of
-// the test images.
+// Draws the context's paths, bitmaps and text with cairo, at a draw scale (the image is the
+// context's size in points times the scale). Per-sub-path windings (fill rule 2) are drawn
+// with the even-odd rule, which gives the same result for the nested, non-crossing sub-paths
+// of the test images. Bitmaps are sampled bilinearly and clamped at their edges, text is cairo's own in the Roboto family
+// (the rotation of a text is not drawn). Layers are not kept apart: their contents are drawn
+// onto the image in the layer's own coordinates, and the layer's image is empty.
 class CairoCanvas : public RecordingCanvas
 {
 public:
-  CairoCanvas(ICEditorDelegate& dlg, CairoImage& image) : RecordingCanvas(dlg, image.W(), image.H()), mCr(image.cr()) {}
+  CairoCanvas(ICEditorDelegate& dlg, CairoImage& image, float scale = 1.f)
+      : RecordingCanvas(dlg, (int)((float)image.W() / scale), (int)((float)image.H() / scale), scale), mCr(image.cr())
+  {}
+  ~CairoCanvas() override
+  {
+    for (auto& [id, surface] : mSurfaces) cairo_surface_destroy(surface);
+  }
 
   void PathClear() override { cairo_new_path(mCr); }
   void PathClose() override { cairo_close_path(mCr); }
@@ -103,21 +127,86 @@ public:
   {
     cairo_arc(mCr, cx, cy, r, (a1 - 90.) * M_PI / 180., (a2 - 90.) * M_PI / 180.);
   }
+  void PathQuadraticBezierTo(float cx, float cy, float x2, float y2) override
+  {
+    double x0 = 0., y0 = 0.;
+    cairo_get_current_point(mCr, &x0, &y0);
+    cairo_curve_to(mCr, x0 + 2. / 3. * (cx - x0), y0 + 2. / 3. * (cy - y0), x2 + 2. / 3. * (cx - x2),
+                   y2 + 2. / 3. * (cy - y2), x2, y2);
+  }
+  void PathSetWinding(bool) override {}
   void PathTransformSetMatrix(const IMatrix& m) override
   {
     // The path built so far keeps its device coordinates.
-    cairo_matrix_t cm;
+    cairo_matrix_t cm, scale, both;
     cairo_matrix_init(&cm, m.mXX, m.mYX, m.mXY, m.mYY, m.mTX, m.mTY);
-    cairo_set_matrix(mCr, &cm);
+    cairo_matrix_init_scale(&scale, GetDrawScale(), GetDrawScale());
+    cairo_matrix_multiply(&both, &cm, &scale);
+    cairo_set_matrix(mCr, &both);
   }
   void SetClipRegion(const IRECT& r) override
   {
+    const double s = GetDrawScale();
     cairo_reset_clip(mCr);
     cairo_save(mCr);
     cairo_identity_matrix(mCr);
-    cairo_rectangle(mCr, r.L, r.T, r.W(), r.H());
+    cairo_rectangle(mCr, r.L * s, r.T * s, r.W() * s, r.H() * s);
     cairo_restore(mCr);
     cairo_clip(mCr);
+  }
+  // The bitmap's pixels at its scale, its top-left corner srcX, srcY points before dest's.
+  void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY, const IBlend* blend) override
+  {
+    const APIBitmap* b = bitmap.GetAPIBitmap();
+    cairo_surface_t* surface = Surface(b);
+    if (!surface) return;
+    const double k = b->GetScale() * b->GetDrawScale();
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(surface);
+    cairo_matrix_t toImage;
+    cairo_matrix_init_scale(&toImage, k, k);
+    cairo_matrix_translate(&toImage, srcX - dest.L, srcY - dest.T);
+    cairo_pattern_set_matrix(source, &toImage);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_BILINEAR);
+    // Past its edge texels the image keeps their colour, as the GPU's clamped sampler does:
+    // the rectangle's own edge is the bitmap's edge.
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+    cairo_save(mCr);
+    cairo_new_path(mCr);
+    cairo_rectangle(mCr, dest.L, dest.T, dest.W(), dest.H());
+    cairo_clip(mCr);
+    cairo_set_source(mCr, source);
+    cairo_paint_with_alpha(mCr, BlendWeight(blend));
+    cairo_restore(mCr);
+    cairo_pattern_destroy(source);
+  }
+  float DoMeasureText(const IText& text, const char* str, IRECT& bounds) const override
+  {
+    cairo_text_extents_t e;
+    SetFont(text);
+    cairo_text_extents(mCr, str, &e);
+    bounds = IRECT(bounds.L, bounds.T, bounds.L + (float)e.x_advance, bounds.T + text.mSize);
+    return (float)e.x_advance;
+  }
+  // The text placed in bounds by its alignments, on a baseline set by the font's extents.
+  void DoDrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend) override
+  {
+    cairo_text_extents_t e;
+    cairo_font_extents_t f;
+    SetFont(text);
+    cairo_text_extents(mCr, str, &e);
+    cairo_font_extents(mCr, &f);
+    const double x = text.mAlign == kAlignNear     ? bounds.L
+                     : text.mAlign == kAlignCenter ? bounds.MW() - e.x_advance / 2.
+                                                   : bounds.R - e.x_advance;
+    const double y = text.mVAlign == kVAlignTop      ? bounds.T + f.ascent
+                     : text.mVAlign == kVAlignMiddle ? bounds.MH() + (f.ascent - f.descent) / 2.
+                                                     : bounds.B - f.descent;
+    const IColor& c = text.mFGColor;
+    cairo_set_source_rgba(mCr, C(c.R), C(c.G), C(c.B), C(c.A) * BlendWeight(blend));
+    cairo_new_path(mCr);
+    cairo_move_to(mCr, x, y);
+    cairo_show_text(mCr, str);
+    cairo_new_path(mCr);
   }
   void PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend*) override
   {
@@ -178,8 +267,37 @@ private:
     cairo_pattern_destroy(source);
   }
   static double C(int v) { return v / 255.0; }
+  void SetFont(const IText& text) const
+  {
+    cairo_select_font_face(mCr, "Roboto", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(mCr, text.mSize);
+  }
+  // The bitmap's pixels premultiplied in a surface of cairo's, made at its first draw; none
+  // for an image without pixels (a layer's).
+  cairo_surface_t* Surface(const APIBitmap* b)
+  {
+    const auto* bitmap = dynamic_cast<const TestBitmap*>(b);
+    if (!bitmap || bitmap->pixels.empty()) return nullptr;
+    if (auto it = mSurfaces.find(b); it != mSurfaces.end()) return it->second;
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+      {
+        const uint8_t* p = &bitmap->pixels[((size_t)y * w + x) * 4];
+        const uint32_t a = p[3];
+        auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
+        ((uint32_t*)(data + (size_t)y * stride))[x] = a << 24 | pm(p[0]) << 16 | pm(p[1]) << 8 | pm(p[2]);
+      }
+    cairo_surface_mark_dirty(surface);
+    mSurfaces[b] = surface;
+    return surface;
+  }
 
   cairo_t* mCr;
+  std::map<const APIBitmap*, cairo_surface_t*> mSurfaces;
 };
 
 }  // namespace qmtest

@@ -46,6 +46,30 @@ const SceneCase kScenes[] = {
    }},
 };
 
+// The pixels that differ from cairo's by more than a tolerance; with any, the two images and
+// their difference are written to test-output/canvas under the name.
+int DifferencesFromCairo(const platform::Image& img, const CairoImage& expected, const std::string& name)
+{
+  const int w = expected.W(), h = expected.H();
+  int bad = 0;
+  std::vector<uint32_t> diff((size_t)w * h, 0xFFFFFFFFu);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ChannelDistance(img.PixelAt(x, y), expected.Pixel(x, y)) > 48)
+      {
+        ++bad;
+        diff[(size_t)(y * w + x)] = 0xFFFF0000u;
+      }
+  if (bad)
+  {
+    const std::string out = TestOutputFolder("canvas") + "/" + name;
+    img.WritePng(out + ".actual.png");
+    expected.WritePng(out + ".expected.png");
+    platform::Image::FromPixels(diff.data(), w, h, w * 4)->WritePng(out + ".diff.png");
+  }
+  return bad;
+}
+
 class ShapesVsCairo : public VellumCanvasTest, public ::testing::WithParamInterface<SceneCase>
 {};
 
@@ -64,28 +88,65 @@ TEST_P(ShapesVsCairo, DrawsWhatCairoDraws)
     c.draw(v);
   });
   auto img = Frame();
-  int bad = 0;
-  std::vector<uint32_t> diff((size_t)kSize * kSize, 0xFFFFFFFFu);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x)
-      if (ChannelDistance(img->PixelAt(x, y), expected.Pixel(x, y)) > 48)
-      {
-        ++bad;
-        diff[(size_t)(y * kSize + x)] = 0xFFFF0000u;
-      }
-  if (bad)
-  {
-    const std::string out = TestOutputFolder("canvas") + "/" + c.name;
-    img->WritePng(out + ".actual.png");
-    expected.WritePng(out + ".expected.png");
-    platform::Image::FromPixels(diff.data(), kSize, kSize, kSize * 4)->WritePng(out + ".diff.png");
-  }
   // Curves are flattened differently: only edge pixels may differ, and few of them.
-  EXPECT_LE(bad, kSize * kSize / 100) << c.name << " differs from cairo; see test-output/canvas";
+  EXPECT_LE(DifferencesFromCairo(*img, expected, c.name), kSize * kSize / 100)
+    << c.name << " differs from cairo; see test-output/canvas";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ShapesVsCairo, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<SceneCase>& i) { return std::string(i.param.name); });
+
+// A bitmap drawn turned, or at another size than its own, is sampled between its texels as
+// cairo's bilinear filter samples it: a checkerboard's inner edges come out smooth, with no
+// steps of whole texels. Drawn over white at draw scales 1 and 2, upright and turned.
+struct BitmapCase
+{
+  const char* name;
+  float drawScale, screenScale;
+  float angle;
+};
+
+class BitmapsVsCairo : public VellumCanvasTest, public ::testing::WithParamInterface<BitmapCase>
+{};
+
+TEST_P(BitmapsVsCairo, SampledAsCairoSamples)
+{
+  const BitmapCase& c = GetParam();
+  constexpr int kCells = 6, kCell = 5, kSide = kCells * kCell, kSize = 64;
+  std::vector<uint32_t> px((size_t)kSide * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      px[(size_t)(y * kSide + x)] = (x / kCell + y / kCell) % 2 ? 0xFF2040C0u : 0xFFF0E0A0u;
+  TempFolder folder("qm-bitmap-sampling");
+  const std::string file = folder.Path() + "/checker.png";
+  ASSERT_TRUE(platform::Image::FromPixels(px.data(), kSide, kSide, kSide * 4)->WritePng(file));
+  const auto draw = [&](ICanvas& g) {
+    g.FillRect(COLOR_WHITE, IRECT(0, 0, kSize, kSize));
+    g.DrawRotatedBitmap(g.LoadBitmap(file.c_str()), kSize / 2.f, kSize / 2.f, c.angle);
+  };
+  const float scale = c.drawScale * c.screenScale;
+  const int pixels = (int)((float)kSize * scale);
+  CairoImage expected(pixels, pixels);
+  {
+    CairoCanvas cairo(plug, expected, scale);
+    draw(cairo);
+  }
+  Make(kSize, kSize, c.drawScale, c.screenScale);
+  Paint(g->GetBounds(), [&](ICanvas& v, const IRECT&) { draw(v); });
+  auto img = Frame();
+  ASSERT_TRUE(img);
+  // Sampling the nearest texel instead leaves a step along every inner edge.
+  EXPECT_LE(DifferencesFromCairo(*img, expected, std::string("bitmap_") + c.name), pixels * pixels / 400)
+    << c.name << " differs from cairo; see test-output/canvas";
+}
+
+const BitmapCase kBitmapCases[] = {
+  {"turned_1x", 1.f, 1.f, 30.f},       {"turned_2x", 2.f, 1.f, 30.f},           {"upright_2x", 2.f, 1.f, 0.f},
+  {"turned_back_2x", 2.f, 1.f, -65.f}, {"turned_on_screen_2x", 1.f, 2.f, 30.f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Draws, BitmapsVsCairo, ::testing::ValuesIn(kBitmapCases),
+                         [](const ::testing::TestParamInfo<BitmapCase>& i) { return std::string(i.param.name); });
 
 TEST_F(VellumCanvasTest, AdditiveBlendAddsAndTheNextFillIsSourceOverAgain)
 {

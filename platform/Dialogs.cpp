@@ -11,8 +11,10 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstring>
 #include <strings.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -74,6 +76,13 @@ int RunDialog(GtkWidget* d)
   const int r = RunLoop::EndingAllNested() ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(d));
   g_shown = outer;
   return r;
+}
+
+// A colour as 0xRRGGBB, each channel rounded.
+int RgbOf(const GdkRGBA& c)
+{
+  auto channel = [](double v) { return std::min(255, std::max(0, (int)(v * 255 + 0.5))); };
+  return channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
 }
 
 // A button of a dialog by its label, mnemonic marks left out.
@@ -141,9 +150,22 @@ unsigned long testing::DialogParentOnScreen()
   return gw && GDK_IS_X11_WINDOW(gw) ? (unsigned long)gdk_x11_window_get_xid(gw) : 0;
 }
 
-bool testing::DialogButtonOnScreen(const std::string& label, int* x, int* y)
+namespace {
+
+// The mapped colour swatches inside w, in the order shown.
+void FindSwatches(GtkWidget* w, std::vector<GtkWidget*>& out)
 {
-  GtkWidget* b = g_shown ? FindButton(g_shown, label) : nullptr;
+  if (!gtk_widget_get_mapped(w)) return;
+  if (!strcmp(G_OBJECT_TYPE_NAME(w), "GtkColorSwatch")) out.push_back(w);
+  if (!GTK_IS_CONTAINER(w)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* c = children; c; c = c->next) FindSwatches(GTK_WIDGET(c->data), out);
+  g_list_free(children);
+}
+
+// The centre of a widget of the shown dialog in root-window pixels.
+bool CentreOnScreen(GtkWidget* b, int* x, int* y)
+{
   GdkWindow* top = b ? gtk_widget_get_window(g_shown) : nullptr;
   int wx = 0, wy = 0, ox = 0, oy = 0;
   GtkAllocation a;
@@ -152,6 +174,29 @@ bool testing::DialogButtonOnScreen(const std::string& label, int* x, int* y)
   gdk_window_get_origin(top, &ox, &oy);
   *x = ox + wx;
   *y = oy + wy;
+  return true;
+}
+
+}  // namespace
+
+bool testing::DialogButtonOnScreen(const std::string& label, int* x, int* y)
+{
+  return CentreOnScreen(g_shown ? FindButton(g_shown, label) : nullptr, x, y);
+}
+
+bool testing::DialogSwatchOnScreen(int index, int* x, int* y)
+{
+  std::vector<GtkWidget*> swatches;
+  if (g_shown && GTK_IS_COLOR_CHOOSER(g_shown)) FindSwatches(g_shown, swatches);
+  return index >= 0 && index < (int)swatches.size() && CentreOnScreen(swatches[(size_t)index], x, y);
+}
+
+bool testing::DialogColourNow(int* rgb)
+{
+  if (!g_shown || !GTK_IS_COLOR_CHOOSER(g_shown)) return false;
+  GdkRGBA c;
+  gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(g_shown), &c);
+  *rgb = RgbOf(c);
   return true;
 }
 
@@ -260,8 +305,7 @@ bool RunColorChooser(int* rgb, int* alpha)
   {
     GdkRGBA c;
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &c);
-    auto channel = [](double v) { return std::min(255, std::max(0, (int)(v * 255 + 0.5))); };
-    *rgb = channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+    *rgb = RgbOf(c);
     // Opacity truncates, so half opacity is 127.
     if (alpha) *alpha = std::min(255, std::max(0, (int)(c.alpha * 255)));
   }

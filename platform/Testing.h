@@ -77,6 +77,12 @@ unsigned long DialogParentOnScreen();
 // Where the button of the shown desktop dialog with this label (mnemonic marks left out)
 // lies on the X screen: its centre in root-window pixels. False while there is none.
 bool DialogButtonOnScreen(const std::string& label, int* x, int* y);
+// Where the colour swatch with this index (in the order shown, the palette's first) of the
+// shown colour chooser lies on the X screen: its centre in root-window pixels. False while
+// there is none.
+bool DialogSwatchOnScreen(int index, int* x, int* y);
+// The colour the shown colour chooser holds now, as 0xRRGGBB; false while none is shown.
+bool DialogColourNow(int* rgb);
 // Whether keys typed now reach a window of this process: the X server's keyboard focus is in
 // one, or on the root with the pointer over one.
 bool KeysGoToThisProcess();

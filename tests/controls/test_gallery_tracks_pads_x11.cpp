@@ -29,6 +29,13 @@ protected:
       if (auto* c = dynamic_cast<T*>(G()->GetControl(i))) out.push_back(c);
     return out;
   }
+  // The pads section open, and its colour swatch (null when it is not the only one).
+  IVColorSwatchControl* OpenSwatch()
+  {
+    Open("Pads");
+    auto swatches = All<IVColorSwatchControl>();
+    return swatches.size() == 1 ? swatches[0] : nullptr;
+  }
   static std::string Px(float v) { return std::to_string((int)std::lround(v)); }
   std::string At(float x, float y) { return "mousemove --window " + Xid() + " --sync " + Px(x) + " " + Px(y); }
   // A real drag from one point to the others, with keys held down meanwhile (e.g. "shift").
@@ -215,14 +222,11 @@ TEST_F(GalleryTracksPadsX11, XYPadTakesBothValuesFromTheWholeControl)
 TEST_F(GalleryTracksPadsX11, SwatchAsksTheDesktopColourPicker)
 {
   REQUIRE_DIALOG_DISPLAY();
-  Open("Pads");
-  auto swatches = All<IVColorSwatchControl>();
-  ASSERT_EQ(swatches.size(), 1u);
-  IVColorSwatchControl* swatch = swatches[0];
+  IVColorSwatchControl* swatch = OpenSwatch();
+  ASSERT_TRUE(swatch);
   const IColor start = swatch->GetColor(kX1);
-  // Cell 3 is the X1 role: the picker opens with its colour; Cancel reports nothing. (Select,
-  // which reports the cell, is checked headless: on the display, a second picker right after
-  // the first one did not always close under the test command's load.)
+  // Cell 3 is the X1 role: the picker opens with its colour; Cancel reports nothing. (A colour
+  // chosen with Select: the next test, with a picker of its own.)
   for (const char* button : {"Cancel"})
   {
     SCOPED_TRACE(button);
@@ -249,6 +253,43 @@ TEST_F(GalleryTracksPadsX11, SwatchAsksTheDesktopColourPicker)
       EXPECT_EQ(swatch->GetColor(kX1), start);
     }
   }
+}
+
+// A new colour chosen in the picker: a palette swatch clicked, then Select. Each step waits
+// for what the one before did (the picker shown, then the colour it holds changed), never for
+// a time. The cell takes the colour, the action reports it with the cell, and the server
+// shows it.
+TEST_F(GalleryTracksPadsX11, SwatchTakesAColourChosenInTheDesktopPicker)
+{
+  REQUIRE_DIALOG_DISPLAY();
+  IVColorSwatchControl* swatch = OpenSwatch();
+  ASSERT_TRUE(swatch);
+  const IColor start = swatch->GetColor(kX1);
+  const int startRgb = start.R << 16 | start.G << 8 | start.B;
+  int chosen = startRgb;
+  sashtest::Script::Step select = sashtest::Click("Select");
+  select.ready = [&, found = select.ready] {
+    return platform::testing::DialogColourNow(&chosen) && chosen != startRgb && found();
+  };
+  sashtest::Script script(
+    {sashtest::ClickAt([](int* x, int* y) { return platform::testing::DialogSwatchOnScreen(2, x, y); }), select},
+    false);
+  plug->events.clear();
+  const IRECT cell = swatch->GetCellRect(3);
+  ASSERT_TRUE(XTest(At(cell.R - 4, cell.MH()) + " click 1"));
+  ASSERT_TRUE(WaitFor([&] { return script.Done() && !platform::testing::DialogOnScreen(); }));
+  ASSERT_NE(chosen, startRgb);
+  const IColor now = swatch->GetColor(kX1);
+  EXPECT_EQ(now.R << 16 | now.G << 8 | now.B, chosen);
+  ASSERT_EQ(plug->events.size(), 1u);
+  EXPECT_EQ(plug->events[0].value, 3.) << "the cell, not the role";
+  char name[32];
+  snprintf(name, sizeof(name), "colour #%06X", chosen);
+  EXPECT_EQ(plug->events[0].control, name);
+  EXPECT_FALSE(G()->ControlIsCaptured());
+  auto shot = Shot(true);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->PixelAt((int)cell.R - 4, (int)cell.MH()) & 0xFFFFFF, (uint32_t)chosen) << "the cell on screen";
 }
 
 // ---- pictures ----

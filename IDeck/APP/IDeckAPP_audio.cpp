@@ -36,8 +36,6 @@ constexpr int kMinEndingWaitMs = 200;
 // long a JACK server may run no cycle before the faded last buffer is given up.
 constexpr int kJackConnectWaitMs = 500;
 constexpr int kJackStallMs = 100;
-// How long the main thread waits for the JACK server to take a stream's ports away.
-constexpr int kJackCloseWaitMs = 200;
 
 int64_t MonotonicNs()
 {
@@ -129,7 +127,7 @@ bool IDeckAPPHost::TryToChangeAudioDriverType()
 {
   CloseAudio();
   mDAC.reset();
-  mAudioOnJack = false;
+  const bool wasOnJack = std::exchange(mAudioOnJack, false);
   mKnownDeviceCount = -1;
   const int type = mState.mAudioDriverType;
   const bool automatic = type < kDriverJACK || type >= kNumAudioDrivers;
@@ -145,8 +143,9 @@ bool IDeckAPPHost::TryToChangeAudioDriverType()
       mAudioOnJack = true;
       return true;
     }
-    ReleaseJackIfUnused();
   }
+  if (wasOnJack) DropJackAudioPorts();
+  ReleaseJackIfUnused();
   mDAC = MakeDriverForType(type, mKnownDeviceCount);
   return mDAC != nullptr;
 }
@@ -487,13 +486,13 @@ void IDeckAPPHost::CloseAudio()
   if (mAudioOnJack)
   {
     if (!mJackStreamOn.load(std::memory_order_acquire)) return;
-    const bool answers = mJack && mJack->IsConnected() && !mJack->IsBusy() && AwaitFadeOut();
-    mJackStreamOn.store(false, std::memory_order_release);
+    if (mJack && mJack->IsConnected() && !mJack->IsBusy()) AwaitFadeOut();
+    mJackStreamOn.store(false);
     // A cycle that took the stream before it was switched off ends before the stream
-    // state may change; a stalled server runs none. At exit the client's closing takes
-    // the ports away.
-    if (answers) mJack->WaitForCycles(1, kJackStallMs);
-    if (mJack && !(answers && IsExiting())) mJack->SetAudio(0, 0, {}, {}, answers ? kJackCloseWaitMs : 0);
+    // state may change. The ports stay for the next stream on JACK: JACK's notification
+    // thread walks the client's port list unguarded, so a port removed at every restart
+    // could crash the process. They go when audio leaves JACK, or with the client.
+    if (mJack) mJack->AwaitCycleEnd();
     return;
   }
   if (!mDAC) return;

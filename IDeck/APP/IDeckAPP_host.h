@@ -376,6 +376,8 @@ protected:
   // The JACK client, made (or made anew when its server is gone) and waited for at most
   // waitMs; null only when none can be made.
   JackClient* EnsureJack(int waitMs);
+  // Takes the stream's audio ports away (they outlive a stream, for the next one on JACK).
+  void DropJackAudioPorts();
   // Lets the client go when neither audio nor MIDI uses it.
   void ReleaseJackIfUnused();
   // Opens the stream on the JACK client: false when the server refused it.

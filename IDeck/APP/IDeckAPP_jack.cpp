@@ -15,8 +15,10 @@ namespace {
 
 // The longest period the cycle plays; longer ones are silent.
 constexpr uint32_t kJackMaxFrames = 8192;
-// The longest the main thread waits for the server to take a stream's ports.
+// The longest the main thread waits for the server to take a stream's ports, or to take
+// them away.
 constexpr int kJackStreamWaitMs = 500;
+constexpr int kJackCloseWaitMs = 200;
 
 }  // namespace
 
@@ -39,6 +41,13 @@ JackClient* IDeckAPPHost::EnsureJack(int waitMs)
   }
   mJack->WaitConnected(waitMs);
   return mJack.get();
+}
+
+void IDeckAPPHost::DropJackAudioPorts()
+{
+  if (!mJack || mJack->IsDead()) return;
+  // A server that has not answered the last request is not waited for again.
+  mJack->SetAudio(0, 0, {}, {}, mJack->IsConnected() && !mJack->IsBusy() ? kJackCloseWaitMs : 0);
 }
 
 void IDeckAPPHost::ReleaseJackIfUnused()
@@ -77,7 +86,9 @@ void IDeckAPPHost::JackCycle(JackClient& client, uint32_t frames)
   mSubBlockFrame = 0;
 
   const int ports = client.AudioOutChannels();
-  const bool play = mPlug && frames <= kJackMaxFrames && mJackStreamOn.load(std::memory_order_acquire);
+  // Sequentially consistent: CloseAudio switches the stream off and then waits for the
+  // cycle that may have seen it on (JackClient::AwaitCycleEnd).
+  const bool play = mPlug && frames <= kJackMaxFrames && mJackStreamOn.load();
   if (play)
   {
     const int nIn = mStreamInChannels;

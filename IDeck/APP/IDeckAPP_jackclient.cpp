@@ -570,9 +570,22 @@ bool JackClient::AudioReady() const { return mCore->audioReady.load() && mCore->
 void JackClient::SetHandler(Handler* handler)
 {
   mCore->handler.store(handler);
-  if (handler) return;
-  const auto until = Clock::now() + std::chrono::milliseconds(kRetireWaitMs);
-  while (mCore->inHandler.load() && Clock::now() < until) std::this_thread::yield();
+  if (!handler) AwaitCycleEnd();
+}
+
+void JackClient::AwaitCycleEnd() const
+{
+  // The caller's last store and this load are both sequentially consistent, as are the
+  // cycle's entry and its loads: either the cycle saw the new state, or it is seen here.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  for (int spins = 0; mCore->inHandler.load() && !mCore->gone.load(); ++spins)
+  {
+    // A cycle lasts well under a millisecond, unless its thread was put aside.
+    if (spins < 100)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 uint64_t JackClient::Cycles() const { return mCore->cycles.load(std::memory_order_acquire); }

@@ -84,7 +84,8 @@ public:
   unsigned BufferSize() const;
 
   // Asks for the stream's audio ports, in and out channels, connected in order to the
-  // given ports; 0 and 0 remove them. Waits at most timeoutMs (less while the server does
+  // given ports; 0 and 0 remove them. Ports already there are kept and only connected
+  // anew where their peer changed, so a restarted stream changes nothing on the server. Waits at most timeoutMs (less while the server does
   // not answer): false when the server refused (the ports are removed then), true when
   // done or still on its way.
   bool SetAudio(int inChannels, int outChannels, const std::vector<std::string>& capture,
@@ -98,8 +99,13 @@ public:
   bool IsBusy() const;
 
   // The handler of every cycle from now on; null ends its calls, waiting for a running
-  // cycle to finish (a bounded time).
+  // cycle to finish.
   void SetHandler(Handler* handler);
+  // Waits until no cycle is inside the handler, so that a cycle which read the caller's
+  // state before the caller changed it has ended. The handler never waits on anything, so
+  // this is short; only a server that went away (which may have cancelled its thread inside
+  // a cycle) is not waited for.
+  void AwaitCycleEnd() const;
 
   // Cycles run so far; waits at most timeoutMs for count more (false when they did not come).
   uint64_t Cycles() const;

@@ -20,6 +20,7 @@
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_main.h"
@@ -288,6 +289,30 @@ TEST_F(PreferencesTest, OkCancelAndApply)
     EXPECT_EQ(IniValue(file, "midi", "outchan"), std::to_string(c.outChannel));
     IDeckAPPHost::sInstance.reset();
   }
+}
+
+// A stream restarted by Apply plays on the ports it had: a connection another client made
+// to them stays (the ports were made anew at each restart before).
+TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
+{
+  WriteSettings("");
+  IDeckAPPHost& host = StartHost();
+  jack_client_t* patchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+  ASSERT_NE(patchbay, nullptr);
+  jack_port_t* in = jack_port_register(patchbay, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(jack_activate(patchbay), 0);
+  ASSERT_EQ(jack_connect(patchbay, "Quavermill:outport 0", "patchbay:in"), 0);
+  const int64_t streamBefore = host.GetFirstCallbackTime();
+  RunDialog([](HWND d) {
+    Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "1024");
+    Click(d, IDC_BUTTON_APPLY);
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(WaitForNewStream(streamBefore));
+  EXPECT_TRUE(jack_port_connected_to(in, "Quavermill:outport 0"));
+  EXPECT_TRUE(jack_port_connected_to(jack_port_by_name(patchbay, "Quavermill:outport 0"), "system:playback_1"));
+  jack_client_close(patchbay);
 }
 
 TEST_F(PreferencesTest, AStoredDeviceThatIsGoneShowsTheFirstAndOkFallsBackToTheDefault)

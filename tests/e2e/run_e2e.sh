@@ -288,6 +288,11 @@ if [ "$mode" = host ]; then
     fail "jack_lsp shows other clients or ports than Quavermill's four: $lsp"
   client 240 run host 2 || fail "audio and MIDI through JACK"
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the run"
+  # Running without a display, with audio and MIDI going, never loads the desktop's libraries.
+  if [ "${QM_LAZY_DESKTOP:-}" = 1 ]; then
+    loaded=$(grep -oE 'lib(gtk-3|gdk-3|cairo|pango-1\.0|EGL|GLESv2|curl)\.so[^ ]*' "/proc/$app_pid/maps" | sort -u)
+    [ -z "$loaded" ] || fail "the desktop's libraries were loaded without a display: $loaded"
+  fi
   quit_app TERM
   grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
   client 90 gone 60 || fail "ports left after SIGTERM"

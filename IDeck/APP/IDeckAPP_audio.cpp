@@ -6,6 +6,7 @@
 #include "IDeck/APP/IDeckAPP_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,7 +30,8 @@ namespace ideck {
 
 namespace {
 
-// Polling step and the least time CloseAudio waits for the faded last buffer.
+// The step of CloseAudio's watch on a stalled server while it waits for the faded last
+// buffer, and the least time it waits.
 constexpr int kEndingPollMs = 10;
 constexpr int kMinEndingWaitMs = 200;
 // How long the JACK client's connection is waited for when a driver is chosen, and how
@@ -427,6 +429,7 @@ void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, i
   mSampleRate = sampleRate;
   mEnding.store(false, std::memory_order_release);
   mDone.store(false, std::memory_order_release);
+  mDoneSignal.Clear();
   mFirstCallbackNs.store(0, std::memory_order_release);
   mStreamInChannels = std::max(inputChannels, 0);
   mStreamOutChannels = std::max(outputChannels, 0);
@@ -456,6 +459,28 @@ bool IDeckAPPHost::IsAudioRunning() const
   return Guarded<RtAudioError>([&] { return mDAC->isStreamOpen() && mDAC->isStreamRunning(); }, false);
 }
 
+bool StreamEndSignal::Wait(int ms)
+{
+  if (!mMade)
+  {
+    Sleep(ms);
+    return false;
+  }
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += ms / 1000;
+  until.tv_nsec += (long)(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L)
+  {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  int rc;
+  while ((rc = sem_clockwait(&mSem, CLOCK_MONOTONIC, &until)) != 0 && errno == EINTR)
+  {}
+  return rc == 0;
+}
+
 bool IDeckAPPHost::AwaitFadeOut()
 {
   mEnding.store(true, std::memory_order_release);
@@ -469,7 +494,7 @@ bool IDeckAPPHost::AwaitFadeOut()
   int quiet = 0;
   for (int waited = 0; !mDone.load(std::memory_order_acquire) && waited < limitMs; waited += kEndingPollMs)
   {
-    Sleep(kEndingPollMs);
+    if (mDoneSignal.Wait(kEndingPollMs)) break;
     if (!mAudioOnJack || !mJack) continue;
     const uint64_t now = mJack->Cycles();
     quiet = now == cycles ? quiet + kEndingPollMs : 0;
@@ -594,7 +619,7 @@ void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int fram
 
   // Done only after a buffer that was faded out: an ending asked for while this buffer
   // was being processed gets its faded buffer next time.
-  if (ending) mDone.store(true, std::memory_order_release);
+  if (ending && !mDone.exchange(true, std::memory_order_acq_rel)) mDoneSignal.Post();
   mWaitCount = 1;
 }
 

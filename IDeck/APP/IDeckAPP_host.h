@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <semaphore.h>
+
 #include "IDeck/APP/IDeckAPP_jackclient.h"
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiout.h"
@@ -61,6 +63,37 @@ public:
     if (!Add(s)) delete s;
   }
   void Clear() { Empty(true); }
+};
+
+// The end of a stream's faded last buffer, told by its callback (a post takes no lock) to
+// the main thread, which waits for it a bounded time.
+class StreamEndSignal
+{
+public:
+  StreamEndSignal() { mMade = sem_init(&mSem, 0, 0) == 0; }
+  ~StreamEndSignal()
+  {
+    if (mMade) sem_destroy(&mSem);
+  }
+  StreamEndSignal(const StreamEndSignal&) = delete;
+  StreamEndSignal& operator=(const StreamEndSignal&) = delete;
+
+  void Post()
+  {
+    if (mMade) sem_post(&mSem);
+  }
+  // Forgets an earlier post.
+  void Clear()
+  {
+    while (mMade && sem_trywait(&mSem) == 0)
+    {}
+  }
+  // True when a post came within ms.
+  bool Wait(int ms);
+
+private:
+  sem_t mSem;
+  bool mMade = false;
 };
 
 class IDeckAPPHost : private JackClient::Handler
@@ -454,6 +487,8 @@ protected:
   uint32_t mSubBlockPos = 0;
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mDone{false};
+  // Posted by the callback once, when mDone turns true: the close waits on it.
+  StreamEndSignal mDoneSignal;
   std::atomic<int64_t> mFirstCallbackNs{0};
   // The stream on the JACK client plays (main thread writes, the cycle reads).
   std::atomic<bool> mJackStreamOn{false};

@@ -137,6 +137,9 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
       c = nullptr;
     }
   }
+  // The first walk of the server's port table maps its shared memory in, page by page: done
+  // here, it overlaps whatever the main thread does before it lists the devices.
+  if (c) jack_free(jack_get_ports(c, nullptr, nullptr, 0));
   {
     std::lock_guard<std::mutex> lock(core->mutex);
     if (c) core->serverName = jack_get_client_name(c);

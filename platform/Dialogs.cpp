@@ -3,6 +3,7 @@
 
 #include "platform/Application.h"
 #include "platform/Display.h"
+#include "platform/Keys.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
 #include "platform/WindowNative.h"
@@ -61,6 +62,22 @@ std::string Pattern(const std::string& ext)
 // The desktop dialog running now (the innermost), for the tests' real input.
 GtkWidget* g_shown = nullptr;
 
+// A key the dialog had no use for (its own handlers saw it first) is a key equivalent of
+// the window of ours it is modal over, so that Ctrl+Q quits from a message box or a chooser
+// as from that window.
+gboolean OnUnusedKey(GtkWidget* d, GdkEventKey* e, gpointer)
+{
+  GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(d));
+  if (e->is_modifier || !parent) return FALSE;
+  for (Window* w : Window::Windows())
+    if (Shown(w) == parent)
+    {
+      Ref<Window> keep(w);
+      return w->PerformKeyEquivalent(KeyEventFromGdk(true, e->keyval, e->hardware_keycode, e->state));
+    }
+  return FALSE;
+}
+
 // Runs a dialog modally over its parent, centred on it. A quit ends it as a cancel would
 // (RunLoop::EndAllNested), and while one is under way no dialog runs at all.
 int RunDialog(GtkWidget* d)
@@ -71,6 +88,7 @@ int RunDialog(GtkWidget* d)
     CentreOnParent(d);
   else
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
+  g_signal_connect_after(d, "key-press-event", G_CALLBACK(OnUnusedKey), nullptr);
   GtkWidget* outer = std::exchange(g_shown, d);
   RunLoop::LoopEnder ender([d] { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_DELETE_EVENT); });
   const int r = RunLoop::EndingAllNested() ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(d));

@@ -1,10 +1,11 @@
 # The main window's dialogs and quits on a virtual display of its own, by real input
 # (XTEST through xdotool) and signals. dialogs_test: a quit while Preferences, About or a
-# message box is open ends them and the application cleanly; the dialogs are modal,
-# transient for the main window, centred on it and of fixed size, and block its menus;
-# Cancel puts back a failed Apply. display_test: a missing device is shown on the main
-# window; the X server killed, or not answering at start. Sourced by run_e2e.sh for its
-# dialogs and display modes, after gui_steps.sh, whose helpers it uses.
+# message box is open (a signal, the main window's close, Ctrl+Q) ends them and the
+# application cleanly; the dialogs are modal, transient for the main window, centred on it
+# and of fixed size, and block its menus; Cancel puts back a failed Apply. display_test: a
+# missing device is shown on the main window; the X server killed, or not answering at
+# start. Sourced by run_e2e.sh for its dialogs and display modes, after gui_steps.sh, whose
+# helpers it uses.
 
 # Starts the application on JACK with its main window, and waits for its ports.
 start_with_ports() {
@@ -109,6 +110,13 @@ dialogs_test() {
   "$QM_CLOSE_WINDOW" "$main" || fail "the main window does not take a close request"
   wait_exit "the close box over About"
   client 90 gone 60 || fail "ports left after the close box over About"
+
+  # Ctrl+Q pressed in About quits too, without its OK.
+  start_with_ports
+  open_about
+  xdotool key ctrl+q
+  wait_exit "Ctrl+Q in About"
+  client 90 gone 60 || fail "ports left after Ctrl+Q in About"
 
   # A failed Apply, then Cancel: the settings file and the stream are as before. A failed
   # Apply is said in a message box over Preferences; SIGINT while both are open ends them

@@ -3,8 +3,10 @@
 // return what was typed and chosen, with the application's child dialog shown under the
 // save chooser and used by real clicks and typing; the colour and font choosers hand back
 // their choice or nothing when cancelled; a quit ends a chooser or a message box and the
-// dialog box under it. Skipped without a display.
+// dialog box under it, and Ctrl+Q typed in one is its owner's Quit. Skipped without a
+// display.
 #include "KIT/sash/sash-dlg.h"
+#include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "chooser_extra.h"
 #include "common/temp_folders.h"
@@ -13,6 +15,8 @@
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
+#include "platform/Window.h"
+#include "wnd_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +396,54 @@ TEST(SashDialogsX11, AQuitEndsTheDialogsInsideOut)
     EXPECT_EQ(thens, 1);
     EXPECT_TRUE(afterBoth);
   }
+  qmtest::RemoveFolders({dir});
+}
+
+const SASH_MenuTemplateEntry kQuitBar[] = {
+  {SASH_MENU_SUBMENU_MARK "&File", 0, 0},
+  {"&Quit\tCtrl+Q", 40007, 0},
+  {SASH_MENU_END_MARK, 0, 0},
+};
+
+// Ctrl+Q typed in a message box or a chooser is the key equivalent of the window it is
+// modal over: the window hears its Quit, and the quit ends the dialog.
+TEST(SashDialogsX11, CtrlQInADialogIsItsOwnersQuit)
+{
+  REQUIRE_DIALOG_DISPLAY();
+  const std::string dir = qmtest::MakeTempFolder("qm-ctrlq-x11-");
+  ASSERT_FALSE(dir.empty());
+  Recorder rec;
+  int quits = 0;
+  rec.answer = [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg != WM_COMMAND || w != 40007) return DefWindowProc(h, msg, w, l);
+    quits++;
+    platform::Application::EndModalRuns(nullptr);
+    return 0;
+  };
+  auto view = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+  SetWindowPos(H(view), nullptr, 100, 300, 320, 160, 0);
+  HWND win = SASH_CreateModelessFrameForWindow(H(view), nullptr, 0);
+  HMENU bar = CreatePopupMenu();
+  SASH_GenerateMenuFromList(bar, kQuitBar, (int)(sizeof kQuitBar / sizeof kQuitBar[0]));
+  ASSERT_TRUE(SetMenu(win, bar));
+  ShowWindow(H(view), SW_SHOW);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(w->NativeId())));
+  {
+    Script script({Keys("ctrl+q")});
+    EXPECT_EQ(MessageBox(H(view), "Replace the program?", "Quavermill", MB_OKCANCEL), IDCANCEL);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(quits, 1);
+  }
+  {
+    Script script({Keys("ctrl+q")});
+    EXPECT_EQ(BrowseForFiles("Open program", dir.c_str(), "", false, kChooserFilters), nullptr);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(quits, 2);
+  }
+  DestroyWindow(win);
+  DestroyMenu(bar);
   qmtest::RemoveFolders({dir});
 }
 

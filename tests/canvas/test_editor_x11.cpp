@@ -475,11 +475,7 @@ TEST_F(EditorWindow, RescaledEditorIsCrispAtTwiceTheSize)
 // positions reaches the controls under it.
 TEST_F(EditorWindow, OnAScreenOfScaleTwoItIsCrispAndTakesInputWhereItShows)
 {
-  if (platform::IsDisplayOpen() && !getenv("QM_SCREEN_SCALE_2"))
-    GTEST_SKIP() << "the display was opened at another scale in this process";
-  setenv("GDK_SCALE", "2", 1);
-  setenv("QM_SCREEN_SCALE_2", "1", 1);
-  QM_REQUIRE_DISPLAY();
+  QM_REQUIRE_SCALE_2_DISPLAY();
   Open(300);  // the screen is 540 points high
   ASSERT_EQ(window->BackingScale(), 2.);
   ASSERT_TRUE(WaitFor([&] { return plug->GetUI()->GetScreenScale() == 2.f; }));

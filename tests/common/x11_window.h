@@ -31,6 +31,17 @@ namespace qmtest {
     if (!platform::OpenDisplay()) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";             \
   } while (0)
 
+// Opens the display at screen scale 2 (GDK_SCALE=2), or skips the test when this process
+// has opened it at another scale already.
+#define QM_REQUIRE_SCALE_2_DISPLAY()                                                                                   \
+  do {                                                                                                                 \
+    if (platform::IsDisplayOpen() && !getenv("QM_SCREEN_SCALE_2"))                                                     \
+      GTEST_SKIP() << "the display was opened at another scale in this process";                                       \
+    setenv("GDK_SCALE", "2", 1);                                                                                       \
+    setenv("QM_SCREEN_SCALE_2", "1", 1);                                                                               \
+    QM_REQUIRE_DISPLAY();                                                                                              \
+  } while (0)
+
 // Runs the main loop until done() holds; false after timeoutMs (generous: CI shares its
 // machine).
 inline bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs = 20000)

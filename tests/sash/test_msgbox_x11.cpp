@@ -3,8 +3,8 @@
 // return what was typed and chosen, with the application's child dialog shown under the
 // save chooser and used by real clicks and typing; the colour and font choosers hand back
 // their choice or nothing when cancelled; a quit ends a chooser or a message box and the
-// dialog box under it, and Ctrl+Q typed in one is its owner's Quit. Skipped without a
-// display.
+// dialog box under it, and Ctrl+Q typed in one is its owner's Quit; a message box is centred
+// on its owner at scale 2 too. Skipped without a display.
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-msgbox.h"
@@ -445,6 +445,61 @@ TEST(SashDialogsX11, CtrlQInADialogIsItsOwnersQuit)
   DestroyWindow(win);
   DestroyMenu(bar);
   qmtest::RemoveFolders({dir});
+}
+
+// Where a window lies on the X screen, in the server's pixels.
+struct ScreenRect
+{
+  int x = 0, y = 0, w = 0, h = 0;
+};
+ScreenRect OnScreen(unsigned long xid)
+{
+  ScreenRect r;
+  FILE* f = popen(("xdotool getwindowgeometry --shell " + std::to_string(xid)).c_str(), "r");
+  if (!f) return r;
+  char line[64];
+  while (fgets(line, sizeof line, f))
+    (void)(sscanf(line, "X=%d", &r.x) || sscanf(line, "Y=%d", &r.y) || sscanf(line, "WIDTH=%d", &r.w) ||
+           sscanf(line, "HEIGHT=%d", &r.h));
+  pclose(f);
+  return r;
+}
+
+// On a screen of scale 2 (GDK_SCALE=2) a message box is centred on its owner (it opened at
+// the screen's corner), also while another window of ours has the focus.
+TEST(SashDialogsX11, MessageBoxCentredOnItsOwnerAtScaleTwo)
+{
+  QM_REQUIRE_SCALE_2_DISPLAY();
+  Recorder rec;
+  // A window of its own at a frame in points, shown.
+  auto shown = [](int x, int y, int width, int height) {
+    auto view = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+    SetWindowPos(H(view), nullptr, x, y, width, height, 0);
+    HWND win = SASH_CreateModelessFrameForWindow(H(view), nullptr, 0);
+    ShowWindow(H(view), SW_SHOW);
+    EXPECT_TRUE(qmtest::WaitFor([&] { return SASH_WindowOf(win)->PresentCount() > 0; }));
+    return win;
+  };
+  HWND win = shown(300, 200, 400, 240);
+  platform::Window* w = SASH_WindowOf(win);
+  ASSERT_EQ(w->BackingScale(), 2.);
+  HWND other = shown(20, 20, 160, 100);
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + std::to_string(SASH_WindowOf(other)->NativeId())));
+  ScreenRect owner, box;
+  Script script({{nullptr,
+                  [&] {
+                    box = OnScreen(platform::testing::DialogOnScreen());
+                    owner = OnScreen(w->NativeId());
+                  }},
+                 Keys("Return")});
+  EXPECT_EQ(MessageBox(win, "Replace the program?", "Quavermill", MB_OK), IDOK);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(owner.w, 800);
+  EXPECT_GT(box.w, 0);
+  EXPECT_NEAR(2 * box.x + box.w, 2 * owner.x + owner.w, 2) << box.x << " " << owner.x;
+  EXPECT_NEAR(2 * box.y + box.h, 2 * owner.y + owner.h, 2) << box.y << " " << owner.y;
+  DestroyWindow(other);
+  DestroyWindow(win);
 }
 
 }  // namespace

@@ -272,7 +272,8 @@ if [ "$mode" = host ]; then
   write_settings 0
   start_app
   wait_line "Audio running" 60
-  grep -q 'Audio running on JACK, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
+  # The whole line: the time stamp of the first callback is for QUAVERMILL_AUDIO_DEBUG only.
+  grep -qx 'Audio running on JACK, "system", 48000 Hz, 256 frames' "$work/app$run.out" ||
     fail "unexpected stream: $(grep 'Audio running' "$work/app$run.out")"
   expect_ini audio driver 0
   expect_ini audio outdev system

@@ -3,6 +3,7 @@
 // procedure, which carries the plug-in's editor and answers the menu commands. Closing it
 // ends the host and the application. Called by the application entry (IDeckAPP_main.cpp)
 // with a display only. Main thread only.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -117,16 +118,19 @@ int RunPreferences(HWND owner)
 
 namespace {
 
-// Sizes the window so that its client area is width by height, centred on the screen.
+// Sizes the window so that its client area is width by height, centred on the screen. A
+// window larger than the screen keeps its top left, with the menu bar, on it (the screen's
+// y runs upwards from its bottom edge).
 void FitAndCentre(HWND hwnd, int width, int height)
 {
   RECT client = {}, window = {};
   GetClientRect(hwnd, &client);
   GetWindowRect(hwnd, &window);
-  const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
-  const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
+  const int screenH = GetSystemMetrics(SM_CYSCREEN);
   const int w = width + (window.right - window.left) - (client.right - client.left);
   const int h = height + (window.bottom - window.top) - (client.bottom - client.top);
+  const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2);
+  const int y = std::min(screenH / 2 - height / 2, screenH - h);
   SetWindowPos(hwnd, nullptr, x, y, w, h, 0);
 }
 

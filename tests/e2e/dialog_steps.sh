@@ -3,8 +3,8 @@
 # message box is open (a signal, the main window's close, Ctrl+Q) ends them and the
 # application cleanly; the dialogs are modal, transient for the main window, centred on it
 # and of fixed size, and block its menus; Cancel puts back a failed Apply. display_test: a
-# missing device is shown on the main window; the X server killed, or not answering at
-# start. Sourced by run_e2e.sh for its dialogs and display modes, after gui_steps.sh, whose
+# missing device is shown on the main window; a window taller than the screen (scale 2)
+# keeps its top on it; the X server killed, or not answering at start. Sourced by run_e2e.sh for its dialogs and display modes, after gui_steps.sh, whose
 # helpers it uses.
 
 # Starts the application on JACK with its main window, and waits for its ports.
@@ -146,7 +146,7 @@ dialogs_test() {
 # The display's side: a device missing at start is said on the main window; an X server
 # killed under the application, and one that does not answer at start.
 display_test() {
-  local rc main error
+  local rc main error x y w h
   start_display
 
   # No JACK server: the missing device is said on the main window, in one message box.
@@ -163,6 +163,16 @@ display_test() {
   quit_app TERM
   start_jack
   jack_settings
+
+  # At scale 2 the editor is taller than this screen: the window keeps its top, with the
+  # menu bar, on the screen.
+  export GDK_SCALE=2
+  start_main
+  read -r x y w h <<<"$(geometry "$main")"
+  [ "$h" -gt 1080 ] || fail "the window at scale 2 is $w x $h, want taller than the screen"
+  [ "$x" -ge 0 ] && [ "$y" -eq 0 ] || fail "the window taller than the screen is at $x, $y, want its top at 0"
+  quit_app TERM
+  export GDK_SCALE=1
 
   # The X server killed under the running application: one line, audio and MIDI closed,
   # an exit code of its own.

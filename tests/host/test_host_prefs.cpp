@@ -302,6 +302,12 @@ TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
   jack_port_t* in = jack_port_register(patchbay, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   ASSERT_NE(in, nullptr);
   ASSERT_EQ(jack_activate(patchbay), 0);
+  // The stream plays before a slow server has taken its ports: they are waited for.
+  const auto playsToTheSystem = [patchbay] {
+    jack_port_t* out = jack_port_by_name(patchbay, "Quavermill:outport 0");
+    return out && jack_port_connected_to(out, "system:playback_1");
+  };
+  ASSERT_TRUE(WaitFor(playsToTheSystem));
   ASSERT_EQ(jack_connect(patchbay, "Quavermill:outport 0", "patchbay:in"), 0);
   const int64_t streamBefore = host.GetFirstCallbackTime();
   RunDialog([](HWND d) {
@@ -310,8 +316,8 @@ TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
     Click(d, IDOK);
   });
   EXPECT_TRUE(WaitForNewStream(streamBefore));
+  EXPECT_TRUE(WaitFor(playsToTheSystem));
   EXPECT_TRUE(jack_port_connected_to(in, "Quavermill:outport 0"));
-  EXPECT_TRUE(jack_port_connected_to(jack_port_by_name(patchbay, "Quavermill:outport 0"), "system:playback_1"));
   jack_client_close(patchbay);
 }
 

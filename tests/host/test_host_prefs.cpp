@@ -302,13 +302,17 @@ TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
   jack_port_t* in = jack_port_register(patchbay, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   ASSERT_NE(in, nullptr);
   ASSERT_EQ(jack_activate(patchbay), 0);
+  // The client's name as the server gave it: a client of an earlier try to start, still
+  // closing, may hold "Quavermill".
+  ASSERT_NE(host.GetJackClient(), nullptr);
+  const std::string port = host.GetJackClient()->Name() + ":outport 0";
   // The stream plays before a slow server has taken its ports: they are waited for.
-  const auto playsToTheSystem = [patchbay] {
-    jack_port_t* out = jack_port_by_name(patchbay, "Quavermill:outport 0");
+  const auto playsToTheSystem = [patchbay, port] {
+    jack_port_t* out = jack_port_by_name(patchbay, port.c_str());
     return out && jack_port_connected_to(out, "system:playback_1");
   };
-  ASSERT_TRUE(WaitFor(playsToTheSystem));
-  ASSERT_EQ(jack_connect(patchbay, "Quavermill:outport 0", "patchbay:in"), 0);
+  ASSERT_TRUE(WaitFor(playsToTheSystem)) << port;
+  ASSERT_EQ(jack_connect(patchbay, port.c_str(), "patchbay:in"), 0);
   const int64_t streamBefore = host.GetFirstCallbackTime();
   RunDialog([](HWND d) {
     Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "1024");
@@ -317,7 +321,7 @@ TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
   });
   EXPECT_TRUE(WaitForNewStream(streamBefore));
   EXPECT_TRUE(WaitFor(playsToTheSystem));
-  EXPECT_TRUE(jack_port_connected_to(in, "Quavermill:outport 0"));
+  EXPECT_TRUE(jack_port_connected_to(in, port.c_str()));
   jack_client_close(patchbay);
 }
 

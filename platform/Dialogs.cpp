@@ -218,6 +218,23 @@ bool testing::DialogColourNow(int* rgb)
   return true;
 }
 
+bool testing::DialogEntryText(std::string* text)
+{
+  GtkWidget* focus = g_shown ? gtk_window_get_focus(GTK_WINDOW(g_shown)) : nullptr;
+  if (!focus || !GTK_IS_ENTRY(focus) || !gtk_widget_get_mapped(focus)) return false;
+  *text = gtk_entry_get_text(GTK_ENTRY(focus));
+  return true;
+}
+
+bool testing::DialogFolderNow(std::string* path)
+{
+  if (!g_shown || !GTK_IS_FILE_CHOOSER(g_shown)) return false;
+  gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(g_shown));
+  *path = folder ? folder : "";
+  g_free(folder);
+  return true;
+}
+
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
              int cancelAnswer, Window* owner)
 {

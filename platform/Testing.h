@@ -83,6 +83,12 @@ bool DialogButtonOnScreen(const std::string& label, int* x, int* y);
 bool DialogSwatchOnScreen(int index, int* x, int* y);
 // The colour the shown colour chooser holds now, as 0xRRGGBB; false while none is shown.
 bool DialogColourNow(int* rgb);
+// The text of the shown desktop dialog's entry that has its focus (a chooser's location
+// entry); false while no entry of it has the focus.
+bool DialogEntryText(std::string* text);
+// The folder the shown file chooser has loaded and shows; false while none is shown. (A chooser
+// loads the folder it was given after it is shown; what is typed before that is lost.)
+bool DialogFolderNow(std::string* path);
 // Whether keys typed now reach a window of this process: the X server's keyboard focus is in
 // one, or on the root with the pointer over one.
 bool KeysGoToThisProcess();

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,9 @@ public:
     std::function<bool()> ready;
     std::function<void()> act;
     bool keys = false;  // the act types: the keyboard focus must be ours
+    // The steps from this one are taken again when a desktop dialog is still shown 5 s after a
+    // later one (a chooser busy loading drops what is typed and pressed; three times at most).
+    bool retryFromHere = false;
   };
   // With focusDialog, the first step waits for a desktop dialog and gives it the keyboard.
   explicit Script(std::vector<Step> steps, bool focusDialog = true)
@@ -78,6 +83,7 @@ private:
       mWaitingFor = mNext;
       mSince = now;
     }
+    if (MayRetry(now)) return;
     if (now - mSince > std::chrono::seconds(20))
     {
       GiveUp(now, "step " + std::to_string(mNext) + " never became ready");
@@ -86,6 +92,7 @@ private:
     Step& s = mSteps[mNext];
     if (mFocusDialog && (mNext == 0 || s.keys) && !DialogHasKeys()) return;
     if (s.ready && !s.ready()) return;
+    if (s.retryFromHere) mRetryFrom = mNext;
     mNext++;
     s.act();
   }
@@ -99,12 +106,26 @@ private:
     }
     const bool open =
       platform::testing::DialogOnScreen() || platform::Application::ModalWindow() || platform::testing::PopUpShown();
+    if (open && MayRetry(now)) return;
     if (open && now - mSince > std::chrono::seconds(20))
       GiveUp(now, "still open 20 s after the last step: its input was lost");
   }
+  // Goes back to the last retry point passed, when a desktop dialog still shows 5 s on.
+  bool MayRetry(std::chrono::steady_clock::time_point now)
+  {
+    if (mRetryFrom == kNone || mRetries >= 3 || now - mSince < std::chrono::seconds(5)) return false;
+    if (!platform::testing::DialogOnScreen()) return false;
+    std::fprintf(stderr, "the dialog did not take its input: steps from %zu again\n", mRetryFrom);
+    mRetries++;
+    mNext = mRetryFrom;
+    mWaitingFor = kNone;
+    return true;
+  }
   void GiveUp(std::chrono::steady_clock::time_point now, const std::string& why)
   {
-    ADD_FAILURE() << why;
+    std::string entry;
+    const bool hasEntry = platform::testing::DialogEntryText(&entry);
+    ADD_FAILURE() << why << (hasEntry ? " (the focused entry holds \"" + entry + "\")" : "");
     mGaveUp = true;
     mSince = now;
     qmtest::XTest("key Escape");
@@ -122,8 +143,11 @@ private:
   }
   std::vector<Step> mSteps;
   bool mFocusDialog;
+  static constexpr size_t kNone = (size_t)-1;
   size_t mNext = 0;
-  size_t mWaitingFor = (size_t)-1;
+  size_t mWaitingFor = kNone;
+  size_t mRetryFrom = kNone;
+  int mRetries = 0;
   unsigned long mFocused = 0;
   std::chrono::steady_clock::time_point mSince;
   bool mGaveUp = false;
@@ -160,6 +184,61 @@ inline Script::Step ClickAt(std::function<bool(int*, int*)> where, int button = 
 inline Script::Step Click(const std::string& label)
 {
   return ClickAt([label](int* x, int* y) { return platform::testing::DialogButtonOnScreen(label, x, y); });
+}
+
+// Ctrl+L, which opens a file chooser's location entry and gives it the focus, once the chooser
+// shows this folder (a name typed before it has loaded the folder is lost).
+inline Script::Step OpenLocationEntry(const std::string& folder)
+{
+  // Ctrl+L hides the entry again when it has the focus already (a chooser that remembers it).
+  Script::Step s = {nullptr,
+                    [] {
+                      std::string text;
+                      if (!platform::testing::DialogEntryText(&text)) qmtest::XTest("key ctrl+l");
+                    },
+                    true};
+  s.ready = [folder] {
+    std::string now;
+    return platform::testing::DialogFolderNow(&now) && now == folder;
+  };
+  s.retryFromHere = true;
+  return s;
+}
+
+// Text typed in place of the location entry's once the entry has the focus. Ctrl+L is pressed
+// again every few seconds while it has not (the chooser may still be mapping when the first
+// one comes).
+inline Script::Step TypeInLocationEntry(const std::string& text)
+{
+  Script::Step s = Type(text);
+  s.act = [text] { EXPECT_TRUE(qmtest::XTest("key ctrl+a type --delay 40 '" + text + "'")); };
+  // When Ctrl+L was last pressed: the first look counts as the first press.
+  auto asked = std::make_shared<std::chrono::steady_clock::time_point>();
+  s.ready = [asked] {
+    std::string now;
+    if (platform::testing::DialogEntryText(&now)) return true;
+    const auto t = std::chrono::steady_clock::now();
+    if (*asked == std::chrono::steady_clock::time_point{})
+      *asked = t;
+    else if (t - *asked > std::chrono::seconds(3))
+    {
+      *asked = t;
+      EXPECT_TRUE(qmtest::XTest("key ctrl+l"));
+    }
+    return false;
+  };
+  return s;
+}
+
+// A step taken only once the dialog's focused entry holds this text, all of it typed and
+// taken (a folder's name as the chooser completes it, with a slash, counts too).
+inline Script::Step WhenEntryHolds(const std::string& text, Script::Step s)
+{
+  s.ready = [text] {
+    std::string now;
+    return platform::testing::DialogEntryText(&now) && (now == text || now == text + "/");
+  };
+  return s;
 }
 
 }  // namespace sashtest

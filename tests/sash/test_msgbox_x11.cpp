@@ -118,7 +118,7 @@ TEST(SashDialogsX11, OpenAndFolderChoosersTakeTypedNames)
   std::ofstream(dir + "/two.fxp") << "x";
   ASSERT_EQ(mkdir((dir + "/presets").c_str(), 0755), 0);
   {
-    Script script({Keys("ctrl+l"), Type("one.fxp"), Keys("Return")});
+    Script script({OpenLocationEntry(dir), TypeInLocationEntry("one.fxp"), WhenEntryHolds("one.fxp", Keys("Return"))});
     char* block = BrowseForFiles("Open program", dir.c_str(), "", false, kChooserFilters);
     EXPECT_TRUE(script.Done());
     ASSERT_NE(block, nullptr);
@@ -132,7 +132,7 @@ TEST(SashDialogsX11, OpenAndFolderChoosersTakeTypedNames)
     EXPECT_TRUE(script.Done());
   }
   {
-    Script script({Keys("ctrl+l"), Type("presets"), Click("Open")});
+    Script script({OpenLocationEntry(dir), TypeInLocationEntry("presets"), WhenEntryHolds("presets", Click("Open"))});
     char out[512] = "";
     EXPECT_TRUE(BrowseForDirectory("Program folder", dir.c_str(), out, sizeof out));
     EXPECT_TRUE(script.Done());
@@ -319,7 +319,11 @@ TEST(SashDialogsX11, ChooserFromAModalDialog)
       {[] { return IsDlgButtonChecked(g_extra.dialog, 101) == 1; }, [] { Click("Save").act(); }}},
      dir + "/song.fxp"},
     {"open, cancelled", 1, false, {Keys("Escape")}, ""},
-    {"folder", 2, false, {Keys("ctrl+l"), Type("presets"), Click("Open")}, dir + "/presets"},
+    {"folder",
+     2,
+     false,
+     {OpenLocationEntry(dir), TypeInLocationEntry("presets"), WhenEntryHolds("presets", Click("Open"))},
+     dir + "/presets"},
   };
   for (const Case& c : cases)
   {

@@ -1,10 +1,9 @@
-// IVKnobControl: layout, hit test, value text entry and reset, and the drawing of the arc,
-// the handle and the pointer.
+// IVKnobControl: the knob's geometry and drag area, and the drawing of the arc, the handle and
+// the pointer. The label, value text, hit test and reset come from IVContinuousControl.
 #include "ICanvas/Controls/IVKnobControl.h"
 
 #include <algorithm>
 
-#include "ICanvas/Controls/IVParamText.h"
 #include "ICanvas/ICanvas.h"
 
 namespace ideck::icanvas {
@@ -12,36 +11,22 @@ namespace ideck::icanvas {
 IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                              bool valueIsEditable, bool valueInWidget, float angleMin, float angleMax,
                              float angleAnchor, EDirection direction, double gearing, float trackSize)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing),
-      IVectorBase(style, false, valueInWidget),
+    : IVContinuousControl(label, style, valueIsEditable, valueInWidget, trackSize, bounds, paramIdx, direction,
+                          gearing),
       mAngleMin(angleMin),
       mAngleMax(angleMax),
       mAnchorAngle(angleAnchor)
-{
-  SetUp(label, valueIsEditable, trackSize);
-}
+{}
 
 IVKnobControl::IVKnobControl(const IRECT& bounds, IControlActionFunc action, const char* label, const IVStyle& style,
                              bool valueIsEditable, bool valueInWidget, float angleMin, float angleMax,
                              float angleAnchor, EDirection direction, double gearing, float trackSize)
-    : IKnobControlBase(bounds, std::move(action), direction, gearing),
-      IVectorBase(style, false, valueInWidget),
+    : IVContinuousControl(label, style, valueIsEditable, valueInWidget, trackSize, bounds, std::move(action), direction,
+                          gearing),
       mAngleMin(angleMin),
       mAngleMax(angleMax),
       mAnchorAngle(angleAnchor)
-{
-  SetUp(label, valueIsEditable, trackSize);
-}
-
-void IVKnobControl::SetUp(const char* label, bool valueIsEditable, float trackSize)
-{
-  mShape = kShapeEllipse;
-  mTrackSize = trackSize;
-  mHideCursorOnDrag = mStyle.hideCursor;
-  mDisablePrompt = !valueIsEditable;
-  mText = mStyle.valueText;
-  AttachIControl(this, label);
-}
+{}
 
 float IVKnobControl::GetRadius() const
 {
@@ -60,14 +45,6 @@ IRECT IVKnobControl::GetKnobDragBounds()
   if (w.W() > w.H()) return w.GetCentredInside(std::max(1.f, w.H() / 2.f), w.H());
   const float width = std::max(1.f, w.W()), height = w.W() / 2.f;
   return w.GetCentredInside(width, height > 0.f ? height : width);
-}
-
-void IVKnobControl::Draw(ICanvas& g)
-{
-  DrawBackground(g, mRECT);
-  DrawLabel(g);
-  DrawWidget(g);
-  DrawValue(g, mValueMouseOver);
 }
 
 void IVKnobControl::DrawWidget(ICanvas& g)
@@ -96,54 +73,10 @@ void IVKnobControl::DrawPointer(ICanvas& g, float angle, float cx, float cy, flo
                    mPointerThickness);
 }
 
-void IVKnobControl::OnInit() { ShowParamNameAndValue(*this, GetParam(0)); }
-
-void IVKnobControl::OnResize()
-{
-  SetTargetRECT(MakeRects(mRECT, false));
-  mMouseIsOver = false;
-  SetDirty(false);
-}
-
-bool IVKnobControl::IsHit(float x, float y) const
-{
-  return (!mDisablePrompt && mValueBounds.Contains(x, y)) || mWidgetBounds.Contains(x, y);
-}
-
 void IVKnobControl::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
-  if (mStyle.showValue && mValueBounds.Contains(x, y))
-    PromptUserInput(mValueBounds, 0);
-  else
-    IKnobControlBase::OnMouseDown(x, y, mod);
+  IVContinuousControl::OnMouseDown(x, y, mod);
   SetDirty(false);
-}
-
-void IVKnobControl::OnMouseUp(float x, float y, const IMouseMod& mod)
-{
-  IKnobControlBase::OnMouseUp(x, y, mod);
-  SetDirty(true);
-}
-
-void IVKnobControl::OnMouseDblClick(float x, float y, const IMouseMod&) { SetValueToDefault(GetValIdxForPos(x, y)); }
-
-void IVKnobControl::OnMouseOver(float x, float y, const IMouseMod& mod)
-{
-  if (mStyle.showValue && !mDisablePrompt) mValueMouseOver = mValueBounds.Contains(x, y);
-  IKnobControlBase::OnMouseOver(x, y, mod);
-  SetDirty(false);
-}
-
-void IVKnobControl::OnMouseOut()
-{
-  mValueMouseOver = false;
-  IKnobControlBase::OnMouseOut();
-}
-
-void IVKnobControl::SetDirty(bool push, int)
-{
-  IControl::SetDirty(push, -1);
-  if (const IParam* p = GetParam(0)) mValueStr = ParamDisplayWithLabel(p);
 }
 
 }  // namespace ideck::icanvas

@@ -3,12 +3,11 @@
 // entry, and a double click resets the default. The stock control library; main thread only.
 #pragma once
 
-#include "ICanvas/IControlBases.h"
-#include "ICanvas/IVectorBase.h"
+#include "ICanvas/Controls/IVContinuousControl.h"
 
 namespace ideck::icanvas {
 
-class IVKnobControl : public IKnobControlBase, public IVectorBase
+class IVKnobControl : public IVContinuousControl<IKnobControlBase>
 {
 public:
   // Angles in degrees, 0 up and clockwise.
@@ -21,21 +20,12 @@ public:
                 float angleMin = -135.f, float angleMax = 135.f, float angleAnchor = -135.f,
                 EDirection direction = kVertical, double gearing = 4., float trackSize = 2.f);
 
-  void Draw(ICanvas& g) override;
   void DrawWidget(ICanvas& g) override;
   virtual void DrawIndicatorTrack(ICanvas& g, float angle, float cx, float cy, float radius);
   virtual void DrawPointer(ICanvas& g, float angle, float cx, float cy, float radius);
 
-  void OnInit() override;
-  void OnResize() override;
-  bool IsHit(float x, float y) const override;
+  // Redraws after a press, on the value text or on the knob.
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
-  void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
-  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-  void OnMouseOut() override;
-  // All value slots, whatever index is given; the value text follows the parameter.
-  void SetDirty(bool push = true, int valIdx = -1) override;
 
   float GetRadius() const;
   IRECT GetTrackBounds() const;
@@ -49,10 +39,6 @@ protected:
   float mAngleMin;
   float mAngleMax;
   float mAnchorAngle;
-  bool mValueMouseOver = false;
-
-private:
-  void SetUp(const char* label, bool valueIsEditable, float trackSize);
 };
 
 }  // namespace ideck::icanvas

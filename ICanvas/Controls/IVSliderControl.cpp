@@ -1,10 +1,9 @@
-// IVSliderControl: layout of the track, hit test, value text entry and reset, and the
-// drawing of the track, its filled part and the handle.
+// IVSliderControl: layout of the track, and the drawing of the track, its filled part and the
+// handle. The label, value text, hit test and reset come from IVContinuousControl.
 #include "ICanvas/Controls/IVSliderControl.h"
 
 #include <algorithm>
 
-#include "ICanvas/Controls/IVParamText.h"
 #include "ICanvas/ICanvas.h"
 
 namespace ideck::icanvas {
@@ -12,42 +11,27 @@ namespace ideck::icanvas {
 IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                  bool valueIsEditable, EDirection direction, double gearing, float handleSize,
                                  float trackSize, bool handleInsideTrack, float handleXOffset, float handleYOffset)
-    : ISliderControlBase(bounds, paramIdx, direction, gearing, handleSize),
-      IVectorBase(style, false, false),
+    : IVContinuousControl(label, style, valueIsEditable, false, trackSize, bounds, paramIdx, direction, gearing,
+                          handleSize),
       mHandleInsideTrack(handleInsideTrack),
       mHandleXOffset(handleXOffset),
       mHandleYOffset(handleYOffset)
-{
-  SetUp(label, valueIsEditable, trackSize);
-}
+{}
 
 IVSliderControl::IVSliderControl(const IRECT& bounds, IControlActionFunc action, const char* label,
                                  const IVStyle& style, bool valueIsEditable, EDirection direction, double gearing,
                                  float handleSize, float trackSize, bool handleInsideTrack, float handleXOffset,
                                  float handleYOffset)
-    : ISliderControlBase(bounds, std::move(action), direction, gearing, handleSize),
-      IVectorBase(style, false, false),
+    : IVContinuousControl(label, style, valueIsEditable, false, trackSize, bounds, std::move(action), direction,
+                          gearing, handleSize),
       mHandleInsideTrack(handleInsideTrack),
       mHandleXOffset(handleXOffset),
       mHandleYOffset(handleYOffset)
-{
-  SetUp(label, valueIsEditable, trackSize);
-}
-
-void IVSliderControl::SetUp(const char* label, bool valueIsEditable, float trackSize)
-{
-  mShape = kShapeEllipse;
-  mTrackSize = trackSize;
-  mHideCursorOnDrag = mStyle.hideCursor;
-  mDisablePrompt = !valueIsEditable;
-  mText = mStyle.valueText;
-  AttachIControl(this, label);
-}
+{}
 
 void IVSliderControl::OnResize()
 {
-  SetTargetRECT(MakeRects(mRECT, false));
-  mMouseIsOver = false;
+  LayOutRects();
   const IRECT inner = mWidgetBounds.GetPadded(-mHandleSize);
   if (mDirection == kVertical)
     mTrack = IRECT(inner.MW() - mTrackSize, inner.T, inner.MW() + mTrackSize, inner.B);
@@ -77,14 +61,6 @@ IRECT IVSliderControl::GetHandleBounds() const
   return IRECT(px - h, py - h, px + h, py + h);
 }
 
-void IVSliderControl::Draw(ICanvas& g)
-{
-  DrawBackground(g, mRECT);
-  DrawLabel(g);
-  DrawWidget(g);
-  DrawValue(g, mValueMouseOver);
-}
-
 void IVSliderControl::DrawWidget(ICanvas& g)
 {
   if (mTrackSize > 0.f) DrawTrack(g, GetFilledBounds());
@@ -112,48 +88,6 @@ void IVSliderControl::DrawTrack(ICanvas& g, const IRECT& filled)
 void IVSliderControl::DrawHandle(ICanvas& g, const IRECT& bounds)
 {
   DrawPressableShape(g, mShape, bounds, mMouseDown, mMouseIsOver, IsDisabled());
-}
-
-void IVSliderControl::OnInit() { ShowParamNameAndValue(*this, GetParam(0)); }
-
-bool IVSliderControl::IsHit(float x, float y) const
-{
-  return (!mDisablePrompt && mValueBounds.Contains(x, y)) || mWidgetBounds.Contains(x, y);
-}
-
-void IVSliderControl::OnMouseDown(float x, float y, const IMouseMod& mod)
-{
-  if (mStyle.showValue && mValueBounds.Contains(x, y))
-    PromptUserInput(mValueBounds, 0);
-  else
-    ISliderControlBase::OnMouseDown(x, y, mod);
-}
-
-void IVSliderControl::OnMouseUp(float x, float y, const IMouseMod& mod)
-{
-  ISliderControlBase::OnMouseUp(x, y, mod);
-  SetDirty(true);
-}
-
-void IVSliderControl::OnMouseDblClick(float x, float y, const IMouseMod&) { SetValueToDefault(GetValIdxForPos(x, y)); }
-
-void IVSliderControl::OnMouseOver(float x, float y, const IMouseMod& mod)
-{
-  if (mStyle.showValue && !mDisablePrompt) mValueMouseOver = mValueBounds.Contains(x, y);
-  ISliderControlBase::OnMouseOver(x, y, mod);
-  SetDirty(false);
-}
-
-void IVSliderControl::OnMouseOut()
-{
-  mValueMouseOver = false;
-  ISliderControlBase::OnMouseOut();
-}
-
-void IVSliderControl::SetDirty(bool push, int)
-{
-  IControl::SetDirty(push, -1);
-  if (const IParam* p = GetParam(0)) mValueStr = ParamDisplayWithLabel(p);
 }
 
 }  // namespace ideck::icanvas

@@ -4,12 +4,11 @@
 // main thread only.
 #pragma once
 
-#include "ICanvas/IControlBases.h"
-#include "ICanvas/IVectorBase.h"
+#include "ICanvas/Controls/IVContinuousControl.h"
 
 namespace ideck::icanvas {
 
-class IVSliderControl : public ISliderControlBase, public IVectorBase
+class IVSliderControl : public IVContinuousControl<ISliderControlBase>
 {
 public:
   // The handle size is half the handle's side; the track size is half the track's width.
@@ -22,21 +21,12 @@ public:
                   double gearing = 4., float handleSize = 8.f, float trackSize = 2.f, bool handleInsideTrack = false,
                   float handleXOffset = 0.f, float handleYOffset = 0.f);
 
-  void Draw(ICanvas& g) override;
   void DrawWidget(ICanvas& g) override;
   virtual void DrawTrack(ICanvas& g, const IRECT& filled);
   virtual void DrawHandle(ICanvas& g, const IRECT& bounds);
 
-  void OnInit() override;
+  // Lays out the rectangles and the track.
   void OnResize() override;
-  bool IsHit(float x, float y) const override;
-  void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
-  void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
-  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-  void OnMouseOut() override;
-  // All value slots, whatever index is given; the value text follows the parameter.
-  void SetDirty(bool push = true, int valIdx = -1) override;
 
   // The filled part of the track at the current value, and the handle's square.
   IRECT GetFilledBounds() const;
@@ -44,12 +34,8 @@ public:
 
 protected:
   bool mHandleInsideTrack;
-  bool mValueMouseOver = false;
   float mHandleXOffset;
   float mHandleYOffset;
-
-private:
-  void SetUp(const char* label, bool valueIsEditable, float trackSize);
 };
 
 }  // namespace ideck::icanvas

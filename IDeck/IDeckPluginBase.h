@@ -125,8 +125,13 @@ public:
   // Appends the bank chunk: for every slot its name (string), its initialised flag (one
   // byte) and, when initialised, its state.
   virtual bool SerializePresets(IByteChunk& chunk) const;
-  // Reads a bank chunk into the slots, applying each initialised slot's state and
-  // capturing it again; then restores the slot that was current. Returns the position
+  // The state that applying chunk's state from startPos and capturing it again gives,
+  // appended to out, without the live state having to hold it. Returns the position after
+  // the state in chunk, or a negative value where UnserializeState refuses it. The default
+  // applies and captures it, so the live state holds it afterwards.
+  virtual int CaptureChunkState(const IByteChunk& chunk, int startPos, IByteChunk& out);
+  // Reads a bank chunk into the slots, each initialised slot's state as applying and
+  // capturing it would leave it (CaptureChunkState); then restores the slot that was current. Returns the position
   // after the bank, or -1 when the bank is incomplete or damaged, in which case the
   // slots, the current index and the live state are left as they were.
   virtual int UnserializePresets(const IByteChunk& chunk, int startPos);

@@ -240,6 +240,13 @@ bool IPluginBase::CaptureChunkAsState(const IByteChunk& in, IByteChunk& out)
   return ok;
 }
 
+int IPluginBase::CaptureChunkState(const IByteChunk& chunk, int startPos, IByteChunk& out)
+{
+  const int end = UnserializeState(chunk, startPos);
+  if (end < 0) return -1;
+  return SerializeState(out) ? end : -1;
+}
+
 bool IPluginBase::SerializePresets(IByteChunk& chunk) const
 {
   const int n = NPresets();
@@ -289,11 +296,12 @@ int IPluginBase::DoUnserializePresets(const IByteChunk& chunk, int pos)
     p->mInitialized = initialized != 0;
     p->mChunk.Clear();
     if (!initialized) continue;
-    // The state carries no length: applying it finds its end. It must move forward and
+    // The state carries no length: reading it finds its end. It must move forward and
     // stay inside the chunk.
-    const int end = UnserializeState(chunk, pos);
-    if (end <= pos || end > chunk.Size()) return -1;
-    if (!CapturePreset(p) || p->mChunk.Size() == 0) return -1;
+    IByteChunk state;
+    const int end = CaptureChunkState(chunk, pos, state);
+    if (end <= pos || end > chunk.Size() || state.Size() == 0) return -1;
+    p->mChunk = std::move(state);
     pos = end;
   }
   return pos;

@@ -149,12 +149,17 @@ public:
   // its parameter's range, and returns the position after it. A chunk too short for its
   // values or holding a number that is not finite is refused with -1 and nothing changes.
   int UnserializeState(const ideck::IByteChunk& chunk, int startPos) override;
+  // The state UnserializeState and then SerializeState would give, without applying it.
+  int CaptureChunkState(const ideck::IByteChunk& chunk, int startPos, ideck::IByteChunk& out) override;
   // Every step and parameter to its default; the current program becomes "Init".
   void initProgram() override;
   // The copied program into the current one; nothing without a copy.
   void pastePreset() override;
   // The editor's program change: notes off, the current program kept, program index loaded.
   void changePreset(int index) override;
+
+  // The size of the valid state at startPos (its version in version), or -1.
+  int checkStateChunk(const ideck::IByteChunk& chunk, int startPos, int32_t* version) const;
 
   // --- Editor: layout ---
   // Stores the layout below as the editor delegate's layout function. Construction only.

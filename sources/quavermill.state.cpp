@@ -34,35 +34,38 @@ bool Quavermill::SerializeState(ideck::IByteChunk& chunk) const
   return paramsOk && chunk.Size() > 0;
 }
 
-int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
+int Quavermill::checkStateChunk(const ideck::IByteChunk& chunk, int startPos, int32_t* version) const
 {
-  // A state of any version is read, every value rounded and clamped into its parameter's
-  // range. Only a chunk too short for its values or holding a number that is not finite is
-  // refused, and that is checked before anything is applied, so a refused chunk changes
-  // nothing: neither the values nor the version nor the flag.
-  if (startPos < 0) return -1;
-  int32_t version = 0;
-  const int valuesPos = chunk.Get(&version, startPos);
-  if (valuesPos < 0) return -1;
-  const bool hasFollow = version >= kFirstVersionWithFollow;
-  const int size = kStateChunkSize - (hasFollow ? 0 : 1);
-  if (chunk.Size() - startPos < size) return -1;
-
-  const int nParams = NParams();
-  if (nParams != kNumParams) return -1;
-  int pos = valuesPos;
+  // A state of any version is read. Only a chunk too short for its values or holding a
+  // number that is not finite is refused.
+  if (startPos < 0 || chunk.Get(version, startPos) < 0) return -1;
+  const int size = kStateChunkSize - (*version >= kFirstVersionWithFollow ? 0 : 1);
+  if (chunk.Size() - startPos < size || NParams() != kNumParams) return -1;
+  const uint8_t* values = chunk.GetData() + startPos + sizeof(int32_t);
   for (int i = 0; i < kNumParams + kNumStepParams; ++i)
   {
-    double v = 0.0;
-    pos = chunk.Get(&v, pos);
-    if (pos < 0 || !std::isfinite(v)) return -1;
+    double v;
+    memcpy(&v, values + sizeof(double) * i, sizeof(v));
+    if (!std::isfinite(v)) return -1;
   }
+  return size;
+}
+
+int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
+{
+  // Every value is rounded and clamped into its parameter's range. A refused chunk changes
+  // nothing: neither the values nor the version nor the flag.
+  int32_t version = 0;
+  const int size = checkStateChunk(chunk, startPos, &version);
+  if (size < 0) return -1;
+  const bool hasFollow = size == kStateChunkSize;
+  const int valuesPos = startPos + (int)sizeof(int32_t);
   uint8_t follow = 0;
-  if (hasFollow && chunk.Get(&follow, pos) < 0) return -1;
+  if (hasFollow) chunk.Get(&follow, startPos + size - 1);
 
   mStateVersion = version;
   // The 46 parameters, each set and announced to the engine (OnParamChange).
-  pos = UnserializeParams(chunk, valuesPos);
+  int pos = UnserializeParams(chunk, valuesPos);
   for (int r = 0; r < kNumRows; ++r)
   {
     for (int s = 0; s < kNumSteps; ++s)
@@ -73,6 +76,34 @@ int Quavermill::UnserializeState(const ideck::IByteChunk& chunk, int startPos)
     }
   }
   mBankFollow = follow != 0;
+  return startPos + size;
+}
+
+int Quavermill::CaptureChunkState(const ideck::IByteChunk& chunk, int startPos, ideck::IByteChunk& out)
+{
+  // What SerializeState writes once UnserializeState has applied the chunk: this version,
+  // each value as its parameter stores it, the flag as 0 or 1.
+  int32_t version = 0;
+  const int size = checkStateChunk(chunk, startPos, &version);
+  if (size < 0) return -1;
+  const int at = out.Size();
+  uint8_t* p = out.Resize(at + kStateChunkSize);
+  if (!p) return -1;
+  p += at;
+  const int32_t ours = kStateVersion;
+  memcpy(p, &ours, sizeof(ours));
+  p += sizeof(ours);
+  const uint8_t* in = chunk.GetData() + startPos + sizeof(int32_t);
+  // Parameter indices run in the chunk's order: the 46, then the steps row by row.
+  for (int i = 0; i < kNumParams + kNumStepParams; ++i)
+  {
+    double v;
+    memcpy(&v, in + sizeof(double) * i, sizeof(v));
+    v = getParameter(i)->Constrain(v);
+    memcpy(p + sizeof(double) * i, &v, sizeof(v));
+  }
+  p[sizeof(double) * (kNumParams + kNumStepParams)] =
+    size == kStateChunkSize && in[sizeof(double) * (kNumParams + kNumStepParams)] != 0 ? 1 : 0;
   return startPos + size;
 }
 

@@ -457,6 +457,65 @@ TEST_F(StateRefusal, RandomBytesAreReadIntoRangeOrRefusedWhole)
   EXPECT_GT(read, kRounds / 10);
 }
 
+TEST_F(StateTest, ABanksStatesAreTakenAsApplyingAndCapturingThemLeavesThem)
+{
+  // Against the framework's way, which applies each state to a second instrument and
+  // captures it: the same bytes and end for every state, and the same refusals, without the
+  // live state changing. Hand-made states first, then random ones.
+  std::vector<std::vector<uint8_t>> states;
+  const std::vector<uint8_t> good = bytesOf(serialize(*plug));
+  auto with = [&](int pos, auto value) {
+    std::vector<uint8_t> bytes = good;
+    memcpy(bytes.data() + pos, &value, sizeof(value));
+    return bytes;
+  };
+  states.push_back(good);
+  states.push_back(with(0, (int32_t)1007));  // no flag: one byte shorter
+  states.push_back(with(kFollowPos, (uint8_t)2));
+  states.push_back(with(ParamPos(Quavermill::kTempo), 97.5));
+  states.push_back(with(ParamPos(Quavermill::kSwing), -0.0));
+  states.push_back(with(ParamPos(46 + 256 * Row::kRowPitch + 3), -0.0));
+  states.push_back(with(ParamPos(46 + 256 * Row::kRowVelocity + 9), 64.5));
+  states.push_back(with(ParamPos(46 + 256 * Row::kRowGate + 255), 1e300));
+  states.push_back(with(ParamPos(Quavermill::kControlA), std::numeric_limits<double>::infinity()));
+  std::vector<uint8_t> cut = good;
+  cut.pop_back();
+  states.push_back(cut);
+  std::mt19937 rng(20251214u);
+  for (int round = 0; round < 40; ++round)
+  {
+    std::vector<uint8_t> bytes(kChunkSize);
+    for (uint8_t& b : bytes) b = (uint8_t)(rng() & 255);
+    // Versions on both sides of the flag's first one, and mostly finite values.
+    const int32_t version = round % 2 ? 1007 : 1201;
+    memcpy(bytes.data(), &version, 4);
+    for (int i = 0; i <= Quavermill::kLastParam; ++i)
+    {
+      const ideck::IParam* param = plug->getParameter(i);
+      const double v = param->GetMin() - 3 + (param->GetRange() + 6) * (double)(rng() % 100000) / 99999.0;
+      if (round % 5) memcpy(bytes.data() + ParamPos(i), &v, 8);
+    }
+    states.push_back(bytes);
+  }
+
+  scribble(*plug, 3);
+  const std::vector<uint8_t> live = Snapshot(*plug);
+  const auto applied = MakeInstrument();
+  int taken = 0;
+  for (size_t k = 0; k < states.size(); ++k)
+  {
+    SCOPED_TRACE("state " + std::to_string(k));
+    const ideck::IByteChunk in = fromBytes(states[k]);
+    ideck::IByteChunk fast, reference;
+    const int end = plug->CaptureChunkState(in, 0, fast);
+    ASSERT_EQ(end, applied->ideck::IPluginBase::CaptureChunkState(in, 0, reference));
+    EXPECT_EQ(bytesOf(fast), bytesOf(reference));
+    EXPECT_EQ(Snapshot(*plug), live);
+    taken += end > 0;
+  }
+  EXPECT_GT(taken, 20);
+}
+
 TEST_F(StateRefusal, AProgramFileWithABadStateLeavesEverythingAsItWas)
 {
   // An FXP whose state has a NaN: the file loader must refuse it as a whole.

@@ -255,7 +255,10 @@ private:
   char mParamGroup[kMaxNameLen] = {};
   Shape* mShape;
   DisplayFunc mDisplayFunction;
-  KIT_TypedBuf<DisplayText> mDisplayTexts;
+  // Grown a few entries at a time: most parameters have two texts or none, and a page for
+  // each of the instrument's hundreds of parameters with texts slowed its start-up.
+  static constexpr int kDisplayTextGranul = 4 * (int)sizeof(DisplayText);
+  KIT_TypedBuf<DisplayText> mDisplayTexts{kDisplayTextGranul};
 };
 
 }  // namespace ideck

@@ -77,6 +77,20 @@ int OnIOError(Display*)
   _exit(code);
 }
 
+// GTK's start on the display. GDK would probe GLX there to pick visuals for drawing through
+// its GL contexts, which loads the GL driver (on Mesa its shader compiler too) and took
+// longer than the rest of the start on a software renderer. Nothing draws through GDK's GL:
+// the GPU layer has a context of its own. The user's own GDK_GL setting is left alone, and
+// ours does not reach the programs the application starts.
+bool InitGtk()
+{
+  const bool ours = !getenv("GDK_GL");
+  if (ours) setenv("GDK_GL", "disable", 0);
+  const bool ok = gtk_init_check(nullptr, nullptr);
+  if (ours) unsetenv("GDK_GL");
+  return ok;
+}
+
 }  // namespace
 
 bool OpenDisplay()
@@ -88,7 +102,7 @@ bool OpenDisplay()
     if (d && *d && Answers(d))
     {
       gdk_set_allowed_backends("x11");
-      if (gtk_init_check(nullptr, nullptr))
+      if (InitGtk())
       {
         g_state = 1;
         gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);

@@ -4,6 +4,8 @@
 // Sections: content · frame · menu bar · ordering · drawing · events.
 #include "platform/Window.h"
 
+#include "KIT/KIT_StartupTrace.h"
+
 #include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Event.h"
@@ -219,6 +221,7 @@ void Window::OrderFront()
   mVisible = true;
   mMiniaturized = false;
   if (mNative) mNative->Show();
+  kit::StartupMark("window shown");
   DisplayIfNeeded();
 }
 

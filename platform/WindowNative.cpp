@@ -3,6 +3,8 @@
 // resizes come back as frame changes.
 #include "platform/WindowNative.h"
 
+#include "KIT/KIT_StartupTrace.h"
+
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/Drag.h"
@@ -247,7 +249,11 @@ gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data)
 
 }  // namespace
 
-void Window::Native::NotePresented(Window* w) { w->mPresents++; }
+void Window::Native::NotePresented(Window* w)
+{
+  if (w->mPresents < 3) kit::StartupMark("window painted");
+  w->mPresents++;
+}
 
 void Window::Native::ForgetClicks() { g_clicks.Forget(); }
 

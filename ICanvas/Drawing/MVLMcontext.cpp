@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "KIT/KIT_StartupTrace.h"
+
 namespace {
 
 constexpr int kMinVerts = 4096, kMinIndexes = 4096, kMinUniforms = 128, kMinCalls = 128;
@@ -72,11 +74,13 @@ bool MVLMcontext_vQuavermill_app::renderCreate()
   if (!_metalLayer->GetDevice()) _metalLayer->SetDevice(gpu::Device::CreateSystemDefault());
   device = _metalLayer->GetDevice();
   if (!device) return false;
+  kit::StartupMark("GPU device made");
   _metalLayer->SetOpaque(false);
 
   std::string error;
   std::shared_ptr<gpu::Library> library = device->NewLibrary(mvlm_shader_source, &error);
   checkError(error, "init library");
+  kit::StartupMark("shaders compiled");
   if (!library) return false;
   _vertexFunction = library->NewFunction("vertexShader");
   const bool aa = _flags & VLM_FLAG_ANTIALIAS;

@@ -15,6 +15,7 @@
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "ICanvas/Platforms/ICanvasPlatformMenu.h"
+#include "KIT/KIT_StartupTrace.h"
 #include "platform/Cursor.h"
 #include "platform/Font.h"
 #include "platform/Menu.h"
@@ -65,10 +66,12 @@ void* ICanvasLinux::OpenWindow(void* parent)
   auto* parentView = static_cast<platform::View*>(parent);
   mView = platform::MakeRef<ICanvasView>(this);
   OnViewInitialized(GetView()->GetLayer());
+  kit::StartupMark("editor renderer made");
   const platform::Window* window = parentView ? parentView->GetWindow() : nullptr;
   const std::vector<platform::Screen> screens = platform::Screens();
   SetScreenScale(window ? (float)window->BackingScale() : screens.empty() ? 1.f : (float)screens[0].scale);
   mDelegate->LayoutUI(this);
+  kit::StartupMark("editor laid out");
   UpdateTooltips();
   mDelegate->OnUIOpen();
   if (parentView)

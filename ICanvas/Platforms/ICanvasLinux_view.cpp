@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ICanvas/Platforms/ICanvasLinux.h"
+#include "KIT/KIT_StartupTrace.h"
 #include "platform/Event.h"
 #include "platform/FieldEditor.h"
 #include "platform/Graphics.h"
@@ -86,6 +87,7 @@ bool ICanvasView::Render()
   if (!mGraphics->IsDirty(mDirtyRects)) return false;
   mGraphics->SetAllControlsClean();
   mGraphics->Draw(mDirtyRects);
+  if (mFramesDrawn == 0) kit::StartupMark("first editor frame drawn");
   ++mFramesDrawn;
   return true;
 }

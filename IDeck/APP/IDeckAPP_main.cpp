@@ -12,6 +12,7 @@
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_host.h"
 #include "IDeck/IDeckPaths.h"
+#include "KIT/KIT_StartupTrace.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-app.h"
 #include "KIT/sash/sash-ctrl.h"
@@ -24,6 +25,7 @@
 #include "platform/Event.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
+#include "platform/gpu/Gpu.h"
 
 HWND gHWND = nullptr;
 
@@ -226,6 +228,7 @@ void QuitApplication()
 int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName)
 {
   kit::SetThreadRole(kit::ThreadRole::kMain);
+  kit::StartupMark("main");
   // Before any device is touched: the sound libraries print through our handlers.
   InitAudioDiagnostics();
   gPlugFactory = factory;
@@ -234,12 +237,15 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   // Status lines reach a log or a pipe as they are printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   // The windows are made on the display when one opens; without one (none named, or the
-  // one named does not answer) the application runs headless.
+  // one named does not answer) the application runs headless. The editor draws through the
+  // GPU layer, whose driver starts on a thread of its own meanwhile.
+  if (platform::Application::DisplayAvailable()) platform::gpu::Device::PrepareDriver();
   if (platform::Application::DisplayAvailable() && !platform::OpenDisplay())
   {
     if (platform::DisplayTimedOut()) printf("The display %s does not answer; giving up on it\n", getenv("DISPLAY"));
     unsetenv("DISPLAY");
   }
+  kit::StartupMark("display opened");
   platform::SetDisplayLostHandler(DisplayLost);
   AppDelegate delegate;
   const int rc = platform::Application::Main(argc, argv, &delegate);
@@ -261,8 +267,11 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
     case 1:
     {
       IDeckAPPHost* host = IDeckAPPHost::Create(ideck::gPlugFactory, ideck::gProductName);
+      kit::StartupMark("instrument made");
       host->Init();
+      kit::StartupMark("host initialised");
       const bool running = host->TryToChangeAudio();
+      kit::StartupMark("audio started");
       if (running)
       {
         ideck::StreamStarted();
@@ -291,6 +300,7 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
           SASH_SetCurrentMenu(ideck::gStockMenu);
         }
         ideck::CreateMainWindow();
+        kit::StartupMark("main window made");
       }
       return 0;
     case 3:

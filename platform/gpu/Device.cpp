@@ -218,6 +218,49 @@ void KeepFrameMemory()
   });
 }
 
+// The driver's start ahead of the first device (Device::PrepareDriver), joined by the first
+// device made or, failing that, when the process exits. The thread only initialises the
+// display, which stays so for the devices made later; the device that joins it pins what
+// was loaded since the start.
+class DriverStart
+{
+public:
+  ~DriverStart() { Join(); }
+  void Start()
+  {
+    std::lock_guard lock(mutex_);
+    if (started_) return;
+    started_ = true;
+    before_ = LoadedModules();
+    thread_ = std::thread([] {
+      OpenDisplay();
+      eglReleaseThread();
+    });
+  }
+  // The modules loaded before the start, once the thread has ended; empty when it never ran
+  // or was joined before.
+  std::vector<std::string> Join()
+  {
+    std::thread ending;
+    std::vector<std::string> before;
+    {
+      std::lock_guard lock(mutex_);
+      ending.swap(thread_);
+      before.swap(before_);
+    }
+    if (ending.joinable()) ending.join();
+    return before;
+  }
+
+private:
+  std::mutex mutex_;
+  std::thread thread_;
+  std::vector<std::string> before_;
+  bool started_ = false;
+};
+
+DriverStart s_driverStart;
+
 std::mutex s_defaultMutex;
 std::weak_ptr<DeviceImpl> s_default;
 // Devices share the one display of the process: it is terminated when the last one goes.
@@ -231,7 +274,8 @@ std::map<int, std::shared_ptr<Device>> s_screenDevices;
 std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 {
   KeepFrameMemory();
-  std::vector<std::string> before = LoadedModules();
+  std::vector<std::string> before = s_driverStart.Join();
+  if (before.empty()) before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
   s_liveDevices++;
   d->mainThread = std::this_thread::get_id();
@@ -437,6 +481,8 @@ void Device::SetForScreen(int displayId, std::shared_ptr<Device> device)
   else
     s_screenDevices.erase(displayId);
 }
+
+void Device::PrepareDriver() { s_driverStart.Start(); }
 
 Device::~Device() = default;
 

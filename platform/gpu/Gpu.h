@@ -576,6 +576,10 @@ public:
   // one: null clears the screen's entry. Main thread only.
   static std::shared_ptr<Device> ForScreen(int displayId);
   static void SetForScreen(int displayId, std::shared_ptr<Device> device);
+  // Loads and starts the driver on a thread of its own (on Mesa's software renderer that is
+  // most of the cost of the first device), while the caller goes on with its own start; the
+  // first device made waits for it. Any thread; once (later calls do nothing).
+  static void PrepareDriver();
 
   std::string Name() const;
   // True once the device has lost its context (the GPU was reset, or its driver went away):

@@ -574,3 +574,30 @@ TEST_F(Gpu, ALostDeviceFailsItsWorkAndTheSharedOneIsMadeAgain)
   cb->WaitUntilCompleted();
   EXPECT_EQ(platform::gpu::testing::LiveDevices(), devicesBefore);
 }
+
+TEST_F(Gpu, ADeviceMadeWhileItsDriverStartsAheadDraws)
+{
+  // Nothing holds the display: the driver starts anew, ahead of the device asked for at once.
+  library.reset();
+  queue.reset();
+  device.reset();
+  std::thread other([] { Device::PrepareDriver(); });
+  Device::PrepareDriver();
+  device = Device::CreateSystemDefault();
+  other.join();
+  Device::PrepareDriver();  // once only: nothing more starts
+  ASSERT_TRUE(device);
+  queue = device->NewCommandQueue();
+  library = device->NewLibrary(kShaders);
+  ASSERT_TRUE(library);
+  auto drawn = Target(4, 4);
+  auto cb = queue->NewCommandBuffer();
+  auto enc = Begin(cb, drawn, Quad(0, 0, 4, 4));
+  enc->SetRenderPipelineState(Pipeline("solid"));
+  SetColor(*enc, 1, 0, 0, 1);
+  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  enc->EndEncoding();
+  cb->Commit();
+  cb->WaitUntilCompleted();
+  EXPECT_EQ(At(drawn, 2, 2), kRed);
+}

@@ -1,0 +1,45 @@
+// The start-up marks (KIT_StartupTrace.h).
+#include "KIT/KIT_StartupTrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace kit {
+
+namespace {
+
+double MonotonicSeconds()
+{
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
+}
+
+struct Trace
+{
+  bool on = false;
+  double first = 0;
+};
+
+const Trace& TheTrace()
+{
+  static const Trace trace = [] {
+    const char* v = getenv(kStartupDebugVariable);
+    return Trace{v && *v && strcmp(v, "0") != 0, MonotonicSeconds()};
+  }();
+  return trace;
+}
+
+}  // namespace
+
+void StartupMark(const char* what)
+{
+  const Trace& trace = TheTrace();
+  if (!trace.on) return;
+  const double now = MonotonicSeconds();
+  fprintf(stderr, "startup: %s at %.6f s (monotonic), +%.1f ms\n", what, now, (now - trace.first) * 1000.0);
+}
+
+}  // namespace kit

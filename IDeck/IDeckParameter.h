@@ -255,10 +255,7 @@ private:
   char mParamGroup[kMaxNameLen] = {};
   Shape* mShape;
   DisplayFunc mDisplayFunction;
-  // Grown a few entries at a time: most parameters have two texts or none, and a page for
-  // each of the instrument's hundreds of parameters with texts slowed its start-up.
-  static constexpr int kDisplayTextGranul = 4 * (int)sizeof(DisplayText);
-  KIT_TypedBuf<DisplayText> mDisplayTexts{kDisplayTextGranul};
+  KIT_TypedBuf<DisplayText> mDisplayTexts;
 };
 
 }  // namespace ideck

@@ -4,16 +4,9 @@
 // small shape. renderFlush finds them before it encodes and draws them (MVLMflush.cpp).
 #include "ICanvas/Drawing/MVLMcontext.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
-
-struct Box
-{
-  float x0, y0, x1, y1;
-  bool overlaps(const Box& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
-};
 
 // The vertices a call draws from: its fill's indexed ones and its strip.
 struct VertexRange
@@ -56,7 +49,7 @@ int MVLMcontext_vQuavermill_app::batchLength(int first)
 {
   const MVLMbuffers_vQuavermill_app& b = *_buffers;
   const MVLMcall& head = b.calls[size_t(first)];
-  std::vector<Box> boxes;
+  std::vector<MVLMbox> boxes;
   int n = 0;
   for (; first + n < b.ncalls && n < kBatchSlots; n++)
   {
@@ -64,20 +57,8 @@ int MVLMcontext_vQuavermill_app::batchLength(int first)
     if (!batchable(call) || !(call.blendFunc == head.blendFunc) ||
         std::memcmp(call.scissor, head.scissor, sizeof call.scissor) != 0)
       break;
-    // Pixels whose centres the call's triangles may cover: a pixel centre is never on the box's
-    // whole-pixel edges, so two boxes that only touch share none.
-    const VertexRange r = callVertices(call, b.indexes);
-    Box box = {1e30f, 1e30f, -1e30f, -1e30f};
-    for (int v = r.first; v < r.end; v++)
-    {
-      box.x0 = std::min(box.x0, b.verts[v].x);
-      box.y0 = std::min(box.y0, b.verts[v].y);
-      box.x1 = std::max(box.x1, b.verts[v].x);
-      box.y1 = std::max(box.y1, b.verts[v].y);
-    }
-    box = {std::floor(box.x0 * _pixelRatio), std::floor(box.y0 * _pixelRatio), std::ceil(box.x1 * _pixelRatio),
-           std::ceil(box.y1 * _pixelRatio)};
-    if (std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) { return o.overlaps(box); })) break;
+    const MVLMbox box = callVertexBox(call);
+    if (std::any_of(boxes.begin(), boxes.end(), [&](const MVLMbox& o) { return o.overlaps(box); })) break;
     boxes.push_back(box);
   }
   return n;

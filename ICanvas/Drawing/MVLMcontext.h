@@ -103,6 +103,13 @@ struct MVLMbatch
   int uniformOffset;  // the calls' colours and stroke multipliers, by slot
 };
 
+// A box of pixels, edges on whole pixels: x0, y0 inclusive, x1, y1 exclusive.
+struct MVLMbox
+{
+  float x0, y0, x1, y1;
+  bool overlaps(const MVLMbox& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+};
+
 // Calls in one batch at most: the batch shader's slots.
 constexpr int kBatchSlots = 128;
 
@@ -233,6 +240,18 @@ public:
   void triangles(const MVLMcall* call);
   void copyImage(const MVLMcall* call);
 
+  // Groups (MVLMgroups.cpp). Sorts the frame's calls into layers of pixels that do not meet
+  // and, within a layer, by draw state, then joins runs of like triangles into one call.
+  void groupCalls();
+  MVLMbox callVertexBox(const MVLMcall& call) const;
+  MVLMbox touchedBox(MVLMcall& call) const;  // drops a scissor that clips nothing
+  bool groupable(const MVLMcall& call);
+  MVLMfragUniforms drawnUniforms(const MVLMcall& call);
+  bool sameDrawState(const MVLMcall& a, const MVLMcall& b);
+  uint64_t drawStateHash(const MVLMcall& call);
+  int drawStateKey(int i);
+  void mergeTriangleRuns();
+
   // Batches (MVLMbatch.cpp). Finds the frame's batches and writes their vertices, indexes and
   // slots, before the flush hands the buffers to the GPU.
   void prepareBatches();
@@ -327,6 +346,15 @@ public:
   // its own (the tests compare the two).
   bool _batches = true;
   int _batchedCalls = 0;  // the calls drawn in batches so far
+  // Calls of one draw state are moved together past calls that do not touch their pixels, and
+  // like triangles drawn as one; off, in the order recorded (the tests compare the two).
+  bool _groupCalls = true;
+  int _groupedCalls = 0;  // triangle calls joined into others so far
+  int _movedFrames = 0;  // frames whose calls were moved so far
+  std::vector<MVLMbox> _boxes;  // per call, while grouping
+  std::vector<int> _levels, _keys, _order;
+  std::vector<std::pair<uint64_t, int>> _stateKeys;  // the frame's draw states: hash, first call
+  std::vector<MVLMcall> _groupedOrder;
   std::shared_ptr<gpu::Function> _batchVertexFunction, _batchFunctions[2];  // [1]: edge coverage
   std::shared_ptr<gpu::RenderPipelineState> _batchPipelineStates[2];
   gpu::VertexDescriptor _batchVertexDescriptor;

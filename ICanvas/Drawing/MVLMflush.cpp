@@ -94,6 +94,7 @@ void MVLMcontext_vQuavermill_app::renderFlush()
     recordFrame(_lastFrame);
     _lastFrame.image = 0;
   }
+  groupCalls();
   prepareBatches();
   markRecordedBytes();
   _renderEncoder = color ? renderCommandEncoderWithColorTexture(color) : nullptr;

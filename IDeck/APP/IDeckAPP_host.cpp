@@ -48,6 +48,11 @@ void IDeckAPPHost::CloseDevices()
 {
   mExiting.store(true, std::memory_order_release);
   CloseAudio();
+  // The client's MIDI ports go with the client, not one by one: JACK's library walks a
+  // client's ports on its notification thread with no lock, and a port removed meanwhile
+  // crashed it now and then at quit. Closing the client stops that thread first.
+  if (mJackMidiIn) mJackMidiIn->LeaveToClientClose();
+  if (mJackMidiOut) mJackMidiOut->LeaveToClientClose();
   CloseMidi();
   mDAC.reset();
   mAudioOnJack = false;

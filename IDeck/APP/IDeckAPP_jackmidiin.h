@@ -146,6 +146,9 @@ public:
   std::string getPortName(unsigned int portNumber) override;
   void closePort() override;
   bool isPortOpen() const override { return mOpen; }
+  // The port is left to go with the client's close: closing this object then removes
+  // nothing by itself.
+  void LeaveToClientClose() { mOpen = false; }
   void setErrorCallback(RtMidiErrorCallback, void*) override {}
 
 private:

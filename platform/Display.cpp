@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -77,21 +78,24 @@ int OnIOError(Display*)
   _exit(code);
 }
 
-// GTK's start on the display. GDK would probe GLX there to pick visuals for drawing through
-// its GL contexts, which loads the GL driver (on Mesa its shader compiler too) and took
-// longer than the rest of the start on a software renderer. Nothing draws through GDK's GL:
-// the GPU layer has a context of its own. The user's own GDK_GL setting is left alone, and
-// ours does not reach the programs the application starts.
-bool InitGtk()
-{
-  const bool ours = !getenv("GDK_GL");
-  if (ours) setenv("GDK_GL", "disable", 0);
-  const bool ok = gtk_init_check(nullptr, nullptr);
-  if (ours) unsetenv("GDK_GL");
-  return ok;
-}
+bool g_envPrepared = false;
+bool g_addedGdkGl = false;
 
 }  // namespace
+
+// GDK would probe GLX at its start to pick visuals for drawing through its GL contexts,
+// which loads the GL driver (on Mesa its shader compiler too) and took longer than the rest
+// of the start on a software renderer. Nothing draws through GDK's GL: the GPU layer has a
+// context of its own. The setting stays for the process (GDK reads it once); the user's own
+// is left alone.
+void PrepareDisplayEnvironment()
+{
+  if (std::exchange(g_envPrepared, true)) return;
+  g_addedGdkGl = !getenv("GDK_GL");
+  if (g_addedGdkGl) setenv("GDK_GL", "disable", 0);
+}
+
+bool DisplayEnvironmentAddedGdkGl() { return g_addedGdkGl; }
 
 bool OpenDisplay()
 {
@@ -102,7 +106,8 @@ bool OpenDisplay()
     if (d && *d && Answers(d))
     {
       gdk_set_allowed_backends("x11");
-      if (InitGtk())
+      PrepareDisplayEnvironment();
+      if (gtk_init_check(nullptr, nullptr))
       {
         g_state = 1;
         gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);

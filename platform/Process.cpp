@@ -1,9 +1,11 @@
 // Child processes on posix_spawn and waitpid.
 #include "platform/Process.h"
+#include "platform/Display.h"
 #include "platform/Files.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -62,6 +64,16 @@ ssize_t WriteNoSigpipe(int fd, const void* data, size_t size)
   return n;
 }
 
+// The environment a child starts with: ours, without what the display's start added.
+std::vector<char*> ChildEnvironment()
+{
+  std::vector<char*> env;
+  for (char** e = environ; *e; e++)
+    if (!DisplayEnvironmentAddedGdkGl() || strncmp(*e, "GDK_GL=", 7) != 0) env.push_back(*e);
+  env.push_back(nullptr);
+  return env;
+}
+
 }  // namespace
 
 Process* Process::Launch(const std::string& path, const std::vector<std::string>& args, bool redirect)
@@ -97,7 +109,8 @@ Process* Process::Launch(const std::string& path, const std::vector<std::string>
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<char*> env = ChildEnvironment();
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
 
   if (redirect)

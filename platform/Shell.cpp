@@ -1,6 +1,7 @@
 // Desktop services on GIO: default handlers through the desktop's MIME associations,
 // desktop entries for applications, and the file manager's D-Bus service for revealing.
 #include "platform/Shell.h"
+#include "platform/Display.h"
 #include "platform/Files.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -11,6 +12,19 @@
 
 namespace platform {
 namespace {
+
+// The launch of a program: its environment is ours, without what the display's start added.
+struct LaunchContext
+{
+  GAppLaunchContext* ctx = g_app_launch_context_new();
+  LaunchContext()
+  {
+    if (DisplayEnvironmentAddedGdkGl()) g_app_launch_context_unsetenv(ctx, "GDK_GL");
+  }
+  ~LaunchContext() { g_object_unref(ctx); }
+  LaunchContext(const LaunchContext&) = delete;
+  LaunchContext& operator=(const LaunchContext&) = delete;
+};
 
 bool EnvSet(const char* name)
 {
@@ -45,7 +59,8 @@ bool Launch(GAppInfo* info, GFile* file)
   if (!info) return false;
   GList* files = file ? g_list_append(nullptr, file) : nullptr;
   GError* err = nullptr;
-  const bool ok = g_app_info_launch(info, files, nullptr, &err);
+  LaunchContext launch;
+  const bool ok = g_app_info_launch(info, files, launch.ctx, &err);
   if (err) g_error_free(err);
   g_list_free(files);
   g_object_unref(info);
@@ -74,7 +89,8 @@ bool Shell::OpenUri(const std::string& uri)
 {
   if (uri.empty() || !HasDesktopSession()) return false;
   GError* err = nullptr;
-  const bool ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err);
+  LaunchContext launch;
+  const bool ok = g_app_info_launch_default_for_uri(uri.c_str(), launch.ctx, &err);
   if (err) g_error_free(err);
   return ok;
 }

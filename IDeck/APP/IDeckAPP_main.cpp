@@ -239,7 +239,11 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   // The windows are made on the display when one opens; without one (none named, or the
   // one named does not answer) the application runs headless. The editor draws through the
   // GPU layer, whose driver starts on a thread of its own meanwhile.
-  if (platform::Application::DisplayAvailable()) platform::gpu::Device::PrepareDriver();
+  if (platform::Application::DisplayAvailable())
+  {
+    platform::PrepareDisplayEnvironment();
+    platform::gpu::Device::PrepareDriver();
+  }
   if (platform::Application::DisplayAvailable() && !platform::OpenDisplay())
   {
     if (platform::DisplayTimedOut()) printf("The display %s does not answer; giving up on it\n", getenv("DISPLAY"));

@@ -1,4 +1,5 @@
 // Child processes: start, pipes in both directions, exit codes, signals, collection.
+#include "platform/Display.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +41,22 @@ TEST(Process, EchoWritesItsArgumentsToTheOutputPipe)
   EXPECT_EQ(p->WaitUntilExit(), 0);
   EXPECT_FALSE(p->IsRunning());
   EXPECT_EQ(p->TerminationStatus(), 0);
+}
+
+// GTK's start setting, put in the environment before the display opens, stays ours: a child
+// gets the rest of the environment without it.
+TEST(Process, AChildStartsWithoutTheDisplaysStartSetting)
+{
+  unsetenv("GDK_GL");
+  platform::PrepareDisplayEnvironment();
+  ASSERT_STREQ(getenv("GDK_GL"), "disable");
+  ASSERT_TRUE(platform::DisplayEnvironmentAddedGdkGl());
+  setenv("QM_CHILD_SEES", "this", 1);
+  std::unique_ptr<Process> p(
+    Process::Launch("/bin/sh", {"-c", "echo \"${GDK_GL-unset} ${QM_CHILD_SEES-unset}\""}, true));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(ReadAll(*p, 1), "unset this\n");
+  EXPECT_EQ(p->WaitUntilExit(), 0);
 }
 
 TEST(Process, ExitCodeAndErrorStream)

@@ -136,6 +136,21 @@ protected:
     return {{x0, y0, 0, 0}, {x0, y1, 0, 1}, {x1, y0, 1, 0}, {x1, y1, 1, 1}};
   }
 
+  // A red quad over a 4 by 4 target, drawn by the fixture's device: the pixel at 2,2 once done.
+  Pixel DrawnRedQuad()
+  {
+    auto drawn = Target(4, 4);
+    auto cb = queue->NewCommandBuffer();
+    auto enc = Begin(cb, drawn, Quad(0, 0, 4, 4));
+    enc->SetRenderPipelineState(Pipeline("solid"));
+    SetColor(*enc, 1, 0, 0, 1);
+    enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+    enc->EndEncoding();
+    cb->Commit();
+    cb->WaitUntilCompleted();
+    return At(drawn, 2, 2);
+  }
+
   std::shared_ptr<Device> device;
   std::shared_ptr<CommandQueue> queue;
   std::shared_ptr<Library> library;
@@ -555,15 +570,7 @@ TEST_F(Gpu, ALostDeviceFailsItsWorkAndTheSharedOneIsMadeAgain)
   device = fresh;
   queue = device->NewCommandQueue();
   library = device->NewLibrary(kShaders);
-  auto drawn = Target(4, 4);
-  auto cb = queue->NewCommandBuffer();
-  auto enc = Begin(cb, drawn, Quad(0, 0, 4, 4));
-  enc->SetRenderPipelineState(Pipeline("solid"));
-  SetColor(*enc, 1, 0, 0, 1);
-  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  enc->EndEncoding();
-  cb->Commit();
-  EXPECT_EQ(At(drawn, 2, 2), kRed) << "the new device draws";
+  EXPECT_EQ(DrawnRedQuad(), kRed) << "the new device draws";
 
   // What held the lost device: the layer, the target, the pass and the command buffers.
   layer.reset();
@@ -571,7 +578,6 @@ TEST_F(Gpu, ALostDeviceFailsItsWorkAndTheSharedOneIsMadeAgain)
   pass = {};
   inFlight.reset();
   after.reset();
-  cb->WaitUntilCompleted();
   EXPECT_EQ(platform::gpu::testing::LiveDevices(), devicesBefore);
 }
 
@@ -590,14 +596,5 @@ TEST_F(Gpu, ADeviceMadeWhileItsDriverStartsAheadDraws)
   queue = device->NewCommandQueue();
   library = device->NewLibrary(kShaders);
   ASSERT_TRUE(library);
-  auto drawn = Target(4, 4);
-  auto cb = queue->NewCommandBuffer();
-  auto enc = Begin(cb, drawn, Quad(0, 0, 4, 4));
-  enc->SetRenderPipelineState(Pipeline("solid"));
-  SetColor(*enc, 1, 0, 0, 1);
-  enc->DrawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  enc->EndEncoding();
-  cb->Commit();
-  cb->WaitUntilCompleted();
-  EXPECT_EQ(At(drawn, 2, 2), kRed);
+  EXPECT_EQ(DrawnRedQuad(), kRed);
 }

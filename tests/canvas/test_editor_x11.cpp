@@ -462,6 +462,8 @@ TEST_F(EditorWindow, RescaledEditorIsCrispAtTwiceTheSize)
   ASSERT_TRUE(XTest("windowsize --sync " + Xid() + " 440 240"));
   ASSERT_TRUE(WaitFor([&] { return window->Frame().w == 440; }));
   ASSERT_TRUE(WaitFor([&] { return View()->Frame().w == 440 && View()->FramesDrawn() > 1; }));
+  // The server may show the new size's background before the frame's pixels reach it.
+  WaitFor([&] { return ShownPixel(319, 110) != 0u; });
   auto shot = Shot(440, 240);
   ASSERT_TRUE(shot);
   // Bitmaps at 2x: the switch's thumb edge is one sharp pixel step.

@@ -98,13 +98,11 @@ choose_file() {  # path
   chooser=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x "$main" | tail -n 1)
   [ -n "$chooser" ] || fail "no file chooser"
   focus "$chooser"
-  xdotool key ctrl+l
-  # The location's completion may take the first Return, and a chooser still loading its
-  # folder may drop what was typed: each try types the path again.
+  xdotool key ctrl+l ctrl+a
+  xdotool type --delay 20 "$path"
+  # The location's completion may take the first Return; the chooser takes the next.
   local try
   for try in 1 2 3; do
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$path"
     xdotool key Return
     shown_within "$before" 10 && return 0
     import -window root "$shots/chooser-$try.png"

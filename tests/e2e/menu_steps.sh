@@ -129,6 +129,16 @@ options_file() {  # items path
   choose_file "$before" "$2"
 }
 
+# The application writes a chosen file after its chooser has gone: wait for it.
+wait_file() {  # path what
+  local i=0
+  until [ -s "$1" ]; do
+    [ $i -ge 600 ] && fail "$2: $(ls "$files"); elsewhere: $(find "$work" -name '*.fx[bp]' 2>/dev/null | head)"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
 window_size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 
 wait_size() {  # size timeout-seconds
@@ -160,7 +170,7 @@ menu_test() {
   # Save Bank (Copy, Init, Load Program, Save Program, Load Bank, Save Bank: Paste is
   # greyed), then Pitch "Set to 0", then Load Bank brings the saved steps back.
   options_file 6 "$files/e2e.fxb"
-  [ -s "$files/e2e.fxb" ] || fail "the bank was not saved"
+  wait_file "$files/e2e.fxb" "the bank was not saved"
   menu_at 1 110 504 Down Return
   expect_notes 60 "after Set to 0"
   options_file 5 "$files/e2e.fxb"
@@ -182,7 +192,7 @@ menu_test() {
   wait_shown "$before" 30 -gt
   xdotool key Return
   wait_shown "$before" 30 -eq
-  [ -s "$files/E2E Tune.fxp" ] || fail "no program file 'E2E Tune.fxp': $(ls "$files")"
+  wait_file "$files/E2E Tune.fxp" "no program file 'E2E Tune.fxp'"
 
   # MIDI learn: the learn switch, a turn of the cutoff knob, then controller 21 from the
   # test's client; the binding is written at once.

@@ -8,8 +8,13 @@ the library loaded and the symbol looked up (platform::lazy::Resolve) and then g
 it; from then on the jump goes straight there. The program links the output and not the
 libraries, so they are not loaded at start. Called by the build (platform/CMakeLists.txt).
 
+A library's variable that holds a function its callers read and call (such as libxml2's
+xmlFree) may be named with --function-pointers: the output then has a hidden variable of
+that name holding a thunk that calls whatever the library's variable holds at the time.
+Callers must only read it. Any other variable a library gives the archives is refused.
+
 Usage: lazy_stubs.py --nm NM --objdump OBJDUMP --out FILE.cpp
-                     --archives A.a ... --libraries LIB.so ...
+                     --archives A.a ... --libraries LIB.so ... [--function-pointers NAME ...]
 """
 import argparse
 import subprocess
@@ -49,16 +54,10 @@ def soname(objdump, library):
     sys.exit(f"lazy_stubs.py: {library} has no SONAME")
 
 
-def assembly(symbols):
-    # Sections are pushed and popped: the compiler's own output goes on where it was.
-    out = ['.pushsection .text', '.p2align 4']
-    for i, (name, _) in enumerate(symbols):
-        out += [f'.globl {name}', f'.hidden {name}', f'.type {name}, @function',
-                f'{name}:', f'  jmp *qm_lazy_slots+{8 * i}(%rip)', f'.size {name}, .-{name}',
-                f'qm_lazy_thunk_{i}:', f'  pushq ${i}', '  jmp qm_lazy_common']
+def common(label, finish):
     # Entered with the symbol's index pushed over the caller's return address: every register
     # that may carry an argument is kept across the lookup, then the call goes on as made.
-    out += ['qm_lazy_common:']
+    out = [f'{label}:']
     out += [f'  pushq %{r}' for r in ('rdi', 'rsi', 'rdx', 'rcx', 'r8', 'r9', 'rax')]
     out += ['  subq $136, %rsp']
     out += [f'  movdqu %xmm{i}, {16 * i}(%rsp)' for i in range(8)]
@@ -66,9 +65,32 @@ def assembly(symbols):
     out += [f'  movdqu {16 * i}(%rsp), %xmm{i}' for i in range(8)]
     out += ['  addq $136, %rsp']
     out += [f'  popq %{r}' for r in ('rax', 'r9', 'r8', 'rcx', 'rdx', 'rsi', 'rdi')]
-    out += ['  addq $8, %rsp', '  jmp *%r11']
-    out += ['.popsection', '.pushsection .data', '.p2align 3', '.globl qm_lazy_slots', '.hidden qm_lazy_slots', 'qm_lazy_slots:']
-    out += [f'  .quad qm_lazy_thunk_{i}' for i in range(len(symbols))]
+    return out + ['  addq $8, %rsp', finish]
+
+
+def assembly(symbols, pointers):
+    # Sections are pushed and popped: the compiler's own output goes on where it was.
+    out = ['.pushsection .text', '.p2align 4']
+    for i, (name, _) in enumerate(symbols):
+        if name in pointers:
+            # The slot holds the address of the library's variable once looked up (0 before);
+            # the call goes to what the variable holds then.
+            out += [f'qm_lazy_pointer_{i}:', f'  movq qm_lazy_slots+{8 * i}(%rip), %r11', '  testq %r11, %r11',
+                    f'  jz qm_lazy_thunk_{i}', '  jmp *(%r11)',
+                    f'qm_lazy_thunk_{i}:', f'  pushq ${i}', '  jmp qm_lazy_common_pointer']
+        else:
+            out += [f'.globl {name}', f'.hidden {name}', f'.type {name}, @function',
+                    f'{name}:', f'  jmp *qm_lazy_slots+{8 * i}(%rip)', f'.size {name}, .-{name}',
+                    f'qm_lazy_thunk_{i}:', f'  pushq ${i}', '  jmp qm_lazy_common']
+    out += common('qm_lazy_common', '  jmp *%r11')
+    out += common('qm_lazy_common_pointer', '  jmp *(%r11)')
+    out += ['.popsection', '.pushsection .data', '.p2align 3', '.globl qm_lazy_slots', '.hidden qm_lazy_slots',
+            'qm_lazy_slots:']
+    out += [f'  .quad {0 if name in pointers else f"qm_lazy_thunk_{i}"}' for i, (name, _) in enumerate(symbols)]
+    for i, (name, _) in enumerate(symbols):
+        if name in pointers:
+            out += [f'.globl {name}', f'.hidden {name}', f'.type {name}, @object', f'.size {name}, 8',
+                    f'{name}:', f'  .quad qm_lazy_pointer_{i}']
     out += ['.popsection']
     return "\n".join(out)
 
@@ -80,16 +102,18 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--archives", nargs="+", required=True)
     ap.add_argument("--libraries", nargs="+", required=True)
+    ap.add_argument("--function-pointers", nargs="*", default=[])
     args = ap.parse_args()
+    pointers = set(args.function_pointers)
 
     wanted = undefined_symbols(args.nm, args.archives)
     libraries, symbols, taken = [], [], set()
     for library in args.libraries:
         funcs, data = library_functions(args.nm, library)
-        used_data = sorted(wanted & data)
+        used_data = sorted((wanted & data) - pointers)
         if used_data:
             sys.exit(f"lazy_stubs.py: {library} is used for data ({', '.join(used_data)}); link it directly")
-        used = sorted((wanted & funcs) - taken)
+        used = sorted((wanted & (funcs | (data & pointers))) - taken)
         if not used:
             continue
         taken.update(used)
@@ -109,7 +133,7 @@ def main():
               "{", "  static const platform::lazy::Table table{qm_lazy_slots, kSymbols, kLibraryOf, kLibraries,",
               f"                                            {len(symbols)}, {len(libraries)}}};",
               "  return platform::lazy::Resolve(table, (unsigned)index);", "}", ""]
-    lines += ["asm(R\"(", assembly(symbols), ")\");", ""]
+    lines += ["asm(R\"(", assembly(symbols, pointers), ")\");", ""]
     with open(args.out, "w") as f:
         f.write("\n".join(lines))
 

@@ -165,7 +165,8 @@ const char* IDeckAPPHost::GetAudioApiName() const
 
 void IDeckAPPHost::ProbeAudioIO()
 {
-  AudioDetail("RtAudio version %s, %s", RtAudio::getVersion().c_str(), GetAudioApiName());
+  // On JACK the audio library is not loaded: the version it was built against is named.
+  AudioDetail("RtAudio version %s, %s", mDAC ? RtAudio::getVersion().c_str() : RTAUDIO_VERSION, GetAudioApiName());
   const int known = mKnownDeviceCount;
   mKnownDeviceCount = -1;
   std::vector<RtAudio::DeviceInfo> jackDevices;

@@ -289,10 +289,12 @@ if [ "$mode" = host ]; then
     fail "jack_lsp shows other clients or ports than Quavermill's four: $lsp"
   client 240 run host 2 || fail "audio and MIDI through JACK"
   kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the run"
-  # Running without a display, with audio and MIDI going, never loads the desktop's libraries.
+  # Running without a display, with audio and MIDI going on JACK, never loads the desktop's
+  # libraries, the XML library, or the audio library with PulseAudio's under it.
   if [ "${QM_LAZY_DESKTOP:-}" = 1 ]; then
-    loaded=$(grep -oE 'lib(gtk-3|gdk-3|cairo|pango-1\.0|EGL|GLESv2|curl)\.so[^ ]*' "/proc/$app_pid/maps" | sort -u)
-    [ -z "$loaded" ] || fail "the desktop's libraries were loaded without a display: $loaded"
+    loaded=$(grep -oE 'lib(gtk-3|gdk-3|cairo|pango-1\.0|EGL|GLESv2|curl|gio-2\.0|xml2|icuuc|rtaudio|pulse)\.so[^ ]*' \
+      "/proc/$app_pid/maps" | sort -u)
+    [ -z "$loaded" ] || fail "libraries not needed headless on JACK were loaded: $loaded"
   fi
   quit_app TERM
   grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
@@ -339,6 +341,17 @@ if [ "$mode" = host ]; then
   kill -CONT "$jack_pid"
   echo "quit in $ms ms while the server stalled"
   [ $ms -lt 10000 ] || fail "the quit waited $ms ms for a stalled server"
+
+  # 5. ALSA chosen: the audio library is loaded for it, finds no device here, and the
+  #    application keeps running and quits cleanly.
+  if [ "${QM_LAZY_DESKTOP:-}" = 1 ]; then
+    write_settings 3
+    start_app
+    wait_line "No display: running without a window" 60
+    grep -q 'librtaudio\.so' "/proc/$app_pid/maps" || fail "the audio library was not loaded for ALSA"
+    quit_app TERM
+    grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled on ALSA"
+  fi
 elif [ "$mode" = install ]; then
   : "${QM_BUILD_DIR:?}"
   prefix="$work/prefix"

@@ -16,6 +16,7 @@
 
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckQueue.h"
+#include "KIT/KIT_StartupTrace.h"
 
 namespace ideck {
 
@@ -127,6 +128,7 @@ struct JackClient::Core
 void JackClient::Core::Run(std::shared_ptr<Core> core)
 {
   jack_client_t* c = jack_client_open(core->name.c_str(), JackNoStartServer, nullptr);
+  kit::StartupMark("JACK client opened");
   if (c)
   {
     jack_set_process_callback(c, &Process, core.get());
@@ -139,7 +141,9 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
   }
   // The first walk of the server's port table maps its shared memory in, page by page: done
   // here, it overlaps whatever the main thread does before it lists the devices.
+  kit::StartupMark("JACK client active");
   if (c) jack_free(jack_get_ports(c, nullptr, nullptr, 0));
+  kit::StartupMark("JACK port table mapped");
   {
     std::lock_guard<std::mutex> lock(core->mutex);
     if (c) core->serverName = jack_get_client_name(c);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "KIT/KIT_StartupTrace.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-ini.h"
 #include "platform/Files.h"
@@ -137,9 +138,11 @@ bool IDeckAPPHost::Init()
 
   TryToChangeAudioDriverType();
   ProbeAudioIO();
+  kit::StartupMark("audio devices listed");
 
   // MIDI runs on JACK when audio does, else on the ALSA sequencer.
   OpenMidiForAudio();
+  kit::StartupMark("MIDI ports opened");
 
   mPlug->OnParamReset(kReset);
   mPlug->OnActivate(true);

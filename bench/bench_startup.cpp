@@ -6,7 +6,7 @@
 // the application with the audio detail on ("first callback at S s (monotonic)"); the same
 // clock is read here just before the process is started. Counters: startup_ms and exit_ms
 // (means over the iterations) and their ratios to the goals, 100 ms and 60 ms (below 1
-// meets the goal).
+// meets the goal); startup_median_ms and exit_median_ms, which a busy machine moves less.
 //
 // The idle cost: the application running headless with its stream and MIDI ports open and
 // the sequencer stopped; the CPU time of all its threads (/proc/PID/task/*/schedstat) over
@@ -41,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_timing.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
 
@@ -215,6 +216,7 @@ void BM_StartupAndExit(benchmark::State& state)
   const std::string& app = setup.app;
 
   double startupSum = 0, exitSum = 0, startupMax = 0, exitMax = 0;
+  std::vector<double> startups, exits;
   int runs = 0;
   for (auto _ : state)
   {
@@ -252,6 +254,8 @@ void BM_StartupAndExit(benchmark::State& state)
     exitSum += exitMs;
     startupMax = std::max(startupMax, startup);
     exitMax = std::max(exitMax, exitMs);
+    startups.push_back(startup);
+    exits.push_back(exitMs);
     ++runs;
     state.SetIterationTime((startup + exitMs) / 1000.0);
   }
@@ -262,6 +266,8 @@ void BM_StartupAndExit(benchmark::State& state)
     state.counters["startup_max_ms"] = startupMax;
     state.counters["exit_ms"] = exitSum / runs;
     state.counters["exit_max_ms"] = exitMax;
+    state.counters["startup_median_ms"] = qmbench::Median(startups);
+    state.counters["exit_median_ms"] = qmbench::Median(exits);
     state.counters["startup_vs_goal"] = startupSum / runs / kStartupGoalMs;
     state.counters["exit_vs_goal"] = exitSum / runs / kExitGoalMs;
   }

@@ -1,12 +1,16 @@
-// The editor's layout: the graphics factory, the function that installs the editor each
+// The editor's layout: the graphics factory, the list of its image files (decoded ahead
+// while the application starts), the function that installs the editor each
 // time its window opens (resources, every control with its place, parameter and tag, the
 // state the editor opens in) and the 16 step columns. The places are units of the 1768 x
 // 1340 canvas. The graphics context owns every control; nothing here keeps a pointer.
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "ICanvas/Controls/ITextControl.h"
 #include "ICanvas/ICanvas.h"
 #include "ICanvas/Platforms/ICanvasLinux.h"
+#include "IDeck/APP/IDeckAPP_main.h"
 #include "IDeck/IDeckPaths.h"
 #include "sources/IHMControls.h"
 #include "sources/IHMSelectors.h"
@@ -35,6 +39,8 @@ constexpr BitmapFile kBitmaps[] = {
 
 // The six step tool buttons, rows Skip, Pitch, Octave, Velocity, Gate and Mute.
 constexpr float kToolButtonTops[6] = {392, 488, 592, 696, 800, 1096};
+
+constexpr const char* kBackground = "back.jpg";
 
 constexpr const char* kFonts[] = {"Roboto-Regular.ttf", "RobotoCondensed-Light.ttf"};
 
@@ -129,6 +135,19 @@ void AttachTransport(ICanvas* g)
 
 // ---------------------------------------------------------------------------------------
 
+const char* const* ideck::EditorImageFiles()
+{
+  // The bitmaps, then the background, as layoutEditor loads them.
+  static const std::array<const char*, std::size(kBitmaps) + 2> names = [] {
+    std::array<const char*, std::size(kBitmaps) + 2> n{};
+    size_t i = 0;
+    for (const BitmapFile& b : kBitmaps) n[i++] = b.name;
+    n[i] = kBackground;
+    return n;
+  }();
+  return names.data();
+}
+
 ideck::icanvas::ICanvas* MakeGraphics(ICEditorDelegate& delegate, int width, int height, int fps, float drawScale)
 {
   auto* g = new ICanvasLinux(delegate, width, height, fps, drawScale);
@@ -151,7 +170,7 @@ void Quavermill::layoutEditor(ICanvas* g)
   g->EnableMouseOver(true);
   g->EnableTooltips(true);
   g->EnableMultiTouch(g->PlatformSupportsMultiTouch());
-  g->AttachBackground("back.jpg");
+  g->AttachBackground(kBackground);
   // First of the controls, it gets only the presses no other control takes.
   g->AttachControl(new IHMSizeContextControl(IRECT(0, 0, kCanvasWidth, kCanvasHeight), kIdSizeMenu));
   g->SetScaleConstraints(0.25f, 2.0f);

@@ -26,6 +26,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "ICanvas/Image/ICanvasImagePreload.h"
 #include "ICanvas/Image/ICanvasJpeg.h"
 #include "platform/Files.h"
 
@@ -150,6 +151,9 @@ bool DecodeImage(const void* data, int size, DecodedImage& out)
 bool DecodeImageFile(const char* path, DecodedImage& out)
 {
   out = DecodedImage();
+  // Decoded ahead on the preload's worker (the editor's bitmaps at the application's start).
+  bool decoded = false;
+  if (TakePreloadedImage(path, out, decoded)) return decoded;
   std::vector<uint8_t> bytes;
   return path && platform::ReadFile(path, bytes, (size_t)1 << 30) && DecodeImage(bytes.data(), (int)bytes.size(), out);
 }

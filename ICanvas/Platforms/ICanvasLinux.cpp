@@ -13,6 +13,7 @@
 
 #include "ICanvas/Drawing/VellumGpu.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
+#include "ICanvas/Image/ICanvasImagePreload.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "ICanvas/Platforms/ICanvasPlatformMenu.h"
 #include "KIT/KIT_StartupTrace.h"
@@ -71,6 +72,8 @@ void* ICanvasLinux::OpenWindow(void* parent)
   const std::vector<platform::Screen> screens = platform::Screens();
   SetScreenScale(window ? (float)window->BackingScale() : screens.empty() ? 1.f : (float)screens[0].scale);
   mDelegate->LayoutUI(this);
+  // What was decoded ahead for the layout is taken by now.
+  EndImagePreload();
   kit::StartupMark("editor laid out");
   UpdateTooltips();
   mDelegate->OnUIOpen();

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "ICanvas/Image/ICanvasImagePreload.h"
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_host.h"
@@ -218,6 +220,15 @@ int DisplayLost()
   return kDisplayLostExitCode;
 }
 
+// The editor's images, from the resource folder, decode while the display opens, the
+// instrument is built and the audio connects; the editor's layout takes them.
+void PreloadEditorImages(const char* const* names)
+{
+  std::vector<std::string> paths;
+  for (; names && *names; ++names) paths.push_back(platform::ResourceFolder() + "/" + *names);
+  icanvas::PreloadImageFiles(paths);
+}
+
 }  // namespace
 
 void QuitApplication()
@@ -225,7 +236,8 @@ void QuitApplication()
   platform::Application::EndModalRuns([] { EndApplication(); });
 }
 
-int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName)
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName,
+                   const char* const* editorImages)
 {
   kit::SetThreadRole(kit::ThreadRole::kMain);
   kit::StartupMark("main");
@@ -243,6 +255,7 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   {
     platform::PrepareDisplayEnvironment();
     platform::gpu::Device::PrepareDriver();
+    PreloadEditorImages(editorImages);
   }
   if (platform::Application::DisplayAvailable() && !platform::OpenDisplay())
   {
@@ -253,6 +266,7 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   platform::SetDisplayLostHandler(DisplayLost);
   AppDelegate delegate;
   const int rc = platform::Application::Main(argc, argv, &delegate);
+  icanvas::EndImagePreload();
   StopAllTimers();
   IDeckAPPHost::sInstance.reset();
   if (gStockMenu) DestroyMenu(gStockMenu);

@@ -13,10 +13,16 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2);
 
 namespace ideck {
 
+// The image files (resource names, in the order its layout loads them, ending with null)
+// that the instrument's editor loads as it opens (defined by the instrument, as MakePlug).
+const char* const* EditorImageFiles();
+
 // Runs the application, with the plug-in the factory makes, to its end; the process's exit
 // code. The product's name (the plug-in's) names the JACK client, which starts connecting
-// while the plug-in is built.
-int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName = nullptr);
+// while the plug-in is built. With a display, the editor's images (resource names ending
+// with null, or null) decode on a worker thread meanwhile.
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName = nullptr,
+                   const char* const* editorImages = nullptr);
 
 // The application's stock main menu (File: Preferences, Quit; Help: About), which the
 // main window's menu bar copies. The caller owns it.

@@ -212,7 +212,7 @@ void IHMPopUpMenuControl::OnPopupMenuSelection(IPopupMenu* menu, int)
 // MIDI channel
 
 IHMMidiChannelControl::IHMMidiChannelControl(const IRECT& bounds, int paramIdx)
-    : IControl(bounds, paramIdx), mTextRECT(bounds), mParamIdx(paramIdx)
+    : IControl(bounds, paramIdx), mTextRECT(bounds)
 {
   mText = kSelectorText;
   MenuControlFlags(*this);

@@ -70,7 +70,6 @@ public:
 private:
   ideck::icanvas::IPopupMenu mMenu;
   ideck::icanvas::IRECT mTextRECT;
-  int mParamIdx;
 };
 
 // A MIDI note by name (the pivot key), dimmed while disabled.

@@ -62,6 +62,8 @@ IDeckAPIBase::IDeckAPIBase(const Config& config, EAPI api) : IPluginBase(config.
 
 IDeckAPIBase::~IDeckAPIBase()
 {
+  mWakeSignal.store(nullptr);
+  mWake.reset();
   if (mTimer)
   {
     mTimer->Stop();
@@ -74,6 +76,23 @@ void IDeckAPIBase::CreateTimer()
 {
   delete mTimer;
   mTimer = Timer::Create([this](Timer& t) { OnTimer(t); }, kTimerIntervalMs);
+}
+
+void IDeckAPIBase::SetTickOnDemand()
+{
+  if (mWake) return;
+  if (mTimer) mTimer->Stop();
+  mWake = std::make_unique<MainWake>([this] {
+    if (mTimer) OnTimer(*mTimer);
+  });
+  mWakeSignal.store(mWake.get(), std::memory_order_release);
+  // What was handed over before the switch.
+  mWake->Signal();
+}
+
+void IDeckAPIBase::RequestTick()
+{
+  if (MainWake* wake = mWakeSignal.load(std::memory_order_acquire)) wake->Signal();
 }
 
 void IDeckAPIBase::OnTimer(Timer&)

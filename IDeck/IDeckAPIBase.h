@@ -3,9 +3,12 @@
 // the editor sends, identifying the host, and the host-facing hooks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "IDeck/IDeckConfig.h"
+#include "IDeck/IDeckMainWake.h"
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckPluginBase.h"
 #include "IDeck/IDeckQueue.h"
@@ -37,6 +40,14 @@ public:
   // plug-in has an editor), then OnIdle.
   void OnTimer(Timer& timer);
   Timer* GetTimer() const { return mTimer; }
+  // Ticks only when processing hands something over to the main thread (RequestTick) instead
+  // of every 20 ms: for a host without an editor, whose main thread has nothing else to do
+  // on a tick. Main thread; it cannot be undone.
+  void SetTickOnDemand();
+  bool TicksOnDemand() const { return mWake != nullptr; }
+  // Any thread, the audio thread included: one tick soon when ticks come on demand; nothing
+  // while the timer runs.
+  void RequestTick();
 
   // Identifies the host by name (case-insensitive substring match), stores its code and
   // version, then HostSpecificInit and OnHostIdentified.
@@ -91,7 +102,12 @@ public:
   virtual void TransmitSysExDataFromProcessor(const SysExData& data);
 
 protected:
+  // Queued work for the main thread's tick: a tick on demand.
+  void OnMainWorkQueued() override { RequestTick(); }
+
   Timer* mTimer = nullptr;
+  std::unique_ptr<MainWake> mWake;
+  std::atomic<MainWake*> mWakeSignal{nullptr};
   // Parameter values towards the editor (producer: SendParameterValueFromAPI).
   IRingQueue<ParamTuple, kParamQueueSize> mParamChangeFromProcessor;
   // MIDI from the editor towards processing (producer: DeferMidiMsg, main thread).

@@ -192,6 +192,7 @@ bool IPluginBase::RestorePreset(int idx)
     // Slots are main-thread data: a program change from processing is applied by the
     // next timer tick instead of allocating and touching the slots here.
     mPendingPreset.store(idx);
+    OnMainWorkQueued();
     return true;
   }
   return DoRestorePreset(idx);

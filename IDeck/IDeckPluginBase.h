@@ -194,6 +194,9 @@ public:
 protected:
   // Applies a program change noted by RestorePreset on another thread. Main thread.
   void ApplyDeferredPresetChange();
+  // Called on the thread that left work for the main thread's next tick (a program change
+  // noted by RestorePreset, say); it may be the audio thread.
+  virtual void OnMainWorkQueued() {}
 
   // The live state into a fresh chunk, and back (for undoing a failed load).
   bool BackupState(IByteChunk& backup) const;

@@ -10,6 +10,7 @@ bool Quavermill::deferEditorRefresh(uint32_t what)
 {
   if (!mThreads.MustPostToMain()) return false;
   mEditorRefresh.fetch_or(what, std::memory_order_acq_rel);
+  OnMainWorkQueued();
   return true;
 }
 
@@ -18,6 +19,7 @@ bool Quavermill::deferParamToEditor(int index)
   if (!mThreads.MustPostToMain()) return false;
   if (index >= 0 && index <= kLastParam)
     mParamsToShow[index / 64].fetch_or(uint64_t(1) << (index % 64), std::memory_order_acq_rel);
+  OnMainWorkQueued();
   return true;
 }
 

@@ -49,6 +49,7 @@ bool Synth::queueLearnEvent(LearnEvent::Kind kind, int value)
   e.kind = kind;
   e.value = value;
   mLearnEvents.Push(e);
+  OnMainWorkQueued();
   return true;
 }
 

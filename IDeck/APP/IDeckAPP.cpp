@@ -19,6 +19,8 @@ IDeckAPP::~IDeckAPP()
 {
   // The timer may call into the instrument, which is already gone: stop it first.
   if (mTimer) mTimer->Stop();
+  mWakeSignal.store(nullptr);
+  mWake.reset();
 }
 
 void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)

@@ -308,6 +308,9 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
       {
         printf("No display: running without a window\n");
         fflush(stdout);
+        // Without an editor the main thread ticks only when processing hands something over.
+        if (IDeckAPPHost* host = IDeckAPPHost::sInstance.get())
+          if (ideck::IDeckAPP* plug = host->GetPlug()) plug->SetTickOnDemand();
       }
       else
       {

@@ -6,6 +6,8 @@ Subcommands (exit code 0 when every check holds):
   run MODE SECONDS           MODE host: audio flows without gaps while MIDI is sent;
                              MODE sequencer: also the sequence started by a learned
                              controller (notes, spacing, audio pitch) and stopped again
+  program SECONDS            a program change to the second program, then the sequence
+                             started by a learned controller plays that program's steps
   timing SECONDS STEP        the sequence started by a learned controller: every
                              note-on leaves on the frame the engine computed, STEP
                              frames after the one before, whatever the period and load
@@ -28,6 +30,7 @@ APP_MIDI_OUT = "From Quavermill"   # its virtual output port
 START_CC = 20          # learned onto the transport's play button in quavermill.ini
 EXPECT_NOTE = 69       # the start-up bank's steps: pivot 60 + 9
 EXPECT_HZ = 440.0
+SECOND_NOTE = 64       # the second program's steps (qm_e2e_make_bank's SECOND_PITCH 4)
 STEP_FRAMES = 6000     # tempo 120, sixteenth notes, 48 kHz
 
 
@@ -406,6 +409,25 @@ def run(mode, seconds, step=0):
     return 0
 
 
+def program_change(seconds):
+    """The main thread applies a program change from MIDI, though nothing else wakes it:
+    a second later the sequence plays the second program's steps."""
+    rec = Recorder(seconds + 1.0, keep_audio=False)
+    rec.start()
+    rec.send_and_wait([0xC0, 1], 60.0)
+    rec.wait_cycles(int(rec.rate / rec.client.blocksize), 60.0)
+    start_time = rec.send_and_wait([0xB0, START_CC, 127], 60.0)
+    rec.record(seconds)
+    rec.send_and_wait([0xB0, START_CC, 0], 60.0)
+    notes = [d[1] for t, d in rec.midi_in
+             if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0 and t >= start_time]
+    if len(notes) < 4 or set(notes) != {SECOND_NOTE}:
+        fail("after the program change the sequence sent %s, want note %d only" % (notes[:16], SECOND_NOTE))
+    print("program change: %d notes of the second program" % len(notes))
+    rec.stop()
+    return 0
+
+
 def notes(path, seconds):
     """Follows the application's MIDI output for the editor's test, which reads the file
     while it clicks: each note-on goes out as soon as it arrived."""
@@ -439,6 +461,8 @@ def main(argv):
         return gone(float(argv[1]))
     if len(argv) >= 1 and argv[0] == "ports":
         return one_client()
+    if len(argv) >= 2 and argv[0] == "program":
+        return program_change(float(argv[1]))
     if len(argv) >= 3 and argv[0] == "timing":
         return run("timing", float(argv[1]), int(argv[2]))
     if len(argv) >= 3 and argv[0] == "run" and argv[1] in ("host", "sequencer"):

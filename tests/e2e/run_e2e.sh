@@ -8,7 +8,8 @@
 #                         recovery when the server is killed and started again, a
 #                         stalled server, clean exit on SIGTERM, SIGINT, SIGHUP
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
-#                         the start-up bank's sequence; notes, spacing, audio pitch
+#                         the start-up bank's sequence; notes, spacing, audio pitch; a
+#                         program change from MIDI plays the second program
 #   run_e2e.sh install    cmake --install into a folder of its own; the installed
 #                         application plays from the bank among its installed resources
 #   run_e2e.sh timing     the notes' frames on the MIDI output at two tempos and three
@@ -423,6 +424,15 @@ elif [ "$mode" = display ]; then
   display_test
 else
   play_sequence "the sequence through JACK"
+  # A MIDI program change takes effect: the sequence then plays the second program.
+  "$QM_MAKE_BANK" "$bank" 120 15 4 >"$work/make_bank.log" 2>&1 || fail "cannot write the bank"
+  write_settings 0
+  start_app
+  wait_line "Audio running on JACK" 60
+  client 90 wait-ports 60 || fail "ports"
+  client 240 program 2 || fail "the program change from MIDI"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left after SIGTERM"
 fi
 
 echo "e2e $mode: all checks passed"

@@ -165,6 +165,61 @@ TEST(APIBaseTimer, WithoutAnEditorOnlyOnIdleRuns)
   EXPECT_EQ(p.MidiFromProcessor().ElementsAvailable(), 1u);
 }
 
+// Ticks on demand: none while nothing is handed over, and one soon after a program change
+// that another thread (processing, say) noted, however often it was noted.
+class DemandPlug : public TestPlug
+{
+public:
+  void OnIdle() override
+  {
+    TestPlug::OnIdle();
+    if (GetCurrentPresetIdx() == quitAtPreset) RunLoop::Quit();
+  }
+  int quitAtPreset = -1;
+};
+
+TEST(APIBaseTimer, OnDemandTicksOnlyWhenWorkIsHandedOver)
+{
+  DemandPlug p;
+  p.CreateTimer();
+  p.SetTickOnDemand();
+  EXPECT_TRUE(p.TicksOnDemand());
+  EXPECT_FALSE(p.GetTimer()->IsRunning());
+  // The switch's own tick, for what came before it.
+  LoopWatchdog dog;
+  while (p.idles == 0) RunLoop::RunFor(5);
+  const int settled = p.idles;
+  RunLoop::RunFor(120);  // six periods of the timer
+  EXPECT_EQ(p.idles, settled);
+
+  for (int preset : {3, 5})
+  {
+    const int before = p.idles;
+    p.quitAtPreset = preset;
+    std::thread processing([&] {
+      for (int i = 0; i < 100; ++i) p.RestorePreset(preset);
+    });
+    processing.join();
+    EXPECT_NE(p.GetCurrentPresetIdx(), preset);  // only noted
+    RunLoop::Run();
+    EXPECT_EQ(p.GetCurrentPresetIdx(), preset);
+    RunLoop::RunPending();
+    // A burst of signals is at most a tick or two (one may already be on its way).
+    EXPECT_LE(p.idles - before, 2);
+  }
+}
+
+TEST(APIBaseTimer, DestroyingAnOnDemandPluginDropsItsTickInFlight)
+{
+  auto p = std::make_unique<DemandPlug>();
+  p->SetTickOnDemand();  // no timer made: the tick finds none
+  p->RestorePreset(2);
+  std::thread processing([&] { p->RestorePreset(4); });
+  processing.join();
+  p.reset();
+  RunLoop::RunFor(20);  // a queued tick would call into the deleted plug-in here
+}
+
 TEST(APIBaseTimer, DestroyingThePluginStopsItsTimer)
 {
   auto p = std::make_unique<TickingPlug>();

@@ -10,10 +10,15 @@
 // it) and read back:
 //   dirty_ms      wall time of that redraw and its read-back
 //   vs_full_read  dirty_ms as a fraction of reading back the whole frame once
+// and for an editor background's image made into a texture:
+//   upload_ms     wall time of making it
+//   vs_copy       upload_ms as a multiple of copying its bytes once into fresh memory
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -121,6 +126,11 @@ public:
     vlmDeleteMTL(ctx_);
   }
   bool ok() const { return ctx_ != nullptr; }
+  int CreateImage(int w, int h, const unsigned char* rgba)
+  {
+    return p_->renderCreateTexture(p_->userPtr, VLM_TEX_RGBA, w, h, 0, rgba);
+  }
+  void DeleteImage(int id) { p_->renderDeleteTexture(p_->userPtr, id); }
 
   // Records the draws that touch the clip (all of them without one) and flushes.
   void Frame(const std::vector<Draw>& scene, const float* clip = nullptr)
@@ -245,6 +255,38 @@ void BM_DirtyControlRedrawAndReadBack(benchmark::State& state)
   state.counters["vs_full_read"] = wall / rounds / full;
 }
 BENCHMARK(BM_DirtyControlRedrawAndReadBack)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// An image of the editor's background size (1768 x 1340, red-first bytes as decoded) made
+// into a texture, on memory handed back to the system before each run as at start-up.
+void BM_ImageUpload(benchmark::State& state)
+{
+  Renderer r(1);
+  if (!r.ok()) return state.SkipWithError("no GPU device");
+  const int w = 1768, h = 1340;
+  const size_t bytes = size_t(w) * h * 4;
+  std::vector<unsigned char> image(bytes);
+  for (size_t i = 0; i < bytes; i++) image[i] = (unsigned char)(i * 31 >> 4);
+  double upload = 0, copy = 0;
+  for (auto _ : state)
+  {
+    malloc_trim(0);
+    double t0 = wallSeconds();
+    const int id = r.CreateImage(w, h, image.data());
+    upload += wallSeconds() - t0;
+    state.SetIterationTime(wallSeconds() - t0);
+    r.DeleteImage(id);
+    // The reference: the same bytes copied once into fresh memory.
+    malloc_trim(0);
+    t0 = wallSeconds();
+    std::unique_ptr<unsigned char[]> fresh(new unsigned char[bytes]);
+    memcpy(fresh.get(), image.data(), bytes);
+    benchmark::DoNotOptimize(fresh.get());
+    copy += wallSeconds() - t0;
+  }
+  state.counters["upload_ms"] = upload * 1000 / double(state.iterations());
+  state.counters["vs_copy"] = upload / copy;
+}
+BENCHMARK(BM_ImageUpload)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace platform::gpu {
 
@@ -64,6 +65,9 @@ namespace {
 // are given in: Mesa's software rasteriser draws into such a target, when it has no stencil,
 // by a faster path than into a red-first one.
 bool FourChannel(PixelFormat f) { return f == PixelFormat::RGBA8Unorm || f == PixelFormat::BGRA8Unorm; }
+
+// The most bytes a region is repacked in at a time (red and blue swapped, rows packed).
+constexpr size_t kStripBytes = 256 * 1024;
 
 int LevelCount(int w, int h)
 {
@@ -135,25 +139,35 @@ bool Texture::ReplaceRegion(Region r, int level, const void* bytes, size_t bytes
 {
   int bpp = BytesPerPixel(desc_.pixelFormat);
   if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
+  glBindTexture(GL_TEXTURE_2D, name_);
+  const GLenum format = bpp == 1 ? GL_RED : GL_BGRA_EXT;
   const uint8_t* src = static_cast<const uint8_t*>(bytes);
-  std::vector<uint8_t> packed;
   if (desc_.pixelFormat == PixelFormat::RGBA8Unorm || bytesPerRow % bpp)
   {
-    packed.resize(size_t(r.width) * r.height * bpp);
-    for (int y = 0; y < r.height; y++)
+    // Repacked a strip of rows at a time through a buffer that stays in the cache: a copy of
+    // the whole region (9.5 MB for the editor's background) cost more in fresh pages than the
+    // upload itself.
+    const size_t rowBytes = size_t(r.width) * bpp;
+    const int strip = int(std::clamp<size_t>(kStripBytes / rowBytes, 1, size_t(r.height)));
+    std::unique_ptr<uint8_t[]> packed(new uint8_t[rowBytes * strip]);
+    for (int y0 = 0; y0 < r.height; y0 += strip)
     {
-      uint8_t* row = packed.data() + size_t(y) * r.width * bpp;
-      std::memcpy(row, src + y * bytesPerRow, size_t(r.width) * bpp);
-      if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
+      const int rows = std::min(strip, r.height - y0);
+      for (int y = 0; y < rows; y++)
+      {
+        uint8_t* row = packed.get() + size_t(y) * rowBytes;
+        std::memcpy(row, src + size_t(y0 + y) * bytesPerRow, rowBytes);
+        if (desc_.pixelFormat == PixelFormat::RGBA8Unorm) SwapRedBlue(row, r.width);
+      }
+      glTexSubImage2D(GL_TEXTURE_2D, level, r.x, r.y + y0, r.width, rows, format, GL_UNSIGNED_BYTE, packed.get());
     }
-    src = packed.data();
-    bytesPerRow = size_t(r.width) * bpp;
   }
-  glBindTexture(GL_TEXTURE_2D, name_);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / bpp));
-  glTexSubImage2D(GL_TEXTURE_2D, level, r.x, r.y, r.width, r.height, bpp == 1 ? GL_RED : GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                  src);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  else
+  {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / bpp));
+    glTexSubImage2D(GL_TEXTURE_2D, level, r.x, r.y, r.width, r.height, format, GL_UNSIGNED_BYTE, src);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   return glGetError() == GL_NO_ERROR;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "KIT/KIT_ThreadRole.h"
@@ -191,6 +192,39 @@ TEST_F(Gpu, RegionsRoundTripWithRowZeroAtTheTop)
     EXPECT_FALSE(t->ReplaceRegion({4, 0, 2, 1}, 0, src.data(), stride)) << "past the right edge";
     EXPECT_FALSE(t->GetBytes(out.data(), 2 * c.bpp, {0, 3, 1, 2}, 0)) << "past the bottom";
     EXPECT_FALSE(t->GetBytes(out.data(), 2 * c.bpp, {0, 0, 1, 1}, 1)) << "no such level";
+  }
+}
+
+// A region of many rows in red-first order, or with rows that do not end on a whole pixel,
+// is repacked a part at a time: every row lands where it belongs, across the parts' seams.
+TEST_F(Gpu, LargeRegionsArriveWholeInEveryOrder)
+{
+  const int w = 1000, h = 190;
+  struct Case
+  {
+    PixelFormat format;
+    int bpp;
+    size_t padding;
+  } cases[] = {{PixelFormat::RGBA8Unorm, 4, 12}, {PixelFormat::BGRA8Unorm, 4, 2}, {PixelFormat::R8Unorm, 1, 0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(int(c.format));
+    TextureDescriptor d;
+    d.pixelFormat = c.format;
+    d.width = w + 3;
+    d.height = h + 5;
+    auto t = device->NewTexture(d);
+    ASSERT_TRUE(t);
+    const size_t stride = size_t(w) * c.bpp + c.padding;
+    std::vector<uint8_t> src(stride * h);
+    for (size_t i = 0; i < src.size(); i++) src[i] = uint8_t((i * 2654435761u) >> 13);
+    ASSERT_TRUE(t->ReplaceRegion({3, 5, w, h}, 0, src.data(), stride));
+    std::vector<uint8_t> out(size_t(w) * c.bpp * h);
+    ASSERT_TRUE(t->GetBytes(out.data(), size_t(w) * c.bpp, {3, 5, w, h}, 0));
+    int wrongRows = 0;
+    for (int y = 0; y < h; y++)
+      wrongRows += memcmp(&out[size_t(y) * w * c.bpp], &src[y * stride], size_t(w) * c.bpp) != 0;
+    EXPECT_EQ(wrongRows, 0);
   }
 }
 

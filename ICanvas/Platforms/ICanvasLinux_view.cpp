@@ -115,7 +115,8 @@ bool ICanvasView::Present(const platform::gpu::Texture& tex)
     mPixelH = h;
   }
   const IRECTList& region = mGraphics->GetPresentRegion();
-  std::vector<platform::Rect> shown;
+  std::vector<platform::Rect>& shown = mShown;  // kept from frame to frame: no allocation per frame
+  shown.clear();
   for (int i = 0; i < region.Size(); ++i)
   {
     const IRECT& r = region.Get(i);

@@ -107,6 +107,7 @@ private:
   // The presented frames' pixels, 0xAARRGGBB premultiplied: each present reads back only
   // what its frame composited.
   std::unique_ptr<uint32_t[]> mPixels;
+  std::vector<platform::Rect> mShown;  // the pieces a presentation read back
   int mPixelW = 0, mPixelH = 0;
   float mPrevX = 0.f, mPrevY = 0.f;
   bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release

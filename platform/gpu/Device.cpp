@@ -201,7 +201,7 @@ void RunWorker(std::shared_ptr<CompletionWorker> w)
   kit::SetThreadRole(kit::ThreadRole::kWorker);
   RunCompletions(w.get());
   w.reset();
-  eglReleaseThread();
+  ReleaseThread();
 }
 
 // Mesa's software renderer allocates each frame's scene anew (a copy of the draw state for
@@ -234,7 +234,7 @@ public:
     before_ = LoadedModules();
     thread_ = std::thread([] {
       OpenDisplay();
-      eglReleaseThread();
+      ReleaseThread();
     });
   }
   // The modules loaded before the start, once the thread has ended; empty when it never ran
@@ -288,7 +288,7 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   if (d->display == EGL_NO_DISPLAY) return nullptr;
   d->context = OpenContext(d->display);
   if (d->context == EGL_NO_CONTEXT) return nullptr;
-  if (!eglMakeCurrent(d->display, EGL_NO_SURFACE, EGL_NO_SURFACE, d->context)) return nullptr;
+  if (!MakeCurrent(d->display, d->context)) return nullptr;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d->maxTextureSize);
   if (const GLubyte* name = glGetString(GL_RENDERER)) d->renderer = reinterpret_cast<const char*>(name);
   d->getResetStatus = ResetStatusQuery();
@@ -325,16 +325,16 @@ DeviceImpl::~DeviceImpl()
   // exits: destroying the context here would race the driver's own teardown at exit. The
   // context stays with the display, which the process ends with.
   if (!OnMainThread()) return;
-  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+  if (MakeCurrent(display, context))
   {
     FreePending();
     if (readFramebuffer) glDeleteFramebuffers(1, &readFramebuffer);
     if (emptyFragmentShader) glDeleteShader(emptyFragmentShader);
     glDeleteVertexArrays(1, &vertexArray);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    MakeCurrent(display, EGL_NO_CONTEXT);
   }
   eglDestroyContext(display, context);
-  eglReleaseThread();
+  ReleaseThread();
   // The last device of the process: the driver's threads end with the display, not at exit.
   std::lock_guard lock(s_displayMutex);
   if (--s_displayUsers == 0) eglTerminate(display);
@@ -343,7 +343,7 @@ DeviceImpl::~DeviceImpl()
 bool DeviceImpl::Use()
 {
   if (!OnMainThread() || lost) return false;
-  if (eglGetCurrentContext() != context && !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+  if (CurrentContext() != context && !MakeCurrent(display, context))
   {
     if (eglGetError() == EGL_CONTEXT_LOST) MarkLost(EGL_CONTEXT_LOST);
     return false;

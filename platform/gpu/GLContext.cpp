@@ -20,17 +20,14 @@ GLContext::~GLContext()
   eglDestroyContext(device_->display, context_);
 }
 
-bool GLContext::MakeCurrent()
-{
-  return eglMakeCurrent(device_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
-}
+bool GLContext::MakeCurrent() { return gpu::MakeCurrent(device_->display, context_); }
 
-bool GLContext::IsCurrent() const { return eglGetCurrentContext() == context_; }
+bool GLContext::IsCurrent() const { return CurrentContext() == context_; }
 
 void GLContext::ClearCurrent()
 {
   EGLDisplay display = eglGetCurrentDisplay();
-  if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (display != EGL_NO_DISPLAY) gpu::MakeCurrent(display, EGL_NO_CONTEXT);
 }
 
 }  // namespace platform::gpu

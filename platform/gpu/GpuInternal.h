@@ -113,6 +113,12 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
   GLenum(GL_APIENTRYP getResetStatus)() = nullptr;
 };
 
+// The context current on the calling thread, and changes of it (CurrentContext.cpp). The
+// layer's only ways to set or ask it: they keep the answer without asking EGL each time.
+EGLContext CurrentContext();
+bool MakeCurrent(EGLDisplay display, EGLContext context);
+void ReleaseThread();  // eglReleaseThread: nothing is current afterwards
+
 // GL enumerations of the layer's values.
 unsigned GlCompare(CompareFunction f);
 unsigned GlStencilOp(StencilOperation op);

@@ -142,7 +142,9 @@ void RenderCommandEncoder::EndEncoding()
     s_->pass.colorTexture->Framebuffer(s_->pass.stencilTexture.get());
     glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &attachment);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The target's framebuffer stays bound: the next pass, most often into the same target,
+  // then finds the driver's framebuffer state as it left it instead of setting it up anew.
+  // Whatever binds a framebuffer next (a pass, a copy, a read-back) binds its own.
   s_->owner->EncoderEnded();
 }
 

@@ -182,8 +182,16 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level, Pix
   int bpp = BytesPerPixel(desc_.pixelFormat);
   if (!bytes || !Valid(r, level) || bytesPerRow < size_t(r.width) * bpp || !device_->Use()) return false;
   if (bpp == 4 && !FourChannel(order)) return false;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->ReadFramebuffer());
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
+  // A target is read through its own framebuffer: attaching it to the shared one for each
+  // read-back made the driver check and set up that framebuffer anew every frame.
+  const bool own = framebuffer_ && level == 0;
+  if (own)
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  else
+  {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->ReadFramebuffer());
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
+  }
   uint8_t* out = static_cast<uint8_t*>(bytes);
   // Four-channel textures are read in their own order straight into the caller's rows; one
   // channel ones as RGBA, through a buffer.
@@ -193,7 +201,7 @@ bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level, Pix
   glReadPixels(r.x, r.y, r.width, r.height, bpp == 4 ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
                direct ? out : read.data());
   if (direct) glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  if (!own) glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // A reset context reads back nothing that was drawn.
   if (glGetError() != GL_NO_ERROR || device_->CheckReset()) return false;

@@ -632,3 +632,22 @@ TEST_F(Gpu, ADeviceMadeWhileItsDriverStartsAheadDraws)
   ASSERT_TRUE(library);
   EXPECT_EQ(DrawnRedQuad(), kRed);
 }
+
+TEST_F(Gpu, TheDeviceWorksInItsOwnContextWhateverWasCurrentBefore)
+{
+  std::unique_ptr<GLContext> other = GLContext::Create();
+  ASSERT_TRUE(other);
+  // Made current by its caller, then by the device's work, then by nobody: each time the
+  // device draws in its own context and the other one knows it is no longer current.
+  ASSERT_TRUE(other->MakeCurrent());
+  EXPECT_TRUE(other->IsCurrent());
+  EXPECT_EQ(DrawnRedQuad(), kRed);
+  EXPECT_FALSE(other->IsCurrent());
+  ASSERT_TRUE(other->MakeCurrent());
+  GLContext::ClearCurrent();
+  EXPECT_FALSE(other->IsCurrent());
+  EXPECT_EQ(DrawnRedQuad(), kRed);
+  ASSERT_TRUE(other->MakeCurrent());
+  other.reset();  // current when it goes: nothing is left current, and the device goes on
+  EXPECT_EQ(DrawnRedQuad(), kRed);
+}

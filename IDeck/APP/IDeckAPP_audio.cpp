@@ -138,9 +138,8 @@ bool IDeckAPPHost::TryToChangeAudioDriverType()
     // Automatic takes JACK when its server answers with a device, or has not answered yet
     // (a stalled server is waited for rather than passed over).
     JackClient* jack = EnsureJack(kJackConnectWaitMs);
-    const size_t n = jack->ListDevices().size();
     const bool pending = !jack->IsConnected() && !jack->IsDead();
-    if (type == kDriverJACK || n > 0 || pending)
+    if (type == kDriverJACK || pending || jack->HasDevices())
     {
       mAudioOnJack = true;
       return true;
@@ -280,6 +279,8 @@ bool IDeckAPPHost::TryToChangeAudio()
   const bool needInput = mPlug && mPlug->NChannels(kInput) > 0;
   if (output < 0 || (needInput && input < 0))
   {
+    // A stream started early at start-up has no device to play on.
+    if (mJackEarlyStream) CloseAudio();
     ShowErrorMessage("Please check your soundcard settings in Preferences");
     return false;
   }
@@ -291,7 +292,9 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
                              unsigned int bufferFrames)
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are opened on the main thread");
-  CloseAudio();
+  // The stream started early at start-up on JACK is kept if it fits, and only connected.
+  const bool early = mJackEarlyStream && mAudioOnJack;
+  if (!early) CloseAudio();
   if ((!mDAC && !mAudioOnJack) || !mPlug) return false;
 
   const int nIn = mPlug->NChannels(kInput);
@@ -315,7 +318,8 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 
   if (mAudioOnJack)
   {
-    if (!InitJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut)) return false;
+    const bool kept = early && ConnectEarlyJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut);
+    if (!kept && !InitJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut)) return false;
     mActiveState = mState;
     mStreamStarted = true;
     mLastErrorPrinted.clear();
@@ -509,6 +513,7 @@ void IDeckAPPHost::CloseAudio()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are closed on the main thread");
   mStreamStarted = false;
+  mJackEarlyStream = false;
   if (mAudioOnJack)
   {
     if (!mJackStreamOn.load(std::memory_order_acquire)) return;

@@ -174,8 +174,10 @@ public:
 
   // Tells the plug-in its host, reads and rewrites the settings file, makes the audio
   // driver and probes its devices, opens the MIDI ports, then resets and activates the
-  // plug-in. False when the settings folder cannot be made: that is reported, and
-  // start-up goes on with the default settings.
+  // plug-in. On JACK the plug-in is reset and activated first and the stream starts
+  // unconnected before the devices are probed; TryToChangeAudio, which follows Init,
+  // connects it (or closes it when no device fits). False when the settings folder cannot
+  // be made: that is reported, and start-up goes on with the default settings.
   bool Init();
   // Finds or makes the settings folder and reads the settings file into the current
   // settings (values a file cannot sensibly hold are replaced by their defaults), then
@@ -404,6 +406,9 @@ protected:
   // when a JACK server ran no cycle for a while (it stalled).
   bool AwaitFadeOut();
 
+  // Announces every parameter to the plug-in (reset), then activates it.
+  void ResetAndActivatePlug();
+
   // --- JACK (IDeckAPP_jack.cpp) ---
 
   // The JACK client, made (or made anew when its server is gone) and waited for at most
@@ -415,6 +420,13 @@ protected:
   void ReleaseJackIfUnused();
   // Opens the stream on the JACK client: false when the server refused it.
   bool InitJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut);
+  // At start-up on JACK: the stream's ports made and the stream started at the server's
+  // rate before the devices are listed, unconnected (listing walks the server's whole
+  // port table). False when it did not start.
+  bool StartJackStreamEarly();
+  // Connects the stream StartJackStreamEarly started to the devices, when it fits them
+  // (rate and channels); else closes it. False when it was closed.
+  bool ConnectEarlyJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut);
   // One JACK cycle (process thread): MIDI input gathered, audio played in sub-blocks with
   // the input handed over per sub-block, MIDI output written at its frames.
   void JackCycle(JackClient& client, uint32_t frames) override;
@@ -492,6 +504,9 @@ protected:
   std::atomic<int64_t> mFirstCallbackNs{0};
   // The stream on the JACK client plays (main thread writes, the cycle reads).
   std::atomic<bool> mJackStreamOn{false};
+  // The stream runs, started at start-up before the devices were listed, and waits for
+  // its connections (main thread).
+  bool mJackEarlyStream = false;
   // Cycle state (process thread): the running sub-block's first frame, the cycle's input.
   JackClient* mJackCycle = nullptr;
   uint32_t mSubBlockFrame = 0;

@@ -79,6 +79,56 @@ bool IDeckAPPHost::InitJackStream(unsigned inputDevice, unsigned outputDevice, u
   return true;
 }
 
+bool IDeckAPPHost::StartJackStreamEarly()
+{
+  JackClient* jack = mJack.get();
+  if (!mAudioOnJack || !mPlug || !jack || !jack->IsConnected()) return false;
+  const int nIn = std::min(mPlug->NChannels(kInput), JackClient::kMaxChannels);
+  const int nOut = std::min(mPlug->NChannels(kOutput), JackClient::kMaxChannels);
+  const unsigned rate = jack->SampleRate();
+  const unsigned granted = jack->BufferSize();
+  if (rate == 0) return false;
+  PrepareStream((double)rate, granted ? granted : (unsigned)mBufferSize, nIn, nOut);
+  mJackOut.assign((size_t)kJackMaxFrames * (size_t)nOut, 0.0);
+  mJackIn.assign((size_t)kJackMaxFrames * (size_t)nIn, 0.0);
+  // The ports alone, connected to nothing yet: registering them does not walk the table.
+  if (!jack->SetAudio(nIn, nOut, {}, {}, kJackStreamWaitMs) || !jack->AudioReady())
+  {
+    jack->SetAudio(0, 0, {}, {}, 0);
+    return false;
+  }
+  mJackStreamOn.store(true, std::memory_order_release);
+  mJackEarlyStream = true;
+  return true;
+}
+
+bool IDeckAPPHost::ConnectEarlyJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn,
+                                          int nOut)
+{
+  mJackEarlyStream = false;
+  JackClient* jack = mJack.get();
+  const bool fits = jack && jack->IsConnected() && mJackStreamOn.load() && (unsigned)mSampleRate == sampleRate &&
+                    std::min(nIn, JackClient::kMaxChannels) == mStreamInChannels &&
+                    std::min(nOut, JackClient::kMaxChannels) == mStreamOutChannels &&
+                    outputDevice < mDeviceInfos.size();
+  if (!fits)
+  {
+    CloseAudio();
+    return false;
+  }
+  const std::vector<std::string> playback = jack->DevicePorts(mDeviceInfos[outputDevice].name, true);
+  std::vector<std::string> capture;
+  if (nIn > 0 && inputDevice < mDeviceInfos.size()) capture = jack->DevicePorts(mDeviceInfos[inputDevice].name, false);
+  // The ports are there, so this only connects them; the stream plays on meanwhile.
+  if (!jack->SetAudio(mStreamInChannels, mStreamOutChannels, capture, playback, kJackStreamWaitMs))
+  {
+    CloseAudio();
+    jack->SetAudio(0, 0, {}, {}, 0);
+    return false;
+  }
+  return true;
+}
+
 void IDeckAPPHost::JackCycle(JackClient& client, uint32_t frames)
 {
   const kit::ScopedThreadRole role(kit::ThreadRole::kAudio);

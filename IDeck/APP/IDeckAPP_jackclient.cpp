@@ -139,11 +139,10 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
       c = nullptr;
     }
   }
-  // The first walk of the server's port table maps its shared memory in, page by page: done
-  // here, it overlaps whatever the main thread does before it lists the devices.
+  // The port table is not walked here: the first walk touches every page of the server's
+  // table (tens of ms on some machines), and the host starts its stream before it lists
+  // the devices.
   kit::StartupMark("JACK client active");
-  if (c) jack_free(jack_get_ports(c, nullptr, nullptr, 0));
-  kit::StartupMark("JACK port table mapped");
   {
     std::lock_guard<std::mutex> lock(core->mutex);
     if (c) core->serverName = jack_get_client_name(c);
@@ -494,6 +493,20 @@ std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
     d.isDefaultInput = &d == &devices.front() && d.inputChannels > 0;
   }
   return devices;
+}
+
+bool JackClient::HasDevices() const
+{
+  if (!IsConnected()) return false;
+  jack_client_t* c = mCore->client.load();
+  // A lookup by name stops at the port it finds, and the server's own ports come first.
+  for (const char* name : {"system:playback_1", "system:capture_1"})
+  {
+    jack_port_t* p = jack_port_by_name(c, name);
+    const char* type = p ? jack_port_type(p) : nullptr;
+    if (type && !strcmp(type, JACK_DEFAULT_AUDIO_TYPE)) return true;
+  }
+  return !ListDevices().empty();
 }
 
 std::vector<std::string> JackClient::DevicePorts(const std::string& device, bool playback) const

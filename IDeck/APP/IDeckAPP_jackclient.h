@@ -76,6 +76,9 @@ public:
   // The devices as the audio library lists them on JACK: one per other client with audio
   // ports, in the order of their first port, with the server's rate alone.
   std::vector<RtAudio::DeviceInfo> ListDevices() const;
+  // Whether ListDevices would list any device. Quick when the server's own audio ports
+  // are there: a full list walks the server's whole port table.
+  bool HasDevices() const;
   // Full names of a device's ports that take audio (playback), or give it (capture).
   std::vector<std::string> DevicePorts(const std::string& device, bool playback) const;
   // Full names of the other clients' MIDI ports: sources (that send) or destinations.

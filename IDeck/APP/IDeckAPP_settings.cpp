@@ -137,6 +137,16 @@ bool IDeckAPPHost::Init()
   const bool settingsOk = InitState();
 
   TryToChangeAudioDriverType();
+  // On JACK the stream starts before the devices are listed and gets its connections
+  // when TryToChangeAudio has chosen them; the plug-in is reset and activated before its
+  // first callback.
+  const bool jackFirst = mAudioOnJack && mJack && mJack->IsConnected();
+  if (jackFirst)
+  {
+    ResetAndActivatePlug();
+    StartJackStreamEarly();
+    kit::StartupMark("stream started");
+  }
   ProbeAudioIO();
   kit::StartupMark("audio devices listed");
 
@@ -144,9 +154,14 @@ bool IDeckAPPHost::Init()
   OpenMidiForAudio();
   kit::StartupMark("MIDI ports opened");
 
+  if (!jackFirst) ResetAndActivatePlug();
+  return settingsOk;
+}
+
+void IDeckAPPHost::ResetAndActivatePlug()
+{
   mPlug->OnParamReset(kReset);
   mPlug->OnActivate(true);
-  return settingsOk;
 }
 
 bool IDeckAPPHost::InitState()

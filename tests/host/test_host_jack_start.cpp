@@ -1,0 +1,118 @@
+// Start-up on JACK, on a server of the test's own: the stream plays as soon as the host's
+// client has its ports, before the devices are listed, and the same stream is connected
+// once the stored device (or the default one, when it is gone) is chosen, and the settings
+// file holds what runs.
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include "common/jack_server.h"
+#include "common/run_loop_wait.h"
+#include "common/temp_folders.h"
+#include "test_host_support.h"
+
+using ideck::IDeckAPPHost;
+
+namespace {
+
+class JackStartTest : public qmtest::JackServerSuite
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(ServerStarted()) << "the JACK server did not start";
+    mEnv.Save({"XDG_CONFIG_HOME"}, false);
+    mConfig = qmtest::MakeTempFolder("qm-jack-start-");
+    ASSERT_FALSE(mConfig.empty());
+    setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
+    hosttest::gSetup = hosttest::PlugSetup();
+  }
+
+  void TearDown() override
+  {
+    IDeckAPPHost::sInstance.reset();
+    if (mPatchbay) jack_client_close(mPatchbay);
+    mEnv.Restore();
+    qmtest::RemoveFolders({mConfig});
+    JackServerSuite::TearDown();
+  }
+
+  std::string Settings() const { return qmtest::ReadAll(mConfig + "/Quavermill/settings.ini"); }
+
+  void WriteSettings(const std::string& outdev)
+  {
+    mkdir((mConfig + "/Quavermill").c_str(), 0755);
+    qmtest::WriteAll(mConfig + "/Quavermill/settings.ini", "[audio]\ndriver=1\noutdev=" + outdev +
+                                                             "\nbuffer=256\nsr=48000\n" +
+                                                             "[midi]\nindev=off\noutdev=virtual output\n");
+  }
+
+  // Whether our port is connected to the other (full names).
+  bool Connected(const std::string& ours, const std::string& other) const
+  {
+    jack_port_t* p = jack_port_by_name(mPatchbay, ours.c_str());
+    return p && jack_port_connected_to(p, other.c_str());
+  }
+  int Connections(const std::string& ours) const
+  {
+    jack_port_t* p = jack_port_by_name(mPatchbay, ours.c_str());
+    return p ? jack_port_connected(p) : -1;
+  }
+
+  qmtest::SavedEnvironment mEnv;
+  std::string mConfig;
+  jack_client_t* mPatchbay = nullptr;
+};
+
+TEST_F(JackStartTest, TheStreamPlaysBeforeItsDeviceIsChosenAndIsThenConnected)
+{
+  struct Case
+  {
+    const char* stored;
+    const char* runs;  // the device played on, and stored
+  };
+  const Case cases[] = {
+    {"system", "system"},
+    {"USB Card That Was Unplugged", "system"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.stored);
+    WriteSettings(c.stored);
+    IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+    IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+    host.Init();
+    ASSERT_NE(host.GetJackClient(), nullptr);
+    // Looks at the server's connections (made after the host's client, as in a session).
+    if (!mPatchbay) mPatchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+    ASSERT_NE(mPatchbay, nullptr);
+    const std::string self = host.GetJackClient()->Name();
+    // Played before the stream's device is chosen: its ports are not connected yet.
+    ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return host.GetFirstCallbackTime() != 0; }, 60000));
+    const int64_t first = host.GetFirstCallbackTime();
+    EXPECT_EQ(Connections(self + ":outport 0"), 0);
+    // The devices and ports are listed as ever.
+    EXPECT_EQ(host.GetAudioDeviceIdx("system"), 0);
+    EXPECT_NE(jack_port_by_name(mPatchbay, (self + ":From Quavermill").c_str()), nullptr);
+
+    ASSERT_TRUE(host.TryToChangeAudio());
+    // A slow server takes the connections after TryToChangeAudio has returned.
+    EXPECT_TRUE(qmtest::WaitOnRunLoop(
+      [&] {
+        return Connected(self + ":outport 0", "system:playback_1") &&
+               Connected(self + ":outport 1", "system:playback_2");
+      },
+      60000));
+    // The same stream plays on: it was not started again.
+    EXPECT_EQ(host.GetFirstCallbackTime(), first);
+    EXPECT_TRUE(host.IsAudioRunning());
+    EXPECT_STREQ(host.GetActiveState().mAudioOutDev.Get(), c.runs);
+    EXPECT_NE(Settings().find(std::string("outdev=") + c.runs + "\n"), std::string::npos) << Settings();
+    IDeckAPPHost::sInstance.reset();
+  }
+}
+
+}  // namespace

@@ -56,12 +56,57 @@ gboolean FireRepeating(gpointer data)
   return G_SOURCE_CONTINUE;
 }
 
+// Timers share the main thread's wakes: one whose interval is a multiple of kShareUs fires on
+// the multiples of its interval on the monotonic clock, and one of kShareAllUs or more at the
+// first multiple of kShareUs at or after its time (less than kShareUs late). So timers due
+// together (the 20 ms editor tick, a 250 ms watch) wake the thread once, not once each.
+constexpr gint64 kShareUs = 20000;
+constexpr gint64 kShareAllUs = 100000;
+
+struct SharedTick
+{
+  GSource source;
+  gint64 intervalUs;
+  gint64 dueUs;
+};
+
+gint64 OnShareGrid(gint64 us) { return (us + kShareUs - 1) / kShareUs * kShareUs; }
+
+// The time after dueUs: an interval on, or an interval from now when the loop fell behind.
+gint64 NextDue(gint64 dueUs, gint64 intervalUs, gint64 nowUs)
+{
+  const gint64 next = dueUs + intervalUs;
+  return OnShareGrid(next > nowUs ? next : nowUs + intervalUs);
+}
+
+gboolean DispatchShared(GSource* source, GSourceFunc callback, gpointer data)
+{
+  auto* tick = reinterpret_cast<SharedTick*>(source);
+  tick->dueUs = NextDue(tick->dueUs, tick->intervalUs, g_source_get_time(source));
+  g_source_set_ready_time(source, tick->dueUs);
+  return callback ? callback(data) : G_SOURCE_REMOVE;
+}
+
+GSourceFuncs g_sharedTickFuncs = {nullptr, nullptr, DispatchShared, nullptr, nullptr, nullptr};
+
+GSource* NewRepeatingSource(unsigned intervalMs)
+{
+  const gint64 intervalUs = (gint64)intervalMs * 1000;
+  if (intervalUs % kShareUs != 0 && intervalUs < kShareAllUs) return g_timeout_source_new(intervalMs);
+  GSource* source = g_source_new(&g_sharedTickFuncs, sizeof(SharedTick));
+  auto* tick = reinterpret_cast<SharedTick*>(source);
+  tick->intervalUs = intervalUs;
+  tick->dueUs = OnShareGrid(g_get_monotonic_time() + intervalUs);
+  g_source_set_ready_time(source, tick->dueUs);
+  return source;
+}
+
 GSource* AttachRepeating(const std::shared_ptr<Timer>& timer)
 {
-  GSource* src = g_timeout_source_new(timer->interval);
+  GSource* src = NewRepeatingSource(timer->interval);
   g_source_set_callback(src, FireRepeating, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
   g_source_attach(src, nullptr);
-  return src;  // the caller keeps the reference from g_timeout_source_new
+  return src;  // the caller keeps the reference from g_source_new
 }
 
 // The first firing when it differs from the interval: fire once, then hand over to a

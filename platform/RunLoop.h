@@ -25,6 +25,9 @@ public:
   // Adds a repeating timer that calls callback every intervalMs milliseconds (an interval
   // of 0 is taken as 1 ms). The first call comes after firstDelayMs milliseconds; a
   // negative firstDelayMs means one interval, 0 means as soon as the loop runs.
+  // Timers due together wake the loop once: one whose interval is a multiple of 20 ms
+  // fires on the multiples of its interval on the monotonic clock, and one of 100 ms or
+  // more on a multiple of 20 ms, less than 20 ms after its time.
   // Returns the timer's id, or 0 when the callback is empty.
   static TimerId AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs = -1);
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -177,6 +180,44 @@ TEST_F(RunLoopTest, FirstDelayThenRepeatsAtInterval)
     3);
   RunLoop::Run();
   EXPECT_EQ(fired, 4);
+}
+
+// How often the calling thread has blocked (each wake of the loop is one).
+long VoluntarySwitches()
+{
+  std::ifstream in("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Timers due together wake the loop once: a 20 ms tick, a timer on a multiple of it and a
+// longer one that is not fire in the tick's wakes, the long one never early.
+TEST_F(RunLoopTest, TimersDueTogetherShareTheLoopsWakes)
+{
+  using Clock = std::chrono::steady_clock;
+  int ticks = 0, multiple = 0;
+  std::vector<Clock::time_point> longFirings;
+  const Clock::time_point start = Clock::now();
+  Add(20, [&] {
+    if (++ticks == 50) RunLoop::Quit();
+  });
+  Add(120, [&] { ++multiple; });
+  Add(250, [&] { longFirings.push_back(Clock::now()); });
+  const long before = VoluntarySwitches();
+  ASSERT_GE(before, 0);
+  RunLoop::Run();
+  const long wakes = VoluntarySwitches() - before;
+  EXPECT_LE(wakes, ticks + 3) << multiple << " and " << longFirings.size() << " firings of the others";
+  EXPECT_GE(multiple, 4);
+  ASSERT_GE(longFirings.size(), 2u);
+  Clock::time_point last = start;
+  for (Clock::time_point t : longFirings)
+  {
+    EXPECT_GE(t - last, std::chrono::milliseconds(250));
+    last = t;
+  }
 }
 
 TEST_F(RunLoopTest, TimerRemovingItselfStopsAndReleasesItsCallback)

@@ -110,6 +110,10 @@ void Quavermill::updateLEDs()
   if (!EditorWindowIsOpen()) return;
   const int c = mEditorSeqStatus.step;
   const int p = c / kStepsPerBank, b = mShownBank;
+  // The LEDs show the playing step and the shown bank: nothing to do while both stay.
+  if (c == mLedsStep && b == mLedsBank) return;
+  mLedsStep = c;
+  mLedsBank = b;
   for (int k = 0; k < kNumBanks; ++k)
   {
     ShowControl(getControlByTag(kTagBankLed0 + k), k == p);

@@ -377,6 +377,8 @@ protected:
   int mIdleInterval = 0;
   std::atomic<int> mShownBank{0};  // set by processing (learned banks) and the editor
   int mShownTempo = -1;  // the tempo the editor's display last showed; main thread
+  // The playing step and shown bank the LEDs last showed (-1: none since the layout); main thread.
+  int mLedsStep = -1, mLedsBank = -1;
   // The sequencer's flags at the last idle tick and how long the transport buttons have
   // disagreed with them; main thread.
   bool mShownPlaying = false, mShownRecording = false;

@@ -197,6 +197,7 @@ void Quavermill::layoutEditor(ICanvas* g)
     g->AttachControl(new IHMOptionMenu(IRECT(32, kToolButtonTops[i], 188, kToolButtonTops[i] + 32), kIdToolSkip - i));
 
   mShownBank = 0;
+  mLedsStep = mLedsBank = -1;  // every LED is hidden until the first refresh
   showSynth();
   for (int k = 0; k < kNumBanks; ++k)
     if (IControl* c = g->GetControlWithTag(kTagBankSelect0 + k)) c->SetValueFromDelegate(k == 0 ? 1.0 : 0.0, 0);

@@ -51,6 +51,12 @@ TEST_F(RefreshTest, TheRedLedsFollowThePlayingStepOfTheShownBank)
   plug().seqStop();
   Render(10);
   EXPECT_EQ(Leds(), (std::vector<int>{kTagBankLed0, kTagStepLed0 + 5}));
+  // Reopened, the editor's LEDs are lit again by the first refresh, though nothing moved.
+  plug().CloseWindow();
+  Open();
+  EXPECT_TRUE(Leds().empty());
+  plug().OnIdle();
+  EXPECT_EQ(Leds(), (std::vector<int>{kTagBankLed0, kTagStepLed0 + 5}));
 }
 
 TEST_F(RefreshTest, AnotherPlayingBankIsMarkedBlueWhileTheShownBankStays)

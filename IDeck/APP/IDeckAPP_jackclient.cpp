@@ -77,6 +77,11 @@ struct JackClient::Core
   std::atomic<bool> audioReady{false};
   std::atomic<bool> waitedOut{false};  // a wait for the connection ran out
 
+  // Our walks of the server's port table (the main thread's lists) and our own ports'
+  // registration and removal (the client's thread) take turns: JACK's library reads the
+  // table without a lock, and a port of ours removed meanwhile could be read half gone.
+  std::mutex tableMutex;
+
   // Ports: registered on the client's thread, read by the process callback.
   std::atomic<jack_port_t*> audioIn[kMaxChannels] = {};
   std::atomic<jack_port_t*> audioOut[kMaxChannels] = {};
@@ -200,7 +205,10 @@ void JackClient::Core::Retire(std::atomic<jack_port_t*>& slot, std::string& peer
   // The process callback may be using the port: it goes once a cycle has ended.
   slot.store(nullptr);
   WaitCyclesPast(cycles.load(), 1, kRetireWaitMs);
-  jack_port_unregister(client.load(), port);
+  {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    jack_port_unregister(client.load(), port);
+  }
   peer.clear();
 }
 
@@ -217,7 +225,10 @@ bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& pe
   jack_port_t* port = slot.load();
   if (!port)
   {
-    port = jack_port_register(c, portName.c_str(), type, flags, 0);
+    {
+      std::lock_guard<std::mutex> lock(tableMutex);
+      port = jack_port_register(c, portName.c_str(), type, flags, 0);
+    }
     if (!port) return false;
     slot.store(port);
   }
@@ -440,10 +451,13 @@ std::string JackClient::Name() const
 
 namespace {
 
-// Calls f(full name) for each port of the server that matches type and flags.
+// Calls f(full name) for each port of the server that matches type and flags; no port
+// of ours comes or goes meanwhile.
 template <class F>
-void ForEachPort(jack_client_t* c, const char* type, unsigned long flags, F&& f)
+void ForEachPort(JackClient::Core& core, const char* type, unsigned long flags, F&& f)
 {
+  std::lock_guard<std::mutex> lock(core.tableMutex);
+  jack_client_t* c = core.client.load();
   const char** ports = c ? jack_get_ports(c, nullptr, type, flags) : nullptr;
   if (!ports) return;
   for (size_t i = 0; ports[i]; ++i) f(std::string(ports[i]));
@@ -465,7 +479,7 @@ std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
   jack_client_t* c = mCore->client.load();
   const std::string self = Name();
   const unsigned rate = SampleRate();
-  ForEachPort(c, JACK_DEFAULT_AUDIO_TYPE, 0, [&](const std::string& port) {
+  ForEachPort(*mCore, JACK_DEFAULT_AUDIO_TYPE, 0, [&](const std::string& port) {
     const std::string device = ClientOf(port);
     if (device.empty() || device == self) return;
     auto it = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.name == device; });
@@ -502,6 +516,7 @@ bool JackClient::HasDevices() const
   // A lookup by name stops at the port it finds, and the server's own ports come first.
   for (const char* name : {"system:playback_1", "system:capture_1"})
   {
+    std::lock_guard<std::mutex> lock(mCore->tableMutex);
     jack_port_t* p = jack_port_by_name(c, name);
     const char* type = p ? jack_port_type(p) : nullptr;
     if (type && !strcmp(type, JACK_DEFAULT_AUDIO_TYPE)) return true;
@@ -513,7 +528,7 @@ std::vector<std::string> JackClient::DevicePorts(const std::string& device, bool
 {
   std::vector<std::string> ports;
   if (!IsConnected()) return ports;
-  ForEachPort(mCore->client.load(), JACK_DEFAULT_AUDIO_TYPE, playback ? JackPortIsInput : JackPortIsOutput,
+  ForEachPort(*mCore, JACK_DEFAULT_AUDIO_TYPE, playback ? JackPortIsInput : JackPortIsOutput,
               [&](const std::string& port) {
                 if (ClientOf(port) == device) ports.push_back(port);
               });
@@ -525,7 +540,7 @@ std::vector<std::string> JackClient::ListMidiPorts(bool sources) const
   std::vector<std::string> ports;
   if (!IsConnected()) return ports;
   const std::string self = Name();
-  ForEachPort(mCore->client.load(), JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput,
+  ForEachPort(*mCore, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput,
               [&](const std::string& port) {
                 if (ClientOf(port) != self) ports.push_back(port);
               });

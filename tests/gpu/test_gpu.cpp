@@ -651,3 +651,42 @@ TEST_F(Gpu, TheDeviceWorksInItsOwnContextWhateverWasCurrentBefore)
   other.reset();  // current when it goes: nothing is left current, and the device goes on
   EXPECT_EQ(DrawnRedQuad(), kRed);
 }
+
+TEST_F(Gpu, ADeviceWarmedOnItsDriversThreadIsTakenOverAndDraws)
+{
+  library.reset();
+  queue.reset();
+  device.reset();
+  platform::gpu::testing::RearmDriverStart();
+  std::thread::id warmedOn;
+  std::weak_ptr<Library> warmedLibrary;
+  bool warmedDrew = false;
+  Device::PrepareDriver([&](const std::shared_ptr<Device>& d) -> std::shared_ptr<void> {
+    warmedOn = std::this_thread::get_id();
+    std::shared_ptr<Library> lib = d->NewLibrary(kShaders);
+    warmedLibrary = lib;
+    // What the warm-up draws is drawn there, with the device it was given.
+    device = d;
+    queue = d->NewCommandQueue();
+    library = lib;
+    warmedDrew = lib && DrawnRedQuad() == kRed;
+    queue.reset();
+    library.reset();
+    device.reset();
+    return lib;
+  });
+  device = Device::CreateSystemDefault();
+  ASSERT_TRUE(device);
+  EXPECT_NE(warmedOn, std::thread::id());
+  EXPECT_NE(warmedOn, std::this_thread::get_id()) << "warmed on the driver's thread";
+  EXPECT_TRUE(warmedDrew);
+  queue = device->NewCommandQueue();
+  library = device->NewLibrary(kShaders);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library, warmedLibrary.lock()) << "the same text is not compiled again";
+  EXPECT_EQ(DrawnRedQuad(), kRed) << "the device draws on the thread that took it";
+  Device::ReleaseWarmUp();
+  EXPECT_EQ(library, warmedLibrary.lock()) << "the holder here keeps it";
+  library.reset();
+  EXPECT_FALSE(warmedLibrary.lock()) << "nothing else holds the warm-up's library";
+}

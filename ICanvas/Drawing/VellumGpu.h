@@ -68,12 +68,6 @@ std::shared_ptr<platform::gpu::CommandQueue> mvlmCommandQueue(VLMcontext* ctx);
 std::shared_ptr<platform::gpu::Device> mvlmDevice(VLMcontext* ctx);
 int mvlmTarget();
 
-// Draws a tiny frame of each kind the renderer makes (fills, gradients, strokes, images, the
-// composite onto a drawable) with the device, on the calling thread, and waits for it: given
-// to Device::PrepareDriver, it builds the shaders and the driver's code for them before the
-// first window needs them. The renderer it drew with is returned, to be kept meanwhile.
-std::shared_ptr<void> mvlmWarmUp(const std::shared_ptr<platform::gpu::Device>& device);
-
 // The first steps of vlmCreateMTL: a new renderer and its record, without a Vellum context.
 // The record's renderDelete releases the renderer, also when renderCreate failed.
 void mtlvlm__renderParams(std::shared_ptr<platform::gpu::Layer> layer, int flags, VLMrenderParams* params);

@@ -87,12 +87,7 @@ bool ICanvasView::Render()
   if (!mGraphics->IsDirty(mDirtyRects)) return false;
   mGraphics->SetAllControlsClean();
   mGraphics->Draw(mDirtyRects);
-  if (mFramesDrawn == 0)
-  {
-    kit::StartupMark("first editor frame drawn");
-    // The first frame holds what it draws with: the start-up's warm-up may go.
-    platform::gpu::Device::ReleaseWarmUp();
-  }
+  if (mFramesDrawn == 0) kit::StartupMark("first editor frame drawn");
   ++mFramesDrawn;
   return true;
 }

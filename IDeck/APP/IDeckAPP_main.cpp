@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ICanvas/Drawing/VellumGpu.h"
 #include "ICanvas/Image/ICanvasImagePreload.h"
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
@@ -255,7 +254,7 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   if (platform::Application::DisplayAvailable())
   {
     platform::PrepareDisplayEnvironment();
-    platform::gpu::Device::PrepareDriver(mvlmWarmUp);
+    platform::gpu::Device::PrepareDriver();
     PreloadEditorImages(editorImages);
   }
   if (platform::Application::DisplayAvailable() && !platform::OpenDisplay())
@@ -268,7 +267,6 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   AppDelegate delegate;
   const int rc = platform::Application::Main(argc, argv, &delegate);
   icanvas::EndImagePreload();
-  platform::gpu::Device::ReleaseWarmUp();
   StopAllTimers();
   IDeckAPPHost::sInstance.reset();
   if (gStockMenu) DestroyMenu(gStockMenu);

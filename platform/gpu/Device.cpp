@@ -219,24 +219,21 @@ void KeepFrameMemory()
 }
 
 // The driver's start ahead of the first device (Device::PrepareDriver), joined by the first
-// device made or, failing that, when the process exits. The thread initialises the display,
-// which stays so for the devices made later; the device that joins it pins what was loaded
-// since the start. With a warm-up it also makes the shared device, warms it and lets go of
-// its context, for the first CreateSystemDefault to take over.
+// device made or, failing that, when the process exits. The thread only initialises the
+// display, which stays so for the devices made later; the device that joins it pins what
+// was loaded since the start.
 class DriverStart
 {
 public:
   ~DriverStart() { Join(); }
-  void Start(Device::WarmUp warmUp)
+  void Start()
   {
     std::lock_guard lock(mutex_);
     if (started_) return;
     started_ = true;
     before_ = LoadedModules();
-    thread_ = std::thread([this, warmUp = std::move(warmUp), before = before_] {
-      kit::SetThreadRole(kit::ThreadRole::kWorker);
+    thread_ = std::thread([] {
       OpenDisplay();
-      if (warmUp) Warm(warmUp, before);
       ReleaseThread();
     });
   }
@@ -254,51 +251,12 @@ public:
     if (ending.joinable()) ending.join();
     return before;
   }
-  // The device the warm-up made, once the thread has ended; null when there is none.
-  std::shared_ptr<DeviceImpl> TakeDevice()
-  {
-    Join();
-    std::lock_guard lock(mutex_);
-    return std::move(warmed_);
-  }
-  // What the warm-up kept goes first, then a device nobody took.
-  void ReleaseWarmUp()
-  {
-    Join();
-    std::shared_ptr<void> kept;
-    std::shared_ptr<DeviceImpl> untaken;
-    {
-      std::lock_guard lock(mutex_);
-      kept.swap(kept_);
-      untaken.swap(warmed_);
-    }
-    kept.reset();
-  }
-  void Rearm()
-  {
-    Join();
-    std::lock_guard lock(mutex_);
-    started_ = false;
-  }
 
 private:
-  void Warm(const Device::WarmUp& warmUp, const std::vector<std::string>& before)
-  {
-    std::shared_ptr<DeviceImpl> impl = DeviceImpl::Open(before);
-    if (!impl) return;
-    std::shared_ptr<void> kept = warmUp(DeviceImpl::Wrap(impl));
-    MakeCurrent(impl->display, EGL_NO_CONTEXT);
-    std::lock_guard lock(mutex_);
-    warmed_ = std::move(impl);
-    kept_ = std::move(kept);
-  }
-
   std::mutex mutex_;
   std::thread thread_;
   std::vector<std::string> before_;
   bool started_ = false;
-  std::shared_ptr<DeviceImpl> warmed_;
-  std::shared_ptr<void> kept_;
 };
 
 DriverStart s_driverStart;
@@ -315,14 +273,9 @@ std::map<int, std::shared_ptr<Device>> s_screenDevices;
 
 std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 {
+  KeepFrameMemory();
   std::vector<std::string> before = s_driverStart.Join();
   if (before.empty()) before = LoadedModules();
-  return Open(before);
-}
-
-std::shared_ptr<DeviceImpl> DeviceImpl::Open(const std::vector<std::string>& before)
-{
-  KeepFrameMemory();
   auto d = std::make_shared<DeviceImpl>();
   s_liveDevices++;
   d->mainThread = std::this_thread::get_id();
@@ -498,11 +451,7 @@ std::shared_ptr<Device> Device::CreateSystemDefault()
   std::shared_ptr<DeviceImpl> impl = s_default.lock();
   if (!impl || impl->lost)
   {
-    impl = s_driverStart.TakeDevice();
-    if (impl && !impl->lost)
-      impl->mainThread = std::this_thread::get_id();
-    else
-      impl = DeviceImpl::Create();
+    impl = DeviceImpl::Create();
     if (!impl) return nullptr;
     s_default = impl;
   }
@@ -533,9 +482,7 @@ void Device::SetForScreen(int displayId, std::shared_ptr<Device> device)
     s_screenDevices.erase(displayId);
 }
 
-void Device::PrepareDriver(WarmUp warmUp) { s_driverStart.Start(std::move(warmUp)); }
-
-void Device::ReleaseWarmUp() { s_driverStart.ReleaseWarmUp(); }
+void Device::PrepareDriver() { s_driverStart.Start(); }
 
 Device::~Device() = default;
 
@@ -546,7 +493,6 @@ bool Device::IsLost() const { return impl_->lost; }
 namespace testing {
 void ResetDevice(Device& device) { device.impl_->resetReported = true; }
 int LiveDevices() { return s_liveDevices; }
-void RearmDriverStart() { s_driverStart.Rearm(); }
 }  // namespace testing
 
 int Device::MaxTextureSize() const { return impl_->maxTextureSize; }
@@ -635,11 +581,7 @@ std::shared_ptr<Library> Device::NewLibrary(const std::string& source, std::stri
     if (error) *error = "the device is used off its thread";
     return nullptr;
   }
-  std::weak_ptr<Library>& cached = impl_->libraries[source];
-  if (std::shared_ptr<Library> library = cached.lock()) return library;
-  std::shared_ptr<Library> library = impl_->CompileLibrary(source, error);
-  if (library) cached = library;
-  return library;
+  return impl_->CompileLibrary(source, error);
 }
 
 // ---- Enumerations ----------------------------------------------------------------------------

@@ -579,16 +579,7 @@ public:
   // Loads and starts the driver on a thread of its own (on Mesa's software renderer that is
   // most of the cost of the first device), while the caller goes on with its own start; the
   // first device made waits for it. Any thread; once (later calls do nothing).
-  //
-  // With a warm-up, that thread also makes the shared device and hands it to warmUp, which
-  // may compile and draw with it there (the driver builds its code for what is drawn on first
-  // use); what it returns is kept until ReleaseWarmUp. The first CreateSystemDefault takes
-  // that device over for its own thread. Shader libraries of the same text and pipelines of
-  // the same functions made meanwhile are the ones the warm-up made.
-  using WarmUp = std::function<std::shared_ptr<void>(const std::shared_ptr<Device>&)>;
-  static void PrepareDriver(WarmUp warmUp = {});
-  // Lets go of what the warm-up kept (on the thread that took the device, or at exit).
-  static void ReleaseWarmUp();
+  static void PrepareDriver();
 
   std::string Name() const;
   // True once the device has lost its context (the GPU was reset, or its driver went away):
@@ -621,7 +612,6 @@ public:
 private:
   friend class Layer;
   friend class GLContext;
-  friend struct DeviceImpl;
   friend void testing::ResetDevice(Device& device);
   explicit Device(std::shared_ptr<DeviceImpl> impl) : impl_(std::move(impl)) {}
   // Waits until some command buffer completes or the time runs out; false on time-out.
@@ -636,8 +626,6 @@ void ResetDevice(Device& device);
 // Devices alive in the process: those made and not yet destroyed, which takes every holder of
 // the device and of its objects letting go.
 int LiveDevices();
-// Waits for a driver start ahead and forgets it, so that PrepareDriver starts anew.
-void RearmDriverStart();
 }  // namespace testing
 
 // ---- Contexts of their own -------------------------------------------------------------------

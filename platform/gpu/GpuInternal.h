@@ -62,15 +62,7 @@ struct CompletionWorker
 
 struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
 {
-  // Waits for the driver's start ahead, if any, then opens a device on this thread.
   static std::shared_ptr<DeviceImpl> Create();
-  // A device whose context is current on this thread (its main thread from now on); before
-  // lists the modules loaded before the driver, which the device keeps loaded.
-  static std::shared_ptr<DeviceImpl> Open(const std::vector<std::string>& before);
-  static std::shared_ptr<Device> Wrap(std::shared_ptr<DeviceImpl> impl)
-  {
-    return std::shared_ptr<Device>(new Device(std::move(impl)));
-  }
   ~DeviceImpl();
 
   // On the main thread: makes the context current and frees the GL names released since.
@@ -109,8 +101,6 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl>
   unsigned vertexArray = 0;
   unsigned emptyFragmentShader = 0;
   std::map<std::pair<unsigned, unsigned>, std::weak_ptr<Program>> programs;
-  // Libraries by their text, while someone holds them: the same text is compiled once.
-  std::map<std::string, std::weak_ptr<Library>> libraries;
 
   std::shared_ptr<CompletionWorker> worker;
   std::thread workerThread;

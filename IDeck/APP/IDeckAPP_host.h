@@ -418,6 +418,14 @@ protected:
   void DropJackAudioPorts();
   // Lets the client go when neither audio nor MIDI uses it.
   void ReleaseJackIfUnused();
+  // The ports of the chosen devices on the JACK server: capture only when the plug-in has inputs.
+  void JackDevicePorts(unsigned inputDevice, unsigned outputDevice, int nIn, std::vector<std::string>& capture,
+                       std::vector<std::string>& playback) const;
+  // The stream's buffers and state made for the channels (at most the client's), then its
+  // ports set and connected to capture and playback; false (ports dropped) when the server
+  // refused them. The stream is not switched on.
+  bool OpenJackPorts(unsigned sampleRate, int nIn, int nOut, const std::vector<std::string>& capture,
+                     const std::vector<std::string>& playback);
   // Opens the stream on the JACK client: false when the server refused it.
   bool InitJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut);
   // At start-up on JACK: the stream's ports made and the stream started at the server's

@@ -55,25 +55,36 @@ void IDeckAPPHost::ReleaseJackIfUnused()
   if (!mAudioOnJack && !mJackMidiIn && !mJackMidiOut) mJack.reset();
 }
 
-bool IDeckAPPHost::InitJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut)
+void IDeckAPPHost::JackDevicePorts(unsigned inputDevice, unsigned outputDevice, int nIn,
+                                   std::vector<std::string>& capture, std::vector<std::string>& playback) const
+{
+  playback = mJack->DevicePorts(mDeviceInfos[outputDevice].name, true);
+  capture.clear();
+  if (nIn > 0 && inputDevice < mDeviceInfos.size()) capture = mJack->DevicePorts(mDeviceInfos[inputDevice].name, false);
+}
+
+bool IDeckAPPHost::OpenJackPorts(unsigned sampleRate, int nIn, int nOut, const std::vector<std::string>& capture,
+                                 const std::vector<std::string>& playback)
 {
   JackClient* jack = mJack.get();
-  if (!jack || !jack->IsConnected() || outputDevice >= mDeviceInfos.size()) return false;
-  const std::vector<std::string> playback = jack->DevicePorts(mDeviceInfos[outputDevice].name, true);
-  std::vector<std::string> capture;
-  if (nIn > 0 && inputDevice < mDeviceInfos.size()) capture = jack->DevicePorts(mDeviceInfos[inputDevice].name, false);
-
   nIn = std::min(nIn, JackClient::kMaxChannels);
   nOut = std::min(nOut, JackClient::kMaxChannels);
   const unsigned granted = jack->BufferSize();
   PrepareStream((double)sampleRate, granted ? granted : (unsigned)mBufferSize, nIn, nOut);
   mJackOut.assign((size_t)kJackMaxFrames * (size_t)nOut, 0.0);
   mJackIn.assign((size_t)kJackMaxFrames * (size_t)nIn, 0.0);
-  if (!jack->SetAudio(nIn, nOut, capture, playback, kJackStreamWaitMs))
-  {
-    jack->SetAudio(0, 0, {}, {}, 0);
-    return false;
-  }
+  if (jack->SetAudio(nIn, nOut, capture, playback, kJackStreamWaitMs)) return true;
+  jack->SetAudio(0, 0, {}, {}, 0);
+  return false;
+}
+
+bool IDeckAPPHost::InitJackStream(unsigned inputDevice, unsigned outputDevice, unsigned sampleRate, int nIn, int nOut)
+{
+  JackClient* jack = mJack.get();
+  if (!jack || !jack->IsConnected() || outputDevice >= mDeviceInfos.size()) return false;
+  std::vector<std::string> capture, playback;
+  JackDevicePorts(inputDevice, outputDevice, nIn, capture, playback);
+  if (!OpenJackPorts(sampleRate, nIn, nOut, capture, playback)) return false;
   // The stream state is the cycle's from here on.
   mJackStreamOn.store(true, std::memory_order_release);
   return true;
@@ -83,16 +94,11 @@ bool IDeckAPPHost::StartJackStreamEarly()
 {
   JackClient* jack = mJack.get();
   if (!mAudioOnJack || !mPlug || !jack || !jack->IsConnected()) return false;
-  const int nIn = std::min(mPlug->NChannels(kInput), JackClient::kMaxChannels);
-  const int nOut = std::min(mPlug->NChannels(kOutput), JackClient::kMaxChannels);
   const unsigned rate = jack->SampleRate();
-  const unsigned granted = jack->BufferSize();
   if (rate == 0) return false;
-  PrepareStream((double)rate, granted ? granted : (unsigned)mBufferSize, nIn, nOut);
-  mJackOut.assign((size_t)kJackMaxFrames * (size_t)nOut, 0.0);
-  mJackIn.assign((size_t)kJackMaxFrames * (size_t)nIn, 0.0);
   // The ports alone, connected to nothing yet: registering them does not walk the table.
-  if (!jack->SetAudio(nIn, nOut, {}, {}, kJackStreamWaitMs) || !jack->AudioReady())
+  if (!OpenJackPorts(rate, mPlug->NChannels(kInput), mPlug->NChannels(kOutput), {}, {})) return false;
+  if (!jack->AudioReady())
   {
     jack->SetAudio(0, 0, {}, {}, 0);
     return false;
@@ -116,9 +122,8 @@ bool IDeckAPPHost::ConnectEarlyJackStream(unsigned inputDevice, unsigned outputD
     CloseAudio();
     return false;
   }
-  const std::vector<std::string> playback = jack->DevicePorts(mDeviceInfos[outputDevice].name, true);
-  std::vector<std::string> capture;
-  if (nIn > 0 && inputDevice < mDeviceInfos.size()) capture = jack->DevicePorts(mDeviceInfos[inputDevice].name, false);
+  std::vector<std::string> capture, playback;
+  JackDevicePorts(inputDevice, outputDevice, nIn, capture, playback);
   // The ports are there, so this only connects them; the stream plays on meanwhile.
   if (!jack->SetAudio(mStreamInChannels, mStreamOutChannels, capture, playback, kJackStreamWaitMs))
   {

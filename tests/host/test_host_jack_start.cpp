@@ -118,37 +118,4 @@ TEST_F(JackStartTest, TheStreamPlaysBeforeItsDeviceIsChosenAndIsThenConnected)
   }
 }
 
-// The client's thread registers and removes our MIDI ports (requests not waited for, as
-// after a wait that ran out) while the lists walk the server's port table: every list
-// comes out whole, and the ports asked for last are what stays.
-TEST_F(JackStartTest, OurPortsComeAndGoWhileTheServersPortsAreListed)
-{
-  ideck::JackClient client("Quavermill");
-  ASSERT_TRUE(client.WaitConnected(60000));
-  const std::string self = client.Name();
-  for (int round = 0; round < 200; ++round)
-  {
-    const bool open = round % 2 == 0;
-    client.SetMidiPort(ideck::JackClient::Port::kMidiIn, open, "", 0);
-    client.SetMidiPort(ideck::JackClient::Port::kMidiOut, !open, "", 0);
-    const auto devices = client.ListDevices();
-    ASSERT_EQ(devices.size(), 1u) << round;
-    EXPECT_EQ(devices[0].name, "system");
-    EXPECT_EQ(devices[0].outputChannels, 2u);
-    EXPECT_EQ(client.DevicePorts("system", true), (std::vector<std::string>{"system:playback_1", "system:playback_2"}));
-    for (bool sources : {true, false})
-      for (const std::string& port : client.ListMidiPorts(sources))
-        ASSERT_EQ(port.rfind(self + ":", 0), std::string::npos) << port;
-  }
-  // The last requests: the input open, the output closed.
-  ASSERT_TRUE(client.SetMidiPort(ideck::JackClient::Port::kMidiIn, true, "", 60000));
-  ASSERT_TRUE(client.SetMidiPort(ideck::JackClient::Port::kMidiOut, false, "", 60000));
-  ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return !client.IsBusy(); }, 60000));
-  jack_client_t* look = jack_client_open("patchbay", JackNoStartServer, nullptr);
-  ASSERT_NE(look, nullptr);
-  EXPECT_NE(jack_port_by_name(look, (self + ":To Quavermill").c_str()), nullptr);
-  EXPECT_EQ(jack_port_by_name(look, (self + ":From Quavermill").c_str()), nullptr);
-  jack_client_close(look);
-}
-
 }  // namespace

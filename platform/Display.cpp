@@ -17,7 +17,9 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -79,23 +81,49 @@ int OnIOError(Display*)
 }
 
 bool g_envPrepared = false;
-bool g_addedGdkGl = false;
+std::vector<std::string> g_added;
+
+void AddToEnvironment(const char* name, const char* value)
+{
+  if (getenv(name)) return;
+  setenv(name, value, 0);
+  g_added.emplace_back(name);
+}
+
+// Whether GLib would find a session bus: without one, GSettings' desktop store would try to
+// start a bus for every write and print a warning each time (the file chooser writes its
+// view settings while it is open).
+bool HasSessionBus()
+{
+  if (getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat st;
+  return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 }  // namespace
 
 // GDK would probe GLX at its start to pick visuals for drawing through its GL contexts,
 // which loads the GL driver (on Mesa its shader compiler too) and took longer than the rest
 // of the start on a software renderer. Nothing draws through GDK's GL: the GPU layer has a
-// context of its own. The setting stays for the process (GDK reads it once); the user's own
-// is left alone.
+// context of its own. Without a session bus, GTK's own settings stay in memory. The settings
+// stay for the process (GLib and GDK read them once); the user's own are left alone.
 void PrepareDisplayEnvironment()
 {
   if (std::exchange(g_envPrepared, true)) return;
-  g_addedGdkGl = !getenv("GDK_GL");
-  if (g_addedGdkGl) setenv("GDK_GL", "disable", 0);
+  AddToEnvironment("GDK_GL", "disable");
+  if (!HasSessionBus()) AddToEnvironment("GSETTINGS_BACKEND", "memory");
 }
 
-bool DisplayEnvironmentAddedGdkGl() { return g_addedGdkGl; }
+bool DisplayEnvironmentAdded(const char* name)
+{
+  for (const std::string& n : g_added)
+    if (n == name) return true;
+  return false;
+}
+
+const std::vector<std::string>& DisplayEnvironmentAddedNames() { return g_added; }
 
 bool OpenDisplay()
 {

@@ -3,20 +3,23 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 // Opens the display named by DISPLAY (X11) once; true when it is open. A server that
 // does not answer within a few seconds is given up on (DisplayTimedOut).
 bool OpenDisplay();
-// Puts in the environment what GTK's start on the display reads (GDK_GL, unless the user set
-// it). Call it before any other thread runs: setting the environment is not safe beside a
+// Puts in the environment what GTK's start on the display reads (GDK_GL, and GSETTINGS_BACKEND
+// without a session bus; none the user set). Call it before any other thread runs: setting the environment is not safe beside a
 // thread that reads it (the GPU driver's start). OpenDisplay calls it too; again it does
 // nothing.
 void PrepareDisplayEnvironment();
-// Whether PrepareDisplayEnvironment added GDK_GL: the programs the application starts are
-// started without it.
-bool DisplayEnvironmentAddedGdkGl();
+// The names PrepareDisplayEnvironment added: the programs the application starts are started
+// without them.
+bool DisplayEnvironmentAdded(const char* name);
+const std::vector<std::string>& DisplayEnvironmentAddedNames();
 bool IsDisplayOpen();
 // Whether OpenDisplay gave up on a server that did not answer in time.
 bool DisplayTimedOut();

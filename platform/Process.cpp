@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -69,7 +70,10 @@ std::vector<char*> ChildEnvironment()
 {
   std::vector<char*> env;
   for (char** e = environ; *e; e++)
-    if (!DisplayEnvironmentAddedGdkGl() || strncmp(*e, "GDK_GL=", 7) != 0) env.push_back(*e);
+  {
+    const char* eq = strchr(*e, '=');
+    if (!eq || !DisplayEnvironmentAdded(std::string(*e, (size_t)(eq - *e)).c_str())) env.push_back(*e);
+  }
   env.push_back(nullptr);
   return env;
 }

@@ -19,7 +19,7 @@ struct LaunchContext
   GAppLaunchContext* ctx = g_app_launch_context_new();
   LaunchContext()
   {
-    if (DisplayEnvironmentAddedGdkGl()) g_app_launch_context_unsetenv(ctx, "GDK_GL");
+    for (const std::string& name : DisplayEnvironmentAddedNames()) g_app_launch_context_unsetenv(ctx, name.c_str());
   }
   ~LaunchContext() { g_object_unref(ctx); }
   LaunchContext(const LaunchContext&) = delete;

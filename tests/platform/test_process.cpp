@@ -43,19 +43,24 @@ TEST(Process, EchoWritesItsArgumentsToTheOutputPipe)
   EXPECT_EQ(p->TerminationStatus(), 0);
 }
 
-// GTK's start setting, put in the environment before the display opens, stays ours: a child
-// gets the rest of the environment without it.
-TEST(Process, AChildStartsWithoutTheDisplaysStartSetting)
+// GTK's start settings, put in the environment before the display opens, stay ours: a child
+// gets the rest of the environment without them. Without a session bus GTK keeps its settings
+// in memory (GLib would otherwise try to start a bus and warn at every write).
+TEST(Process, AChildStartsWithoutTheDisplaysStartSettings)
 {
   unsetenv("GDK_GL");
+  unsetenv("GSETTINGS_BACKEND");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
   platform::PrepareDisplayEnvironment();
   ASSERT_STREQ(getenv("GDK_GL"), "disable");
-  ASSERT_TRUE(platform::DisplayEnvironmentAddedGdkGl());
+  ASSERT_STREQ(getenv("GSETTINGS_BACKEND"), "memory");
+  ASSERT_TRUE(platform::DisplayEnvironmentAdded("GDK_GL"));
   setenv("QM_CHILD_SEES", "this", 1);
-  std::unique_ptr<Process> p(
-    Process::Launch("/bin/sh", {"-c", "echo \"${GDK_GL-unset} ${QM_CHILD_SEES-unset}\""}, true));
+  std::unique_ptr<Process> p(Process::Launch(
+    "/bin/sh", {"-c", "echo \"${GDK_GL-unset} ${GSETTINGS_BACKEND-unset} ${QM_CHILD_SEES-unset}\""}, true));
   ASSERT_TRUE(p);
-  EXPECT_EQ(ReadAll(*p, 1), "unset this\n");
+  EXPECT_EQ(ReadAll(*p, 1), "unset unset this\n");
   EXPECT_EQ(p->WaitUntilExit(), 0);
 }
 

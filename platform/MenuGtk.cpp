@@ -1,10 +1,13 @@
 // GTK menu items and menu bars made from the menu model: item titles, states and the key
 // equivalents shown beside them; a bar's submenus refill from the model each time they open,
-// and a chosen item's command runs once GTK has closed the menu.
+// and a chosen item's command runs once GTK has closed the menu, whether it was clicked or
+// its window's key equivalent was pressed while the menu was open.
 #include "platform/Event.h"
+#include "platform/Keys.h"
 #include "platform/Menu.h"
 #include "platform/MenuNative.h"
 #include "platform/Testing.h"
+#include "platform/Window.h"
 
 #include <gdk/gdkx.h>
 
@@ -89,41 +92,80 @@ gboolean RunChosen(gpointer p)
   return G_SOURCE_REMOVE;
 }
 
-// The command runs from the main loop, after GTK has closed the menu and let go of its grab,
-// so that it may open a modal dialog or rebuild the bar.
-void OnItemActivate(GtkMenuItem* item, gpointer)
+// A chosen item's command runs from the main loop, after GTK has closed the menu and let go
+// of its grab, so that it may open a modal dialog, rebuild the bar or quit.
+void RunWhenClosed(Menu* menu, int index)
 {
-  auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(item), "qm-menu"));
-  const int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "qm-index"));
-  if (!menu) return;
   g_idle_add_full(G_PRIORITY_DEFAULT, RunChosen, new Chosen{Ref<Menu>(menu), index},
                   [](gpointer p) { delete static_cast<Chosen*>(p); });
 }
 
-void Fill(GtkWidget* shell, Menu* menu);
+void OnItemActivate(GtkMenuItem* item, gpointer)
+{
+  auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(item), "qm-menu"));
+  if (menu) RunWhenClosed(menu, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "qm-index")));
+}
 
-void OnSubmenuShow(GtkWidget* gm, gpointer)
+// The keys an open menu keeps for itself when typed without Control, Alt or Super: its
+// navigation keys and typed characters.
+bool IsMenuOwnKey(const GdkEventKey* e)
+{
+  if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) return false;
+  static const guint navigation[] = {
+    GDK_KEY_Up,           GDK_KEY_Down,         GDK_KEY_Left,     GDK_KEY_Right,     GDK_KEY_KP_Up,
+    GDK_KEY_KP_Down,      GDK_KEY_KP_Left,      GDK_KEY_KP_Right, GDK_KEY_Home,      GDK_KEY_End,
+    GDK_KEY_Page_Up,      GDK_KEY_Page_Down,    GDK_KEY_KP_Home,  GDK_KEY_KP_End,    GDK_KEY_KP_Page_Up,
+    GDK_KEY_KP_Page_Down, GDK_KEY_Return,       GDK_KEY_KP_Enter, GDK_KEY_ISO_Enter, GDK_KEY_Escape,
+    GDK_KEY_Tab,          GDK_KEY_ISO_Left_Tab, GDK_KEY_KP_Tab,   GDK_KEY_space,     GDK_KEY_KP_Space,
+  };
+  for (guint k : navigation)
+    if (e->keyval == k) return true;
+  const gunichar c = gdk_keyval_to_unicode(e->keyval);
+  return c >= 0x20 && c != 0x7F;
+}
+
+// A key pressed while a menu of a window's bar is open (the bar or any menu below it has
+// GTK's grab): a key equivalent of the window closes the open menus and runs its item as a
+// click on it would, from any menu of the bar; any other key is GTK's.
+gboolean OnOpenMenuKey(GtkWidget*, GdkEventKey* e, gpointer data)
+{
+  auto* bar = static_cast<GtkMenuShell*>(data);
+  auto* window = static_cast<Window*>(g_object_get_data(G_OBJECT(bar), "qm-window"));
+  if (e->is_modifier || IsMenuOwnKey(e) || !Window::IsLive(window)) return FALSE;
+  Ref<Window> keep(window);
+  const Menu::Choice item = window->KeyEquivalentItem(KeyEventFromGdk(true, e->keyval, e->hardware_keycode, e->state));
+  if (!item.menu) return FALSE;
+  gtk_menu_shell_deactivate(bar);
+  RunWhenClosed(item.menu, item.index);
+  return TRUE;
+}
+
+void Fill(GtkWidget* shell, Menu* menu, GtkWidget* bar);
+
+void OnSubmenuShow(GtkWidget* gm, gpointer bar)
 {
   auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(gm), "qm-menu"));
   if (!menu) return;
   Ref<Menu> keep(menu);
   Menu::NoteOpening(menu);
-  Fill(gm, menu);
+  Fill(gm, menu, static_cast<GtkWidget*>(bar));
 }
 
-GtkWidget* NewSubmenu(Menu* menu)
+// A submenu somewhere below the bar (which outlives it: destroying the bar destroys it).
+GtkWidget* NewSubmenu(Menu* menu, GtkWidget* bar)
 {
   GtkWidget* gm = gtk_menu_new();
   HoldMenu(gm, menu);
-  Fill(gm, menu);
-  g_signal_connect(gm, "show", G_CALLBACK(OnSubmenuShow), nullptr);
+  Fill(gm, menu, bar);
+  g_signal_connect(gm, "show", G_CALLBACK(OnSubmenuShow), bar);
+  g_signal_connect(gm, "key-press-event", G_CALLBACK(OnOpenMenuKey), bar);
   return gm;
 }
 
-void Fill(GtkWidget* shell, Menu* menu)
+void Fill(GtkWidget* shell, Menu* menu, GtkWidget* bar)
 {
-  FillGtkMenu(shell, menu, [](GtkWidget* w, Menu* m, int i) {
-    if (Menu* sub = m->Item(i).submenu.get()) return gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewSubmenu(sub));
+  FillGtkMenu(shell, menu, [bar](GtkWidget* w, Menu* m, int i) {
+    if (Menu* sub = m->Item(i).submenu.get()) return gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), NewSubmenu(sub, bar));
     HoldMenu(w, m);
     g_object_set_data(G_OBJECT(w), "qm-index", GINT_TO_POINTER(i));
     g_signal_connect(w, "activate", G_CALLBACK(OnItemActivate), nullptr);
@@ -177,11 +219,13 @@ GtkWidget* NewGtkMenuItem(const MenuItem& item)
   return w;
 }
 
-GtkWidget* NewGtkMenuBar(Menu* menu)
+GtkWidget* NewGtkMenuBar(Menu* menu, Window* window)
 {
   GtkWidget* bar = gtk_menu_bar_new();
   HoldMenu(bar, menu);
-  Fill(bar, menu);
+  g_object_set_data(G_OBJECT(bar), "qm-window", window);
+  Fill(bar, menu, bar);
+  g_signal_connect(bar, "key-press-event", G_CALLBACK(OnOpenMenuKey), bar);
   return bar;
 }
 

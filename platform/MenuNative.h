@@ -10,6 +10,7 @@ namespace platform {
 
 class Menu;
 struct MenuItem;
+class Window;
 
 // A GtkMenuItem (a GtkCheckMenuItem when checked) titled, enabled and showing its key
 // equivalent as the item says.
@@ -24,8 +25,9 @@ void FillGtkMenu(GtkWidget* shell, Menu* menu, const std::function<void(GtkWidge
 // it there).
 void NoteShownItem(GtkWidget* w, const Menu* menu, int index);
 
-// A GtkMenuBar of the menu's items. Choosing an item runs Menu::Activate; a submenu tells
-// Menu::NoteOpening and refills itself from the model each time it opens.
-GtkWidget* NewGtkMenuBar(Menu* menu);
+// A GtkMenuBar of the window's menu. Choosing an item runs Menu::Activate; a submenu tells
+// Menu::NoteOpening and refills itself from the model each time it opens. While a menu of
+// the bar is open, a key equivalent of the window closes it and chooses its item.
+GtkWidget* NewGtkMenuBar(Menu* menu, Window* window);
 
 }  // namespace platform

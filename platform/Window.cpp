@@ -448,10 +448,20 @@ unsigned long Window::NativeId() const { return mNative ? mNative->XId() : 0; }
 // --- events ----------------------------------------------------------------------------------
 
 namespace {
-bool (*gKeyEquivalentHandler)(Window*, const Event&) = nullptr;
+Menu::Choice (*gKeyEquivalentHandler)(Window*, const Event&) = nullptr;
 }  // namespace
 
-void Window::SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&)) { gKeyEquivalentHandler = handler; }
+void Window::SetKeyEquivalentHandler(Menu::Choice (*handler)(Window*, const Event&))
+{
+  gKeyEquivalentHandler = handler;
+}
+
+Menu::Choice Window::KeyEquivalentItem(const Event& key)
+{
+  if (!gKeyEquivalentHandler) return {};
+  Ref<Window> keep(this);
+  return gKeyEquivalentHandler(this, key);
+}
 
 // A click on a shown window that is not key makes it key; the view under the click says
 // whether the click reaches it as well. False when the click only activated the window.
@@ -487,7 +497,9 @@ void Window::SetHoverView(View* v, const Event& e)
 bool Window::PerformKeyEquivalent(const Event& key)
 {
   Ref<Window> keep(this);
-  if (!gKeyEquivalentHandler || !gKeyEquivalentHandler(this, key)) return false;
+  const Menu::Choice item = KeyEquivalentItem(key);
+  if (!item.menu) return false;
+  Menu::Activate(item.menu, item.index);
   DisplayIfNeeded();
   return true;
 }
@@ -507,11 +519,7 @@ void Window::SendEvent(const Event& e)
   if (e.IsMouse() && e.type != Event::Type::MouseUp && e.type != Event::Type::RightMouseUp &&
       e.type != Event::Type::OtherMouseUp)
     SetHoverView(mContent->HitTest(e.location), e);
-  if (e.type == Event::Type::KeyDown && gKeyEquivalentHandler && gKeyEquivalentHandler(this, e))
-  {
-    DisplayIfNeeded();
-    return;
-  }
+  if (e.type == Event::Type::KeyDown && PerformKeyEquivalent(e)) return;
   Ref<View> target;
   switch (e.type)
   {

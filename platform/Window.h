@@ -12,6 +12,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/Graphics.h"
+#include "platform/Menu.h"
 #include "platform/Ref.h"
 #include "platform/View.h"
 
@@ -157,8 +158,12 @@ public:
   // keys to the first responder.
   void SendEvent(const Event& event);
   // Key presses are first offered to this handler (the window layer's menu key
-  // equivalents); when it answers true the key goes no further.
-  static void SetKeyEquivalentHandler(bool (*handler)(Window*, const Event&));
+  // equivalents): it answers the menu item the key stands for in the window, or a null
+  // menu. That item runs through Menu::Activate, as a click on it would, and the key goes
+  // no further.
+  static void SetKeyEquivalentHandler(Menu::Choice (*handler)(Window*, const Event&));
+  // The item a key press stands for, without running it (an open menu closes first).
+  Menu::Choice KeyEquivalentItem(const Event& key);
   // Offers a key press to that handler alone (the field editor's keys); true when taken.
   bool PerformKeyEquivalent(const Event& key);
 

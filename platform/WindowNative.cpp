@@ -450,7 +450,7 @@ double Window::Native::ShowMenuBar(Menu* menu)
   if (bar) gtk_widget_destroy(W(bar));
   bar = nullptr;
   if (!menu) return 0;
-  GtkWidget* b = NewGtkMenuBar(menu);
+  GtkWidget* b = NewGtkMenuBar(menu, owner);
   bar = b;
   gtk_box_pack_start(GTK_BOX(box), b, FALSE, FALSE, 0);
   gtk_widget_show_all(b);

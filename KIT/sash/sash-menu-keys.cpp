@@ -218,38 +218,47 @@ bool Matches(const MenuItem& item, const std::string& key, unsigned mods)
   return item.keyEquivalent == key && item.keyModifiers == mods;
 }
 
-MenuItem* FindKey(Menu* m, const std::string& key, unsigned mods)
+// The first item of the menu (or its submenus) that the key names, as (menu, index).
+Menu::Choice FindKey(Menu* m, const std::string& key, unsigned mods)
 {
   for (int i = 0; i < m->Count(); i++)
   {
-    MenuItem& item = m->Item(i);
+    const MenuItem& item = m->Item(i);
     if (item.submenu)
     {
-      if (MenuItem* hit = FindKey(item.submenu.get(), key, mods)) return hit;
+      if (const Menu::Choice hit = FindKey(item.submenu.get(), key, mods); hit.menu) return hit;
     }
     else if (Matches(item, key, mods))
-      return &item;
+      return {m, i};
   }
-  return nullptr;
+  return {};
+}
+
+// The item a key press names in the menu, when that item has a command to send.
+Menu::Choice KeyItem(HMENU menu, const platform::Event& key)
+{
+  Menu* m = SASH_MenuOf(menu);
+  const Menu::Choice hit = m ? FindKey(m, KeyCharacter(key), key.modifiers) : Menu::Choice{};
+  if (!hit.menu || !SASH_Internal_SendsCommand(hit.menu->Item(hit.index))) return {};
+  return hit;
 }
 
 }  // namespace
+
 // A key press in a window: its own menu's key equivalents, else the main menu's.
-bool SASH_Internal_WindowKeyEquivalent(Window* w, const platform::Event& e)
+Menu::Choice SASH_Internal_WindowKeyEquivalent(Window* w, const platform::Event& e)
 {
   HMENU own = w->ContentView() ? GetMenu(SASH_HandleOf(w->ContentView())) : nullptr;
   // A modal dialog box shows the default modal menu while it is key: its keys are those.
   if (!own && dynamic_cast<Sash_vQuavermill_dialogbox*>(w)) own = SASH_GetDefaultModalWindowMenu();
-  return SASH_MenuKeyEquivalent(own ? own : SASH_GetCurrentMenu(), e);
+  return KeyItem(own ? own : SASH_GetCurrentMenu(), e);
 }
 
 bool SASH_MenuKeyEquivalent(HMENU menu, const platform::Event& key)
 {
-  Menu* m = SASH_MenuOf(menu);
-  if (!m) return false;
-  Ref<Menu> keep(m);
-  MenuItem* item = FindKey(m, KeyCharacter(key), key.modifiers);
-  if (!item || !item->hasAction || !item->target) return false;
-  SASH_NotifyView(item->target, WM_COMMAND, (WPARAM)item->tag, 0);
+  Ref<Menu> keep(SASH_MenuOf(menu));
+  const Menu::Choice hit = KeyItem(menu, key);
+  if (!hit.menu) return false;
+  Menu::Activate(hit.menu, hit.index);
   return true;
 }

@@ -33,12 +33,13 @@ HMENU g_mainMenu = nullptr;
 
 HMENU HandleOf(Menu* m) { return reinterpret_cast<HMENU>(m); }
 
-// A menu bar item's command goes to the window its item is bound to.
+// A chosen item's command (a click on a menu bar item, or its key equivalent) goes to the
+// window its item is bound to.
 void DispatchActivation(Menu* m, int index)
 {
   if (index < 0 || index >= m->Count()) return;
   const MenuItem& item = m->Item(index);
-  if (item.hasAction && View::IsLive(item.target)) SASH_NotifyView(item.target, WM_COMMAND, (WPARAM)item.tag, 0);
+  if (SASH_Internal_SendsCommand(item)) SASH_NotifyView(item.target, WM_COMMAND, (WPARAM)item.tag, 0);
 }
 
 // A menu bar's submenu about to open: its window hears WM_INITMENUPOPUP and may change it;
@@ -98,6 +99,8 @@ MenuItem* ItemOf(HMENU menu, int idOrPos, int flags, Menu** ownerOut = nullptr)
   return &owner->Item(index);
 }
 }  // namespace
+
+bool SASH_Internal_SendsCommand(const MenuItem& item) { return item.hasAction && View::IsLive(item.target); }
 
 platform::Menu* SASH_MenuOf(HMENU menu) { return Menu::IsLive(menu) ? reinterpret_cast<Menu*>(menu) : nullptr; }
 

@@ -10,12 +10,12 @@
 #pragma once
 
 #include "KIT/sash/sash-types.h"
+#include "platform/Menu.h"
 
 #include <string>
 
 namespace platform {
 class Event;
-class Menu;
 class Window;
 }  // namespace platform
 
@@ -128,4 +128,6 @@ bool SASH_MenuKeyEquivalent(HMENU menu, const platform::Event& key);
 // For the menu files: a code point as UTF-8 text, and a key press in a window matched
 // against its own menu's key equivalents, else the main menu's.
 std::string SASH_Internal_Utf8(unsigned codepoint);
-bool SASH_Internal_WindowKeyEquivalent(platform::Window* window, const platform::Event& key);
+platform::Menu::Choice SASH_Internal_WindowKeyEquivalent(platform::Window* window, const platform::Event& key);
+// Whether choosing the item sends a command: it has an action and its window is still there.
+bool SASH_Internal_SendsCommand(const platform::MenuItem& item);

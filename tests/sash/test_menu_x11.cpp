@@ -3,7 +3,8 @@
 // typed on the keyboard, reach the window procedure as WM_COMMAND; the window with its bar
 // is compared with a golden picture. A menu opened by a real click shows each item's key
 // equivalent as the desktop writes it (Ctrl where the shortcut says Ctrl+), and that key
-// sends the item's command. Skipped without a display.
+// sends the item's command, also while a menu of the bar is open, which it closes. Skipped
+// without a display.
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
@@ -49,6 +50,37 @@ void ClickItem(platform::Menu* menu, int index)
   ASSERT_TRUE(qmtest::WaitFor([&] { return platform::testing::MenuItemOnScreen(menu, index, &x, &y); }));
   ASSERT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
 }
+
+// A window of 320 by height points carrying a bar made of the template, shown, with the
+// keyboard focus. The caller checks HasFatalFailure.
+struct BarWindow
+{
+  platform::Ref<Sash_vQuavermill_hwnd> dlg;
+  HWND win = nullptr;
+  HMENU bar = nullptr;
+  std::string xid;
+
+  void Show(const SASH_MenuTemplateEntry* entries, int count, int height)
+  {
+    dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+    SetWindowPos(H(dlg), nullptr, 100, 300, 320, height, 0);
+    win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
+    platform::Window* w = SASH_WindowOf(win);
+    ASSERT_NE(w, nullptr);
+    bar = CreatePopupMenu();
+    SASH_GenerateMenuFromList(bar, entries, count);
+    ASSERT_TRUE(SetMenu(win, bar));
+    ShowWindow(H(dlg), SW_SHOW);
+    ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
+    xid = std::to_string(w->NativeId());
+    ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  }
+  ~BarWindow()
+  {
+    if (win) DestroyWindow(win);
+    if (bar) DestroyMenu(bar);
+  }
+};
 
 TEST(SashMenuBarX11, BarAboveClientAreaDeliversCommands)
 {
@@ -162,21 +194,13 @@ TEST(SashMenuKeysX11, ShortcutsShownInTheOpenMenuAndDispatched)
 {
   QM_REQUIRE_DISPLAY();
   Recorder rec;
-  auto dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
-  SetWindowPos(H(dlg), nullptr, 100, 300, 320, 300, 0);
-  HWND win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
-  platform::Window* w = SASH_WindowOf(win);
-  ASSERT_NE(w, nullptr);
   std::vector<SASH_MenuTemplateEntry> entries = {{SASH_MENU_SUBMENU_MARK "&Edit", 0, 0}};
   for (const Shortcut& s : kShortcuts) entries.push_back({s.text, s.id, 0});
   entries.push_back({SASH_MENU_END_MARK, 0, 0});
-  HMENU bar = CreatePopupMenu();
-  SASH_GenerateMenuFromList(bar, entries.data(), (int)entries.size());
-  ASSERT_TRUE(SetMenu(win, bar));
-  ShowWindow(H(dlg), SW_SHOW);
-  ASSERT_TRUE(qmtest::WaitFor([&] { return w->PresentCount() > 0; }));
-  const std::string xid = std::to_string(w->NativeId());
-  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  BarWindow shown;
+  shown.Show(entries.data(), (int)entries.size(), 300);
+  if (HasFatalFailure()) return;
+  const auto& [dlg, win, bar, xid] = shown;
 
   // Opened by a click on the bar: each item shows its key as the desktop writes it.
   platform::Menu* edit = SASH_MenuOf(GetSubMenu(bar, 0));
@@ -208,8 +232,88 @@ TEST(SashMenuKeysX11, ShortcutsShownInTheOpenMenuAndDispatched)
     }
   }
   for (const Shortcut& s : kShortcuts) EXPECT_EQ(CommandCount(rec, H(dlg), s.id), *s.shown ? 1 : 0) << s.text;
-  DestroyWindow(win);
-  DestroyMenu(bar);
+}
+
+// A key pressed while a menu of the bar is open: with the menu opened by a click (and the
+// pointer, in some cases, left on one of its items), the keys typed, and the command they
+// send (0: none; the menu then closes with Escape).
+struct OpenMenuKeys
+{
+  int open;  // the bar's item clicked
+  int hover;  // the open menu's item pointed at, -1: none
+  const char* keys;
+  unsigned short command;
+};
+const OpenMenuKeys kOpenMenuKeys[] = {
+  {0, -1, "ctrl+q", 302},
+  {0, 0, "ctrl+q", 302},  // the item under the pointer does not matter
+  {0, -1, "ctrl+shift+f", 303},  // an item of the bar's other menu, a shifted letter
+  {1, -1, "ctrl+comma", 301},
+  {1, -1, "F5", 305},  // a function key alone
+  {0, -1, "Down Return", 301},  // the menu's own keys choose as before
+  {0, -1, "ctrl+f Down Return", 301},  // Ctrl+F names no item: the menu stays open
+  {1, -1, "ctrl+e Down Return", 303},  // a grayed item's key does nothing
+  {0, -1, "Escape", 0},
+  {1, 1, "Escape", 0},
+};
+
+TEST(SashMenuBarX11, KeyEquivalentsRunWhileAMenuIsOpen)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  const SASH_MenuTemplateEntry entries[] = {
+    {SASH_MENU_SUBMENU_MARK "&File", 0, 0},
+    {"&Preferences...\tCtrl+,", 301, 0},
+    {nullptr, 0, 0},
+    {"&Quit\tCtrl+Q", 302, 0},
+    {SASH_MENU_END_MARK, 0, 0},
+    {SASH_MENU_SUBMENU_MARK "&Edit", 0, 0},
+    {"&Find...\tCtrl+Shift+F", 303, 0},
+    {"&Live Edit Mode\tCtrl+E", 304, 1},
+    {"&Refresh\tF5", 305, 0},
+    {SASH_MENU_END_MARK, 0, 0},
+  };
+  BarWindow shown;
+  shown.Show(entries, (int)(sizeof entries / sizeof entries[0]), 160);
+  if (HasFatalFailure()) return;
+  const auto& [dlg, win, bar, xid] = shown;
+  platform::Menu* model = SASH_MenuOf(bar);
+  int want[306] = {};
+  int x, y;
+  for (const OpenMenuKeys& c : kOpenMenuKeys)
+  {
+    const std::string what = std::to_string(c.open) + " " + c.keys;
+    platform::Menu* open = model->Item(c.open).submenu.get();
+    // From the client area (the pointer never stays there), so that the pointer moves.
+    ASSERT_TRUE(qmtest::XTest("mousemove --sync --window " + xid + " 160 120"));
+    ClickItem(model, c.open);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(qmtest::WaitFor([&] { return platform::testing::MenuItemOnScreen(open, 0, &x, &y); })) << what;
+    if (c.hover >= 0)
+    {
+      ASSERT_TRUE(platform::testing::MenuItemOnScreen(open, c.hover, &x, &y));
+      ASSERT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    }
+    ASSERT_TRUE(qmtest::XTest("key --delay 30 " + std::string(c.keys)));
+    if (c.command)
+    {
+      want[c.command]++;
+      EXPECT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), c.command) == want[c.command]; })) << what;
+    }
+    // Every case ends with the menus closed.
+    EXPECT_TRUE(qmtest::WaitFor([&] {
+      for (int i = 0; i < model->Count(); i++)
+        if (platform::testing::MenuItemOnScreen(model->Item(i).submenu.get(), 0, &x, &y)) return false;
+      return true;
+    }))
+      << what;
+  }
+  // F5 in the window itself: once its command has come, so has anything the keys above
+  // sent. Nothing ran but what each case expects.
+  ASSERT_TRUE(qmtest::XTest("key F5"));
+  want[305]++;
+  ASSERT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), 305) == want[305]; }));
+  for (unsigned short id = 301; id <= 305; id++) EXPECT_EQ(CommandCount(rec, H(dlg), id), want[id]) << id;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 # The main window's dialogs and quits on a virtual display of its own, by real input
-# (XTEST through xdotool) and signals. dialogs_test: a quit while Preferences, About or a
-# message box is open (a signal, the main window's close, Ctrl+Q) ends them and the
-# application cleanly; the dialogs are modal, transient for the main window, centred on it
-# and of fixed size, and block its menus; Cancel puts back a failed Apply. display_test: a
+# (XTEST through xdotool) and signals. dialogs_test: a quit while Preferences, About, a
+# message box or the File menu is open (a signal, the main window's close, Ctrl+Q) ends them
+# and the application cleanly; the dialogs are modal, transient for the main window, centred
+# on it and of fixed size, and block its menus; Cancel puts back a failed Apply. display_test: a
 # missing device is shown on the main window; a window taller than the screen (scale 2)
 # keeps its top on it; the X server killed, or not answering at start. Sourced by run_e2e.sh for its dialogs and display modes, after gui_steps.sh, whose
 # helpers it uses.
@@ -31,6 +31,15 @@ open_about() {
   xdotool key Down Return
   about=$(window_of Quavermill 30 "$main")
   focus "$about"
+}
+
+# Opens the File menu by a click on the main window's bar; sets shown to the windows shown
+# before.
+open_file_menu() {
+  focus "$main"
+  shown=$(shown_windows)
+  xdotool mousemove --window "$main" 20 12 click 1
+  wait_shown "$shown" 30 -gt
 }
 
 # The window's X property, as xprop prints it.
@@ -117,6 +126,22 @@ dialogs_test() {
   xdotool key ctrl+q
   wait_exit "Ctrl+Q in About"
   client 90 gone 60 || fail "ports left after Ctrl+Q in About"
+
+  # Key equivalents pressed while the File menu is open: Ctrl+, closes it and opens
+  # Preferences, which takes the keyboard; Ctrl+Q closes it and quits.
+  start_with_ports
+  open_file_menu
+  xdotool key ctrl+comma
+  prefs=$(window_of Preferences 30)
+  [ "$(shown_windows)" -eq $((shown + 1)) ] ||
+    fail "the File menu is still shown over Preferences: $(shown_windows) windows, want $((shown + 1))"
+  focus "$prefs"
+  xdotool key Return
+  window_gone Preferences 30
+  open_file_menu
+  xdotool key ctrl+q
+  wait_exit "Ctrl+Q in the open File menu"
+  client 90 gone 60 || fail "ports left after Ctrl+Q in the open File menu"
 
   # A failed Apply, then Cancel: the settings file and the stream are as before. A failed
   # Apply is said in a message box over Preferences; SIGINT while both are open ends them

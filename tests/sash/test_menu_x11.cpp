@@ -200,7 +200,9 @@ TEST(SashMenuKeysX11, ShortcutsShownInTheOpenMenuAndDispatched)
   BarWindow shown;
   shown.Show(entries.data(), (int)entries.size(), 300);
   if (HasFatalFailure()) return;
-  const auto& [dlg, win, bar, xid] = shown;
+  const HWND view = H(shown.dlg);
+  const HMENU bar = shown.bar;
+  const std::string& xid = shown.xid;
 
   // Opened by a click on the bar: each item shows its key as the desktop writes it.
   platform::Menu* edit = SASH_MenuOf(GetSubMenu(bar, 0));
@@ -228,10 +230,10 @@ TEST(SashMenuKeysX11, ShortcutsShownInTheOpenMenuAndDispatched)
     ASSERT_TRUE(qmtest::XTest("key " + std::string(s.keys)));
     if (*s.shown)
     {
-      EXPECT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), s.id) == 1; })) << s.text;
+      EXPECT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, view, s.id) == 1; })) << s.text;
     }
   }
-  for (const Shortcut& s : kShortcuts) EXPECT_EQ(CommandCount(rec, H(dlg), s.id), *s.shown ? 1 : 0) << s.text;
+  for (const Shortcut& s : kShortcuts) EXPECT_EQ(CommandCount(rec, view, s.id), *s.shown ? 1 : 0) << s.text;
 }
 
 // A key pressed while a menu of the bar is open: with the menu opened by a click (and the
@@ -276,7 +278,9 @@ TEST(SashMenuBarX11, KeyEquivalentsRunWhileAMenuIsOpen)
   BarWindow shown;
   shown.Show(entries, (int)(sizeof entries / sizeof entries[0]), 160);
   if (HasFatalFailure()) return;
-  const auto& [dlg, win, bar, xid] = shown;
+  const HWND view = H(shown.dlg);
+  const HMENU bar = shown.bar;
+  const std::string& xid = shown.xid;
   platform::Menu* model = SASH_MenuOf(bar);
   int want[306] = {};
   int x, y;
@@ -298,7 +302,7 @@ TEST(SashMenuBarX11, KeyEquivalentsRunWhileAMenuIsOpen)
     if (c.command)
     {
       want[c.command]++;
-      EXPECT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), c.command) == want[c.command]; })) << what;
+      EXPECT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, view, c.command) == want[c.command]; })) << what;
     }
     // Every case ends with the menus closed.
     EXPECT_TRUE(qmtest::WaitFor([&] {
@@ -312,8 +316,8 @@ TEST(SashMenuBarX11, KeyEquivalentsRunWhileAMenuIsOpen)
   // sent. Nothing ran but what each case expects.
   ASSERT_TRUE(qmtest::XTest("key F5"));
   want[305]++;
-  ASSERT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, H(dlg), 305) == want[305]; }));
-  for (unsigned short id = 301; id <= 305; id++) EXPECT_EQ(CommandCount(rec, H(dlg), id), want[id]) << id;
+  ASSERT_TRUE(qmtest::WaitFor([&] { return CommandCount(rec, view, 305) == want[305]; }));
+  for (unsigned short id = 301; id <= 305; id++) EXPECT_EQ(CommandCount(rec, view, id), want[id]) << id;
 }
 
 }  // namespace

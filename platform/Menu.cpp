@@ -1,6 +1,7 @@
 // The menu model and its pop-ups: GtkMenu on a display, placed over the view's content where
 // it is shown (a nested main loop until the menu is deactivated; the chosen item is recorded
-// on activation), the test's answer without.
+// on activation, and a key equivalent of the window dismisses it and runs its item after),
+// the test's answer without.
 #include "platform/Menu.h"
 
 #include "platform/Display.h"
@@ -47,6 +48,11 @@ struct PopUpRun
   Menu::Choice choice;
   GMainLoop* loop = nullptr;
   const std::function<void(Menu*)>* opening = nullptr;
+  Window* window = nullptr;  // the window it shows over
+  GtkWidget* shell = nullptr;  // the top GtkMenu
+  // The window's item whose key equivalent dismissed it.
+  Ref<Menu> keyMenu;
+  int keyIndex = -1;
 };
 
 // The pop-ups running now, innermost last.
@@ -66,6 +72,19 @@ void OnPopUpItemActivate(GtkMenuItem*, gpointer p)
 }
 
 void FreeItemRef(gpointer p, GClosure*) { delete static_cast<ItemRef*>(p); }
+
+// A key equivalent of the window pressed in the pop-up or one of its submenus dismisses it
+// (no choice); its item runs once the pop-up has returned.
+gboolean OnPopUpKey(GtkWidget*, GdkEventKey* e, gpointer p)
+{
+  auto* run = static_cast<PopUpRun*>(p);
+  const Menu::Choice item = OpenMenuKeyItem(run->window, e);
+  if (!item.menu) return FALSE;
+  run->keyMenu = item.menu;
+  run->keyIndex = item.index;
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(run->shell));
+  return TRUE;
+}
 
 // Activation runs after deactivation: the loop ends once the main loop is idle again.
 void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add(QuitMainLoop, loop); }
@@ -101,6 +120,7 @@ GtkWidget* NewPopUpSubmenu(Menu* menu, PopUpRun* run)
   FillPopUp(gm, menu, run);
   g_signal_connect_data(gm, "show", G_CALLBACK(OnPopUpSubmenuShow), new ItemRef{run, menu, -1}, FreeItemRef,
                         GConnectFlags(0));
+  g_signal_connect(gm, "key-press-event", G_CALLBACK(OnPopUpKey), run);
   return gm;
 }
 
@@ -206,12 +226,15 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
   PopUpRun run;
   run.top = this;
   run.opening = &opening;
+  run.window = w;
   if (opening) opening(this);
   GtkWidget* gm = gtk_menu_new();
   g_object_ref_sink(gm);
+  run.shell = gm;
   FillPopUp(gm, this, &run);
   run.loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect(gm, "deactivate", G_CALLBACK(OnDeactivate), run.loop);
+  g_signal_connect(gm, "key-press-event", G_CALLBACK(OnPopUpKey), &run);
   GdkEvent* trigger = TriggerEvent(gw);
   gtk_menu_popup_at_rect(GTK_MENU(gm), gw, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   gdk_event_free(trigger);
@@ -227,6 +250,7 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
   g_main_loop_unref(run.loop);
   gtk_widget_destroy(gm);
   g_object_unref(gm);
+  if (run.keyMenu) RunWhenClosed(run.keyMenu.get(), run.keyIndex);
   return run.choice;
 }
 

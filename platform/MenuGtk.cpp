@@ -92,14 +92,6 @@ gboolean RunChosen(gpointer p)
   return G_SOURCE_REMOVE;
 }
 
-// A chosen item's command runs from the main loop, after GTK has closed the menu and let go
-// of its grab, so that it may open a modal dialog, rebuild the bar or quit.
-void RunWhenClosed(Menu* menu, int index)
-{
-  g_idle_add_full(G_PRIORITY_DEFAULT, RunChosen, new Chosen{Ref<Menu>(menu), index},
-                  [](gpointer p) { delete static_cast<Chosen*>(p); });
-}
-
 void OnItemActivate(GtkMenuItem* item, gpointer)
 {
   auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(item), "qm-menu"));
@@ -124,16 +116,30 @@ bool IsMenuOwnKey(const GdkEventKey* e)
   return c >= 0x20 && c != 0x7F;
 }
 
+}  // namespace
+
+void RunWhenClosed(Menu* menu, int index)
+{
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunChosen, new Chosen{Ref<Menu>(menu), index},
+                  [](gpointer p) { delete static_cast<Chosen*>(p); });
+}
+
+Menu::Choice OpenMenuKeyItem(Window* window, const GdkEventKey* e)
+{
+  if (e->is_modifier || IsMenuOwnKey(e) || !Window::IsLive(window)) return {};
+  Ref<Window> keep(window);
+  return window->KeyEquivalentItem(KeyEventFromGdk(true, e->keyval, e->hardware_keycode, e->state));
+}
+
+namespace {
+
 // A key pressed while a menu of a window's bar is open (the bar or any menu below it has
 // GTK's grab): a key equivalent of the window closes the open menus and runs its item as a
 // click on it would, from any menu of the bar; any other key is GTK's.
 gboolean OnOpenMenuKey(GtkWidget*, GdkEventKey* e, gpointer data)
 {
   auto* bar = static_cast<GtkMenuShell*>(data);
-  auto* window = static_cast<Window*>(g_object_get_data(G_OBJECT(bar), "qm-window"));
-  if (e->is_modifier || IsMenuOwnKey(e) || !Window::IsLive(window)) return FALSE;
-  Ref<Window> keep(window);
-  const Menu::Choice item = window->KeyEquivalentItem(KeyEventFromGdk(true, e->keyval, e->hardware_keycode, e->state));
+  const Menu::Choice item = OpenMenuKeyItem(static_cast<Window*>(g_object_get_data(G_OBJECT(bar), "qm-window")), e);
   if (!item.menu) return FALSE;
   gtk_menu_shell_deactivate(bar);
   RunWhenClosed(item.menu, item.index);

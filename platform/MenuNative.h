@@ -2,14 +2,14 @@
 // and a window's menu bar whose submenus refill themselves from the model as they open.
 #pragma once
 
+#include "platform/Menu.h"
+
 #include <gtk/gtk.h>
 
 #include <functional>
 
 namespace platform {
 
-class Menu;
-struct MenuItem;
 class Window;
 
 // A GtkMenuItem (a GtkCheckMenuItem when checked) titled, enabled and showing its key
@@ -24,6 +24,15 @@ void FillGtkMenu(GtkWidget* shell, Menu* menu, const std::function<void(GtkWidge
 // Notes that a widget shows the menu's item at index while it lives (platform::testing finds
 // it there).
 void NoteShownItem(GtkWidget* w, const Menu* menu, int index);
+
+// Runs the item's command from the main loop, once GTK has closed the menu it was chosen in
+// and let go of its grab, so that it may open a modal dialog, rebuild the bar or quit.
+void RunWhenClosed(Menu* menu, int index);
+
+// The item a key pressed in an open menu of ours names among the window's key equivalents:
+// none for the keys an open menu keeps when typed without Control, Alt or Super (its
+// navigation keys and typed characters), nor for a key that names no enabled item.
+Menu::Choice OpenMenuKeyItem(Window* window, const GdkEventKey* e);
 
 // A GtkMenuBar of the window's menu. Choosing an item runs Menu::Activate; a submenu tells
 // Menu::NoteOpening and refills itself from the model each time it opens. While a menu of

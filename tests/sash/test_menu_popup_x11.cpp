@@ -2,7 +2,8 @@
 // context-menu message of the release) or from a timer with no event at hand: the menu
 // shows where it was asked, TrackPopupMenu blocks until an item is chosen by a real click
 // or key, or the menu is dismissed, and then answers as its flags say (the command id, or
-// WM_COMMAND and 1, or 0). The window takes clicks as before once the menu has gone.
+// WM_COMMAND and 1, or 0). The window takes clicks as before once the menu has gone. A key
+// equivalent of the window's bar pressed in an open pop-up dismisses it, then runs.
 // Skipped without a display.
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
@@ -198,6 +199,77 @@ TEST(SashPopUpMenuX11, RealClicksAndKeysChooseOrDismiss)
   for (const Msg& m : t.rec.log)
     if (m.msg == WM_LBUTTONDOWN) down = m.l;
   EXPECT_EQ(down, SASH_MakePointParam(30, 20));
+}
+
+// A key equivalent of the window's menu bar pressed while a pop-up is open, in the pop-up or
+// in its submenu: the pop-up goes with no choice, and the bar's item sends its command once
+// TrackPopupMenu has returned. A grayed item's key leaves the pop-up open and choosing.
+TEST(SashPopUpMenuX11, WindowKeyEquivalentsDismissAndRunAfter)
+{
+  QM_REQUIRE_DISPLAY();
+  PopUpWindow t;
+  ASSERT_NE(t.w, nullptr);
+  const SASH_MenuTemplateEntry barEntries[] = {
+    {SASH_MENU_SUBMENU_MARK "&File", 0, 0},
+    {"&Quit\tCtrl+Q", 302, 0},
+    {"&Live Edit Mode\tCtrl+E", 304, 1},
+    {SASH_MENU_END_MARK, 0, 0},
+  };
+  HMENU bar = CreatePopupMenu();
+  SASH_GenerateMenuFromList(bar, barEntries, (int)(sizeof barEntries / sizeof barEntries[0]));
+  ASSERT_TRUE(SetMenu(t.win, bar));
+  ShowWindow(H(t.view), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(t.w->NativeId());
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  auto topMenu = [&t] { return SASH_MenuOf(t.menu); };
+  auto subMenu = [&t] { return Sub(t.menu); };
+  // A step taken once the submenu is open.
+  auto whenSubOpen = [&t](Script::Step s) -> Script::Step {
+    return {[&t] {
+              int x, y;
+              return platform::testing::MenuItemOnScreen(Sub(t.menu), 0, &x, &y);
+            },
+            s.act};
+  };
+
+  struct Case
+  {
+    const char* what;
+    std::vector<Script::Step> input;
+    int want;  // TrackPopupMenu's answer
+    int command;
+  };
+  const Case cases[] = {
+    {"in the pop-up", {WhenOpen(Keys("ctrl+q"))}, 0, 302},
+    {"in its submenu", {ClickItem(topMenu, 4), whenSubOpen(Keys("ctrl+q"))}, 0, 302},
+    {"grayed, then a choice", {WhenOpen(Keys("ctrl+e Down Return"))}, 1, 101},
+    {"submenu, grayed, then a choice",
+     {ClickItem(topMenu, 4), whenSubOpen(Keys("ctrl+e")), ClickItem(subMenu, 0)},
+     1,
+     103},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    t.rec.log.clear();
+    const size_t before = t.results.size();
+    Script script(c.input, false);
+    ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 40 50 click 3"));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return t.results.size() == before + 1; }));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(t.results.back(), c.want);
+    EXPECT_EQ(platform::testing::PopUpShown(), nullptr);
+    EXPECT_TRUE(qmtest::WaitFor([&] { return t.Commands(c.command) == 1; }));
+  }
+  // A key equivalent in the window: its command once it has come, so has any the keys above
+  // sent. Nothing ran twice, and the grayed item never.
+  t.rec.log.clear();
+  ASSERT_TRUE(qmtest::XTest("key ctrl+q"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return t.Commands(302) == 1; }));
+  for (int id : {101, 103, 304}) EXPECT_EQ(t.Commands(id), 0) << id;
+  SetMenu(t.win, nullptr);
+  DestroyMenu(bar);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ bool DisplayEnvironmentAdded(const char* name)
 
 const std::vector<std::string>& DisplayEnvironmentAddedNames() { return g_added; }
 
-bool OpenDisplay()
+bool OpenDisplay(const std::function<void()>& librariesLoaded)
 {
   if (g_state == 0)
   {
@@ -135,6 +135,9 @@ bool OpenDisplay()
     {
       gdk_set_allowed_backends("x11");
       PrepareDisplayEnvironment();
+      // A program that loads GTK on its first use has it loaded by this first call.
+      (void)gtk_get_major_version();
+      if (librariesLoaded) librariesLoaded();
       if (gtk_init_check(nullptr, nullptr))
       {
         g_state = 1;

@@ -9,8 +9,11 @@
 namespace platform {
 
 // Opens the display named by DISPLAY (X11) once; true when it is open. A server that
-// does not answer within a few seconds is given up on (DisplayTimedOut).
-bool OpenDisplay();
+// does not answer within a few seconds is given up on (DisplayTimedOut). librariesLoaded,
+// if given, is called once the server has answered and GTK's libraries are in, before GTK
+// starts on the display: work that loads libraries of its own begun there does not hold
+// the loader's lock while GTK's are loaded.
+bool OpenDisplay(const std::function<void()>& librariesLoaded = {});
 // Puts in the environment what GTK's start on the display reads (GDK_GL, and GSETTINGS_BACKEND
 // without a session bus; none the user set). Call it before any other thread runs: setting the environment is not safe beside a
 // thread that reads it (the GPU driver's start). OpenDisplay calls it too; again it does

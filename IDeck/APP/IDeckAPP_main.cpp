@@ -250,14 +250,15 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   setvbuf(stdout, nullptr, _IOLBF, 0);
   // The windows are made on the display when one opens; without one (none named, or the
   // one named does not answer) the application runs headless. The editor draws through the
-  // GPU layer, whose driver starts on a thread of its own meanwhile.
+  // GPU layer, whose driver starts on a thread of its own once GTK's libraries are in: the
+  // loader takes one library at a time, and the driver's (its compiler's) is long, while
+  // GTK's start, the instrument's build and the JACK connection need no loading.
   if (platform::Application::DisplayAvailable())
   {
     platform::PrepareDisplayEnvironment();
-    platform::gpu::Device::PrepareDriver();
     PreloadEditorImages(editorImages);
   }
-  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay())
+  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay(platform::gpu::Device::PrepareDriver))
   {
     if (platform::DisplayTimedOut()) printf("The display %s does not answer; giving up on it\n", getenv("DISPLAY"));
     unsetenv("DISPLAY");

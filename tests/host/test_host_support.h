@@ -87,6 +87,8 @@ public:
   ~RecordingHost() override { CloseDevices(); }
 
   RecordingPlug& Plug() { return *static_cast<RecordingPlug*>(GetPlug()); }
+  // Whether Init started the stream on JACK before the devices were listed.
+  bool StartedEarly() const { return mJackEarlyStream; }
 
   bool SendMidiOutput(const ideck::IMidiMsg& msg) override
   {

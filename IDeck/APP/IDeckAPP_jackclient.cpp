@@ -87,7 +87,12 @@ struct JackClient::Core
   std::atomic<jack_port_t*> audioOut[kMaxChannels] = {};
   std::atomic<int> inChannels{0};
   std::atomic<int> outChannels{0};
-  std::atomic<jack_port_t*> midi[2] = {};
+  // JACK's library also walks the client's own list of ports, on its notification thread
+  // (for the latency notices every change of the graph brings) and without a lock: a port
+  // removed meanwhile frees a link of that list under it. So a MIDI port, once made, stays
+  // until the client closes; turned off, it is disconnected and the cycle leaves it alone.
+  std::atomic<jack_port_t*> midi[2] = {};  // the ports turned on, for the cycle
+  std::atomic<jack_port_t*> midiMade[2] = {};  // the ports registered, on or off
   // The client's thread's record of what each port is connected to.
   std::string audioPeer[2][kMaxChannels];
   std::string midiPeer[2];
@@ -126,6 +131,7 @@ struct JackClient::Core
   bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, bool want, const std::string& portName,
                 const char* type, unsigned long flags, const std::string& wantPeer);
   void Retire(std::atomic<jack_port_t*>& slot, std::string& peer);
+  bool SyncMidi(int which, bool want, const std::string& portName, unsigned long flags, const std::string& wantPeer);
 };
 
 // --- The client's thread ---
@@ -191,6 +197,7 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
   for (auto& p : core->audioIn) p.store(nullptr);
   for (auto& p : core->audioOut) p.store(nullptr);
   for (auto& p : core->midi) p.store(nullptr);
+  for (auto& p : core->midiMade) p.store(nullptr);
   core->audioReady.store(false);
   jack_client_close(c);
   core->client.store(nullptr);
@@ -276,14 +283,28 @@ bool JackClient::Core::Apply(const JackWanted& w)
   }
   audioReady.store(audioOk && (w.inChannels > 0 || w.outChannels > 0));
 
-  const std::string product = name;
-  ok = SyncPort(midi[0], midiPeer[0], w.midiOpen[0], "To " + product, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput,
-                w.midiPeer[0]) &&
-       ok;
-  ok = SyncPort(midi[1], midiPeer[1], w.midiOpen[1], "From " + product, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput,
-                w.midiPeer[1]) &&
-       ok;
+  ok = SyncMidi(0, w.midiOpen[0], "To " + name, JackPortIsInput, w.midiPeer[0]) && ok;
+  ok = SyncMidi(1, w.midiOpen[1], "From " + name, JackPortIsOutput, w.midiPeer[1]) && ok;
   return ok;
+}
+
+bool JackClient::Core::SyncMidi(int which, bool want, const std::string& portName, unsigned long flags,
+                                const std::string& wantPeer)
+{
+  if (!want)
+  {
+    // Off: the cycle stops using the port, and whoever was connected to it is let go. The
+    // server's connection list shows a change only from its next cycle on, so it is not
+    // asked first.
+    midi[which].store(nullptr);
+    if (jack_port_t* port = midiMade[which].load()) jack_port_disconnect(client.load(), port);
+    midiPeer[which].clear();
+    return true;
+  }
+  if (!SyncPort(midiMade[which], midiPeer[which], true, portName, JACK_DEFAULT_MIDI_TYPE, flags, wantPeer))
+    return false;
+  midi[which].store(midiMade[which].load(), std::memory_order_release);
+  return true;
 }
 
 void JackClient::Core::Shutdown(jack_status_t, const char*, void* self)
@@ -302,10 +323,12 @@ int JackClient::Core::Process(jack_nframes_t frames, void* self)
   tCycle = core;
   core->frames = frames;
   jack_port_t* in = core->midi[0].load(std::memory_order_acquire);
-  jack_port_t* out = core->midi[1].load(std::memory_order_acquire);
   core->midiInBuffer = in ? jack_port_get_buffer(in, frames) : nullptr;
-  core->midiOutBuffer = out ? jack_port_get_buffer(out, frames) : nullptr;
-  if (core->midiOutBuffer) jack_midi_clear_buffer(core->midiOutBuffer);
+  // An output turned off is still cleared: a client that connects to it hears nothing.
+  jack_port_t* made = core->midiMade[1].load(std::memory_order_acquire);
+  void* outBuffer = made ? jack_port_get_buffer(made, frames) : nullptr;
+  if (outBuffer) jack_midi_clear_buffer(outBuffer);
+  core->midiOutBuffer = core->midi[1].load(std::memory_order_acquire) ? outBuffer : nullptr;
   core->lastOutFrame = 0;
 
   // What other threads sent goes first, at the start of the cycle.

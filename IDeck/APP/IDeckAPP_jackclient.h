@@ -93,8 +93,10 @@ public:
   // done or still on its way.
   bool SetAudio(int inChannels, int outChannels, const std::vector<std::string>& capture,
                 const std::vector<std::string>& playback, int timeoutMs);
-  // Asks for a MIDI port (open) connected to connectTo ("" for none), or for none. As
-  // SetAudio for the wait and the result.
+  // Turns a MIDI port on (open), connected to connectTo ("" for none), or off. A port once
+  // made stays until the client closes: turned off, it is connected to nothing and its
+  // messages neither come in nor go out; turned on again, it is the same port. As SetAudio
+  // for the wait and the result.
   bool SetMidiPort(Port port, bool open, const std::string& connectTo, int timeoutMs);
   // Whether the audio ports asked for are all registered and connected.
   bool AudioReady() const;

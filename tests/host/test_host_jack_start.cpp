@@ -1,8 +1,8 @@
 // Start-up on JACK, on a server of the test's own: the stream plays as soon as the host's
 // client has its ports, before the devices are listed, and the same stream is connected
 // once the stored device (or the default one, when it is gone) is chosen, and the settings
-// file holds what runs. Also the client's own ports coming and going while the server's
-// ports are listed.
+// file holds what runs. Also the client's own MIDI ports turned on and off while the
+// server's ports are listed.
 #include <sys/stat.h>
 
 #include <string>
@@ -127,6 +127,52 @@ TEST_F(JackStartTest, TheStreamPlaysBeforeItsDeviceIsChosenAndIsThenConnected)
     EXPECT_NE(Settings().find(std::string("outdev=") + c.runs + "\n"), std::string::npos) << Settings();
     IDeckAPPHost::sInstance.reset();
   }
+}
+
+// The client's thread turns our MIDI ports on and off (requests not waited for, as after a
+// wait that ran out) while the lists walk the server's port table and JACK's library tells
+// the client of each change: nothing reads a port half gone, every list comes out whole,
+// and the ports asked for last are what stays on.
+TEST_F(JackStartTest, OurMidiPortsTurnOnAndOffWhileTheServersPortsAreListed)
+{
+  ideck::JackClient client("Quavermill");
+  ASSERT_TRUE(client.WaitConnected(60000));
+  const std::string self = client.Name();
+  for (int round = 0; round < 200; ++round)
+  {
+    const bool open = round % 2 == 0;
+    client.SetMidiPort(ideck::JackClient::Port::kMidiIn, open, "", 0);
+    client.SetMidiPort(ideck::JackClient::Port::kMidiOut, !open, "", 0);
+    const auto devices = client.ListDevices();
+    ASSERT_EQ(devices.size(), 1u) << round;
+    EXPECT_EQ(devices[0].name, "system");
+    EXPECT_EQ(devices[0].outputChannels, 2u);
+    EXPECT_EQ(client.DevicePorts("system", true), (std::vector<std::string>{"system:playback_1", "system:playback_2"}));
+    for (bool sources : {true, false})
+      for (const std::string& port : client.ListMidiPorts(sources))
+        ASSERT_EQ(port.rfind(self + ":", 0), std::string::npos) << port;
+  }
+  // The last requests: the input open, the output closed. A port once made stays while
+  // the client lives; the one turned off is connected to nothing, whoever connected to it.
+  const std::string in = self + ":To Quavermill", out = self + ":From Quavermill";
+  mPatchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+  ASSERT_NE(mPatchbay, nullptr);
+  jack_port_t* listener = jack_port_register(mPatchbay, "listener", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  ASSERT_NE(listener, nullptr);
+  ASSERT_EQ(jack_activate(mPatchbay), 0);
+  ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return !client.IsBusy(); }, 60000));
+  ASSERT_TRUE(client.SetMidiPort(ideck::JackClient::Port::kMidiOut, true, "", 60000));
+  ASSERT_EQ(jack_connect(mPatchbay, out.c_str(), "patchbay:listener"), 0);
+  ASSERT_TRUE(client.SetMidiPort(ideck::JackClient::Port::kMidiIn, true, "", 60000));
+  ASSERT_TRUE(client.SetMidiPort(ideck::JackClient::Port::kMidiOut, false, "", 60000));
+  ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return !client.IsBusy(); }, 60000));
+  EXPECT_NE(jack_port_by_name(mPatchbay, in.c_str()), nullptr);
+  EXPECT_NE(jack_port_by_name(mPatchbay, out.c_str()), nullptr);
+  // The server shows a change of connections from its next cycle on.
+  EXPECT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(out) == 0; }, 60000)) << Connections(out);
+  // Nothing goes out of the port turned off.
+  const uint8_t note[] = {0x90, 60, 100};
+  EXPECT_FALSE(client.QueueMidi(note, sizeof note));
 }
 
 }  // namespace

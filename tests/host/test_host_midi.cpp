@@ -20,6 +20,7 @@
 
 #include <RtMidi.h>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "KIT/KIT_ThreadRole.h"
@@ -327,9 +328,21 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   EXPECT_EQ(plug.processed[2].mStatus, 0xFE);
   EXPECT_EQ(plug.sysex[0], (std::vector<uint8_t>{0xF0, 0x7D, 1, 2, 0xF7}));
 
-  // "off" closes the port.
+  // "off" turns the port off: it stays while the host's client lives, but the sender is
+  // let go, and what it sends no longer comes in.
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "off"));
-  EXPECT_TRUE(waitFor([&] { return findPort(sender, "To Quavermill") < 0; }));
+  jack_client_t* look = jack_client_open("look", JackNoStartServer, nullptr);
+  ASSERT_NE(look, nullptr);
+  jack_port_t* ours = jack_port_by_name(look, (host->GetJackClient()->Name() + ":To Quavermill").c_str());
+  EXPECT_NE(ours, nullptr);
+  EXPECT_TRUE(waitFor([&] { return ours && jack_port_connected(ours) == 0; }));
+  jack_client_close(look);
+  plug.processed.clear();
+  const Bytes late = {0x90, 61, 100};
+  sender.sendMessage(&late);
+  EXPECT_TRUE(host->GetJackClient()->WaitForCycles(3, 60000));
+  process();
+  EXPECT_TRUE(plug.processed.empty());
   retire(sender);
 }
 

@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +206,23 @@ void RunWorker(std::shared_ptr<CompletionWorker> w)
   ReleaseThread();
 }
 
+// The textures and frame buffers the first device's user makes next (the editor's: some
+// 20 MB at scale 1) are the driver's heap blocks, which the driver clears when it makes
+// them. Faulted in 4 KB at a time, that cost more than the rest of the editor's layout; the
+// stretch of the heap they will take is set to be backed by 2 MB pages where the system
+// allows it (a block that large is taken from the heap and given back to it at once: the
+// heap keeps it, see below, and nothing of it is touched until it is used).
+void AdviseHugeHeap()
+{
+  constexpr size_t kBytes = size_t(28) << 20, kHuge = size_t(2) << 20;
+  char* block = static_cast<char*>(malloc(kBytes));
+  if (!block) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kBytes) & ~(kHuge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  free(block);
+}
+
 // Mesa's software renderer allocates each frame's scene anew (a copy of the draw state for
 // every draw, tens of kilobytes each) and frees it when the frame is done. With the C
 // library's default thresholds that memory went back to the system after most frames and
@@ -215,6 +234,7 @@ void KeepFrameMemory()
   std::call_once(once, [] {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    AdviseHugeHeap();
   });
 }
 

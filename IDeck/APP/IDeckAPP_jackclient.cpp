@@ -37,8 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long the destructor waits for the client's thread to close the client.
 constexpr int kCloseWaitMs = 250;
-// How long a cycle may take to end before a port it might use is removed anyway.
-constexpr int kRetireWaitMs = 250;
 constexpr int kQueuedMidi = 256;
 // How often the client's thread looks whether the server went away, should that news come
 // between its look and its wait: rarely, since it wakes an idle process.
@@ -78,19 +76,20 @@ struct JackClient::Core
   std::atomic<bool> waitedOut{false};  // a wait for the connection ran out
 
   // Our walks of the server's port table (the main thread's lists) and our own ports'
-  // registration and removal (the client's thread) take turns: JACK's library reads the
-  // table without a lock, and a port of ours removed meanwhile could be read half gone.
+  // registration (the client's thread) take turns: JACK's library reads the table
+  // without a lock.
   std::mutex tableMutex;
 
-  // Ports: registered on the client's thread, read by the process callback.
+  // Ports: registered on the client's thread, read by the process callback. JACK's library
+  // also walks the client's own list of ports, on its notification thread (for the latency
+  // notices every change of the graph brings) and without a lock: a port removed meanwhile
+  // frees a link of that list under it. So a port, once made, stays until the client
+  // closes; turned off, it is disconnected and the cycle leaves it alone (an audio output
+  // past the channel count plays silence).
   std::atomic<jack_port_t*> audioIn[kMaxChannels] = {};
   std::atomic<jack_port_t*> audioOut[kMaxChannels] = {};
-  std::atomic<int> inChannels{0};
+  std::atomic<int> inChannels{0};  // the audio ports turned on, from the first
   std::atomic<int> outChannels{0};
-  // JACK's library also walks the client's own list of ports, on its notification thread
-  // (for the latency notices every change of the graph brings) and without a lock: a port
-  // removed meanwhile frees a link of that list under it. So a MIDI port, once made, stays
-  // until the client closes; turned off, it is disconnected and the cycle leaves it alone.
   std::atomic<jack_port_t*> midi[2] = {};  // the ports turned on, for the cycle
   std::atomic<jack_port_t*> midiMade[2] = {};  // the ports registered, on or off
   // The client's thread's record of what each port is connected to.
@@ -128,9 +127,9 @@ struct JackClient::Core
   static void Shutdown(jack_status_t, const char*, void* self);
   static void Run(std::shared_ptr<Core> core);
   bool Apply(const JackWanted& w);
-  bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, bool want, const std::string& portName,
-                const char* type, unsigned long flags, const std::string& wantPeer);
-  void Retire(std::atomic<jack_port_t*>& slot, std::string& peer);
+  bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, const std::string& portName, const char* type,
+                unsigned long flags, const std::string& wantPeer);
+  void Park(std::atomic<jack_port_t*>& slot, std::string& peer);
   bool SyncMidi(int which, bool want, const std::string& portName, unsigned long flags, const std::string& wantPeer);
 };
 
@@ -205,30 +204,19 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
   core->changed.notify_all();
 }
 
-void JackClient::Core::Retire(std::atomic<jack_port_t*>& slot, std::string& peer)
+void JackClient::Core::Park(std::atomic<jack_port_t*>& slot, std::string& peer)
 {
-  jack_port_t* port = slot.load();
-  if (!port) return;
-  // The process callback may be using the port: it goes once a cycle has ended.
-  slot.store(nullptr);
-  WaitCyclesPast(cycles.load(), 1, kRetireWaitMs);
-  {
-    std::lock_guard<std::mutex> lock(tableMutex);
-    jack_port_unregister(client.load(), port);
-  }
+  // Whoever was connected to a port turned off is let go. The server's connection list
+  // shows a change only from its next cycle on, so it is not asked first.
+  if (jack_port_t* port = slot.load()) jack_port_disconnect(client.load(), port);
   peer.clear();
 }
 
-bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, bool want,
-                                const std::string& portName, const char* type, unsigned long flags,
-                                const std::string& wantPeer)
+// Makes the port once, and connects it to wantPeer alone ("" for none that we chose).
+bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, const std::string& portName,
+                                const char* type, unsigned long flags, const std::string& wantPeer)
 {
   jack_client_t* c = client.load();
-  if (!want)
-  {
-    Retire(slot, peer);
-    return true;
-  }
   jack_port_t* port = slot.load();
   if (!port)
   {
@@ -256,13 +244,14 @@ bool JackClient::Core::Apply(const JackWanted& w)
   bool ok = true;
   const auto audio = [&](std::atomic<jack_port_t*>* slots, std::string* peers, std::atomic<int>& count, int want,
                          const std::vector<std::string>& to, const char* prefix, unsigned long flags) {
-    // Ports go from the last, and come from the first, so the count always covers them.
+    // The count covers only ports turned on: it shrinks before ports go off, and grows
+    // once they are on.
     count.store(std::min(count.load(), want));
-    for (int c = kMaxChannels - 1; c >= want; --c) Retire(slots[c], peers[c]);
+    for (int c = want; c < kMaxChannels; ++c) Park(slots[c], peers[c]);
     for (int c = 0; c < want; ++c)
     {
       const std::string peer = c < (int)to.size() ? to[(size_t)c] : std::string();
-      ok = SyncPort(slots[c], peers[c], true, prefix + std::to_string(c), JACK_DEFAULT_AUDIO_TYPE, flags, peer) && ok;
+      ok = SyncPort(slots[c], peers[c], prefix + std::to_string(c), JACK_DEFAULT_AUDIO_TYPE, flags, peer) && ok;
     }
     count.store(want);
   };
@@ -273,13 +262,13 @@ bool JackClient::Core::Apply(const JackWanted& w)
   if (!audioOk)
   {
     // A stream half made is no stream.
-    for (int c = 0; c < kMaxChannels; ++c)
-    {
-      Retire(audioOut[c], audioPeer[1][c]);
-      Retire(audioIn[c], audioPeer[0][c]);
-    }
     inChannels.store(0);
     outChannels.store(0);
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      Park(audioOut[c], audioPeer[1][c]);
+      Park(audioIn[c], audioPeer[0][c]);
+    }
   }
   audioReady.store(audioOk && (w.inChannels > 0 || w.outChannels > 0));
 
@@ -293,16 +282,11 @@ bool JackClient::Core::SyncMidi(int which, bool want, const std::string& portNam
 {
   if (!want)
   {
-    // Off: the cycle stops using the port, and whoever was connected to it is let go. The
-    // server's connection list shows a change only from its next cycle on, so it is not
-    // asked first.
     midi[which].store(nullptr);
-    if (jack_port_t* port = midiMade[which].load()) jack_port_disconnect(client.load(), port);
-    midiPeer[which].clear();
+    Park(midiMade[which], midiPeer[which]);
     return true;
   }
-  if (!SyncPort(midiMade[which], midiPeer[which], true, portName, JACK_DEFAULT_MIDI_TYPE, flags, wantPeer))
-    return false;
+  if (!SyncPort(midiMade[which], midiPeer[which], portName, JACK_DEFAULT_MIDI_TYPE, flags, wantPeer)) return false;
   midi[which].store(midiMade[which].load(), std::memory_order_release);
   return true;
 }
@@ -342,6 +326,9 @@ int JackClient::Core::Process(jack_nframes_t frames, void* self)
   if (owner)
   {
     handler->JackCycle(*owner, frames);
+    for (int c = core->outChannels.load(); c < kMaxChannels; ++c)
+      if (jack_port_t* port = core->audioOut[c].load(std::memory_order_acquire))
+        memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
   }
   else
   {

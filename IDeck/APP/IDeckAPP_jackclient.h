@@ -5,7 +5,7 @@
 // reads the MIDI input, plays the audio and writes the MIDI output at its frame.
 //
 // Every request that waits for the server (opening the client, registering, connecting
-// and unregistering ports, closing) runs on a thread of the client's own. The main thread
+// and disconnecting ports, closing) runs on a thread of the client's own. The main thread
 // states what it wants and waits for it a bounded time: a server that stalls never holds
 // the window, the dialogs or a quit, and what was asked for is done once it answers.
 // Lookups of ports, the rate and the buffer size read the server's shared memory and do
@@ -87,10 +87,12 @@ public:
   unsigned BufferSize() const;
 
   // Asks for the stream's audio ports, in and out channels, connected in order to the
-  // given ports; 0 and 0 remove them. Ports already there are kept and only connected
-  // anew where their peer changed, so a restarted stream changes nothing on the server. Waits at most timeoutMs (less while the server does
-  // not answer): false when the server refused (the ports are removed then), true when
-  // done or still on its way.
+  // given ports; 0 and 0 turn them all off. Ports already there are kept and only
+  // connected anew where their peer changed, so a restarted stream changes nothing on the
+  // server. A port once made stays until the client closes: turned off, it is connected
+  // to nothing, and an output plays silence. Waits at most timeoutMs (less while the
+  // server does not answer): false when the server refused (the ports are turned off
+  // then), true when done or still on its way.
   bool SetAudio(int inChannels, int outChannels, const std::vector<std::string>& capture,
                 const std::vector<std::string>& playback, int timeoutMs);
   // Turns a MIDI port on (open), connected to connectTo ("" for none), or off. A port once

@@ -1,8 +1,8 @@
 // Start-up on JACK, on a server of the test's own: the stream plays as soon as the host's
 // client has its ports, before the devices are listed, and the same stream is connected
 // once the stored device (or the default one, when it is gone) is chosen, and the settings
-// file holds what runs. Also the client's own MIDI ports turned on and off while the
-// server's ports are listed.
+// file holds what runs. Also the client's own ports turned on and off while the server's
+// ports are listed.
 #include <sys/stat.h>
 
 #include <string>
@@ -129,11 +129,11 @@ TEST_F(JackStartTest, TheStreamPlaysBeforeItsDeviceIsChosenAndIsThenConnected)
   }
 }
 
-// The client's thread turns our MIDI ports on and off (requests not waited for, as after a
-// wait that ran out) while the lists walk the server's port table and JACK's library tells
+// The client's thread turns our audio and MIDI ports on and off (requests not waited for,
+// as after a wait that ran out) while the lists walk the server's port table and JACK's library tells
 // the client of each change: nothing reads a port half gone, every list comes out whole,
 // and the ports asked for last are what stays on.
-TEST_F(JackStartTest, OurMidiPortsTurnOnAndOffWhileTheServersPortsAreListed)
+TEST_F(JackStartTest, OurPortsTurnOnAndOffWhileTheServersPortsAreListed)
 {
   ideck::JackClient client("Quavermill");
   ASSERT_TRUE(client.WaitConnected(60000));
@@ -143,6 +143,7 @@ TEST_F(JackStartTest, OurMidiPortsTurnOnAndOffWhileTheServersPortsAreListed)
     const bool open = round % 2 == 0;
     client.SetMidiPort(ideck::JackClient::Port::kMidiIn, open, "", 0);
     client.SetMidiPort(ideck::JackClient::Port::kMidiOut, !open, "", 0);
+    client.SetAudio(0, open ? 2 : 0, {}, {}, 0);
     const auto devices = client.ListDevices();
     ASSERT_EQ(devices.size(), 1u) << round;
     EXPECT_EQ(devices[0].name, "system");
@@ -170,6 +171,15 @@ TEST_F(JackStartTest, OurMidiPortsTurnOnAndOffWhileTheServersPortsAreListed)
   EXPECT_NE(jack_port_by_name(mPatchbay, out.c_str()), nullptr);
   // The server shows a change of connections from its next cycle on.
   EXPECT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(out) == 0; }, 60000)) << Connections(out);
+  // So with the audio outputs: fewer channels leave the last one there, connected to
+  // nothing, and out of the stream's count.
+  const std::string second = self + ":outport 1";
+  ASSERT_TRUE(client.SetAudio(0, 2, {}, {"system:playback_1", "system:playback_2"}, 60000));
+  ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(second) == 1; }, 60000));
+  ASSERT_TRUE(client.SetAudio(0, 1, {}, {"system:playback_1"}, 60000));
+  EXPECT_EQ(client.AudioOutChannels(), 1);
+  EXPECT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(second) == 0; }, 60000)) << Connections(second);
+  EXPECT_NE(jack_port_by_name(mPatchbay, second.c_str()), nullptr);
   // Nothing goes out of the port turned off.
   const uint8_t note[] = {0x90, 60, 100};
   EXPECT_FALSE(client.QueueMidi(note, sizeof note));

@@ -168,7 +168,7 @@ TEST_F(JackStartTest, OurPortsTurnOnAndOffWhileTheServersPortsAreListed)
   ASSERT_TRUE(client.SetMidiPort(ideck::JackClient::Port::kMidiOut, false, "", 60000));
   ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return !client.IsBusy(); }, 60000));
   EXPECT_NE(jack_port_by_name(mPatchbay, in.c_str()), nullptr);
-  EXPECT_NE(jack_port_by_name(mPatchbay, out.c_str()), nullptr);
+  ASSERT_NE(jack_port_by_name(mPatchbay, out.c_str()), nullptr);
   // The server shows a change of connections from its next cycle on.
   EXPECT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(out) == 0; }, 60000)) << Connections(out);
   // So with the audio outputs: fewer channels leave the last one there, connected to
@@ -178,8 +178,8 @@ TEST_F(JackStartTest, OurPortsTurnOnAndOffWhileTheServersPortsAreListed)
   ASSERT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(second) == 1; }, 60000));
   ASSERT_TRUE(client.SetAudio(0, 1, {}, {"system:playback_1"}, 60000));
   EXPECT_EQ(client.AudioOutChannels(), 1);
+  ASSERT_NE(jack_port_by_name(mPatchbay, second.c_str()), nullptr);
   EXPECT_TRUE(qmtest::WaitOnRunLoop([&] { return Connections(second) == 0; }, 60000)) << Connections(second);
-  EXPECT_NE(jack_port_by_name(mPatchbay, second.c_str()), nullptr);
   // Nothing goes out of the port turned off.
   const uint8_t note[] = {0x90, 60, 100};
   EXPECT_FALSE(client.QueueMidi(note, sizeof note));

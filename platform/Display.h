@@ -14,10 +14,10 @@ namespace platform {
 // starts on the display: work that loads libraries of its own begun there does not hold
 // the loader's lock while GTK's are loaded.
 bool OpenDisplay(const std::function<void()>& librariesLoaded = {});
-// Puts in the environment what GTK's start on the display reads (GDK_GL, and GSETTINGS_BACKEND
-// without a session bus; none the user set). Call it before any other thread runs: setting the environment is not safe beside a
-// thread that reads it (the GPU driver's start). OpenDisplay calls it too; again it does
-// nothing.
+// Puts in the environment what GTK's start on the display reads (GDK_GL, and
+// GSETTINGS_BACKEND without a session bus; none the user set). Call it before any other
+// thread runs: setting the environment is not safe beside a thread that reads it (the GPU
+// driver's start). OpenDisplay calls it too; again it does nothing.
 void PrepareDisplayEnvironment();
 // The names PrepareDisplayEnvironment added: the programs the application starts are started
 // without them.

@@ -171,7 +171,7 @@ public:
   {
     ForControlWithParam(paramIdx, [&](IControl* c) { (c->*method)(args...); });
   }
-  void SetAllControlsDirty();
+  void SetAllControlsDirty() override;
   void SetAllControlsClean();
   void OnGUIIdle();
   void AssignParamNameToolTips();

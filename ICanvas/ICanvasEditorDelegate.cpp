@@ -31,6 +31,11 @@ void ICEditorDelegate::DeleteGraphics()
 
 bool ICEditorDelegate::EditorWindowIsOpen() const { return mGraphics && mGraphics->WindowIsOpen(); }
 
+void ICEditorDelegate::SetAllControlsDirty()
+{
+  if (EditorWindowIsOpen()) mGraphics->SetAllControlsDirty();
+}
+
 void* ICEditorDelegate::OpenWindow(void* parent)
 {
   if (!mGraphics)

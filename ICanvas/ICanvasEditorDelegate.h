@@ -65,6 +65,9 @@ public:
   // A graphics context exists and its window is open: the check to make before touching
   // the editor.
   bool EditorWindowIsOpen() const;
+  // Marks every control of the open editor dirty, so that all of it is drawn again at the
+  // next frame; nothing while the editor is closed.
+  void SetAllControlsDirty();
 
   // Size and scale remembered from the last closing (or from editor state read while closed).
   int GetLastWidth() const { return mLastWidth; }

@@ -202,14 +202,24 @@ void IControl::SetSize(float w, float h)
 
 void IControl::Hide(bool hide)
 {
+  if (mHide == hide) return;
   mHide = hide;
   Redraw();
 }
 
 void IControl::SetDisabled(bool disable)
 {
-  mBlend.mWeight = disable ? 0.25f : 1.f;
+  const float weight = disable ? 0.25f : 1.f;
+  if (mDisabled == disable && mBlend.mWeight == weight) return;
+  mBlend.mWeight = weight;
   mDisabled = disable;
+  Redraw();
+}
+
+void IControl::SetBlend(const IBlend& blend)
+{
+  if (mBlend == blend) return;
+  mBlend = blend;
   Redraw();
 }
 
@@ -241,7 +251,9 @@ void IControl::PromptUserInput(const IRECT& bounds, int valIdx)
 void IControl::SetPTParameterHighlight(bool on, int colorIdx)
 {
   static const IColor colours[] = {COLOR_RED, COLOR_BLUE, COLOR_GREEN, COLOR_YELLOW};
-  if (colorIdx >= 0 && colorIdx < 4) mPTHighlightColor = colours[colorIdx];
+  const IColor colour = colorIdx >= 0 && colorIdx < 4 ? colours[colorIdx] : mPTHighlightColor;
+  if (mPTisHighlighted == on && mPTHighlightColor == colour) return;
+  mPTHighlightColor = colour;
   mPTisHighlighted = on;
   Redraw();
 }

@@ -81,6 +81,8 @@ public:
   virtual void SetText(const IText& text) { mText = text; }
   virtual void SetPosition(float x, float y);
   virtual void SetSize(float w, float h);
+  // The state setters (Hide, SetDisabled, SetBlend, SetPTParameterHighlight) mark the
+  // control dirty exactly when what it shows changes.
   virtual void Hide(bool hide);
   virtual void SetDisabled(bool disable);
   virtual void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }
@@ -114,8 +116,8 @@ public:
   }
   const IText& GetText() const { return mText; }
   const IBlend& GetBlend() const { return mBlend; }
-  // Takes effect the next time the control is drawn.
-  void SetBlend(const IBlend& blend) { mBlend = blend; }
+  // Marks the control dirty when the blend changes, so that it is drawn with it at once.
+  void SetBlend(const IBlend& blend);
   int GetTextEntryLength() const { return mTextEntryLength; }
   void SetTextEntryLength(int n) { mTextEntryLength = n; }
   bool IsHidden() const { return mHide; }

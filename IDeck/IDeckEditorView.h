@@ -33,6 +33,9 @@ public:
   virtual void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) = 0;
   virtual void SendMidiMsgFromDelegate(const IMidiMsg& msg) = 0;
   virtual void SendParameterValueFromDelegate(int paramIdx, double normalizedValue) = 0;
+  // Every control is drawn again at the next frame: what it shows may have changed without
+  // a value of its own changing (a new program's number and name, say).
+  virtual void SetAllControlsDirty() = 0;
 };
 
 }  // namespace ideck

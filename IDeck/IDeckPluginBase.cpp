@@ -236,7 +236,7 @@ bool IPluginBase::DoRestorePreset(int idx)
     }
   }
   mCurrentPresetIdx = idx;
-  OnPresetsModified();
+  PresetsModified();
   OnRestoreState();
   return true;
 }
@@ -261,7 +261,17 @@ void IPluginBase::ModifyCurrentPreset(const char* name)
   IPreset* p = mPresets.Get(mCurrentPresetIdx);
   if (!p) return;
   CapturePreset(p);
-  if (name && *name) p->SetName(name);
+  if (!name || !*name) return;
+  p->SetName(name);
+  PresetsModified();
+}
+
+void IPluginBase::PresetsModified()
+{
+  // A change made on another thread reaches the editor through the main thread's timer
+  // (ApplyDeferredPresetChange); the editor is never touched from here.
+  if (OnMainThread()) SetAllControlsDirty();
+  OnPresetsModified();
 }
 
 IPreset* IPluginBase::FirstUninitializedPreset() const

@@ -121,6 +121,9 @@ public:
   virtual bool SerializeVST3CtrlrState(IByteChunk& chunk) const;
   virtual int UnserializeVST3CtrlrState(const IByteChunk& chunk, int startPos);
   virtual void InformHostOfPresetChange();
+  // After the programs changed (a slot made current, programs loaded or put back, the
+  // current program renamed), on the main thread, once every control of the open editor
+  // has been marked dirty. Nothing by default.
   virtual void OnPresetsModified();
   // Appends the bank chunk: for every slot its name (string), its initialised flag (one
   // byte) and, when initialised, its state.
@@ -152,7 +155,8 @@ public:
   // The slot's name, or "" outside the slots.
   const char* GetPresetName(int idx) const;
   // Captures the current state into the current slot, and names it when name is not
-  // empty. The initialised flag is left as it is.
+  // empty (the programs are then modified, as after a program change). The initialised
+  // flag is left as it is.
   void ModifyCurrentPreset(const char* name = nullptr);
 
   void MakeDefaultPreset(const char* name = nullptr, int count = 1);
@@ -237,6 +241,9 @@ private:
   // Captures the live state into a slot (replacing its chunk only on success).
   bool CapturePreset(IPreset* preset) const;
   bool DoRestorePreset(int idx);
+  // Every program change ends here: the open editor redraws all its controls (the program
+  // number and name are no parameter's), then OnPresetsModified.
+  void PresetsModified();
   // Captures a loaded program into the current slot (initialised, named when name is not
   // empty) and applies it; on failure the slot is put back as it was.
   bool StoreLoadedProgram(const char* name);

@@ -166,7 +166,7 @@ public:
     for (int i = 0; i < n; ++i) std::swap(live[i], saved[i]);
     plug.mCurrentPresetIdx = mCurrent;
     plug.RevertState(mState);
-    plug.OnPresetsModified();
+    plug.PresetsModified();
   }
 
 private:

@@ -184,7 +184,8 @@ void Synth::OnParamChange(int index)
 void Synth::OnPresetsModified()
 {
   if (!EditorWindowIsOpen()) return;
-  // Also after a program change from MIDI, which is applied here on the main thread.
+  // Every control is already marked dirty; the controls bound to parameters also need the
+  // new values. Also after a program change from MIDI, which is applied on the main thread.
   sendAllParamsToEditor();
 }
 

@@ -25,6 +25,10 @@
 #                         pitch knob dragged, another bank shown, two banks chained
 #   run_e2e.sh menus      the editor's menus by real input: a step tool, a bank saved and
 #                         loaded, a program renamed, MIDI learn, window sizes, About
+#   run_e2e.sh redraw     under a window manager, by real input: the program number and
+#                         name after each way of changing the program, and the synth
+#                         section, learn switch and record button after their clicks,
+#                         each as a full redraw draws it
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
@@ -414,6 +418,10 @@ elif [ "$mode" = editor ]; then
 elif [ "$mode" = menus ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   menu_test
+elif [ "$mode" = redraw ]; then
+  . "$QM_E2E_DIR/menu_steps.sh"
+  . "$QM_E2E_DIR/redraw_steps.sh"
+  redraw_test
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

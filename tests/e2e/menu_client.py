@@ -1,11 +1,12 @@
 """JACK client of the editor menu test: plays the sequence for a while and names the notes
-it played, or sends one controller. Uses the recorder of e2e_client.py.
+it played, or sends one controller or program change. Uses the recorder of e2e_client.py.
 
 Subcommands (exit code 0 when every check holds):
   notes SECONDS      starts the sequence with the learned controller, records its MIDI
                      output for SECONDS, stops it, prints "notes: N ..." (the note
                      numbers played, ascending)
   cc NUMBER VALUE    sends one controller message to the application
+  program NUMBER     sends one program change (0 .. 127) to the application
 """
 import sys
 
@@ -28,10 +29,10 @@ def notes(seconds):
     return 0
 
 
-def cc(number, value):
-    rec = Recorder(0.5)
+def send(message):
+    rec = Recorder(0.5, keep_audio=False)
     rec.start()
-    rec.send_and_wait([0xB0, number, value], 60.0)
+    rec.send_and_wait(message, 60.0)
     # Time for the application to take it from its input.
     rec.wait_cycles(16, 60.0)
     rec.stop()
@@ -42,7 +43,9 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "notes":
         return notes(float(argv[1]))
     if len(argv) == 3 and argv[0] == "cc":
-        return cc(int(argv[1]), int(argv[2]))
+        return send([0xB0, int(argv[1]), int(argv[2])])
+    if len(argv) == 2 and argv[0] == "program":
+        return send([0xC0, int(argv[1])])
     print(__doc__)
     return 2
 

@@ -8,7 +8,6 @@
 # for its redraw mode, after menu_steps.sh, whose helpers it uses with those of
 # gui_steps.sh and run_e2e.sh.
 
-REDRAW_CLIENT="$QM_E2E_DIR/redraw_client.py"
 wm_pid=""
 
 # The program number and name, the synth section's controls but its switch, the learn
@@ -33,17 +32,6 @@ start_wm() {
 stop_wm() {
   [ -n "$wm_pid" ] && kill_and_reap "$wm_pid" 5
   wm_pid=""
-}
-
-redraw_client() {  # timeout-seconds args...
-  local limit=$1
-  shift
-  timeout "$limit" "$PY" "$REDRAW_CLIENT" "$@" &
-  client_pid=$!
-  wait "$client_pid"
-  local rc=$?
-  client_pid=""
-  return $rc
 }
 
 # The window's geometry "WxH+X+Y" of a canvas rectangle.
@@ -171,7 +159,7 @@ program_changes() {
   expect_display "program menu" "01-Init"
 
   take "$work/before.png" "${display_rects[@]}"
-  redraw_client 90 program 0 || fail "the program change was not sent"
+  menu_client 90 program 0 || fail "the program change was not sent"
   expect_display "MIDI program change" "00-Alpha"
 
   # Saved, initialised (confirmed with Return), loaded back; then the start-up bank.

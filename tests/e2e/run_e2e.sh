@@ -30,6 +30,9 @@
 #                         Cancel after a failed Apply
 #   run_e2e.sh display    a missing device said on the main window; the X server killed
 #                         while the application runs, and not answering at its start
+#   run_e2e.sh quit       a quit with unsaved bank changes asks first, under a window
+#                         manager: Save, Don't Save, Cancel; none without changes or on
+#                         SIGTERM (quit_steps.sh)
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -418,6 +421,11 @@ elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   dialogs_test
+elif [ "$mode" = quit ]; then
+  . "$QM_E2E_DIR/menu_steps.sh"
+  . "$QM_E2E_DIR/dialog_steps.sh"
+  . "$QM_E2E_DIR/quit_steps.sh"
+  quit_test
 elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

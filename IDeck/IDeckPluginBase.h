@@ -194,7 +194,8 @@ public:
 
   // ---- the bank as last loaded or saved
   // The bank file that a bank save would write now: the live state stands as the current
-  // program's, as ModifyCurrentPreset stores it before a save. The slots are left as they are.
+  // program's, as ModifyCurrentPreset stores it before a save. The slots are left as they
+  // are.
   bool MakeFXBOfLiveState(IByteChunk& out);
   // Notes the bank as it is now as the one last loaded or saved. Bank loads and saves note
   // it themselves; a plug-in notes the bank it starts with when no bank file gave it.

@@ -2,8 +2,8 @@
 // and Quit, Help with About), the window made at launch with that bar, and its dialog
 // procedure, which carries the plug-in's editor and answers the menu commands. Closing it
 // ends the host and the application, once unsaved bank changes are asked about
-// (IDeckAPP_quit.cpp). Called by the application entry (IDeckAPP_main.cpp)
-// with a display only. Main thread only.
+// (IDeckAPP_quit.cpp). Called by the application entry (IDeckAPP_main.cpp) with a display
+// only. Main thread only.
 #include <algorithm>
 #include <cstdio>
 #include <string>

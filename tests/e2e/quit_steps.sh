@@ -1,12 +1,13 @@
 # A quit with unsaved bank changes asks first: the running application under a window
 # manager (openbox) on a virtual display of its own, driven by real input (XTEST through
 # xdotool) and signals. Nothing changed since the start or the last load: Ctrl+Q quits at
-# once. A step knob turned: Ctrl+Q, the window manager's close box and Alt+F4 ask "Save
-# changes to the bank before quitting?"; Escape, Cancel and closing the box keep the
-# application running; Save with its chooser cancelled does not quit; Don't Save quits;
-# Save to a file quits, and the file loads back with the knob as it was turned. SIGTERM
-# with changes quits without asking. Sourced by run_e2e.sh for its quit mode, after
-# menu_steps.sh and dialog_steps.sh, whose helpers (and those of gui_steps.sh) it uses.
+# once. A step knob turned: Ctrl+Q, File > Quit and the main window's close box ask "Save
+# changes to the bank before quitting?"; Escape, Cancel and closing the question (Alt+F4)
+# keep the application running; Save with its chooser cancelled does not quit; Don't Save
+# quits; Save to a file quits, and the file loads back with the knob as it was turned.
+# SIGTERM with changes quits without asking, and SIGINT ends an open question and quits.
+# Sourced by run_e2e.sh for its quit mode, after menu_steps.sh and dialog_steps.sh, whose
+# helpers (and those of gui_steps.sh) it uses.
 
 wm_pid=""
 
@@ -159,10 +160,15 @@ quit_test() {
   wait_exit "Don't Save"
   client 90 gone 60 || fail "ports left after Don't Save"
 
-  # SIGTERM with changes quits without asking.
+  # SIGTERM with changes quits without asking; SIGINT while the question is open ends it
+  # and quits.
   start_quit_run
   turn_knob
   quit_app TERM
+  start_quit_run
+  turn_knob
+  ask_by_keys ctrl+q
+  quit_app INT
 
   # The main window's close box asks; Save to a file quits once the file is written.
   start_quit_run

@@ -179,11 +179,12 @@ public:
   // A program or bank file in the form the state-chunks flag selects. Saving writes a
   // temporary file beside the target and renames it over the target once the write and
   // the close have succeeded; a failed save returns false and leaves an old file whole.
+  // A bank save that succeeded notes the bank as saved (NoteBankUnchanged).
   bool SavePresetAsFXP(const char* path) const;
-  bool SaveBankAsFXB(const char* path) const;
+  bool SaveBankAsFXB(const char* path);
   // Loading reads the whole file; a file that is malformed, of another plug-in or
   // incomplete returns false and leaves the slots, the current index and the live state
-  // as they were.
+  // as they were. A bank that loads is noted as loaded (NoteBankUnchanged).
   bool LoadPresetFromFXP(const char* path);
   bool LoadBankFromFXB(const char* path);
   // Why the last load from a file failed, as a user reads it ("it is empty", "it is a
@@ -194,6 +195,25 @@ public:
   bool MakeFXB(IByteChunk& out) const;
   bool LoadPresetFromFXPData(const void* data, int size);
   bool LoadBankFromFXBData(const void* data, int size);
+
+  // ---- the bank as last loaded or saved
+  // The bank file that a bank save would write now: the live state stands as the current
+  // program's, as ModifyCurrentPreset stores it before a save. The slots are left as they
+  // are.
+  bool MakeFXBOfLiveState(IByteChunk& out);
+  // Notes the bank as it is now as the one last loaded or saved. Bank loads and saves note
+  // it themselves; a plug-in notes the bank it starts with when no bank file gave it.
+  void NoteBankUnchanged();
+  // Whether the bank a save would write now differs from the one noted last, in any
+  // program's state or name; which program is current does not count. False while none
+  // has been noted.
+  bool BankChangedSinceNoted();
+  // What a host's quit asks the plug-in: whether its bank holds changes that a bank save
+  // would keep, and, when the user wants them kept, to save the bank the way its own Save
+  // Bank command does (its file chooser and its error box); true when the bank was
+  // written. The defaults have no changes and save nothing. Main thread.
+  virtual bool HasUnsavedBankChanges() { return false; }
+  virtual bool SaveBankInteractively() { return false; }
 
 protected:
   // Applies a program change noted by RestorePreset on another thread. Main thread.
@@ -260,6 +280,9 @@ private:
   bool LoadFile(const char* path, bool bank);
 
   std::string mLoadError;
+  // The bank file of the bank last loaded or saved, its current-program field cleared;
+  // empty while none has been noted.
+  IByteChunk mNotedBank;
   // Reads a file image's format magic and version: false when the size is out of bounds
   // or the file is not one of this plug-in's.
   bool ReadFXHeader(const IByteChunk& file, int32_t& formatMagic, int32_t& formatVersion) const;

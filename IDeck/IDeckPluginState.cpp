@@ -121,6 +121,13 @@ std::string ReadError(const char* path, int error)
   }
 }
 
+// Which program is current, in both bank forms the 32-bit field at 28: a change of the
+// current program alone is not a change to the bank's programs.
+void ClearCurrentProgramField(IByteChunk& bank)
+{
+  if (bank.Size() >= IPluginBase::kFXBProgramsStart) memset(bank.GetData() + 28, 0, 4);
+}
+
 bool WriteWholeFile(const char* path, const IByteChunk& data)
 {
   if (!path || !*path) return false;
@@ -403,16 +410,24 @@ bool IPluginBase::SavePresetAsFXP(const char* path) const
   return MakeFXP(file) && WriteWholeFile(path, file);
 }
 
-bool IPluginBase::SaveBankAsFXB(const char* path) const
+bool IPluginBase::SaveBankAsFXB(const char* path)
 {
   if (!path || !*path) return false;
   IByteChunk file;
-  return MakeFXB(file) && WriteWholeFile(path, file);
+  if (!MakeFXB(file) || !WriteWholeFile(path, file)) return false;
+  ClearCurrentProgramField(file);
+  mNotedBank = std::move(file);
+  return true;
 }
 
 bool IPluginBase::LoadPresetFromFXP(const char* path) { return LoadFile(path, false); }
 
-bool IPluginBase::LoadBankFromFXB(const char* path) { return LoadFile(path, true); }
+bool IPluginBase::LoadBankFromFXB(const char* path)
+{
+  if (!LoadFile(path, true)) return false;
+  NoteBankUnchanged();
+  return true;
+}
 
 bool IPluginBase::LoadFile(const char* path, bool bank)
 {
@@ -447,7 +462,42 @@ bool IPluginBase::LoadPresetFromFXPData(const void* data, int size)
 bool IPluginBase::LoadBankFromFXBData(const void* data, int size)
 {
   IByteChunk file;
-  return CopyFileImage(data, size, file) && LoadBankFromFXBChunk(file);
+  if (!CopyFileImage(data, size, file) || !LoadBankFromFXBChunk(file)) return false;
+  NoteBankUnchanged();
+  return true;
+}
+
+// ---- the bank as last loaded or saved
+
+bool IPluginBase::MakeFXBOfLiveState(IByteChunk& out)
+{
+  // The live state stands in the current slot while the file is made, as a save's
+  // ModifyCurrentPreset would put it there (a state that cannot be captured leaves the
+  // slot's, as there).
+  IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  IByteChunk live;
+  const bool swapped = cur && SerializeState(live);
+  if (swapped) std::swap(cur->mChunk, live);
+  const bool ok = MakeFXB(out);
+  if (swapped) std::swap(cur->mChunk, live);
+  return ok;
+}
+
+void IPluginBase::NoteBankUnchanged()
+{
+  IByteChunk bank;
+  if (!MakeFXBOfLiveState(bank)) bank.Clear();
+  ClearCurrentProgramField(bank);
+  mNotedBank = std::move(bank);
+}
+
+bool IPluginBase::BankChangedSinceNoted()
+{
+  if (mNotedBank.Size() == 0) return false;
+  IByteChunk now;
+  if (!MakeFXBOfLiveState(now)) return true;
+  ClearCurrentProgramField(now);
+  return now.Size() != mNotedBank.Size() || memcmp(now.GetData(), mNotedBank.GetData(), (size_t)now.Size()) != 0;
 }
 
 bool IPluginBase::CopyFileImage(const void* data, int size, IByteChunk& file)

@@ -95,7 +95,9 @@ void loadFile(Quavermill* plug, ICanvas* ui, bool bank)
   reportLoad(ui, afterLoad(plug, ok));
 }
 
-void saveFile(Quavermill* plug, ICanvas* ui, bool bank)
+// True when the file was written; false when the user cancelled or the save failed (said
+// in a box).
+bool saveFile(Quavermill* plug, ICanvas* ui, bool bank)
 {
   KIT_String name;
   if (bank)
@@ -108,12 +110,13 @@ void saveFile(Quavermill* plug, ICanvas* ui, bool bank)
     replaceIllegalFileChar(name);
   }
   const std::string file = promptForFile(ui, name.Get(), folders().programs.Get(), kFileSave, bank ? "fxb" : "fxp");
-  if (file.empty()) return;
+  if (file.empty()) return false;
   // The program as it is now, under its own name.
   plug->ModifyCurrentPreset();
   const bool ok = bank ? plug->SaveBankAsFXB(file.c_str()) : plug->SavePresetAsFXP(file.c_str());
   makeNewFilePath(folders().programs, file.c_str());
   reportSave(ui, ok);
+  return ok;
 }
 
 void selectStartupBank(Quavermill* plug, ICanvas* ui)
@@ -131,6 +134,16 @@ void chooseProgramFolder(Quavermill* plug, ICanvas* ui)
   if (file.empty()) return;
   makeNewFilePath(folders().programs, file.c_str());
   plug->storeProgramPath(&folders().programs);
+}
+
+// The folders start where the settings file says, on the first command of the run.
+void startFolders(Quavermill* plug)
+{
+  Folders& f = folders();
+  if (f.started) return;
+  f.started = true;
+  f.programs.Set(plug->getProgramPath());
+  f.startup.Set(plug->getHomePath());
 }
 
 }  // namespace
@@ -155,6 +168,13 @@ void makeNewFilePath(KIT_String& folder, const char* file)
   folder.Set(cut != std::string::npos && cut >= 1 ? f.substr(0, cut).c_str() : "");
 }
 
+bool saveBank(Quavermill* plug, ICanvas* ui)
+{
+  if (!plug || !ui) return false;
+  startFolders(plug);
+  return saveFile(plug, ui, true);
+}
+
 void saveWindowSize(Quavermill* plug, ICanvas* ui)
 {
   if (!plug || !ui) return;
@@ -167,13 +187,7 @@ void runCommand(Quavermill* plug, IControl* caller, int command)
 {
   ICanvas* ui = caller ? caller->GetUI() : nullptr;
   if (!plug || !ui) return;
-  Folders& f = folders();
-  if (!f.started)
-  {
-    f.started = true;
-    f.programs.Set(plug->getProgramPath());
-    f.startup.Set(plug->getHomePath());
-  }
+  startFolders(plug);
   const char* startup = plug->getStartupFxb();
   const char* ini = plug->getIniPath();
 
@@ -191,7 +205,7 @@ void runCommand(Quavermill* plug, IControl* caller, int command)
     case kLoadProgram: loadFile(plug, ui, false); break;
     case kSaveProgram: saveFile(plug, ui, false); break;
     case kLoadBank: loadFile(plug, ui, true); break;
-    case kSaveBank: saveFile(plug, ui, true); break;
+    case kSaveBank: saveBank(plug, ui); break;
     case kSelectStartupBank: selectStartupBank(plug, ui); break;
     case kLoadStartupBank:
       if (unlessNo(ui, "The Startup Bank is:\n%s\n\nDo you really want to reload all programs?", startup,

@@ -158,6 +158,12 @@ public:
   // The editor's program change: notes off, the current program kept, program index loaded.
   void changePreset(int index) override;
 
+  // Whether the bank differs from the one last loaded or saved (BankChangedSinceNoted).
+  bool HasUnsavedBankChanges() override;
+  // The options menu's Save Bank command in the open editor; false, saving nothing, while
+  // the editor is closed.
+  bool SaveBankInteractively() override;
+
   // The size of the valid state at startPos (its version in version), or -1.
   int checkStateChunk(const ideck::IByteChunk& chunk, int startPos, int32_t* version) const;
 

@@ -45,6 +45,10 @@ enum Command : int
 // graphics context. Nothing without an instrument or a caller in an open editor.
 void runCommand(Quavermill* plug, ideck::icanvas::IControl* caller, int command);
 
+// The Save Bank command in the graphics context ui: the file chooser in the program folder,
+// the bank written, "Cannot save file!" when that fails. True when the bank was written.
+bool saveBank(Quavermill* plug, ideck::icanvas::ICanvas* ui);
+
 // Each of " * / : < > ? \ | becomes an underscore, in place.
 void replaceIllegalFileChar(KIT_String& text);
 // folder becomes the part of file before its last slash or backslash (a separator at

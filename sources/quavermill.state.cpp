@@ -1,10 +1,12 @@
 // The state chunk of the instrument and its program operations: initialising, copying and
-// pasting a program, the editor's program change and loading a bank image from memory.
+// pasting a program, the editor's program change and loading a bank image from memory; the
+// bank's changes that a quit asks about.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "sources/quavermill.h"
+#include "sources/quavermill.menus.h"
 
 namespace {
 
@@ -108,6 +110,17 @@ int Quavermill::CaptureChunkState(const ideck::IByteChunk& chunk, int startPos, 
 }
 
 // ---------------------------------------------------------------------------------------
+// The bank at quit
+
+bool Quavermill::HasUnsavedBankChanges() { return BankChangedSinceNoted(); }
+
+bool Quavermill::SaveBankInteractively()
+{
+  ideck::icanvas::ICanvas* ui = EditorWindowIsOpen() ? GetUI() : nullptr;
+  return ui && File::saveBank(this, ui);
+}
+
+// ---------------------------------------------------------------------------------------
 // Programs
 
 void Quavermill::initProgram()
@@ -152,5 +165,6 @@ bool Synth::loadFXBfromBlob(const void* data, int size)
   }
   if (UnserializePresets(chunk, pos) < 0) return false;
   InformHostOfPresetChange();
+  NoteBankUnchanged();
   return true;
 }

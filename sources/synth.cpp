@@ -124,6 +124,7 @@ void Synth::initAllPrograms()
   // becomes a program of its own holding the state the instrument starts with; otherwise
   // a bank saved now would lose the edits made to it.
   RestorePreset(GetCurrentPresetIdx());
+  NoteBankUnchanged();
 }
 
 void Synth::OnActivate(bool active)

@@ -17,7 +17,7 @@ pkgs=(
   python3-cairo python3-pil optipng
   # GUI tests: a virtual display, real input through XTEST, screenshots and image compares.
   xvfb xauth xdotool x11-apps x11-xserver-utils imagemagick xclip
-  # A window manager for the end-to-end tests that need one (tests/e2e/redraw_steps.sh).
+  # A window manager, for the tests of what one does (the close box, dialogs placed on top).
   openbox
   # The loaded two-core check of the test command.
   stress-ng

@@ -231,11 +231,6 @@ void PreloadEditorImages(const char* const* names)
 
 }  // namespace
 
-void QuitApplication()
-{
-  platform::Application::EndModalRuns([] { EndApplication(); });
-}
-
 int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName,
                    const char* const* editorImages)
 {

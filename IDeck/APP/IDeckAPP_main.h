@@ -51,5 +51,14 @@ void EndApplication();
 // and pop-ups that are open end first, innermost first, as a cancel would; then, from the
 // main loop, EndApplication.
 void QuitApplication();
+// A quit the user asked for (Quit, Ctrl+Q, the main window's close): the open dialogs end
+// first as QuitApplication ends them; then, while the plug-in's bank holds unsaved
+// changes, a box over the main window asks "Save changes to the bank before quitting?"
+// (Save, Don't Save, Cancel). Save runs the plug-in's own bank save, and quits only when
+// the bank was written; Cancel keeps the application running. A quit asked for while the
+// question is open is that same quit.
+void RequestQuit();
+// Whether a modal dialog, message box, chooser or pop-up runs over the main window now.
+bool DialogsOpen();
 
 }  // namespace ideck

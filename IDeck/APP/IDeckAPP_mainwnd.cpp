@@ -1,8 +1,9 @@
 // The main window: the stock main menu (the application's menu bar: File with Preferences
 // and Quit, Help with About), the window made at launch with that bar, and its dialog
 // procedure, which carries the plug-in's editor and answers the menu commands. Closing it
-// ends the host and the application. Called by the application entry (IDeckAPP_main.cpp)
-// with a display only. Main thread only.
+// ends the host and the application, once unsaved bank changes are asked about
+// (IDeckAPP_quit.cpp). Called by the application entry (IDeckAPP_main.cpp) with a display
+// only. Main thread only.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -15,8 +16,6 @@
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash-wnd.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/RunLoop.h"
 
 namespace ideck {
@@ -165,21 +164,14 @@ void OnInitDialog(IDeckAPPHost& host, HWND hwnd, HMENU bar)
   });
 }
 
-// Whether a modal dialog, message box or chooser runs over the window now.
-bool Blocked()
-{
-  return platform::Application::ModalWindow() || platform::RunLoop::NestedDepth() > 0 ||
-         platform::DesktopDialogRunning();
-}
-
 void OnCommand(IDeckAPPHost* host, HWND hwnd, int id)
 {
   IDeckAPP* plug = host ? host->GetPlug() : nullptr;
   // While a modal dialog runs the window's commands are blocked (its menu bar takes no
   // clicks; key equivalents come here): only Quit goes on, and ends the dialogs first.
-  if (Blocked())
+  if (DialogsOpen())
   {
-    if (id == ID_QUIT) QuitApplication();
+    if (id == ID_QUIT) RequestQuit();
     return;
   }
   switch (id)
@@ -188,7 +180,7 @@ void OnCommand(IDeckAPPHost* host, HWND hwnd, int id)
       if (!plug || !plug->OnHostRequestingAboutBox()) MessageBox(hwnd, AboutText().c_str(), kProductName, MB_OK);
       break;
     case ID_PREFERENCES: RunPreferences(hwnd); break;
-    case ID_QUIT: DestroyWindow(hwnd); break;
+    case ID_QUIT: RequestQuit(); break;
     case ID_SHOWMANUAL:
       if (!plug || !plug->OnHostRequestingProductHelp()) MessageBox(hwnd, "See the manual", kProductName, MB_OK);
       break;
@@ -237,10 +229,7 @@ INT_PTR IDeckAPPHost::MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     }
     case WM_CLOSE:
       // Over an open dialog the close ends the dialogs first.
-      if (Blocked())
-        QuitApplication();
-      else
-        DestroyWindow(hwnd);
+      RequestQuit();
       return 0;
     case WM_DESTROY:
       if (host) host->CloseWindow();

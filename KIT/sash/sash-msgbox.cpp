@@ -26,6 +26,32 @@ const char* ButtonTitle(int id)
   return id > 0 && id < 8 ? titles[id] : "";
 }
 
+// A button text with '&' access keys in the desktop's form, where '_' marks the key.
+std::string DesktopButtonText(const char* text)
+{
+  std::string out;
+  for (const char* c = text; *c; ++c)
+  {
+    if (*c == '_')
+      out += "__";
+    else if (*c != '&')
+      out += *c;
+    else if (c[1] == '&')
+      out += *++c;
+    else if (c[1])
+      out += '_';
+  }
+  return out;
+}
+
+// The text a button of the box shows: the caller's label for it, else its stock title.
+std::string ButtonText(int id, const SASH_MessageBoxLabel* labels, int count)
+{
+  for (int i = 0; labels && i < count; ++i)
+    if (labels[i].id == id && labels[i].text) return DesktopButtonText(labels[i].text);
+  return ButtonTitle(id);
+}
+
 }  // namespace
 
 void SASH_MessageBoxSlots(int type, int slots[3])
@@ -51,12 +77,18 @@ void SASH_MessageBoxSlots(int type, int slots[3])
 
 int MessageBox(HWND owner, const char* text, const char* caption, int type)
 {
+  return SASH_MessageBoxWithLabels(owner, text, caption, type, nullptr, 0);
+}
+
+int SASH_MessageBoxWithLabels(HWND owner, const char* text, const char* caption, int type,
+                              const SASH_MessageBoxLabel* labels, int count)
+{
   int slots[3];
   SASH_MessageBoxSlots(type, slots);
   // Left to right: other, alternate, default.
   std::vector<platform::AlertButton> buttons;
   for (int slot : {slots[2], slots[1], slots[0]})
-    if (slot) buttons.push_back({ButtonTitle(slot), slot});
+    if (slot) buttons.push_back({ButtonText(slot, labels, count), slot});
   int cancel = 0;
   for (int slot : slots)
     if (slot == IDCANCEL) cancel = IDCANCEL;

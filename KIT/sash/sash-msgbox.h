@@ -26,6 +26,18 @@
 #define IDNO 7
 
 int MessageBox(HWND window, const char* text, const char* caption, int type);
+// A button of a message box and the text it shows instead of its stock title ("Yes",
+// "Cancel"...): '&' marks the letter that presses it with Alt, "&&" shows an ampersand.
+struct SASH_MessageBoxLabel
+{
+  int id;  // IDOK, IDCANCEL, IDYES, IDNO...
+  const char* text;
+};
+// MessageBox whose buttons named in labels (count of them) show the labels' texts; the
+// others keep their stock titles. The answers, the default and the cancel button are the
+// type's, as for MessageBox.
+int SASH_MessageBoxWithLabels(HWND window, const char* text, const char* caption, int type,
+                              const SASH_MessageBoxLabel* labels, int count);
 // The button ids a message box type puts in the default, alternate and other places
 // (0: no button there).
 void SASH_MessageBoxSlots(int type, int slots[3]);

@@ -158,5 +158,10 @@ editor_test() {
   stop_listening
   focus "$main"
   xdotool key ctrl+q
+  # The turned knob and the chained banks are unsaved: the quit asks, Don't Save quits.
+  local box
+  box=$(window_of Quit 30)
+  focus "$box"
+  xdotool key alt+d
   wait_exit Ctrl+Q
 }

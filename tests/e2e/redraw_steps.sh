@@ -8,31 +8,12 @@
 # for its redraw mode, after menu_steps.sh, whose helpers it uses with those of
 # gui_steps.sh and run_e2e.sh.
 
-wm_pid=""
-
 # The program number and name, the synth section's controls but its switch, the learn
 # switch and the record button: canvas rectangles "left top right bottom".
 display_rects=("80 116 128 148" "32 196 480 228")
 synth_rects=("520 130 1760 250")
 learn_rects=("386 112 478 146")
 record_rects=("750 1204 818 1260")
-
-# openbox on the test's display, until it says it manages the screen.
-start_wm() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  local i=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(tail -n 5 "$work/openbox.log")"
-    [ $i -ge 600 ] && fail "openbox did not start within 30 s"
-    sleep 0.05
-    i=$((i + 1))
-  done
-}
-stop_wm() {
-  [ -n "$wm_pid" ] && kill_and_reap "$wm_pid" 5
-  wm_pid=""
-}
 
 # The window's geometry "WxH+X+Y" of a canvas rectangle.
 geometry() {  # "left top right bottom"
@@ -197,7 +178,7 @@ state_changes() {
 
 redraw_test() {
   start_display
-  start_wm
+  start_window_manager
   start_jack
   jack_settings
   mkdir -p "$files"
@@ -211,5 +192,5 @@ redraw_test() {
   state_changes
   quit_app TERM
   client 90 gone 60 || fail "ports left"
-  stop_wm
+  stop_window_manager
 }

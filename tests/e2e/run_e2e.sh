@@ -34,6 +34,9 @@
 #                         Cancel after a failed Apply
 #   run_e2e.sh display    a missing device said on the main window; the X server killed
 #                         while the application runs, and not answering at its start
+#   run_e2e.sh quit       a quit with unsaved bank changes asks first, under a window
+#                         manager: Save, Don't Save, Cancel; none without changes or on
+#                         SIGTERM (quit_steps.sh)
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -49,6 +52,7 @@ app_pid=""
 client_pid=""
 listen_pid=""
 xvfb_pid=""
+wm_pid=""
 run=0
 
 kill_and_reap() {  # pid timeout-seconds
@@ -63,6 +67,7 @@ cleanup() {
   [ -n "$client_pid" ] && kill_and_reap "$client_pid" 2
   [ -n "$listen_pid" ] && kill_and_reap "$listen_pid" 2
   [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
+  [ -n "$wm_pid" ] && kill_and_reap "$wm_pid" 5
   # Time for a clean end even on a busy machine.
   [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 60
   [ -n "$xvfb_pid" ] && kill_and_reap "$xvfb_pid" 5
@@ -70,6 +75,24 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+
+# Starts openbox on the test's display and waits until it manages windows: for the tests of
+# what a window manager does (the close box, placement, dialogs kept on top).
+start_window_manager() {
+  local i=0
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    kill -0 "$wm_pid" 2>/dev/null || fail "the window manager ended: $(tail -n 5 "$work/openbox.log")"
+    [ $i -ge 600 ] && fail "the window manager did not start within 30 s"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+stop_window_manager() {
+  [ -n "$wm_pid" ] && kill_and_reap "$wm_pid" 5
+  wm_pid=""
+}
 
 # Runs the test's JACK client with a time limit. In the background, so that a signal to
 # this script ends the wait at once and the clean-up stops the client by its process id.
@@ -426,6 +449,11 @@ elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   dialogs_test
+elif [ "$mode" = quit ]; then
+  . "$QM_E2E_DIR/menu_steps.sh"
+  . "$QM_E2E_DIR/dialog_steps.sh"
+  . "$QM_E2E_DIR/quit_steps.sh"
+  quit_test
 elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

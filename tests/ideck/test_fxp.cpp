@@ -566,6 +566,52 @@ TEST_F(DamagedFile, FilesFarLargerThanAnyBankAreRefusedUnread)
 
 // ---- saving
 
+// The bank a save would write now is the file a save writes after ModifyCurrentPreset, made
+// without touching the slots; the noted bank follows loads and saves, not the current index.
+TEST(FXSave, TheBankAsASaveWouldWriteItAndTheNotedBank)
+{
+  for (bool chunks : {true, false})
+  {
+    SCOPED_TRACE(chunks ? "state chunks" : "parameters");
+    TempFolder dir("qm_fxp_");
+    TestPlug p(chunks);
+    FillBank(p, true);
+    EXPECT_FALSE(p.BankChangedSinceNoted());  // nothing noted yet
+    p.NoteBankUnchanged();
+    EXPECT_FALSE(p.BankChangedSinceNoted());
+
+    p.Scramble(99);
+    EXPECT_TRUE(p.BankChangedSinceNoted());
+    const std::vector<uint8_t> slots = MakeFXB(p);
+    IByteChunk live;
+    ASSERT_TRUE(p.MakeFXBOfLiveState(live));
+    EXPECT_EQ(MakeFXB(p), slots);
+    p.ModifyCurrentPreset();
+    EXPECT_EQ(Bytes(live), MakeFXB(p));
+
+    // A save notes what it wrote; a failed one leaves the change.
+    p.Scramble(7);
+    ASSERT_FALSE(p.SaveBankAsFXB(dir.File("no/such/folder/b.fxb").c_str()));
+    EXPECT_TRUE(p.BankChangedSinceNoted());
+    p.ModifyCurrentPreset();
+    ASSERT_TRUE(p.SaveBankAsFXB(dir.File("b.fxb").c_str()));
+    EXPECT_FALSE(p.BankChangedSinceNoted());
+
+    // Another current program alone is no change; a load notes the loaded bank.
+    p.RestorePreset(9);
+    EXPECT_FALSE(p.BankChangedSinceNoted());
+    p.Scramble(8);
+    p.ModifyCurrentPreset("Renamed");
+    EXPECT_TRUE(p.BankChangedSinceNoted());
+    ASSERT_TRUE(p.LoadBankFromFXB(dir.File("b.fxb").c_str()));
+    EXPECT_FALSE(p.BankChangedSinceNoted());
+    p.Scramble(8);
+    const std::vector<uint8_t> image = ReadFile(dir.File("b.fxb"));
+    ASSERT_TRUE(p.LoadBankFromFXBData(image.data(), (int)image.size()));
+    EXPECT_FALSE(p.BankChangedSinceNoted());
+  }
+}
+
 TEST(FXSave, FailuresLeaveTheOldFileWhole)
 {
   TempFolder dir("qm_fxp_");

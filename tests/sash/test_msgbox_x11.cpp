@@ -64,6 +64,42 @@ TEST(SashDialogsX11, MessageBoxAnswersTheButtonPressed)
   }
 }
 
+TEST(SashDialogsX11, MessageBoxWithLabelsShowsThemAndAnswersTheirButtons)
+{
+  REQUIRE_DIALOG_DISPLAY();
+  const std::vector<SASH_MessageBoxLabel> quit = {{IDYES, "&Save"}, {IDNO, "&Don't Save"}, {IDCANCEL, "Cancel"}};
+  struct Case
+  {
+    int type;
+    std::vector<SASH_MessageBoxLabel> labels;
+    std::vector<Script::Step> input;
+    int want;
+  };
+  const Case cases[] = {
+    {MB_YESNOCANCEL, quit, {Click("Don't Save")}, IDNO},
+    {MB_YESNOCANCEL, quit, {Click("Save")}, IDYES},
+    {MB_YESNOCANCEL, quit, {Click("Cancel")}, IDCANCEL},
+    {MB_YESNOCANCEL, quit, {Keys("Return")}, IDYES},
+    {MB_YESNOCANCEL, quit, {Keys("Escape")}, IDCANCEL},
+    {MB_YESNOCANCEL, quit, {Keys("alt+d")}, IDNO},
+    {MB_YESNOCANCEL, quit, {Keys("alt+s")}, IDYES},
+    // "&&" shows an ampersand; a button without a label keeps its stock title.
+    {MB_OKCANCEL, {{IDOK, "Rock && &Roll"}}, {Click("Rock & Roll")}, IDOK},
+    {MB_OKCANCEL, {{IDOK, "Rock && &Roll"}}, {Click("Cancel")}, IDCANCEL},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    Script script(c.input);
+    EXPECT_EQ(SASH_MessageBoxWithLabels(nullptr, "Save changes to the bank before quitting?", "Quit", c.type,
+                                        c.labels.data(), (int)c.labels.size()),
+              c.want)
+      << "case " << n;
+    EXPECT_TRUE(script.Done());
+    n++;
+  }
+}
+
 // A click on a control of the child dialog, where the chooser shows it.
 Script::Step ClickExtra(int id)
 {

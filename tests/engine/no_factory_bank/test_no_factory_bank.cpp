@@ -53,6 +53,11 @@ TEST_F(NoFactoryBankTest, TheCurrentProgramHoldsTheStartingStateAndTheOthersStay
   }
   for (int i = 0; i <= Quavermill::kLastParam; ++i)
     EXPECT_EQ(plug->getParameter(i)->Value(), plug->getParameter(i)->GetDefault()) << i;
+
+  // The bank it starts with counts as unchanged; an edit is a change a quit asks about.
+  EXPECT_FALSE(plug->HasUnsavedBankChanges());
+  plug->getStepParam(Quavermill::kRowPitch, 2)->Set(StepPitch(2));
+  EXPECT_TRUE(plug->HasUnsavedBankChanges());
 }
 
 TEST_F(NoFactoryBankTest, ABankSavedWithoutTheFactoryBankPlaysItsStepsAsTheStartupBank)

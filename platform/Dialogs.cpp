@@ -234,6 +234,16 @@ bool testing::DialogColourNow(int* rgb)
   return true;
 }
 
+bool testing::DialogMessageText(std::string* text)
+{
+  if (!g_shown || !GTK_IS_MESSAGE_DIALOG(g_shown)) return false;
+  gchar* t = nullptr;
+  g_object_get(g_shown, "text", &t, nullptr);
+  *text = t ? t : "";
+  g_free(t);
+  return true;
+}
+
 bool testing::DialogEntryText(std::string* text)
 {
   GtkWidget* focus = g_shown ? gtk_window_get_focus(GTK_WINDOW(g_shown)) : nullptr;

@@ -25,6 +25,9 @@
 #                         pitch knob dragged, another bank shown, two banks chained
 #   run_e2e.sh menus      the editor's menus by real input: a step tool, a bank saved and
 #                         loaded, a program renamed, MIDI learn, window sizes, About
+#   run_e2e.sh files      the options menu's file choosers under a window manager: a save
+#                         asks before it replaces a file, a bank named in bytes that are
+#                         not UTF-8 loads, the choosers' titles
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
@@ -414,6 +417,9 @@ elif [ "$mode" = editor ]; then
 elif [ "$mode" = menus ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   menu_test
+elif [ "$mode" = files ]; then
+  . "$QM_E2E_DIR/file_steps.sh"
+  files_test
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

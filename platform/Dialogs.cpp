@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -45,18 +46,32 @@ GtkWindow* ParentWindow(Window* owner = nullptr)
   return active ? active : Shown(Window::KeyWindow());
 }
 
-// Whether a file's name ends in one of a filter's extensions (after its last dot, in any
-// case). The name's own bytes are read where the file has a local path: the display name of
-// a name that is not UTF-8 is changed for showing, and would match nothing.
+// Whether the shown name of a file has the extension ext (after a dot, in any case). A name
+// that is not UTF-8 is shown with U+FFFD for the bytes that cannot be shown and a note after
+// it (" (invalid encoding)", translated): its extension is the one before the note. (The
+// name's own bytes, from its path or URI, would need a filter that asks for them, and the
+// chooser's name completion loses each one it is given.)
+bool HasExtension(std::string_view shown, const std::string& ext)
+{
+  const auto same = [&ext](std::string_view tail) {
+    return tail.size() == ext.size() && g_ascii_strncasecmp(tail.data(), ext.c_str(), ext.size()) == 0;
+  };
+  const size_t dot = shown.rfind('.');
+  if (dot != std::string_view::npos && same(shown.substr(dot + 1))) return true;
+  if (shown.find("\xEF\xBF\xBD") == std::string_view::npos) return false;
+  for (size_t at = shown.find('.'); at != std::string_view::npos; at = shown.find('.', at + 1))
+  {
+    const size_t end = at + 1 + ext.size();
+    if (end < shown.size() && !g_ascii_isalnum(shown[end]) && same(shown.substr(at + 1, ext.size()))) return true;
+  }
+  return false;
+}
+
 gboolean HasFilterExtension(const GtkFileFilterInfo* info, gpointer data)
 {
-  const char* path = info->contains & GTK_FILE_FILTER_FILENAME ? info->filename : nullptr;
-  if (!path && info->contains & GTK_FILE_FILTER_DISPLAY_NAME) path = info->display_name;
-  const char* slash = path ? strrchr(path, '/') : nullptr;
-  const char* dot = path ? strrchr(slash ? slash : path, '.') : nullptr;
-  if (!dot) return FALSE;
+  if (!(info->contains & GTK_FILE_FILTER_DISPLAY_NAME) || !info->display_name) return FALSE;
   for (const std::string& e : *static_cast<const std::vector<std::string>*>(data))
-    if (g_ascii_strcasecmp(dot + 1, e.c_str()) == 0) return TRUE;
+    if (HasExtension(info->display_name, e)) return TRUE;
   return FALSE;
 }
 
@@ -64,8 +79,8 @@ GtkFileFilter* NewFilter(const FileFilter& f)
 {
   GtkFileFilter* gf = gtk_file_filter_new();
   gtk_file_filter_set_name(gf, f.name.c_str());
-  gtk_file_filter_add_custom(gf, GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
-                             HasFilterExtension, new std::vector<std::string>(f.extensions),
+  gtk_file_filter_add_custom(gf, GTK_FILE_FILTER_DISPLAY_NAME, HasFilterExtension,
+                             new std::vector<std::string>(f.extensions),
                              [](gpointer p) { delete static_cast<std::vector<std::string>*>(p); });
   return gf;
 }

@@ -149,19 +149,22 @@ files_test() {
   local odd
   odd="$raw/$(printf 'b\377\376-song.fxb')"
   cp "$files/song.fxb" "$odd"
+  # And a file that the bank filter hides, which would be the first row.
+  printf 'notes' >"$raw/a-notes.txt"
 
   # Save Program onto tune.fxp, typed as tune, in the folder of the odd bank: the next
   # chooser opens there.
   save_over 4 "Save Program" "$raw/tune" "$raw/tune.fxp"
 
-  # Load Bank lists the odd bank, the folder's only one, and loads it: the first state plays.
+  # Load Bank lists the odd bank, the folder's only one, first, and loads it: the first state
+  # plays.
   open_chooser 5 "Load Bank"
   # The list's first row, opened; again while the chooser stays (the folder loads after the
   # chooser shows, and keys before that are lost).
   local try
   for try in 1 2 3 4 5; do
     focus "$chooser"
-    xdotool key Down Return
+    xdotool key Home Return
     saw_closed "$chooser" 5 && break
     [ $try = 5 ] && fail "the Load Bank chooser did not open the bank in: $(ls "$raw" | od -c | head -n 3)"
   done

@@ -95,28 +95,32 @@ TEST(SashDialogsX11, ASaveAsksBeforeItReplacesTheFileItWrites)
   qmtest::RemoveFolders({dir});
 }
 
+// The bank filter lists the folder's bank, in any case and whatever its bytes, and not the
+// text file that would sort before it: the first row is the bank.
 TEST(SashDialogsX11, AFileNameThatIsNotUtf8IsListedAndOpened)
 {
   REQUIRE_DIALOG_DISPLAY();
-  const std::string dir = qmtest::MakeTempFolder("qm-bytes-x11-");
-  ASSERT_FALSE(dir.empty());
-  // The only bank in the folder: the first row the filter lists.
-  const std::string bank = dir + "/b\xff\xfe-bank.fxb";
-  qmtest::WriteAll(bank, "bank");
-  qmtest::WriteAll(dir + "/notes.txt", "text");
-  Script::Step pick = Keys("Down");
-  pick.ready = [dir] {
-    std::string now;
-    return platform::testing::DialogFolderNow(&now) && now == dir;
-  };
-  pick.retryFromHere = true;
-  Script script({pick, Keys("Return")});
-  char* block = BrowseForFiles("Load Bank", dir.c_str(), "", false, "Banks (*.fxb)\0*.fxb\0");
-  EXPECT_TRUE(script.Done());
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(std::string(block), bank);
-  free(block);
-  qmtest::RemoveFolders({dir});
+  for (const char* name : {"b\xff\xfe-bank.fxb", "b-bank.FXB"})
+  {
+    const std::string dir = qmtest::MakeTempFolder("qm-bytes-x11-");
+    ASSERT_FALSE(dir.empty());
+    const std::string bank = dir + "/" + name;
+    qmtest::WriteAll(bank, "bank");
+    qmtest::WriteAll(dir + "/a-notes.txt", "text");
+    Script::Step pick = Keys("Home");
+    pick.ready = [dir] {
+      std::string now;
+      return platform::testing::DialogFolderNow(&now) && now == dir;
+    };
+    pick.retryFromHere = true;
+    Script script({pick, Keys("Return")});
+    char* block = BrowseForFiles("Load Bank", dir.c_str(), "", false, "Banks (*.fxb)\0*.fxb\0");
+    EXPECT_TRUE(script.Done());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block), bank);
+    free(block);
+    qmtest::RemoveFolders({dir});
+  }
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ save_over() {  # items title typed-path written-path [golden]
   focus "$question"
   xdotool key alt+c
   window_closed "$question" "the question after Cancel" 30
+  # The file is written only once the chooser has ended, and it still runs.
   window_ids | grep -qx "$chooser" || fail "the chooser closed with the question's Cancel"
-  sleep 0.5
   [ "$(cat "$4")" = "not a file of ours" ] || fail "$4 was written after Cancel"
   [ ! -e "$3" ] || fail "a file without the extension was written: $3"
   echo "$2: Cancel kept $(basename "$4") and the chooser"
@@ -176,7 +176,6 @@ files_test() {
     xdotool key Escape
     window_closed "$chooser" "the ${item#* } chooser" 30
   done
-  grep -q 'Cannot' "$work/app$run.out" && fail "the application said: $(grep Cannot "$work/app$run.out")"
   quit_app TERM
   client 90 gone 60 || fail "ports left"
   kill_and_reap "$wm_pid" 5

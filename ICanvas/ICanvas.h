@@ -501,8 +501,9 @@ public:
   virtual bool InitiateExternalFileDragDrop(const char*, const IRECT&) { return false; }
   virtual void UpdateTooltips() = 0;
   virtual EMsgBoxResult ShowMessageBox(const char* str, const char* caption, EMsgBoxType type) = 0;
+  // The panel's window carries the title (the command that opened it).
   virtual void PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction action = kFileOpen,
-                             const char* ext = "") = 0;
+                             const char* ext = "", const char* title = "") = 0;
   virtual void PromptForDirectory(KIT_String& dir) = 0;
   virtual bool PromptForColor(IColor& color, const char* str = "") = 0;
   virtual bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,

@@ -3,6 +3,7 @@
 
 #include "platform/Application.h"
 #include "platform/Display.h"
+#include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -44,19 +46,43 @@ GtkWindow* ParentWindow(Window* owner = nullptr)
   return active ? active : Shown(Window::KeyWindow());
 }
 
-// Case-insensitive filter patterns for an extension ("*.[wW][aA][vV]").
-std::string Pattern(const std::string& ext)
+// Whether the shown name of a file has the extension ext (after a dot, in any case). A name
+// that is not UTF-8 is shown with U+FFFD for the bytes that cannot be shown and a note after
+// it (" (invalid encoding)", translated): its extension is the one before the note. (The
+// name's own bytes, from its path or URI, would need a filter that asks for them, and the
+// chooser's name completion loses each one it is given.)
+bool HasExtension(std::string_view shown, const std::string& ext)
 {
-  std::string p = "*.";
-  for (char c : ext)
+  const auto same = [&ext](std::string_view tail) {
+    return tail.size() == ext.size() && g_ascii_strncasecmp(tail.data(), ext.c_str(), ext.size()) == 0;
+  };
+  const size_t dot = shown.rfind('.');
+  if (dot != std::string_view::npos && same(shown.substr(dot + 1))) return true;
+  if (shown.find("\xEF\xBF\xBD") == std::string_view::npos) return false;
+  for (size_t at = shown.find('.'); at != std::string_view::npos; at = shown.find('.', at + 1))
   {
-    const char lo = (char)g_ascii_tolower(c), up = (char)g_ascii_toupper(c);
-    if (lo == up)
-      p += c;
-    else
-      p += std::string("[") + lo + up + "]";
+    const size_t end = at + 1 + ext.size();
+    if (end < shown.size() && !g_ascii_isalnum(shown[end]) && same(shown.substr(at + 1, ext.size()))) return true;
   }
-  return p;
+  return false;
+}
+
+gboolean HasFilterExtension(const GtkFileFilterInfo* info, gpointer data)
+{
+  if (!(info->contains & GTK_FILE_FILTER_DISPLAY_NAME) || !info->display_name) return FALSE;
+  for (const std::string& e : *static_cast<const std::vector<std::string>*>(data))
+    if (HasExtension(info->display_name, e)) return TRUE;
+  return FALSE;
+}
+
+GtkFileFilter* NewFilter(const FileFilter& f)
+{
+  GtkFileFilter* gf = gtk_file_filter_new();
+  gtk_file_filter_set_name(gf, f.name.c_str());
+  gtk_file_filter_add_custom(gf, GTK_FILE_FILTER_DISPLAY_NAME, HasFilterExtension,
+                             new std::vector<std::string>(f.extensions),
+                             [](gpointer p) { delete static_cast<std::vector<std::string>*>(p); });
+  return gf;
 }
 
 // The desktop dialog running now (the innermost), for the tests' real input.
@@ -88,7 +114,12 @@ int RunDialog(GtkWidget* d)
     CentreOnParent(d);
   else
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
-  g_signal_connect_after(d, "key-press-event", G_CALLBACK(OnUnusedKey), nullptr);
+  // Once, for a dialog that runs again (a chooser after a No to replacing a file).
+  if (!g_object_get_data(G_OBJECT(d), "qm-unused-key"))
+  {
+    g_signal_connect_after(d, "key-press-event", G_CALLBACK(OnUnusedKey), nullptr);
+    g_object_set_data(G_OBJECT(d), "qm-unused-key", d);
+  }
   GtkWidget* outer = std::exchange(g_shown, d);
   RunLoop::LoopEnder ender([d] { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_DELETE_EVENT); });
   const int r = RunLoop::EndingAllNested() ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(d));
@@ -218,6 +249,16 @@ bool testing::DialogColourNow(int* rgb)
   return true;
 }
 
+bool testing::DialogMessageText(std::string* text)
+{
+  if (!g_shown || !GTK_IS_MESSAGE_DIALOG(g_shown)) return false;
+  gchar* t = nullptr;
+  g_object_get(g_shown, "text", &t, nullptr);
+  *text = t ? t : "";
+  g_free(t);
+  return true;
+}
+
 bool testing::DialogEntryText(std::string* text)
 {
   GtkWidget* focus = g_shown ? gtk_window_get_focus(GTK_WINDOW(g_shown)) : nullptr;
@@ -235,8 +276,11 @@ bool testing::DialogFolderNow(std::string* path)
   return true;
 }
 
-int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
-             int cancelAnswer, Window* owner)
+namespace {
+
+// An alert modal over a GTK window of the desktop's (the answers as RunAlert's).
+int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::string& text,
+                 const std::vector<AlertButton>& buttons, int cancelAnswer)
 {
   int answer = 0;
   if (Headless())
@@ -247,8 +291,8 @@ int RunAlert(const std::string& caption, const std::string& text, const std::vec
     Application::PrintMessage(text.c_str(), caption.c_str());
     return cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
   }
-  GtkWidget* d = gtk_message_dialog_new(ParentWindow(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
-                                        "%s", caption.c_str());
+  GtkWidget* d =
+    gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", caption.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(d), caption.c_str());
   for (size_t i = 0; i < buttons.size(); i++) gtk_dialog_add_button(GTK_DIALOG(d), buttons[i].title.c_str(), (int)i);
@@ -271,40 +315,106 @@ int RunAlert(const std::string& caption, const std::string& text, const std::vec
   return answer;
 }
 
-std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFilter)
+// Whether a save may replace the file at path: true when there is none, else the user's
+// answer to the question, asked over the chooser (null without a display). Cancel is the
+// default: a stray Return replaces nothing.
+bool MayReplace(GtkWindow* chooser, const std::string& title, const std::string& path)
+{
+  if (!PathExists(path)) return true;
+  gchar* name = g_filename_display_basename(path.c_str());
+  gchar* folder = g_path_get_dirname(path.c_str());
+  gchar* shownFolder = g_filename_display_basename(folder);
+  const std::string question = std::string("\u201C") + name + "\u201D already exists. Do you want to replace it?";
+  const std::string detail = std::string("The file already exists in \u201C") + shownFolder +
+                             "\u201D. Replacing it will overwrite its contents.";
+  g_free(shownFolder);
+  g_free(folder);
+  g_free(name);
+  // The question is the alert's title line; the window's title is the chooser's.
+  int answer = 0;
+  if (Headless())
+    answer =
+      RunAlertOver(nullptr, title, question, {{"Replace", kReplaceAnswer}, {"Cancel", kKeepAnswer}}, kKeepAnswer);
+  else
+  {
+    GtkWidget* d =
+      gtk_message_dialog_new(chooser, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", detail.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), title.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(d), "_Cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(d), "_Replace", GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+    answer = RunDialog(d) == GTK_RESPONSE_ACCEPT ? kReplaceAnswer : kKeepAnswer;
+    gtk_widget_destroy(d);
+  }
+  return answer == kReplaceAnswer;
+}
+
+// The path a save writes for the chooser's answer, and the filter selected.
+std::string SavedPath(const FileRequest& req, const std::string& chosen, int filter)
+{
+  return req.savedPath ? req.savedPath(chosen, filter) : chosen;
+}
+
+// The chooser's answer without a display: the one a test set, the save's path as it will
+// be written, and nothing when the question about replacing a file is not answered yes.
+std::vector<std::string> HeadlessFileAnswer(const FileRequest& req, int* selectedFilter)
 {
   std::vector<std::string> out;
-  if (selectedFilter) *selectedFilter = req.selectedFilter;
-  if (Headless())
+  int filter = req.selectedFilter;
+  if (!TakeFileAnswer(&out, &filter))
   {
-    if (!TakeFileAnswer(&out, selectedFilter)) Application::PrintMessage(req.title.c_str(), "file chooser");
+    Application::PrintMessage(req.title.c_str(), "file chooser");
     return out;
   }
-  const GtkFileChooserAction action = req.kind == FileRequest::Kind::Save     ? GTK_FILE_CHOOSER_ACTION_SAVE
+  if (selectedFilter) *selectedFilter = filter;
+  if (req.kind != FileRequest::Kind::Save || out.empty()) return out;
+  out.resize(1);
+  out[0] = SavedPath(req, out[0], filter);
+  if (!MayReplace(nullptr, req.title, out[0])) out.clear();
+  return out;
+}
+
+}  // namespace
+
+int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
+             int cancelAnswer, Window* owner)
+{
+  return RunAlertOver(Headless() ? nullptr : ParentWindow(owner), caption, text, buttons, cancelAnswer);
+}
+
+std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFilter)
+{
+  if (selectedFilter) *selectedFilter = req.selectedFilter;
+  if (Headless()) return HeadlessFileAnswer(req, selectedFilter);
+  std::vector<std::string> out;
+  const bool save = req.kind == FileRequest::Kind::Save;
+  const GtkFileChooserAction action = save                                    ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : req.kind == FileRequest::Kind::Folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkWidget* d =
-    gtk_file_chooser_dialog_new(req.title.c_str(), ParentWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
-                                req.kind == FileRequest::Kind::Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* d = gtk_file_chooser_dialog_new(req.title.c_str(), ParentWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                             save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
   gtk_file_chooser_set_select_multiple(fc, req.multiple);
   gtk_file_chooser_set_create_folders(fc, TRUE);
+  // The question about replacing is asked here, for the path as it will be written.
+  gtk_file_chooser_set_do_overwrite_confirmation(fc, FALSE);
   if (!req.folder.empty()) gtk_file_chooser_set_current_folder(fc, req.folder.c_str());
-  if (req.kind == FileRequest::Kind::Save) gtk_file_chooser_set_current_name(fc, req.name.c_str());
+  if (save) gtk_file_chooser_set_current_name(fc, req.name.c_str());
   std::vector<GtkFileFilter*> filters;
   for (const FileFilter& f : req.filters)
   {
-    GtkFileFilter* gf = gtk_file_filter_new();
-    gtk_file_filter_set_name(gf, f.name.c_str());
-    for (const std::string& e : f.extensions) gtk_file_filter_add_pattern(gf, Pattern(e).c_str());
-    gtk_file_chooser_add_filter(fc, gf);
-    filters.push_back(gf);
+    filters.push_back(NewFilter(f));
+    gtk_file_chooser_add_filter(fc, filters.back());
   }
   if (req.selectedFilter >= 0 && req.selectedFilter < (int)filters.size())
     gtk_file_chooser_set_filter(fc, filters[(size_t)req.selectedFilter]);
   Accessory accessory(fc, req.accessory);
-  if (RunDialog(d) == GTK_RESPONSE_ACCEPT)
+  while (out.empty() && RunDialog(d) == GTK_RESPONSE_ACCEPT)
   {
+    const GtkFileFilter* chosen = gtk_file_chooser_get_filter(fc);
+    const auto at = std::find(filters.begin(), filters.end(), chosen);
+    const int filter = at == filters.end() ? -1 : (int)(at - filters.begin());
     GSList* names = gtk_file_chooser_get_filenames(fc);
     for (GSList* l = names; l; l = l->next)
     {
@@ -312,9 +422,14 @@ std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFil
       g_free(l->data);
     }
     g_slist_free(names);
-    GtkFileFilter* chosen = gtk_file_chooser_get_filter(fc);
-    for (size_t i = 0; i < filters.size(); i++)
-      if (filters[i] == chosen && selectedFilter) *selectedFilter = (int)i;
+    if (save && !out.empty())
+    {
+      out.resize(1);
+      out[0] = SavedPath(req, out[0], filter);
+      // No: back to the chooser.
+      if (!MayReplace(GTK_WINDOW(d), req.title, out[0])) out.clear();
+    }
+    if (!out.empty() && selectedFilter && filter >= 0) *selectedFilter = filter;
   }
   accessory.Remove(fc);
   gtk_widget_destroy(d);

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ int RunAlert(const std::string& caption, const std::string& text, const std::vec
 struct FileFilter
 {
   std::string name;
-  std::vector<std::string> extensions;  // without dots, matched without regard to case
+  // Without dots, matched against the file name's bytes without regard to case, so that
+  // a name that is not valid UTF-8 is listed too.
+  std::vector<std::string> extensions;
 };
 
 struct FileRequest
@@ -53,9 +56,19 @@ struct FileRequest
   // A window whose content the chooser shows under its own controls while it runs (the
   // application's extra controls); the window itself stays hidden. Null: none.
   Window* accessory = nullptr;
+  // Saving: the path that will be written for the path chosen and the filter selected (an
+  // extension added, say); null: the path chosen.
+  std::function<std::string(const std::string& chosen, int filter)> savedPath;
 };
 
-// The chosen paths (empty when cancelled) and the filter that was selected.
+// The answers of the question asked before a save replaces a file, for tests' alert answers.
+constexpr int kReplaceAnswer = 1;
+constexpr int kKeepAnswer = 2;
+
+// The chosen paths (empty when cancelled) and the filter that was selected. Paths are the
+// file system's bytes, which need not be UTF-8. A save answers the path as it will be
+// written; when that file exists the chooser asks whether to replace it first, and a No
+// keeps the chooser open (without a display: the answer is cancelled).
 std::vector<std::string> RunFileChooser(const FileRequest& request, int* selectedFilter);
 
 // The colour chooser starting at rgb (0xRRGGBB); true with the chosen colour on OK. With

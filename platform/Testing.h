@@ -83,6 +83,8 @@ bool DialogButtonOnScreen(const std::string& label, int* x, int* y);
 bool DialogSwatchOnScreen(int index, int* x, int* y);
 // The colour the shown colour chooser holds now, as 0xRRGGBB; false while none is shown.
 bool DialogColourNow(int* rgb);
+// The question of the shown alert (its first line of text); false while no alert is shown.
+bool DialogMessageText(std::string* text);
 // The text of the shown desktop dialog's entry that has its focus (a chooser's location
 // entry); false while no entry of it has the focus.
 bool DialogEntryText(std::string* text);

@@ -54,14 +54,16 @@ bool onYes(ICanvas* ui, const char* format, const char* arg, const char* caption
   return showBox(ui, format, arg, caption, kMB_YESNO) == kYES;
 }
 
-// An open or save panel in folder, proposing name; the chosen file's full path, or empty
-// when the user cancelled. The panel works on copies: the folder is taken from the path.
-std::string promptForFile(ICanvas* ui, const char* name, const char* folder, EFileAction action, const char* ext)
+// An open or save panel in folder, proposing name, titled with its command's name; the
+// chosen file's full path, or empty when the user cancelled. The panel works on copies:
+// the folder is taken from the path.
+std::string promptForFile(ICanvas* ui, const char* name, const char* folder, EFileAction action, const char* ext,
+                          const char* title)
 {
   KIT_String file, path;
   file.Set(name);
   path.Set(folder);
-  ui->PromptForFile(file, path, action, ext);
+  ui->PromptForFile(file, path, action, ext, title);
   return file.Get();
 }
 
@@ -88,7 +90,8 @@ bool afterLoad(Quavermill* plug, bool ok)
 
 void loadFile(Quavermill* plug, ICanvas* ui, bool bank)
 {
-  const std::string file = promptForFile(ui, "", folders().programs.Get(), kFileOpen, bank ? "fxb" : "fxp");
+  const std::string file = promptForFile(ui, "", folders().programs.Get(), kFileOpen, bank ? "fxb" : "fxp",
+                                         bank ? "Load Bank" : "Load Program");
   if (file.empty()) return;
   const bool ok = bank ? plug->LoadBankFromFXB(file.c_str()) : plug->LoadPresetFromFXP(file.c_str());
   makeNewFilePath(folders().programs, file.c_str());
@@ -109,7 +112,8 @@ bool saveFile(Quavermill* plug, ICanvas* ui, bool bank)
     name.Set(cut);
     replaceIllegalFileChar(name);
   }
-  const std::string file = promptForFile(ui, name.Get(), folders().programs.Get(), kFileSave, bank ? "fxb" : "fxp");
+  const std::string file = promptForFile(ui, name.Get(), folders().programs.Get(), kFileSave, bank ? "fxb" : "fxp",
+                                         bank ? "Save Bank" : "Save Program");
   if (file.empty()) return false;
   // The program as it is now, under its own name.
   plug->ModifyCurrentPreset();
@@ -121,7 +125,7 @@ bool saveFile(Quavermill* plug, ICanvas* ui, bool bank)
 
 void selectStartupBank(Quavermill* plug, ICanvas* ui)
 {
-  const std::string file = promptForFile(ui, "", folders().startup.Get(), kFileOpen, "fxb");
+  const std::string file = promptForFile(ui, "", folders().startup.Get(), kFileOpen, "fxb", "Select Startup Bank");
   if (file.empty()) return;
   plug->setStartupFxb(file.c_str());
   makeNewFilePath(folders().startup, file.c_str());
@@ -130,7 +134,8 @@ void selectStartupBank(Quavermill* plug, ICanvas* ui)
 void chooseProgramFolder(Quavermill* plug, ICanvas* ui)
 {
   const char* start = folders().programs.GetLength() ? folders().programs.Get() : plug->getHomePath();
-  const std::string file = promptForFile(ui, "[file name is ignored]", start, kFileSave, " ");
+  const std::string file =
+    promptForFile(ui, "[file name is ignored]", start, kFileSave, " ", "Default Path for Program Files");
   if (file.empty()) return;
   makeNewFilePath(folders().programs, file.c_str());
   plug->storeProgramPath(&folders().programs);

@@ -62,8 +62,8 @@ public:
   bool SetTextInClipboard(const char* str) override;
   void UpdateTooltips() override {}
   EMsgBoxResult ShowMessageBox(const char* str, const char* caption, EMsgBoxType type) override;
-  void PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction action = kFileOpen,
-                     const char* ext = "") override;
+  void PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction action = kFileOpen, const char* ext = "",
+                     const char* title = "") override;
   void PromptForDirectory(KIT_String& dir) override;
   bool PromptForColor(IColor& color, const char* str = "") override;
   bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,

@@ -87,7 +87,8 @@ std::string FolderWithSlash(const std::string& path)
 }
 }  // namespace
 
-void ICanvasLinux::PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction action, const char* ext)
+void ICanvasLinux::PromptForFile(KIT_String& fileName, KIT_String& path, EFileAction action, const char* ext,
+                                 const char* title)
 {
   if (!WindowIsOpen())
   {
@@ -96,16 +97,20 @@ void ICanvasLinux::PromptForFile(KIT_String& fileName, KIT_String& path, EFileAc
   }
   platform::FileRequest r;
   r.kind = action == kFileSave ? platform::FileRequest::Kind::Save : platform::FileRequest::Kind::Open;
+  r.title = title ? title : "";
   r.name = fileName.Get();
   r.folder = path.Get();
   fileName.Set("");
   const std::vector<std::string> extensions = SplitExtensions(ext);
   if (!extensions.empty()) r.filters.push_back({ext, extensions});
-  std::vector<std::string> chosen = platform::RunFileChooser(r, nullptr);
+  // A saved file gets the first allowed type when the name carries none of them; the
+  // chooser asks before it replaces the file so named.
+  r.savedPath = [&extensions](const std::string& chosen, int) {
+    return extensions.empty() || HasOneOf(chosen, extensions) ? chosen : chosen + "." + extensions[0];
+  };
+  const std::vector<std::string> chosen = platform::RunFileChooser(r, nullptr);
   if (chosen.empty() || chosen[0].empty()) return;
-  std::string file = chosen[0];
-  // A saved file gets the first allowed type when the name carries none of them.
-  if (action == kFileSave && !extensions.empty() && !HasOneOf(file, extensions)) file += "." + extensions[0];
+  const std::string& file = chosen[0];
   fileName.Set(file.c_str());
   path.Set(FolderWithSlash(file).c_str());
 }

@@ -280,34 +280,26 @@ BOOL BrowseForSaveFile(const char* title, const char* folder, const char* file, 
   for (size_t i = 0; i < r.filters.size() && !initialExt.empty(); i++)
     for (const std::string& e : r.filters[i].extensions)
       if (SameNoCase(e, initialExt) && r.selectedFilter == 0) r.selectedFilter = (int)i;
-  int chosenFilter = r.selectedFilter;
+  // A name with none of the filters' extensions gets the selected filter's first one, else
+  // the initial file's when that is only an extension, else the first one listed. The
+  // chooser asks before it replaces the file so named.
+  const std::vector<platform::FileFilter>& shown = r.filters;
+  r.savedPath = [&shown, &exts, file](const std::string& chosen, int filter) {
+    const std::string ext = ExtensionOf(chosen);
+    if (std::any_of(exts.begin(), exts.end(), [&](const std::string& e) { return SameNoCase(e, ext); })) return chosen;
+    if (filter >= 0 && filter < (int)shown.size() && !shown[(size_t)filter].extensions.empty())
+      return chosen + "." + shown[(size_t)filter].extensions[0];
+    if (file && file[0] == '.') return chosen + file;
+    return exts.empty() ? chosen : chosen + "." + exts[0];
+  };
   std::vector<std::string> paths;
   {
     TemplateAccessory accessory;
     r.accessory = accessory.Window();
-    paths = platform::RunFileChooser(r, &chosenFilter);
+    paths = platform::RunFileChooser(r, nullptr);
   }
   if (paths.empty() || paths[0].empty() || !out || size <= 0) return FALSE;
-  std::string path = paths[0];
-  const std::string ext = ExtensionOf(path);
-  const bool known = std::any_of(exts.begin(), exts.end(), [&](const std::string& e) { return SameNoCase(e, ext); });
-  if (!known)
-  {
-    if (chosenFilter >= 0 && chosenFilter < (int)r.filters.size() &&
-        !r.filters[(size_t)chosenFilter].extensions.empty())
-      path += "." + r.filters[(size_t)chosenFilter].extensions[0];
-    else if (file && file[0] == '.')
-      path += file;
-    else if (!exts.empty())
-      path += "." + exts[0];
-  }
-  // The desktop chooser checked the name it showed; the name saved is checked here.
-  if (path != paths[0] && platform::PathExists(path))
-  {
-    const std::string text = "\"" + path.substr(path.rfind('/') + 1) + "\" already exists. Do you want to replace it?";
-    if (platform::RunAlert(r.title, text, {{"Cancel", IDCANCEL}, {"Replace", IDOK}}, IDCANCEL) != IDOK) return FALSE;
-  }
-  lstrcpyn(out, path.c_str(), size);
+  lstrcpyn(out, paths[0].c_str(), size);
   return TRUE;
 }
 

@@ -97,7 +97,7 @@ public:
   bool SetTextInClipboard(const char*) override { return false; }
   void UpdateTooltips() override {}
   EMsgBoxResult ShowMessageBox(const char*, const char*, EMsgBoxType) override { return kCANCEL; }
-  void PromptForFile(KIT_String&, KIT_String&, EFileAction, const char*) override {}
+  void PromptForFile(KIT_String&, KIT_String&, EFileAction, const char*, const char*) override {}
   void PromptForDirectory(KIT_String&) override {}
   bool PromptForColor(IColor&, const char*) override { return false; }
   bool OpenURL(const char*, const char*, const char*, const char*) override { return false; }

@@ -225,7 +225,7 @@ public:
                            std::to_string((int)type) + ")");
     return (EMsgBoxResult)messageBoxAnswer;
   }
-  void PromptForFile(KIT_String&, KIT_String&, EFileAction, const char*) override {}
+  void PromptForFile(KIT_String&, KIT_String&, EFileAction, const char*, const char*) override {}
   void PromptForDirectory(KIT_String&) override {}
   bool PromptForColor(IColor&, const char*) override { return false; }
   bool OpenURL(const char* url, const char*, const char*, const char*) override

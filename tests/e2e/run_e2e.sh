@@ -29,6 +29,9 @@
 #                         name after each way of changing the program, and the synth
 #                         section, learn switch and record button after their clicks,
 #                         each as a full redraw draws it
+#   run_e2e.sh files      the options menu's file choosers under a window manager: a save
+#                         asks before it replaces a file, a bank named in bytes that are
+#                         not UTF-8 loads, the choosers' titles
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
@@ -445,6 +448,9 @@ elif [ "$mode" = redraw ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/redraw_steps.sh"
   redraw_test
+elif [ "$mode" = files ]; then
+  . "$QM_E2E_DIR/file_steps.sh"
+  files_test
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

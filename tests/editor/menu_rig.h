@@ -31,11 +31,13 @@ public:
     boxes.push_back(std::to_string((int)type) + " " + (caption ? caption : "") + ": " + (text ? text : ""));
     return ICanvasLinux::ShowMessageBox(text, caption, type);
   }
-  void PromptForFile(KIT_String& file, KIT_String& folder, EFileAction action, const char* ext) override
+  void PromptForFile(KIT_String& file, KIT_String& folder, EFileAction action, const char* ext,
+                     const char* title) override
   {
+    titles.push_back(title ? title : "");
     prompts.push_back(std::string(action == kFileSave ? "save '" : "open '") + file.Get() + "' in '" + folder.Get() +
                       "' ext '" + (ext ? ext : "") + "'");
-    ICanvasLinux::PromptForFile(file, folder, action, ext);
+    ICanvasLinux::PromptForFile(file, folder, action, ext, title);
   }
   bool OpenURL(const char* url, const char*, const char*, const char*) override
   {
@@ -44,6 +46,7 @@ public:
   }
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;
+  std::vector<std::string> titles;  // the file panels' titles
   std::vector<std::string> urls;
 };
 

@@ -6,6 +6,7 @@
 #include "KIT/sash/sash-ini.h"
 #include "engine/test_version_check_server.h"
 #include "menu_rig.h"
+#include "platform/Dialogs.h"
 #include "sources/http.h"
 
 namespace qmmenu {
@@ -141,6 +142,67 @@ TEST_F(OptionsMenu, AProgramSavedAndLoadedBackKeepsItsNameAndProposesACleanFileN
   plug->ModifyCurrentPreset(std::string(70, '/').c_str());
   Options(File::kSaveProgram);  // cancelled
   EXPECT_EQ(canvas->prompts.back(), "save '" + std::string(63, '_') + "' in '" + home.Root() + "/programs' ext 'fxp'");
+}
+
+TEST_F(OptionsMenu, FilePanelsAreTitledWithTheirCommands)
+{
+  const std::pair<int, const char*> cases[] = {
+    {File::kLoadProgram, "Load Program"},
+    {File::kSaveProgram, "Save Program"},
+    {File::kLoadBank, "Load Bank"},
+    {File::kSaveBank, "Save Bank"},
+    {File::kSelectStartupBank, "Select Startup Bank"},
+    {File::kDefaultProgramPath, "Default Path for Program Files"},
+  };
+  for (const auto& [command, title] : cases)
+  {
+    Options(command);  // cancelled
+    ASSERT_FALSE(canvas->titles.empty());
+    EXPECT_EQ(canvas->titles.back(), title) << command;
+  }
+}
+
+// A save onto a file that exists, named with or without its extension: the question about
+// replacing it names the file written; Cancel writes nothing, Replace writes it.
+TEST_F(OptionsMenu, ASaveReplacesAFileOnlyWhenTheUserSaysSo)
+{
+  const std::string folder = Folder("files");
+  struct Case
+  {
+    int command;
+    std::string answer;  // the name chosen
+    std::string written;  // the file written
+    int reply;  // to the question
+  };
+  const Case cases[] = {
+    {File::kSaveBank, folder + "/mine", folder + "/mine.fxb", platform::kKeepAnswer},
+    {File::kSaveBank, folder + "/mine", folder + "/mine.fxb", platform::kReplaceAnswer},
+    {File::kSaveBank, folder + "/mine.FXB", folder + "/mine.FXB", platform::kKeepAnswer},
+    {File::kSaveProgram, folder + "/tune", folder + "/tune.fxp", platform::kKeepAnswer},
+    {File::kSaveProgram, folder + "/tune.fxp", folder + "/tune.fxp", platform::kReplaceAnswer},
+  };
+  for (const Case& c : cases)
+  {
+    File::forgetFolders();
+    canvas->boxes.clear();
+    qmstate::WriteFile(c.written, "old");
+    SetFileAnswer({c.answer});
+    SetAlertAnswer(c.reply);
+    Options(c.command);
+    const bool replaced = c.reply == platform::kReplaceAnswer;
+    const std::string now = qmstate::ReadFile(c.written);
+    EXPECT_EQ(now != "old", replaced) << c.answer;
+    if (replaced)
+    {
+      EXPECT_TRUE(c.command == File::kSaveBank ? plug->LoadBankFromFXB(c.written.c_str())
+                                               : plug->LoadPresetFromFXP(c.written.c_str()))
+        << c.written;
+    }
+    // A save answered Cancel is a cancelled panel: no message, the folder kept.
+    EXPECT_TRUE(canvas->boxes.empty()) << c.answer;
+    EXPECT_STREQ(File::programFolder(), (replaced ? folder : home.Root()).c_str()) << c.answer;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/mine")) << "no file under the name without its extension";
 }
 
 TEST_F(OptionsMenu, FailuresAndCancelledPanelsChangeNothing)

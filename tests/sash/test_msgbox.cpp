@@ -5,6 +5,7 @@
 #include "KIT/sash/sash-msgbox.h"
 #include "chooser_extra.h"
 #include "common/temp_folders.h"
+#include "platform/Dialogs.h"
 #include "platform/Testing.h"
 
 #include <gtest/gtest.h>
@@ -129,15 +130,21 @@ TEST(SashFileChooser, SavedNamesGetTheChosenFiltersExtension)
   strcpy(out, "kept");
   EXPECT_FALSE(BrowseForSaveFile("Save", "", "", kFilters, out, sizeof out));
   EXPECT_STREQ(out, "kept");
-  // A name that only exists once its extension is added is not replaced without asking.
+  // A file that exists is not replaced without asking, also when its name only exists once
+  // the extension is added.
   std::ofstream(dir + "/old.fxp") << "x";
-  SetFileAnswer({dir + "/old"}, 0);
-  SetAlertAnswer(IDCANCEL);
-  EXPECT_FALSE(BrowseForSaveFile("Save", "", "", kFilters, out, sizeof out));
-  SetFileAnswer({dir + "/old"}, 0);
-  SetAlertAnswer(IDOK);
-  EXPECT_TRUE(BrowseForSaveFile("Save", "", "", kFilters, out, sizeof out));
-  EXPECT_EQ(std::string(out), dir + "/old.fxp");
+  for (const std::string& chosen : {dir + "/old", dir + "/old.fxp"})
+  {
+    SetFileAnswer({chosen}, 0);
+    SetAlertAnswer(platform::kKeepAnswer);
+    strcpy(out, "kept");
+    EXPECT_FALSE(BrowseForSaveFile("Save", "", "", kFilters, out, sizeof out)) << chosen;
+    EXPECT_STREQ(out, "kept");
+    SetFileAnswer({chosen}, 0);
+    SetAlertAnswer(platform::kReplaceAnswer);
+    EXPECT_TRUE(BrowseForSaveFile("Save", "", "", kFilters, out, sizeof out)) << chosen;
+    EXPECT_EQ(std::string(out), dir + "/old.fxp");
+  }
   platform::testing::ClearAnswers();
   qmtest::RemoveFolders({dir});
 }

@@ -150,16 +150,22 @@ wait_size() {  # size timeout-seconds
   done
 }
 
-menu_test() {
-  start_display
-  start_jack
-  jack_settings
-  mkdir -p "$files"
+# Starts the application with its main window drawn and focused, at the editor's default
+# size, and notes the editor's place in the window (below the menu bar).
+start_editor_window() {
   start_with_window
   local size
   size=$(window_size)
   top=$((${size#*x} - 670))
   [ "${size%x*}" = 884 ] || fail "the window is $size, want the editor 884 wide"
+}
+
+menu_test() {
+  start_display
+  start_jack
+  jack_settings
+  mkdir -p "$files"
+  start_editor_window
   client 90 wait-ports 60 || fail "ports"
   expect_notes 69 "the startup bank"
 

@@ -9,15 +9,6 @@
 # Sourced by run_e2e.sh for its quit mode, after menu_steps.sh and dialog_steps.sh, whose
 # helpers (and those of gui_steps.sh) it uses.
 
-# Starts the application with its main window drawn and focused, and the editor's place in it.
-start_quit_run() {
-  start_with_window
-  local size
-  size=$(window_size)
-  top=$((${size#*x} - 670))
-  scale=0.5
-}
-
 # Step 3's pitch knob turned up by a drag; keeps the picture of the knob as turned.
 turn_knob() {
   local px py
@@ -94,14 +85,16 @@ quit_test() {
   mkdir -p "$files"
 
   # Nothing changed since the start: Ctrl+Q quits at once.
-  start_quit_run
+  start_editor_window
+  scale=0.5
   focus "$main"
   xdotool key ctrl+q
   wait_exit "Ctrl+Q with nothing changed"
 
   # A knob turned: Ctrl+Q asks. Escape, Cancel and the window manager's close of the box
   # (Alt+F4) keep the application running, and the next quit asks again.
-  start_quit_run
+  start_editor_window
+  scale=0.5
   client 90 wait-ports 60 || fail "ports"
   turn_knob
   ask_by_keys ctrl+q
@@ -140,16 +133,19 @@ quit_test() {
 
   # SIGTERM with changes quits without asking; SIGINT while the question is open ends it
   # and quits.
-  start_quit_run
+  start_editor_window
+  scale=0.5
   turn_knob
   quit_app TERM
-  start_quit_run
+  start_editor_window
+  scale=0.5
   turn_knob
   ask_by_keys ctrl+q
   quit_app INT
 
   # The main window's close box asks; Save to a file quits once the file is written.
-  start_quit_run
+  start_editor_window
+  scale=0.5
   turn_knob
   rm -f "$files/quit.fxb"
   before=$(shown_windows)
@@ -166,7 +162,8 @@ quit_test() {
 
   # The saved bank loads back with the knob as it was turned; after the load Ctrl+Q quits
   # at once.
-  start_quit_run
+  start_editor_window
+  scale=0.5
   local i=0
   options_file 5 "$files/quit.fxb"
   until import -window "$main" -crop "$region_knob" "$work/knob-loaded.png" &&

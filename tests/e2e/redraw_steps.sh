@@ -182,11 +182,7 @@ redraw_test() {
   start_jack
   jack_settings
   mkdir -p "$files"
-  start_with_window
-  local size
-  size=$(window_size)
-  top=$((${size#*x} - 670))
-  [ "${size%x*}" = 884 ] || fail "the window is $size, want the editor 884 wide"
+  start_editor_window
   client 90 wait-ports 60 || fail "ports"
   program_changes
   state_changes

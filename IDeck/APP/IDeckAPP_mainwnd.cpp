@@ -230,9 +230,15 @@ INT_PTR IDeckAPPHost::MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     {
       auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
       if (!host || !info) return 1;
+      // The limits are the editor's: the window's menu bar and frame come on top of them.
       const IDeckAPP* plug = host->GetPlug();
-      info->ptMinTrackSize = {plug->GetMinWidth(), plug->GetMinHeight()};
-      info->ptMaxTrackSize = {plug->GetMaxWidth(), plug->GetMaxHeight()};
+      RECT client = {}, window = {};
+      GetClientRect(hwnd, &client);
+      GetWindowRect(hwnd, &window);
+      const int extraW = std::max(0, (int)((window.right - window.left) - (client.right - client.left)));
+      const int extraH = std::max(0, (int)((window.bottom - window.top) - (client.bottom - client.top)));
+      info->ptMinTrackSize = {plug->GetMinWidth() + extraW, plug->GetMinHeight() + extraH};
+      info->ptMaxTrackSize = {plug->GetMaxWidth() + extraW, plug->GetMaxHeight() + extraH};
       return 0;
     }
     case WM_CLOSE:

@@ -30,6 +30,9 @@
 #                         Cancel after a failed Apply
 #   run_e2e.sh display    a missing device said on the main window; the X server killed
 #                         while the application runs, and not answering at its start
+#   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
+#                         saved sizes keep its top-left corner inside the work area, the
+#                         corner handle follows the pointer
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -422,6 +425,10 @@ elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   display_test
+elif [ "$mode" = window ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/window_steps.sh"
+  window_test
 else
   play_sequence "the sequence through JACK"
   # A MIDI program change takes effect: the sequence then plays the second program.

@@ -136,9 +136,15 @@ size_cases() {  # px py items...
     s=$(echo "0.25 0.375 0.5 0.70710677 1.0 2.0" | cut -d' ' -f$((item + 1)))
     choose_size "$item" "$s"
     read -r want_x want_y <<<"$(kept_inside "$x0" "$y0" "$w" "$h")"
-    echo "size $item (scale $s) from $x0,$y0 ${w0}x$h0: ${w}x$h at $x,$y (want $want_x,$want_y)"
-    [ "$x" -eq "$want_x" ] && [ "$y" -eq "$want_y" ] ||
-      fail "size $item from $x0,$y0 put the window at $x,$y, want $want_x,$want_y"
+    # The move that keeps the window inside may come a moment after the new size.
+    local i=0
+    until [ "$x" -eq "$want_x" ] && [ "$y" -eq "$want_y" ]; do
+      [ $i -ge 200 ] && fail "size $item from $x0,$y0 put the window at $x,$y, want $want_x,$want_y"
+      sleep 0.05
+      i=$((i + 1))
+      read -r x y w h <<<"$(geometry)"
+    done
+    echo "size $item (scale $s) from $x0,$y0 ${w0}x$h0: ${w}x$h at $x,$y"
   done
 }
 

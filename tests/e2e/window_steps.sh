@@ -154,7 +154,7 @@ size_cases() {  # px py items...
 # smaller of the two ratios), the other side where the ratio puts it, within 2 pixels.
 drag_corner() {  # steps...
   read -r x0 y0 w h <<<"$(geometry)"
-  local px=$((x0 + w - 1)) py=$((y0 + h - 1)) step n=0 s want_w want_h
+  local px=$((x0 + w - 1)) py=$((y0 + h - 1)) step n=0 s axis want_w want_h
   xdotool mousemove --sync "$px" "$py"
   xdotool mousedown 1
   for step in "$@"; do
@@ -163,12 +163,16 @@ drag_corner() {  # steps...
     xdotool mousemove --sync "$px" "$py"
     n=$((n + 1))
     # The corner one pixel beyond the pointer; the scale that puts it there.
-    s=$(awk -v cx=$((px + 1 - x0)) -v cy=$((py + 1 - y0 - bar)) \
-      'BEGIN {a = cx / 1768; b = cy / 1340; printf "%.6f", a < b ? a : b}')
+    read -r s axis <<<"$(awk -v cx=$((px + 1 - x0)) -v cy=$((py + 1 - y0 - bar)) \
+      'BEGIN {a = cx / 1768; b = cy / 1340; if (a < b) printf "%.6f x", a; else printf "%.6f y", b}')"
     read -r want_w want_h <<<"$(size_for "$s")"
     wait_geometry "$want_w" "$want_h" 2 "drag step $n to $px,$py"
     [ "$x" -eq "$x0" ] && [ "$y" -eq "$y0" ] || fail "drag step $n moved the window from $x0,$y0 to $x,$y"
-    echo "step $n: pointer $px,$py, corner $((x + w)),$((y + h)) (scale $s)"
+    # The window's last pixel on the axis that sets the scale is under the pointer.
+    local off=$((y + h - 1 - py))
+    [ "$axis" = x ] && off=$((x + w - 1 - px))
+    [ ${off#-} -le 2 ] || fail "drag step $n: the corner is $off pixels from the pointer along $axis"
+    echo "step $n: pointer $px,$py, corner $((x + w - 1)),$((y + h - 1)) (scale $s, set by $axis)"
   done
   xdotool mouseup 1
   scale=$s
@@ -190,7 +194,9 @@ window_test() {
   size_cases 1000 360 3 0 2
   # The handle dragged out and back, up-left beyond the start (scale 0.5 at the press).
   place 100 40
-  drag_corner 40,25 40,25 40,25 40,25 -60,-45 -60,-45 -60,-45 -60,-45 -60,-45
+  # Diagonal steps leave the height to set the scale; the last ones, mostly leftwards, the
+  # width.
+  drag_corner 40,25 40,25 40,25 40,25 -60,-45 -60,-45 -60,-45 -60,-45 -60,-45 -60,-5 -60,-5
   quit_app TERM
 
   # Saved sizes at start: shown whole, centred, and inside the work area (800% at its top
@@ -223,7 +229,7 @@ window_test() {
   scale=1.0
   start_window 1.0
   place 100 40
-  drag_corner 30,20 30,20 30,20 -50,-40 -50,-40 -50,-40 -50,-40 -50,-40
+  drag_corner 30,20 30,20 30,20 -50,-40 -50,-40 -50,-40 -50,-40 -50,-40 -80,0 -80,0
   quit_app TERM
   client 90 gone 60 || fail "ports left"
 }

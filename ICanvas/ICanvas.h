@@ -230,7 +230,9 @@ public:
   void OnDrop(const char* path, float x, float y);
   void OnDropMultiple(const std::vector<const char*>& paths, float x, float y);
   void OnDragResize(float x, float y);
-  void StartDragResize() { mResizingInProcess = true; }
+  // Starts a drag of the corner resizer from the last press. The editor's bottom-right
+  // corner then keeps its distance from the pointer, so that it follows the pointer.
+  void StartDragResize();
   bool IsDragResizing() const { return mResizingInProcess; }
   void EndDragResize();
   void ReleaseMouseCapture();
@@ -581,6 +583,8 @@ protected:
   int mMouseOverIdx = -1;
   float mMouseDownX = -1.f;
   float mMouseDownY = -1.f;
+  float mDragCornerX = 0.f;  // from the pointer to the corner, in window points, while drag-resizing
+  float mDragCornerY = 0.f;
   float mMinScale = 0.5f;
   float mMaxScale = 4.f;
   int mLastClickedParam = -1;

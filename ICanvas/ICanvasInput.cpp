@@ -150,15 +150,22 @@ void ICanvas::OnMouseDrag(const std::vector<IMouseInfo>& points)
   }
 }
 
+void ICanvas::StartDragResize()
+{
+  mResizingInProcess = true;
+  mDragCornerX = ((float)mWidth - mMouseDownX) * mDrawScale;
+  mDragCornerY = ((float)mHeight - mMouseDownY) * mDrawScale;
+}
+
 void ICanvas::OnDragResize(float x, float y)
 {
+  // The corner goes where the pointer is, kept at the distance it had from the press; by
+  // scale, the axis that gives the smaller scale sets it and the other follows the ratio.
+  const float cornerX = x * mDrawScale + mDragCornerX, cornerY = y * mDrawScale + mDragCornerY;
   if (mGUISizeMode == kResizeModeScale)
-  {
-    const float s = std::min(x * mDrawScale / mMouseDownX, y * mDrawScale / mMouseDownY);
-    Resize(mWidth, mHeight, s, true);
-  }
+    Resize(mWidth, mHeight, std::min(cornerX / (float)mWidth, cornerY / (float)mHeight), true);
   else
-    Resize((int)x, (int)y, mDrawScale, true);
+    Resize((int)(cornerX / mDrawScale), (int)(cornerY / mDrawScale), mDrawScale, true);
 }
 
 void ICanvas::EndDragResize()

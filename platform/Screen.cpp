@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -94,6 +96,37 @@ int ScreenIdOf(const Rect& frame)
     if (cx >= s.frame.x && cx < s.frame.x + s.frame.w && cy >= s.frame.y && cy < s.frame.y + s.frame.h)
       return s.displayId;
   return screens.front().displayId;
+}
+
+Rect WorkAreaFor(const Rect& frame)
+{
+  const std::vector<Screen> screens = Screens();
+  const Screen* best = nullptr;
+  double bestScore = 0;
+  for (const Screen& s : screens)
+  {
+    // The overlap's area where they overlap, else minus the squared gap between them.
+    const Rect i = frame.Intersect(s.frame);
+    const double dx = std::max({0.0, s.frame.x - frame.MaxX(), frame.x - s.frame.MaxX()});
+    const double dy = std::max({0.0, s.frame.y - frame.MaxY(), frame.y - s.frame.MaxY()});
+    const double score = i.IsEmpty() ? -(dx * dx + dy * dy) : i.w * i.h;
+    if (!best || score > bestScore)
+    {
+      best = &s;
+      bestScore = score;
+    }
+  }
+  return best ? best->visibleFrame : Rect{};
+}
+
+Rect KeepInside(const Rect& frame, const Rect& area)
+{
+  if (area.IsEmpty()) return frame;
+  Rect f = frame;
+  // Right, then left; bottom, then top (y runs upward): the second wins.
+  f.x = std::max(area.x, std::min(f.x, area.MaxX() - f.w));
+  f.y = std::min(area.MaxY() - f.h, std::max(f.y, area.y));
+  return f;
 }
 
 void AddScreenChangeHandler(std::function<void()> handler)

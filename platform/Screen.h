@@ -28,6 +28,14 @@ double MenuBarHeight();
 // first screen's when none does, -1 without screens.
 int ScreenIdOf(const Rect& frame);
 
+// The work area (visible frame) of the screen that holds the largest part of the frame, else
+// of the screen nearest to it; empty without screens.
+Rect WorkAreaFor(const Rect& frame);
+// The frame moved as little as it takes to lie inside the area. Where it is larger than the
+// area, its top edge and then its left edge stay inside (a window's title and menu bar stay
+// reachable). An empty area leaves the frame as it is.
+Rect KeepInside(const Rect& frame, const Rect& area);
+
 // Calls the handler, on the main thread, after each change of the screens (one added,
 // removed or re-arranged) and each time a window's centre moves onto another screen.
 // Handlers stay for the process.

@@ -170,6 +170,18 @@ void Window::UpdateSizeLimits()
   if (mNative) mNative->ApplySizeLimits();
 }
 
+Size Window::DecorationSize() const { return mNative ? mNative->DecorationSize() : Size{}; }
+
+Rect Window::KeptInsideWorkArea(const Rect& frame) const
+{
+  // The decoration lies above and left of the content: the frame's bottom edge (y upward)
+  // moves down by its height.
+  const Size d = DecorationSize();
+  auto outer = [&d](const Rect& f) { return Rect{f.x, f.y - d.h, f.w + d.w, f.h + d.h}; };
+  const Rect kept = KeepInside(outer(frame), WorkAreaFor(outer(mFrame)));
+  return {kept.x, kept.y + d.h, frame.w, frame.h};
+}
+
 void Window::ResizeBacking()
 {
   if (mBacking) cairo_surface_destroy(Surface(mBacking));

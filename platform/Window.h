@@ -75,6 +75,13 @@ public:
   virtual Size ResizeMaxSize() { return mMaxSize; }
   // Gives the limits to the window manager again (when they may have changed).
   void UpdateSizeLimits();
+  // What a window manager adds around the frame (title bar, borders), once the window is
+  // shown; zero without one. The frame's left and top edges are those of this decoration:
+  // a window manager puts the decoration's top-left corner where the frame says.
+  Size DecorationSize() const;
+  // The frame, moved back inside the work area of the screen the window is on now where it
+  // would leave it, its decoration included (KeepInside, Screen.h).
+  Rect KeptInsideWorkArea(const Rect& frame) const;
   unsigned StyleMask() const { return mStyleMask; }
   Point ConvertBaseToScreen(Point p) const { return {p.x + mFrame.x, p.y + mFrame.y}; }
   Point ConvertScreenToBase(Point p) const { return {p.x - mFrame.x, p.y - mFrame.y}; }

@@ -91,17 +91,31 @@ Size WithinLimits(Window* w, Size s)
 // The server reports every size it gives the window. While a request of ours is on its way,
 // the answer to an older one is out of date: taking it as a resize from outside would ask
 // for the old size again and undo the newer request. Any other size (a window manager's,
-// another client's, or ours kept within the limits) becomes the frame.
-gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data)
+// another client's, or ours kept within the limits) becomes the frame, and so does a move
+// by a window manager or the user (the frame's origin is the decoration's top-left corner,
+// where GTK's moves put it).
+gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* e, gpointer data)
 {
   auto* native = static_cast<Window::Native*>(data);
   Window* w = native->owner;
   if (native->IsStaleAnswer(e->width, e->height)) return FALSE;
-  Rect f{(double)e->x, PrimaryHeight() - e->y - e->height, (double)e->width, (double)e->height};
-  if (f.w == w->Frame().w && f.h == w->Frame().h) return FALSE;
+  GdkRectangle outer = {e->x, e->y, e->width, e->height};
+  if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_get_frame_extents(gw, &outer);
+  const Rect now = w->Frame();
+  Rect f = now;
+  if (native->TakesPosition(outer.x, outer.y, e->width, e->height))
+  {
+    f.x = outer.x;
+    f.y = PrimaryHeight() - outer.y - f.h;
+  }
+  if (e->width == now.w && e->height == now.h)
+  {
+    if (f.x != now.x || f.y != now.y) Window::Native::FromSystem(w, f);
+    return FALSE;
+  }
   // Without a window manager nobody else keeps a resize from outside within the limits;
   // the top edge stays where the server put it.
-  const Size s = WithinLimits(w, {f.w, f.h});
+  const Size s = WithinLimits(w, {(double)e->width, (double)e->height});
   f.y += f.h - s.h;
   f.w = s.w;
   f.h = s.h;
@@ -269,8 +283,13 @@ int testing::SetDoubleClickTime(int ms)
 
 void Window::Native::FromSystem(Window* w, const Rect& f)
 {
-  // GTK is told the same size again, so its own request follows the server's.
-  w->SetFrame(f, true);
+  // GTK is told the same size again, so its own request follows the server's; the window
+  // is where the server has it, and asking to move it there could undo a later move.
+  Native* n = w->mNative.get();
+  const bool resized = f.w != w->Frame().w || f.h != w->Frame().h;
+  if (n) n->fromSystem = true;
+  w->SetFrame(f, resized);
+  if (Window::IsLive(w) && w->mNative.get() == n && n) n->fromSystem = false;
 }
 
 void Window::Native::ShowCursor(Window* w, void* gdkCursor)
@@ -384,7 +403,30 @@ void Window::Native::ApplyFrame()
   gtk_widget_set_size_request(W(area), 1, 1);
   NoteAsked(width, height);
   gtk_window_resize(GTK_WINDOW(window), width, height);
-  gtk_window_move(GTK_WINDOW(window), (int)std::lround(f.x), GdkY(f));
+  if (fromSystem) return;
+  askedPosition = {(int)std::lround(f.x), GdkY(f)};
+  movePending = true;
+  gtk_window_move(GTK_WINDOW(window), askedPosition.first, askedPosition.second);
+}
+
+bool Window::Native::TakesPosition(int x, int y, int width, int height)
+{
+  // GTK asks for a move together with the size asked with it: the answer to the newest size
+  // answers the move too, wherever the window manager put the window.
+  if (movePending && (std::pair<int, int>{x, y} == askedPosition ||
+                      (!asked.empty() && asked.back() == std::pair<int, int>{width, height})))
+    movePending = false;
+  return !movePending;
+}
+
+Size Window::Native::DecorationSize() const
+{
+  GdkWindow* gw = gtk_widget_get_window(W(window));
+  if (!gw || !gtk_widget_get_mapped(W(window))) return {};
+  GdkRectangle outer;
+  gdk_window_get_frame_extents(gw, &outer);
+  return {(double)std::max(0, outer.width - gdk_window_get_width(gw)),
+          (double)std::max(0, outer.height - gdk_window_get_height(gw))};
 }
 
 void Window::Native::NoteAsked(int width, int height)
@@ -428,8 +470,11 @@ void Window::Native::ApplySizeLimits()
   g.min_height = px(lo.h);
   g.max_width = std::max(g.min_width, px(hi.w));
   g.max_height = std::max(g.min_height, px(hi.h));
+  // A window's place and size are the user's (restored or chosen): a window manager keeps
+  // them as they are when the window is first shown, rather than fitting it to the screen.
+  const unsigned userHints = owner->IsDialog() ? 0 : GDK_HINT_USER_POS | GDK_HINT_USER_SIZE;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &g,
-                                (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+                                (GdkWindowHints)(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | userHints));
 }
 
 void Window::Native::ApplyDialogOwner()

@@ -46,8 +46,13 @@ struct Window::Native
   void* Embed();
   void Unembed();
 
+  // The decoration's width and height beyond the window's (Window::DecorationSize).
+  Size DecorationSize() const;
   // Notes a size asked of the server (see OnConfigure).
   void NoteAsked(int width, int height);
+  // Whether the server's report of the window at (x, y) (its decoration's top-left corner)
+  // and of this size tells where the window is: not while a move of ours is on its way.
+  bool TakesPosition(int x, int y, int width, int height);
   // True when a configure event of this size answers an older request of ours while the
   // newest is still on its way.
   bool IsStaleAnswer(int width, int height);
@@ -62,6 +67,9 @@ struct Window::Native
   bool awaiting = false;  // the newest is still unanswered
   bool embedded = false;  // the content lies in another window (Embed)
   std::pair<int, int> current{-1, -1};  // the size the server last reported
+  std::pair<int, int> askedPosition{0, 0};  // the decoration's top-left corner asked last
+  bool movePending = false;  // that move is still unanswered
+  bool fromSystem = false;  // the frame follows the server: nothing to ask of it
 };
 
 // Places a desktop dialog centred on the window it is transient for, where that is one of

@@ -54,10 +54,11 @@ ideck::Config Quavermill::MakeConfig()
   c.hasUI = true;
   c.editorWidth = 884;
   c.editorHeight = 670;
+  // Up to the largest size of the size menu (800%: scale 2 of the 1768 x 1340 canvas).
   c.minWidth = 294;
-  c.maxWidth = 2652;
+  c.maxWidth = 3536;
   c.minHeight = 223;
-  c.maxHeight = 2010;
+  c.maxHeight = 2680;
   c.hostResize = false;
   c.bundleId = ideck::kAppBundleID;
   c.appGroupId = "group.com.tinderholmravir.quavermill";

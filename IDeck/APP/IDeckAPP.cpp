@@ -86,13 +86,10 @@ bool IDeckAPP::ResizeMainWindow(int width, int height)
   // Until the main window exists there is nothing to fit around the editor.
   HWND hwnd = gHWND;
   if (!hwnd) return false;
-  RECT client = {}, window = {};
-  GetClientRect(hwnd, &client);
-  GetWindowRect(hwnd, &window);
   // The menu bar and any frame stay as they are: the client area takes the editor's size.
-  const int w = width + (window.right - window.left) - (client.right - client.left);
-  const int h = height + (window.bottom - window.top) - (client.bottom - client.top);
-  SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+  // The window keeps its top-left corner (inside the screen's work area).
+  const POINT extra = MainWindowFrameExtra(hwnd);
+  SetWindowPos(hwnd, nullptr, 0, 0, width + extra.x, height + extra.y, SWP_NOMOVE | SWP_NOZORDER);
   return true;
 }
 

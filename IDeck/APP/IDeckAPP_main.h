@@ -33,6 +33,9 @@ HMENU BuildMenuBar(HMENU mainMenu);
 // Runs the Preferences dialog modally over owner; on OK the settings file is written.
 // The dialog's result (IDOK, IDCANCEL), -1 without a host.
 int RunPreferences(HWND owner);
+// What the main window's frame adds to its client area (the menu bar, any border): its
+// width and height beyond the client's.
+POINT MainWindowFrameExtra(HWND hwnd);
 // Builds the menu bar from the main menu and makes the main window (its WM_INITDIALOG
 // opens the editor, sizes, centres and shows it). NULL when the window could not be made.
 HWND CreateMainWindow();

@@ -89,6 +89,15 @@ void RemoveSubmenuAt1(HMENU bar, std::initializer_list<int> commands)
 
 }  // namespace
 
+POINT MainWindowFrameExtra(HWND hwnd)
+{
+  RECT client = {}, window = {};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  return {std::max(0, (int)((window.right - window.left) - (client.right - client.left))),
+          std::max(0, (int)((window.bottom - window.top) - (client.bottom - client.top)))};
+}
+
 HMENU BuildMenuBar(HMENU mainMenu)
 {
   HMENU bar = SASH_DuplicateMenu(mainMenu);
@@ -122,12 +131,10 @@ namespace {
 // y runs upwards from its bottom edge).
 void FitAndCentre(HWND hwnd, int width, int height)
 {
-  RECT client = {}, window = {};
-  GetClientRect(hwnd, &client);
-  GetWindowRect(hwnd, &window);
+  const POINT extra = MainWindowFrameExtra(hwnd);
   const int screenH = GetSystemMetrics(SM_CYSCREEN);
-  const int w = width + (window.right - window.left) - (client.right - client.left);
-  const int h = height + (window.bottom - window.top) - (client.bottom - client.top);
+  const int w = width + extra.x;
+  const int h = height + extra.y;
   const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2);
   const int y = std::min(screenH / 2 - height / 2, screenH - h);
   SetWindowPos(hwnd, nullptr, x, y, w, h, 0);
@@ -222,9 +229,11 @@ INT_PTR IDeckAPPHost::MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     {
       auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
       if (!host || !info) return 1;
+      // The limits are the editor's: the window's menu bar and frame come on top of them.
       const IDeckAPP* plug = host->GetPlug();
-      info->ptMinTrackSize = {plug->GetMinWidth(), plug->GetMinHeight()};
-      info->ptMaxTrackSize = {plug->GetMaxWidth(), plug->GetMaxHeight()};
+      const POINT extra = MainWindowFrameExtra(hwnd);
+      info->ptMinTrackSize = {plug->GetMinWidth() + extra.x, plug->GetMinHeight() + extra.y};
+      info->ptMaxTrackSize = {plug->GetMaxWidth() + extra.x, plug->GetMaxHeight() + extra.y};
       return 0;
     }
     case WM_CLOSE:

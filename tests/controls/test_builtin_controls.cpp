@@ -202,13 +202,14 @@ TEST_F(Builtin, CornerResizerCursorColoursDragAndRestore)
   EXPECT_EQ(g->GetCursorKind(), kHand) << "the cursor saved by the first hover comes back";
   EXPECT_EQ(colour(), "fill (10,0,0,0) rule0");
 
-  // A drag resizes the window by scale; the double click restores size and scale 1.
+  // A drag resizes the window by scale, its corner kept 10 beyond the pointer as at the
+  // press; the double click restores size and scale 1.
   Down(390, 290);
   EXPECT_TRUE(g->IsDragResizing());
   EXPECT_EQ(colour(), "fill (255,0,255,0) rule0");
-  g->OnMouseDrag({At(780, 580, 390, 290)});
+  g->OnMouseDrag({At(790, 590, 400, 300)});
   EXPECT_FLOAT_EQ(g->GetDrawScale(), 2.f);
-  Up(780, 580);
+  Up(790, 590);
   EXPECT_FALSE(g->IsDragResizing());
   EXPECT_TRUE(g->OnMouseDblClick(395, 295, IMouseMod(true)));
   EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.f);
@@ -223,10 +224,12 @@ TEST_F(Builtin, CornerResizerStaysInTheCornerThroughDragAndRestore)
   const struct
   {
     EUIResizerMode mode;
-    float toX, toY;  // where the drag ends (400 x 300 at first, pressed at 390, 290)
+    // Where the drag ends (400 x 300 at first, pressed at 390, 290: the corner follows 10
+    // beyond the pointer).
+    float toX, toY;
     int width, height;
     float scale;
-  } cases[] = {{kResizeModeScale, 585, 435, 400, 300, 1.5f}, {kResizeModeSize, 500, 350, 500, 350, 1.f}};
+  } cases[] = {{kResizeModeScale, 590, 440, 400, 300, 1.5f}, {kResizeModeSize, 490, 340, 500, 350, 1.f}};
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.mode);

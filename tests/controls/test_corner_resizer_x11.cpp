@@ -123,7 +123,8 @@ protected:
 };
 
 // One drag per mode: pressed in the handle at (208, 112), moved in steps to the end point
-// (window pixels), released; then a double click on the handle where it now shows.
+// (window pixels), released; then a double click on the handle where it now shows. The
+// window's bottom-right corner follows the pointer.
 struct DragCase
 {
   EUIResizerMode mode;
@@ -137,10 +138,12 @@ TEST_F(CornerResizerX11, RealDragResizesTheWindowAndDoubleClickRestoresIt)
 {
   QM_REQUIRE_DISPLAY();
   const DragCase cases[] = {
-    // By scale: 312 / 208 = 168 / 112 = 1.5, the size in points stays.
-    {kResizeModeScale, 312, 168, kW, kH, 1.5f, 330, 180},
-    // By size: the pointer's position becomes the size, the scale stays 1.
-    {kResizeModeSize, 300, 170, 300, 170, 1.f, 300, 170},
+    // The corner keeps its distance from the pointer, (12, 8) at the press.
+    // By scale: the corner at (324, 176), 176 / 120 = 1.4667 < 324 / 220 sets the scale; the
+    // size in points stays.
+    {kResizeModeScale, 312, 168, kW, kH, 1.4667f, 322, 176},
+    // By size: the corner's position becomes the size, the scale stays 1.
+    {kResizeModeSize, 300, 170, 312, 178, 1.f, 312, 178},
   };
   for (const DragCase& c : cases)
   {

@@ -6,12 +6,13 @@ golden_dir="$QM_E2E_DIR/golden"
 shots="${QM_E2E_OUTPUT:-$work}"
 mkdir -p "$shots"
 
-# A 1920x1080 virtual display that no other test shares: its pointer and focus are ours.
-start_display() {
+# A 1920x1080 virtual display (or of the size given) that no other test shares: its pointer
+# and focus are ours.
+start_display() {  # [WIDTHxHEIGHT]
   local fifo="$work/displayfd" n
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   read -r -t 60 n <"$fifo" || fail "the virtual display did not start"
   export DISPLAY=":$n"

@@ -40,6 +40,9 @@
 #   run_e2e.sh quit       a quit with unsaved bank changes asks first, under a window
 #                         manager: Save, Don't Save, Cancel; none without changes or on
 #                         SIGTERM (quit_steps.sh)
+#   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
+#                         saved sizes keep its top-left corner inside the work area, the
+#                         corner handle follows the pointer
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -85,7 +88,8 @@ start_window_manager() {
   local i=0
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= '; do
     kill -0 "$wm_pid" 2>/dev/null || fail "the window manager ended: $(tail -n 5 "$work/openbox.log")"
     [ $i -ge 600 ] && fail "the window manager did not start within 30 s"
     sleep 0.05
@@ -464,6 +468,10 @@ elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   display_test
+elif [ "$mode" = window ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/window_steps.sh"
+  window_test
 else
   play_sequence "the sequence through JACK"
   # A MIDI program change takes effect: the sequence then plays the second program.

@@ -160,7 +160,7 @@ TEST(SashGeometry, TopLevelSizeLimits)
   TopLevel top(0, 0, 400, 300);
   top.window->SetMinSize({200, 100});
   SetWindowPos(top.Win(), nullptr, 0, 0, 50, 50, SWP_NOMOVE);
-  EXPECT_EQ(top.window->Frame(), (platform::Rect{0, 0, 200, 100}));
+  EXPECT_EQ(top.window->Frame(), (platform::Rect{0, 200, 200, 100}));  // the top edge kept
   EXPECT_EQ(top.content->Frame(), (platform::Rect{0, 0, 200, 100}));
   EXPECT_GE(rec.Count(top.Content(), WM_SIZE), 1);
   // Huge and negative sizes: limited by the window, never a crash or a giant store.
@@ -174,6 +174,54 @@ TEST(SashGeometry, TopLevelSizeLimits)
   EXPECT_EQ(child->Frame().w, 0);
   InvalidateRect(H(child), nullptr, 0);
   top.window->Display();
+}
+
+// SWP_NOMOVE keeps a top-level window's top-left corner (its frame's origin is the
+// bottom-left one); a new size that would leave the work area is moved back inside it, top
+// and left edges first. A move without a new size goes where it is told.
+TEST(SashGeometry, TopLevelKeepsItsTopLeftAndTheWorkArea)
+{
+  platform::Screen screen;
+  screen.frame = {0, 0, 1920, 1080};
+  screen.visibleFrame = {0, 0, 1920, 1050};  // a panel along the top
+  platform::testing::SetScreens({screen});
+  const struct
+  {
+    const char* what;
+    platform::Rect before;
+    int x, y, cx, cy, flags;
+    platform::Rect want;
+  } cases[] = {
+    {"grows, keeps the top-left", {100, 300, 884, 695}, 0, 0, 1250, 972, SWP_NOMOVE, {100, 23, 1250, 972}},
+    {"shrinks, keeps the top-left", {100, 23, 1250, 972}, 0, 0, 442, 360, SWP_NOMOVE, {100, 635, 442, 360}},
+    {"would leave below: up to the bottom", {100, 100, 884, 695}, 0, 0, 1250, 972, SWP_NOMOVE, {100, 0, 1250, 972}},
+    {"would leave right: left", {1000, 300, 884, 695}, 0, 0, 1250, 695, SWP_NOMOVE, {670, 300, 1250, 695}},
+    {"taller than the area: the top at its top",
+     {100, 300, 884, 695},
+     0,
+     0,
+     1768,
+     1365,
+     SWP_NOMOVE,
+     {100, 1050 - 1365, 1768, 1365}},
+    {"larger both ways: the top-left at the area's",
+     {600, 300, 884, 695},
+     0,
+     0,
+     3536,
+     2705,
+     SWP_NOMOVE,
+     {0, 1050 - 2705, 3536, 2705}},
+    {"placed and sized: kept inside", {100, 300, 884, 695}, 1500, 900, 800, 600, 0, {1120, 450, 800, 600}},
+    {"moved only: where told", {100, 300, 884, 695}, 1500, 900, 0, 0, SWP_NOSIZE, {1500, 900, 884, 695}},
+  };
+  for (const auto& c : cases)
+  {
+    TopLevel top(c.before.x, c.before.y, c.before.w, c.before.h);
+    SetWindowPos(top.Win(), nullptr, c.x, c.y, c.cx, c.cy, c.flags | SWP_NOZORDER);
+    EXPECT_EQ(top.window->Frame(), c.want) << c.what;
+  }
+  platform::testing::SetScreens({});
 }
 
 LRESULT TransparentProc(HWND h, UINT msg, WPARAM w, LPARAM l)

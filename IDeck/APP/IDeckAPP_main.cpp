@@ -258,8 +258,17 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
     platform::PrepareDisplayEnvironment();
     PreloadEditorImages(editorImages);
   }
-  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay(platform::gpu::Device::PrepareDriver))
+  const auto waiting = [] { printf("Waiting for the display %s to answer\u2026\n", getenv("DISPLAY")); };
+  if (platform::Application::DisplayAvailable() &&
+      !platform::OpenDisplay(platform::gpu::Device::PrepareDriver, waiting))
   {
+    if (const int signo = platform::DisplayWaitEndedBy())
+    {
+      // Nothing is open yet: a quit signal during the wait ends the application at once.
+      printf("Quitting on signal %d\n", signo);
+      icanvas::EndImagePreload();
+      return 0;
+    }
     if (platform::DisplayTimedOut()) printf("The display %s does not answer; giving up on it\n", getenv("DISPLAY"));
     unsetenv("DISPLAY");
   }

@@ -3,6 +3,7 @@
 // pass and to its parents. The platform view calls IsDirty, SetAllControlsClean and Draw.
 #include "ICanvas/Controls/IFPSDisplayControl.h"
 #include "ICanvas/ICanvas.h"
+#include "KIT/KIT_ThreadRole.h"
 
 #include <chrono>
 
@@ -133,6 +134,7 @@ void ICanvas::BeginFrame()
 
 void ICanvas::Draw(IRECTList& rects)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the editor draws on the main thread, from its display timer");
   if (rects.Size() == 0) return;
   const float scale = GetBackingPixelScale();
   BeginFrame();

@@ -3,20 +3,19 @@
 // pass and to its parents. The platform view calls IsDirty, SetAllControlsClean and Draw.
 #include "ICanvas/Controls/IFPSDisplayControl.h"
 #include "ICanvas/ICanvas.h"
+#include "KIT/KIT_Clock.h"
 #include "KIT/KIT_ThreadRole.h"
-
-#include <chrono>
 
 namespace ideck::icanvas {
 
 namespace {
 constexpr float kDirtyPadding = 0.75f;
 
+// Seconds since the first call: the frame timer's first interval is short.
 double MonotonicSeconds()
 {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  return (double)duration_cast<nanoseconds>(steady_clock::now() - start).count() / 1e9;
+  static const double start = kit::MonotonicSeconds();
+  return kit::MonotonicSeconds() - start;
 }
 }  // namespace
 

@@ -3,19 +3,19 @@
 // pass and to its parents. The platform view calls IsDirty, SetAllControlsClean and Draw.
 #include "ICanvas/Controls/IFPSDisplayControl.h"
 #include "ICanvas/ICanvas.h"
-
-#include <chrono>
+#include "KIT/KIT_Clock.h"
+#include "KIT/KIT_ThreadRole.h"
 
 namespace ideck::icanvas {
 
 namespace {
 constexpr float kDirtyPadding = 0.75f;
 
+// Seconds since the first call: the frame timer's first interval is short.
 double MonotonicSeconds()
 {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  return (double)duration_cast<nanoseconds>(steady_clock::now() - start).count() / 1e9;
+  static const double start = kit::MonotonicSeconds();
+  return kit::MonotonicSeconds() - start;
 }
 }  // namespace
 
@@ -133,6 +133,7 @@ void ICanvas::BeginFrame()
 
 void ICanvas::Draw(IRECTList& rects)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the editor draws on the main thread, from its display timer");
   if (rects.Size() == 0) return;
   const float scale = GetBackingPixelScale();
   BeginFrame();

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "ICanvas/Image/ICanvasImagePreload.h"
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckParameter.h"
@@ -146,5 +148,14 @@ void ICEditorDelegate::LayoutUI(ICanvas* graphics)
 {
   if (mLayoutFunc) mLayoutFunc(graphics);
 }
+
+void ICEditorDelegate::PreloadImages(const std::string& folder, const char* const* names)
+{
+  std::vector<std::string> paths;
+  for (; names && *names; ++names) paths.push_back(folder + "/" + *names);
+  PreloadImageFiles(paths);
+}
+
+void ICEditorDelegate::EndImagePreload() { icanvas::EndImagePreload(); }
 
 }  // namespace ideck::icanvas

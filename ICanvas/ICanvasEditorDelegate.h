@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "IDeck/IDeckEditorDelegate.h"
 #include "IDeck/IDeckEditorView.h"
@@ -68,6 +69,12 @@ public:
   // Marks every control of the open editor dirty, so that all of it is drawn again at the
   // next frame; nothing while the editor is closed.
   void SetAllControlsDirty();
+
+  // The application's start, before any plug-in is made: the editor's images (resource
+  // names ending with null, found in folder) begin to decode on a worker thread, for the
+  // layout to take as it loads them. EndImagePreload drops what the layout did not take.
+  static void PreloadImages(const std::string& folder, const char* const* names);
+  static void EndImagePreload();
 
   // Size and scale remembered from the last closing (or from editor state read while closed).
   int GetLastWidth() const { return mLastWidth; }

@@ -20,20 +20,11 @@
 #include <string_view>
 #include <type_traits>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#pragma GCC diagnostic ignored "-Wunused-local-typedefs"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
+#include "KIT/KIT_ThirdParty.h"
+QM_THIRD_PARTY_BEGIN
 #include <svgpp/policy/xml/libxml2.hpp>
 #include <svgpp/svgpp.hpp>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+QM_THIRD_PARTY_END
 
 #include "ICanvas/ICanvasSVG.h"
 #include "ICanvas/ICanvasSVGArc.h"

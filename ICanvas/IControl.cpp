@@ -3,21 +3,17 @@
 // animation functions.
 #include "ICanvas/IControl.h"
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
 #include "ICanvas/ICanvas.h"
 #include "ICanvas/ICanvasEditorDelegate.h"
 #include "IDeck/IDeckParameter.h"
+#include "KIT/KIT_Clock.h"
 
 namespace ideck::icanvas {
 
-double MonotonicMs()
-{
-  using namespace std::chrono;
-  return (double)duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 1e6;
-}
+double MonotonicMs() { return kit::MonotonicMs(); }
 
 IControl::IControl(const IRECT& bounds, int paramIdx, IControlActionFunc action)
     : mRECT(bounds), mTargetRECT(bounds), mActionFunc(std::move(action))

@@ -1,6 +1,8 @@
 // The start-up marks (KIT_StartupTrace.h).
 #include "KIT/KIT_StartupTrace.h"
 
+#include "KIT/KIT_Clock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +11,6 @@
 namespace kit {
 
 namespace {
-
-double MonotonicSeconds()
-{
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
-}
 
 struct Trace
 {
@@ -27,7 +22,7 @@ const Trace& TheTrace()
 {
   static const Trace trace = [] {
     const char* v = getenv(kStartupDebugVariable);
-    return Trace{v && *v && strcmp(v, "0") != 0, MonotonicSeconds()};
+    return Trace{v && *v && strcmp(v, "0") != 0, kit::MonotonicSeconds()};
   }();
   return trace;
 }
@@ -38,7 +33,7 @@ void StartupMark(const char* what)
 {
   const Trace& trace = TheTrace();
   if (!trace.on) return;
-  const double now = MonotonicSeconds();
+  const double now = kit::MonotonicSeconds();
   fprintf(stderr, "startup: %s at %.6f s (monotonic), +%.1f ms\n", what, now, (now - trace.first) * 1000.0);
 }
 

@@ -3,17 +3,17 @@
 // application's handler instead of GDK's silent exit.
 #include "platform/Display.h"
 
+#include "platform/Signals.h"
 #include "platform/WindowNative.h"
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,31 +28,37 @@ int g_state = 0;  // 0 not tried, 1 open, -1 failed
 bool g_timedOut = false;
 std::function<int()> g_lostHandler;
 
-constexpr auto kAnswerTime = std::chrono::seconds(5);
+// A server that has not answered after kPatienceMs is said to be waited for; one that has
+// not answered after kAnswerMs is given up on. A loaded machine's Xvfb took more than 5 s.
+constexpr unsigned kPatienceMs = 5000;
+constexpr unsigned kAnswerMs = 30000;
+int g_quitSignal = 0;  // the quit signal that ended the wait
 
 // Whether the X server answers within the time. A stopped server accepts the connection
 // and never answers it, so XOpenDisplay would block for good: it is tried on a thread of
-// its own, which is left behind when the time runs out.
-bool Answers(const std::string& name)
+// its own, which is left behind when the time runs out. The main loop runs meanwhile, so
+// that a quit signal (SIGINT, SIGTERM) ends the wait when nobody else watches them yet.
+bool Answers(const std::string& name, const std::function<void()>& stillWaiting)
 {
-  struct Probe
-  {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false, ok = false;
-  };
-  auto probe = std::make_shared<Probe>();
+  // 0 while the probe runs, 1 answered, -1 refused.
+  auto probe = std::make_shared<std::atomic<int>>(0);
   std::thread([probe, name] {
     Display* d = XOpenDisplay(name.c_str());
     if (d) XCloseDisplay(d);
-    std::lock_guard<std::mutex> lock(probe->m);
-    probe->done = true;
-    probe->ok = d != nullptr;
-    probe->cv.notify_all();
+    probe->store(d ? 1 : -1);
+    g_main_context_wakeup(nullptr);
   }).detach();
-  std::unique_lock<std::mutex> lock(probe->m);
-  g_timedOut = !probe->cv.wait_for(lock, kAnswerTime, [&] { return probe->done; });
-  return probe->done && probe->ok;
+  const bool watch = !SignalWatch::IsWatched(SIGINT) && !SignalWatch::IsWatched(SIGTERM);
+  if (watch) SignalWatch::Watch({SIGINT, SIGTERM}, [](int signo) { g_quitSignal = signo; });
+  const auto settled = [&] { return probe->load() != 0 || g_quitSignal; };
+  if (!RunUntil(settled, kPatienceMs))
+  {
+    if (stillWaiting) stillWaiting();
+    RunUntil(settled, kAnswerMs - kPatienceMs);
+  }
+  if (watch) SignalWatch::Unwatch();
+  g_timedOut = !settled();
+  return probe->load() == 1 && !g_quitSignal;
 }
 
 // Every GDK event passes here before GTK handles it.
@@ -125,13 +131,13 @@ bool DisplayEnvironmentAdded(const char* name)
 
 const std::vector<std::string>& DisplayEnvironmentAddedNames() { return g_added; }
 
-bool OpenDisplay(const std::function<void()>& librariesLoaded)
+bool OpenDisplay(const std::function<void()>& librariesLoaded, const std::function<void()>& stillWaiting)
 {
   if (g_state == 0)
   {
     const char* d = getenv("DISPLAY");
     g_state = -1;
-    if (d && *d && Answers(d))
+    if (d && *d && Answers(d, stillWaiting))
     {
       gdk_set_allowed_backends("x11");
       PrepareDisplayEnvironment();
@@ -151,6 +157,8 @@ bool OpenDisplay(const std::function<void()>& librariesLoaded)
 }
 
 bool DisplayTimedOut() { return g_timedOut; }
+
+int DisplayWaitEndedBy() { return g_quitSignal; }
 
 void SetDisplayLostHandler(std::function<int()> handler) { g_lostHandler = std::move(handler); }
 

@@ -9,11 +9,13 @@
 namespace platform {
 
 // Opens the display named by DISPLAY (X11) once; true when it is open. A server that
-// does not answer within a few seconds is given up on (DisplayTimedOut). librariesLoaded,
-// if given, is called once the server has answered and GTK's libraries are in, before GTK
-// starts on the display: work that loads libraries of its own begun there does not hold
-// the loader's lock while GTK's are loaded.
-bool OpenDisplay(const std::function<void()>& librariesLoaded = {});
+// does not answer within 30 s is given up on (DisplayTimedOut); stillWaiting, if given, is
+// called once when it has not answered after 5 s. While it waits, and nobody watches them
+// yet, SIGINT and SIGTERM end the wait (DisplayWaitEndedBy). librariesLoaded, if given, is
+// called once the server has answered and GTK's libraries are in, before GTK starts on
+// the display: work that loads libraries of its own begun there does not hold the loader's
+// lock while GTK's are loaded. Main thread.
+bool OpenDisplay(const std::function<void()>& librariesLoaded = {}, const std::function<void()>& stillWaiting = {});
 // Puts in the environment what GTK's start on the display reads (GDK_GL, and
 // GSETTINGS_BACKEND without a session bus; none the user set). Call it before any other
 // thread runs: setting the environment is not safe beside a thread that reads it (the GPU
@@ -26,6 +28,8 @@ const std::vector<std::string>& DisplayEnvironmentAddedNames();
 bool IsDisplayOpen();
 // Whether OpenDisplay gave up on a server that did not answer in time.
 bool DisplayTimedOut();
+// The quit signal that ended OpenDisplay's wait for the server, or 0.
+int DisplayWaitEndedBy();
 // The handler of a lost display: called once, from inside the X library, when the
 // connection to the X server breaks. It must not touch windows or the main loop; the
 // process then ends at once (no exit handlers) with the code it returns.

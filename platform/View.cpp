@@ -4,6 +4,8 @@
 #include "platform/Graphics.h"
 #include "platform/Window.h"
 
+#include "KIT/KIT_ThreadRole.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -197,6 +199,8 @@ void View::SetNeedsDisplay(bool needs)
 
 void View::SetNeedsDisplayInRect(const Rect& r)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain,
+                 "views are marked for display on the main thread: post the change to the main loop");
   const Rect clipped = r.Intersect(Bounds());
   if (clipped.IsEmpty()) return;
   mDirty = mDirty.Union(clipped);
@@ -207,6 +211,7 @@ void View::Draw(Graphics&, const Rect&) {}
 
 std::unique_ptr<Graphics> View::LockFocus()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "views are drawn on the main thread");
   if (!mWindow) return nullptr;
   auto g = mWindow->BackingGraphics();
   if (!g) return nullptr;

@@ -5,6 +5,7 @@
 #include "platform/Window.h"
 
 #include "KIT/KIT_StartupTrace.h"
+#include "KIT/KIT_ThreadRole.h"
 
 #include "platform/Application.h"
 #include "platform/Display.h"
@@ -518,6 +519,7 @@ bool Window::PerformKeyEquivalent(const Event& key)
 
 void Window::SendEvent(const Event& e)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "events reach windows on the main thread: post them to the main loop");
   Ref<Window> keep(this);
   pointer::NoteEvent(e, this);
   if (!mContent) return;

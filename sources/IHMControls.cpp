@@ -111,7 +111,7 @@ void IHMTempoControl::Draw(ICanvas& g)
   g.DrawBitmap(mBitmap, mKnobRECT, Frame(*this, mBitmap));
   Quavermill* plug = Instrument();
   const double tempo = plug ? plug->getTempo() : 0.0;
-  const int n = (int)std::round(std::round(tempo * 1000.0) * 0.001);
+  const int n = Quavermill::shownTempo(tempo);
   g.DrawBitmap(mDigits, mDigitRECTs[0], n / 100 + 1);
   g.DrawBitmap(mDigits, mDigitRECTs[1], (n / 10) % 10 + 1);
   g.DrawBitmap(mDigits, mDigitRECTs[2], n % 10 + 1);

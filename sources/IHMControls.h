@@ -181,6 +181,7 @@ public:
   void Draw(ideck::icanvas::ICanvas& g) override;
   void setNumber(int number) { mNumber = number; }
   int getNumber() const { return mNumber; }
+  const ideck::icanvas::IBitmap& getDigits() const { return mDigits; }
 
 protected:
   ideck::icanvas::IBitmap mDigits;

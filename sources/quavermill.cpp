@@ -113,14 +113,14 @@ void Quavermill::OnParamChange(int index)
   {
     case kSynthOnOff: showSynth(); break;
     case kTempo:
-      if (!mSync) mTempo = std::round(v * 1000.0) * 0.001;
+      if (!mSync) mTempo = keptTempo(v);
       setClockPeriods();
       break;
     case kSync:
     {
       mSync = v >= 0.5;
       const double t = mSync ? GetTransportInfo().mTempo : GetParam(kTempo)->Value();
-      mTempo = std::round(t * 1000.0) * 0.001;
+      mTempo = keptTempo(t);
       setClockPeriods();
       break;
     }
@@ -187,7 +187,7 @@ void Quavermill::OnReset()
   mFirstStepPending = true;
   // The clock follows the Tempo parameter, or the host's tempo under Sync.
   const double tempo = mSync ? GetTransportInfo().mTempo : GetParam(kTempo)->Value();
-  mTempo = std::round(tempo * 1000.0) * 0.001;
+  mTempo = keptTempo(tempo);
   setClockPeriods();
   mPanGains[0] = mPanGains[1] = kCenterPan;
 }

@@ -9,6 +9,7 @@
 #include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckParameter.h"
 #include "qm_version.h"
+#include "sources/IHMControls.h"
 #include "sources/http.h"
 #include "sources/quavermill.h"
 #include "sources/quavermill.tags.h"
@@ -19,14 +20,6 @@ using ideck::icanvas::IControl;
 using namespace qmeditor;
 
 namespace {
-
-// The normalised value of a parameter's current value: rounded to the step (stepped
-// parameters), clamped to the range, through the shape, clamped to 0 .. 1.
-double NormalisedNow(const IParam& p)
-{
-  const double n = p.ToNormalized(p.Value());
-  return n < 0.0 ? 0.0 : n > 1.0 ? 1.0 : n;
-}
 
 // Shows or hides a control, marking it dirty only when that changes anything.
 void ShowControl(IControl* c, bool show)
@@ -97,7 +90,7 @@ void Quavermill::OnIdle()
   mShownPlaying = seq.playing;
   mShownRecording = seq.recording;
   // The tempo display follows the running tempo; it is drawn again only when its digits change.
-  const int tempo = (int)std::round(std::round(mTempo * 1000.0) * 0.001);
+  const int tempo = shownTempo(mTempo);
   if (tempo != mShownTempo)
   {
     mShownTempo = tempo;
@@ -201,7 +194,7 @@ void Quavermill::setSeqControl(IControl* control, int index)
   if (!control) return;
   const IParam* p = getParameter(index);
   if (!p) return;
-  control->SetValueFromDelegate(NormalisedNow(*p), 0);
+  control->SetValueFromDelegate(NormalisedValueOf(*p), 0);
   // Rebinding marks the control dirty: only a control whose binding changes is drawn again.
   if (control->GetParamIdx(0) != index) control->SetParamIdx(index, 0);
 }

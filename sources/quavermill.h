@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -275,6 +276,10 @@ public:
   int getControlBTarget() const { return mControlBTarget; }
   double getSwing() const { return mSwingPercent * 0.01; }
   double getTempo() const { return mTempo; }
+  // A tempo as the clock keeps it: to a thousandth of a beat a minute.
+  static double keptTempo(double bpm) { return std::round(bpm * 1000.0) * 0.001; }
+  // The whole beats a minute that the tempo display shows for a tempo.
+  static int shownTempo(double bpm) { return (int)std::round(keptTempo(bpm)); }
   bool getLoop() const { return mLoop; }
   bool getResetOnPlay() const { return mResetOnPlay; }
   bool getNotePlay() const { return mNotePlay; }

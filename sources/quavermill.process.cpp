@@ -404,7 +404,7 @@ void Quavermill::setupClockFromHost()
 {
   const ideck::ITransportInfo& host = GetTransportInfo();
   const double previousTempo = mTempo;
-  mTempo = std::round(host.mTempo * 1000.0) * 0.001;
+  mTempo = keptTempo(host.mTempo);
   const bool tempoChanged = mTempo != previousTempo;
 
   if (host.mTransportIsRunning && !mHostRunning)

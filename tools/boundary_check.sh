@@ -8,7 +8,8 @@
 # - tests/common/x11_client_message.h, tests/e2e/ and tests/sash/xinput/: X11, in programs
 #   that stand for another application on the test display.
 # A header of platform/ that includes one of them is included from platform/ only, so that
-# none of them reaches other code through it.
+# none of them reaches other code through it. The host (IDeck/APP/) does not include the
+# toolkit (ICanvas/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 libs='(gtk|gdk|gdk-pixbuf|glib|gio|gobject|atk|cairo|pango|fontconfig|EGL|GLES[0-9]*|KHR|curl|X11)'
@@ -31,5 +32,13 @@ for header in $(sources | grep '^platform/.*\.h$' | xargs grep -lE "$include_re"
     failed=1
   fi
 done
-[ $failed -eq 0 ] && echo "boundary check: only platform/ includes the platform libraries"
+# The host reaches the toolkit only through the plug-in object (its editor delegate): no
+# file of IDeck/APP/ includes the toolkit's headers.
+toolkit=$(sources | grep '^IDeck/APP/' | xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ICanvas/' /dev/null || true)
+if [ -n "$toolkit" ]; then
+  echo "the host (IDeck/APP/) does not include the toolkit (ICanvas/):"
+  echo "$toolkit"
+  failed=1
+fi
+[ $failed -eq 0 ] && echo "boundary check: only platform/ includes the platform libraries; the host does not include the toolkit"
 exit $failed

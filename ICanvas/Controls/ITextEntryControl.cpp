@@ -116,17 +116,10 @@ struct ITextEntryControl::Binding
 
 // The implementation, which calls the binding above.
 #define STB_TEXTEDIT_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
+#include "KIT/KIT_ThirdParty.h"
+QM_THIRD_PARTY_BEGIN
 #include <stb/stb_textedit.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+QM_THIRD_PARTY_END
 
 namespace ideck::icanvas {
 

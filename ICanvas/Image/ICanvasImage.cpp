@@ -14,17 +14,10 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
+#include "KIT/KIT_ThirdParty.h"
+QM_THIRD_PARTY_BEGIN
 #include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+QM_THIRD_PARTY_END
 
 #include "ICanvas/Image/ICanvasImagePreload.h"
 #include "ICanvas/Image/ICanvasJpeg.h"

@@ -17,6 +17,7 @@
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "ICanvas/Platforms/ICanvasPlatformMenu.h"
 #include "KIT/KIT_StartupTrace.h"
+#include "KIT/KIT_ThreadRole.h"
 #include "platform/Cursor.h"
 #include "platform/Font.h"
 #include "platform/Menu.h"
@@ -58,6 +59,8 @@ bool ICanvasLinux::PresentMainFrameBuffer()
 
 void ICanvasLinux::OnControlDirtied()
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain,
+                 "controls are marked dirty on the main thread: processing queues values for the editor timer");
   if (mView) GetView()->Wake();
 }
 

@@ -19,6 +19,7 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
+#include "KIT/KIT_Clock.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-msgbox.h"
 #include "KIT/sash/sash.h"
@@ -38,13 +39,6 @@ constexpr int kMinEndingWaitMs = 200;
 // long a JACK server may run no cycle before the faded last buffer is given up.
 constexpr int kJackConnectWaitMs = 500;
 constexpr int kJackStallMs = 100;
-
-int64_t MonotonicNs()
-{
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
 
 // A driver object for one API; null when the library cannot make one.
 std::unique_ptr<RtAudio> MakeDriver(RtAudio::Api api)
@@ -555,7 +549,7 @@ void IDeckAPPHost::ProcessAudio(double* output, double* input, unsigned int fram
   const int nOut = output ? mStreamOutChannels : 0;
   const size_t n = frames;
   if (mWaitCount == 0 && mFirstCallbackNs.load(std::memory_order_relaxed) == 0)
-    mFirstCallbackNs.store(MonotonicNs(), std::memory_order_release);
+    mFirstCallbackNs.store(kit::MonotonicNs(), std::memory_order_release);
 
   if (mDone.load(std::memory_order_acquire))
   {

@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "ICanvas/Image/ICanvasImagePreload.h"
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_host.h"
@@ -220,19 +217,9 @@ int DisplayLost()
   return kDisplayLostExitCode;
 }
 
-// The editor's images, from the resource folder, decode while the display opens, the
-// instrument is built and the audio connects; the editor's layout takes them.
-void PreloadEditorImages(const char* const* names)
-{
-  std::vector<std::string> paths;
-  for (; names && *names; ++names) paths.push_back(platform::ResourceFolder() + "/" + *names);
-  icanvas::PreloadImageFiles(paths);
-}
-
 }  // namespace
 
-int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName,
-                   const char* const* editorImages)
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName)
 {
   kit::SetThreadRole(kit::ThreadRole::kMain);
   kit::StartupMark("main");
@@ -251,10 +238,21 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   if (platform::Application::DisplayAvailable())
   {
     platform::PrepareDisplayEnvironment();
-    PreloadEditorImages(editorImages);
+    // The editor's images decode while the display opens, the instrument is built and the
+    // audio connects; the editor's layout takes them.
+    IDeckAPP::PreloadImages(platform::ResourceFolder(), EditorImageFiles());
   }
-  if (platform::Application::DisplayAvailable() && !platform::OpenDisplay(platform::gpu::Device::PrepareDriver))
+  const auto waiting = [] { printf("Waiting for the display %s to answer\u2026\n", getenv("DISPLAY")); };
+  if (platform::Application::DisplayAvailable() &&
+      !platform::OpenDisplay(platform::gpu::Device::PrepareDriver, waiting))
   {
+    if (const int signo = platform::DisplayWaitEndedBy())
+    {
+      // Nothing is open yet: a quit signal during the wait ends the application at once.
+      printf("Quitting on signal %d\n", signo);
+      IDeckAPP::EndImagePreload();
+      return 0;
+    }
     if (platform::DisplayTimedOut()) printf("The display %s does not answer; giving up on it\n", getenv("DISPLAY"));
     unsetenv("DISPLAY");
   }
@@ -262,7 +260,7 @@ int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, con
   platform::SetDisplayLostHandler(DisplayLost);
   AppDelegate delegate;
   const int rc = platform::Application::Main(argc, argv, &delegate);
-  icanvas::EndImagePreload();
+  IDeckAPP::EndImagePreload();
   StopAllTimers();
   IDeckAPPHost::sInstance.reset();
   if (gStockMenu) DestroyMenu(gStockMenu);

@@ -19,10 +19,9 @@ const char* const* EditorImageFiles();
 
 // Runs the application, with the plug-in the factory makes, to its end; the process's exit
 // code. The product's name (the plug-in's) names the JACK client, which starts connecting
-// while the plug-in is built. With a display, the editor's images (resource names ending
-// with null, or null) decode on a worker thread meanwhile.
-int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName = nullptr,
-                   const char* const* editorImages = nullptr);
+// while the plug-in is built. With a display, the editor's images (EditorImageFiles)
+// decode on a worker thread meanwhile.
+int RunApplication(int argc, char** argv, IDeckAPPHost::PlugFactory factory, const char* productName = nullptr);
 
 // The application's stock main menu (File: Preferences, Quit; Help: About), which the
 // main window's menu bar copies. The caller owns it.

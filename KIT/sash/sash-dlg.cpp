@@ -3,6 +3,7 @@
 // EndDialog, and the default menus.
 #include "KIT/sash/sash-dlg.h"
 
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash.h"
 #include "platform/Application.h"
@@ -151,6 +152,7 @@ void SendDestroy(View* v)
 
 HWND SASH_CreateDialog(SASH_DialogResourceIndex* list, const char* resid, HWND parent, DLGPROC proc, LPARAM param)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "windows are made on the main thread: PostMessage a message that makes it");
   const Resourceless rl = ReadResourcelessId(resid);
   const char* searched = rl.is ? nullptr : resid;
   SASH_DialogResourceIndex* r = FindResource(list, searched);
@@ -167,6 +169,7 @@ HWND SASH_CreateDialog(SASH_DialogResourceIndex* list, const char* resid, HWND p
 
 int SASH_DialogBox(SASH_DialogResourceIndex* list, const char* resid, HWND parent, DLGPROC proc, LPARAM param)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "dialog boxes run on the main thread");
   SASH_DialogResourceIndex* r = FindResource(list, resid);
   if (!r || (r->windowTypeFlags & 1)) return -1;
   void* pool = SASH_InitAutoRelease();

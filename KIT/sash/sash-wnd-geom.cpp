@@ -3,6 +3,7 @@
 // invalidate, update and paint calls.
 //
 // Sections: rectangles and points - placing - screens - invalidation and painting.
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-wnd.h"
@@ -300,6 +301,8 @@ BOOL ScrollWindow(HWND h, int dx, int dy, const RECT*, const RECT*)
 
 BOOL InvalidateRect(HWND h, const RECT* r, int erase)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain,
+                 "windows are invalidated on the main thread: PostMessage a message that does it");
   (void)erase;
   if (!h) return FALSE;
   View* v = SASH_ViewOrContentOf(h);
@@ -353,6 +356,7 @@ void SASH_FlushWindow(HWND h)
 
 HDC BeginPaint(HWND h, PAINTSTRUCT* ps)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "windows paint on the main thread, in their WM_PAINT");
   if (!ps) return nullptr;
   memset(ps, 0, sizeof *ps);
   Sash_vQuavermill_hwnd* lv = SASH_LayerViewOf(h);

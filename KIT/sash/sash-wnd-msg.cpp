@@ -1,4 +1,5 @@
 // Message dispatch: SendMessage, the default window procedure and broadcasts.
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-wnd.h"
 #include "KIT/sash/sash.h"
@@ -106,6 +107,7 @@ void SASH_Internal_SetControlMessageProc(SASH_ControlMessageProc proc) { g_contr
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "messages are sent on the main thread: PostMessage from other threads");
   if (!h) return 0;
   if (SashMessageTarget* t = SASH_MessageTargetOf(h))
   {

@@ -3,6 +3,7 @@
 // capture and properties.
 //
 // Sections: tree - window longs - texts - captions - state - capture - properties.
+#include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
 #include "KIT/sash/sash-wnd.h"
@@ -568,6 +569,8 @@ void ShowWindow(HWND h, int cmd)
 
 void DestroyWindow(HWND h)
 {
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain,
+                 "windows are destroyed on the main thread: PostMessage WM_CLOSE from other threads");
   while (h)
   {
     if (View* v = SASH_ViewOf(h))

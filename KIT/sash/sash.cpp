@@ -5,6 +5,8 @@
 // Sections: threads · events · waits.
 #include "KIT/sash/sash.h"
 
+#include "KIT/KIT_Clock.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,12 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-uint64_t SASH_Internal_MonotonicMs()
-{
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
+uint64_t SASH_Internal_MonotonicMs() { return (uint64_t)(kit::MonotonicNs() / 1000000); }
 
 namespace {
 

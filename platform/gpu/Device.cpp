@@ -228,6 +228,9 @@ void AdviseHugeHeap()
 // library's default thresholds that memory went back to the system after most frames and
 // was faulted in again by the next, page by page, which cost more than the drawing itself.
 // The heap keeps up to 64 MiB of freed memory, and blocks up to 32 MiB come from it.
+// Both this and AdviseHugeHeap were measured on Mesa's software renderers only, where the
+// driver's memory is the process's heap: they are applied there and nowhere else (a GPU's
+// driver keeps its textures in memory of its own).
 void KeepFrameMemory()
 {
   static std::once_flag once;
@@ -289,11 +292,16 @@ int s_displayUsers = 0;
 // Devices set for screens, by display id (main thread).
 std::map<int, std::shared_ptr<Device>> s_screenDevices;
 
+// Mesa's software renderers by their GL_RENDERER name.
+bool IsSoftwareRenderer(const std::string& name)
+{
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+}
+
 }  // namespace
 
 std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 {
-  KeepFrameMemory();
   std::vector<std::string> before = s_driverStart.Join();
   if (before.empty()) before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
@@ -311,6 +319,8 @@ std::shared_ptr<DeviceImpl> DeviceImpl::Create()
   if (!MakeCurrent(d->display, d->context)) return nullptr;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d->maxTextureSize);
   if (const GLubyte* name = glGetString(GL_RENDERER)) d->renderer = reinterpret_cast<const char*>(name);
+  // Before the device's user makes its first textures.
+  if (IsSoftwareRenderer(d->renderer)) KeepFrameMemory();
   d->getResetStatus = ResetStatusQuery();
   glGenVertexArrays(1, &d->vertexArray);
   glBindVertexArray(d->vertexArray);

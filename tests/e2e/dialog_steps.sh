@@ -171,7 +171,7 @@ dialogs_test() {
 # The display's side: a device missing at start is said on the main window; an X server
 # killed under the application, and one that does not answer at start.
 display_test() {
-  local rc main error x y w h
+  local rc main error x y w h t0 waited
   start_display
 
   # No JACK server: the missing device is said on the main window, in one message box.
@@ -215,12 +215,20 @@ display_test() {
   grep -q "The display went away" "$work/app$run.out" || fail "the lost display was not said"
   client 90 gone 60 || fail "ports left after the X server went away"
 
-  # An X server that does not answer at start: given up on after a bounded wait, said once,
-  # and the application runs without a window.
+  # An X server that does not answer at start: waited for, and said so after 5 s; a quit
+  # signal during the wait still ends the application cleanly.
   start_display
   kill -STOP "$xvfb_pid"
   start_app
-  wait_line "does not answer" 60
+  wait_line "Waiting for the display $DISPLAY to answer" 60
+  quit_app TERM
+  # Given up on after 30 s, said once, and the application runs without a window.
+  start_app
+  t0=$(date +%s)
+  wait_line "does not answer" 90
+  waited=$(($(date +%s) - t0))
+  [ $waited -ge 29 ] || fail "the display was given up on after $waited s, want 30"
+  [ "$(grep -c "Waiting for the display" "$work/app$run.out")" -eq 1 ] || fail "the wait was not said once"
   wait_line "No display: running without a window" 60
   kill -CONT "$xvfb_pid"
   client 90 wait-ports 60 || fail "ports without an answering display"

@@ -128,9 +128,14 @@ show_threads() {  # what pid
   echo "--- threads of the $1"
   timeout 60 gdb -p "$2" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(Thread|#)' | head -n 150
 }
+# Inside $(...) or a pipeline, exit would end only the subshell and leave the script going
+# on with the message as a value: there the message goes to stderr and the script itself is
+# stopped (its TERM trap cleans up).
 fail() {
+  [ "$BASH_SUBSHELL" -gt 0 ] && exec 1>&2
   echo "FAIL: $*"
   show_logs
+  [ "$BASH_SUBSHELL" -gt 0 ] && kill -TERM $$
   exit 1
 }
 

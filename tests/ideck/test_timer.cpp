@@ -209,27 +209,72 @@ TEST(APIBaseTimer, OnDemandTicksOnlyWhenWorkIsHandedOver)
   }
 }
 
+// Counts its ticks in a counter that outlives it, and ends the loop at the quitAt-th.
+class CountingPlug : public TestPlug
+{
+public:
+  explicit CountingPlug(int& ticks) : mTicks(ticks) {}
+  void OnIdle() override
+  {
+    TestPlug::OnIdle();
+    if (++mTicks == quitAt) RunLoop::Quit();
+  }
+  int quitAt = -1;
+
+private:
+  int& mTicks;
+};
+
+// A tick in flight (a program change noted on another thread after the switch to ticks on
+// demand): kept, the plug-in gets it; deleted first, the tick is dropped.
 TEST(APIBaseTimer, DestroyingAnOnDemandPluginDropsItsTickInFlight)
 {
-  auto p = std::make_unique<DemandPlug>();
-  p->SetTickOnDemand();  // no timer made: the tick finds none
-  p->RestorePreset(2);
-  std::thread processing([&] { p->RestorePreset(4); });
-  processing.join();
-  p.reset();
-  RunLoop::RunFor(20);  // a queued tick would call into the deleted plug-in here
+  for (bool destroy : {false, true})
+  {
+    int ticks = 0;
+    auto p = std::make_unique<CountingPlug>(ticks);
+    p->CreateTimer();
+    p->SetTickOnDemand();
+    std::thread processing([&] { p->RestorePreset(4); });
+    processing.join();
+    if (destroy)
+    {
+      p.reset();
+      RunLoop::RunFor(20);  // a queued tick would call into the deleted plug-in here
+      EXPECT_EQ(ticks, 0) << "a tick reached a deleted plug-in";
+      continue;
+    }
+    for (int i = 0; i < 2000 && p->GetCurrentPresetIdx() != 4; ++i) RunLoop::RunFor(5);
+    EXPECT_EQ(p->GetCurrentPresetIdx(), 4) << "the tick in flight never came";
+    EXPECT_GE(ticks, 1);
+  }
 }
 
+// The replaced timer and the plug-in's own: kept, the plug-in ticks on; deleted, it never
+// ticks again.
 TEST(APIBaseTimer, DestroyingThePluginStopsItsTimer)
 {
-  auto p = std::make_unique<TickingPlug>();
-  p->stopAfter = 1;
-  p->CreateTimer();
-  p->CreateTimer();  // replaces the first one
-  LoopWatchdog dog;
-  RunLoop::Run();
-  p.reset();
-  RunLoop::RunFor(60);  // a timer left behind would call into the deleted plug-in here
+  for (bool destroy : {false, true})
+  {
+    int ticks = 0;
+    auto p = std::make_unique<CountingPlug>(ticks);
+    p->quitAt = 1;
+    p->CreateTimer();
+    p->CreateTimer();  // replaces the first one
+    LoopWatchdog dog;
+    RunLoop::Run();
+    ASSERT_EQ(ticks, 1);
+    if (destroy)
+    {
+      p.reset();
+      RunLoop::RunFor(60);  // a timer left behind would call into the deleted plug-in here
+      EXPECT_EQ(ticks, 1) << "a timer ticked after its plug-in was deleted";
+      continue;
+    }
+    p->quitAt = 2;
+    RunLoop::Run();
+    EXPECT_EQ(ticks, 2);
+  }
 }
 
 }  // namespace

@@ -321,26 +321,26 @@ TEST(FontAtlasFonts, DamagedFilesFailClearly)
   EXPECT_EQ(fntAddFont(fctx.get(), "Roboto", kRoboto, 0), 0) << "the good file still loads";
 }
 
-// Every table offset pointed at the end of the file: each must be refused or survive use.
+// Every table offset pointed 8 bytes before the end of the file, its length kept, so that
+// the table runs past the end: each such font is refused, whatever the table.
 TEST(FontAtlasFonts, TablesPointingOutsideTheFileAreRefused)
 {
   std::vector<unsigned char> good = ReadFile(kRoboto);
+  ASSERT_GT(good.size(), 12u);
   unsigned tables = good[4] << 8 | good[5];
+  ASSERT_GT(tables, 0u);
   for (unsigned t = 0; t < tables; ++t)
   {
     std::vector<unsigned char> f = good;
     size_t rec = 12 + 16 * t;
+    uint32_t length = (uint32_t)f[rec + 12] << 24 | f[rec + 13] << 16 | f[rec + 14] << 8 | f[rec + 15];
+    std::string tag(f.begin() + rec, f.begin() + rec + 4);
+    ASSERT_GT(length, 8u) << tag << " would still fit in the file";
     uint32_t off = (uint32_t)f.size() - 8;
     f[rec + 8] = off >> 24, f[rec + 9] = off >> 16, f[rec + 10] = off >> 8, f[rec + 11] = off;
-    std::string tag(f.begin() + rec, f.begin() + rec + 4);
     AtlasPtr fctx(MakeAtlas());
-    int id = fntAddFontMem(fctx.get(), tag.c_str(), f.data(), (int)f.size(), 0, 0);
-    if (id == -1) continue;
-    fntSetFont(fctx.get(), id);
-    fntSetSize(fctx.get(), 20);
-    float bounds[4];
-    fntTextBounds(fctx.get(), 0, 0, "Quavermill AVATAR fi", nullptr, bounds);
-    fntDrawText(fctx.get(), 0, 0, "Quavermill AVATAR fi", nullptr);
+    EXPECT_EQ(fntAddFontMem(fctx.get(), tag.c_str(), f.data(), (int)f.size(), 0, 0), -1) << tag;
+    EXPECT_EQ(fctx->nfonts, 0) << tag;
   }
 }
 

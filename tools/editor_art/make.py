@@ -68,8 +68,7 @@ def main():
     a = ap.parse_args()
     if a.places:
         for p in P.places():
-            l, t, r, b = p.rect
-            print(f"{p.kind} {p.bitmap or '-'} {l} {t} {r} {b} {'-' if p.param is None else p.param}")
+            print(P.place_line(p))
         return 0
     os.makedirs(a.out, exist_ok=True)
     table = controls.make_table()

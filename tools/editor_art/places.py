@@ -177,3 +177,18 @@ def step_digit_origins(pl):
 
 def find(kind, param=None):
     return [p for p in places() if p.kind == kind and (param is None or p.param == param)]
+
+
+def place_line(p):
+    """A place as one line: kind, bitmap (- for none), l t r b, index (- for none)."""
+    l, t, r, b = p.rect
+    return f"{p.kind} {p.bitmap or '-'} {l} {t} {r} {b} {'-' if p.param is None else p.param}"
+
+
+if __name__ == "__main__":
+    # The table as text for the editor's test, which holds the attached controls to it:
+    # "bitmap NAME FRAME_W FRAME_H FRAMES" lines, then a "place ..." line a control.
+    for name, (fw, fh, frames) in BITMAPS.items():
+        print("bitmap", name, fw, fh, frames)
+    for p in places():
+        print("place", place_line(p))

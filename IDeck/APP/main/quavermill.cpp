@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-  const int rc = ideck::RunApplication(argc, argv, &ideck::MakePlug, "Quavermill", ideck::EditorImageFiles());
+  const int rc = ideck::RunApplication(argc, argv, &ideck::MakePlug, "Quavermill");
   // A JACK client thread left to a stalled server may still be inside the JACK library, whose
   // teardown at exit would pull it from under that thread.
   if (ideck::JackClient::ThreadLeftBehind())

@@ -33,6 +33,12 @@ HMENU BuildMenuBar(HMENU mainMenu);
 // Runs the Preferences dialog modally over owner; on OK the settings file is written.
 // The dialog's result (IDOK, IDCANCEL), -1 without a host.
 int RunPreferences(HWND owner);
+// Whether the Preferences dialog is handling a command now (a message box of its may be
+// open): the host then leaves its devices alone.
+bool PreferencesBusy();
+// A stream the host started by itself while Preferences is open: the dialog shows the
+// devices and settings that run now, and Cancel keeps them.
+void PreferencesStreamRecovered();
 // Builds the menu bar from the main menu and makes the main window (its WM_INITDIALOG
 // opens the editor, sizes, centres and shows it). NULL when the window could not be made.
 HWND CreateMainWindow();

@@ -30,6 +30,9 @@
 #                         Cancel after a failed Apply
 #   run_e2e.sh display    a missing device said on the main window; the X server killed
 #                         while the application runs, and not answering at its start
+#   run_e2e.sh sound      no sound server at start, with a window under a window manager:
+#                         the cause said once, audio and MIDI back by themselves when a
+#                         server starts; Preferences' period and rate; Config...
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -422,6 +425,10 @@ elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   display_test
+elif [ "$mode" = sound ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/sound_steps.sh"
+  sound_test
 else
   play_sequence "the sequence through JACK"
   # A MIDI program change takes effect: the sequence then plays the second program.

@@ -318,10 +318,14 @@ public:
   // whose name is exactly name; -1 for anything else or without a MIDI object.
   int GetMIDIPortNumber(ERoute direction, const char* name) const;
   // Closes the direction's port and opens the one named (nothing for "off"). A name that
-  // matches no port stores "off" in the settings. False when the direction has no MIDI
-  // object, or when the library fails to open the port (the port then stays closed and the
-  // stored setting is kept, so a port that is missing for now is tried again next time).
+  // matches no port stores "off" in the settings, unless the ports cannot be known now
+  // (MidiPortsKnown). False when the direction has no MIDI object, or when the library
+  // fails to open the port (the port then stays closed and the stored setting is kept, so
+  // a port that is missing for now is tried again next time).
   bool SelectMIDIDevice(ERoute direction, const char* name);
+  // Whether the direction's ports can be listed now: false only for MIDI on JACK while the
+  // server does not answer. Then a stored port name is kept rather than turned "off".
+  bool MidiPortsKnown(ERoute direction) const;
 
   // The library's input callback (MIDI input thread); userData is the host. Short messages
   // (1 to 3 bytes) and SysEx (4 to 512 bytes) go into the plug-in's queues; longer ones and

@@ -228,6 +228,12 @@ bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
       SelectIndex(dlg, id, at);
       return;
     }
+    // Without its server no port is listed: the stored one stays until it answers.
+    if (!MidiPortsKnown(id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput))
+    {
+      SelectIndex(dlg, id, 0);
+      return;
+    }
     setting.Set("off");
     UpdateINI();
     SelectIndex(dlg, id, 0);

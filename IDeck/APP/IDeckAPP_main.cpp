@@ -122,10 +122,12 @@ void ScheduleRestart()
     StopTimer(gRestartTimer);
     IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
     if (!host) return;
+    // A stream that Preferences started meanwhile is the user's: only watched from now on.
+    const bool started = host->IsAudioRunning();
     if (!PreferencesBusy() && host->RestartAudio())
     {
       StreamStarted();
-      PreferencesStreamRecovered();
+      if (!started) PreferencesStreamRecovered();
       return;
     }
     gRestartDelayMs = std::min(gRestartDelayMs * 2, kRestartMaxMs);

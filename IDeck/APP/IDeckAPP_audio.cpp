@@ -236,7 +236,45 @@ int IDeckAPPHost::GetAudioDeviceIdx(const char* name) const
 
 // --- Stream ---
 
-bool IDeckAPPHost::TryToChangeAudio()
+SoundSystem IDeckAPPHost::GetSoundSystem() const
+{
+  if (mAudioOnJack) return SoundSystem::kJack;
+  if (!mDAC) return SoundSystem::kNone;
+  return mDAC->getCurrentApi() == RtAudio::LINUX_PULSE ? SoundSystem::kPulseAudio : SoundSystem::kAlsa;
+}
+
+SoundSystem IDeckAPPHost::ChosenSoundSystem() const
+{
+  switch (mState.mAudioDriverType)
+  {
+    case kDriverJACK: return SoundSystem::kJack;
+    case kDriverPulseAudio: return SoundSystem::kPulseAudio;
+    case kDriverALSA: return SoundSystem::kAlsa;
+    default: return GetSoundSystem();
+  }
+}
+
+NoSoundFacts IDeckAPPHost::GetNoSoundFacts() const
+{
+  NoSoundFacts f;
+  f.driverType = mState.mAudioDriverType;
+  f.inUse = GetSoundSystem();
+  f.answered = mAudioOnJack ? mJack && mJack->IsConnected() : mAudioIDDevNames.GetSize() > 0;
+  f.outputListed = !mOutputDevIndices.empty();
+  return f;
+}
+
+unsigned IDeckAPPHost::JackPeriod() const
+{
+  return mAudioOnJack && mJack && mJack->IsConnected() ? mJack->BufferSize() : 0;
+}
+
+unsigned IDeckAPPHost::JackRate() const
+{
+  return mAudioOnJack && mJack && mJack->IsConnected() ? mJack->SampleRate() : 0;
+}
+
+IDeckAPPHost::AudioStart IDeckAPPHost::StartAudio()
 {
   int input = GetAudioDeviceIdx(mState.mAudioInDev.Get());
   int output = GetAudioDeviceIdx(mState.mAudioOutDev.Get());
@@ -275,11 +313,13 @@ bool IDeckAPPHost::TryToChangeAudio()
   {
     // A stream started early at start-up has no device to play on.
     if (mJackEarlyStream) CloseAudio();
-    ShowErrorMessage("Please check your soundcard settings in Preferences");
-    return false;
+    if (!mRetrying) ShowErrorMessage(NoSoundMessage(GetNoSoundFacts()).c_str());
+    return AudioStart::kNoDevice;
   }
   return InitAudio((unsigned)std::max(input, 0), (unsigned)output, (unsigned)mState.mAudioSR,
-                   (unsigned)mState.mBufferSize);
+                   (unsigned)mState.mBufferSize)
+           ? AudioStart::kRunning
+           : AudioStart::kStreamFailed;
 }
 
 bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice, unsigned int sampleRate,
@@ -314,9 +354,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   {
     const bool kept = early && ConnectEarlyJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut);
     if (!kept && !InitJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut)) return false;
-    mActiveState = mState;
-    mStreamStarted = true;
-    mLastErrorPrinted.clear();
+    StreamOpened();
     return true;
   }
 
@@ -357,16 +395,31 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
     return false;
   }
 
+  StreamOpened();
+  return true;
+}
+
+void IDeckAPPHost::StreamOpened()
+{
   mActiveState = mState;
   mStreamStarted = true;
-  mLastErrorPrinted.clear();  // a later failure is news again
-  return true;
+  // A later failure is news again; one said before the window was there is past.
+  mLastErrorPrinted.clear();
+  mPendingError.clear();
 }
 
 bool IDeckAPPHost::RestartAudio()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are restarted by the main thread's timer");
   if (IsAudioRunning()) return true;
+  mRetrying = true;
+  const bool running = RetryAudio();
+  mRetrying = false;
+  return running;
+}
+
+bool IDeckAPPHost::RetryAudio()
+{
   TryToChangeAudioDriverType();
   // Nothing to play on yet: stay quiet until a server or device answers.
   unsigned count = 0;

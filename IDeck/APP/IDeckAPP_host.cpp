@@ -168,10 +168,19 @@ int IDeckAPPHost::GetMIDIPortNumber(ERoute direction, const char* name) const
     -1);
 }
 
+bool IDeckAPPHost::MidiPortsKnown(ERoute direction) const
+{
+  if (mMidiApi != kMidiApiJACK || !(direction == kInput ? GetMidiIn() : GetMidiOut())) return true;
+  return mJack && mJack->IsConnected();
+}
+
 bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "MIDI ports are chosen on the main thread");
   int port = GetMIDIPortNumber(direction, name);
+  // Without its server no port is listed: the chosen one is kept, and opened once the
+  // server answers (MIDI is made anew then).
+  if (port == -1 && !MidiPortsKnown(direction)) return false;
   if (port == -1)
   {
     (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev).Set(kOff);

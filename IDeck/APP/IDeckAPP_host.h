@@ -19,6 +19,7 @@
 #include "IDeck/APP/IDeckAPP_jackclient.h"
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiout.h"
+#include "IDeck/APP/IDeckAPP_soundhelp.h"
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
@@ -226,7 +227,23 @@ public:
   // Finds the devices named in the current settings, falls back to the default devices,
   // and opens the stream with the settings' rate and buffer size (InitAudio). False when
   // no stream was started.
-  bool TryToChangeAudio();
+  bool TryToChangeAudio() { return StartAudio() == AudioStart::kRunning; }
+  // What TryToChangeAudio did: a stream runs; no device to play on (the cause was said,
+  // unless the host is trying again by itself); or the stream did not open (nothing said:
+  // the caller tells the user).
+  enum class AudioStart : int
+  {
+    kRunning,
+    kNoDevice,
+    kStreamFailed
+  };
+  AudioStart StartAudio();
+  // The system the audio driver runs on (kNone without a driver), and the one the
+  // settings choose: the driver's for the automatic choice.
+  SoundSystem GetSoundSystem() const;
+  SoundSystem ChosenSoundSystem() const;
+  // What the host sees now of the sound system, for the message when no device answers.
+  NoSoundFacts GetNoSoundFacts() const;
   // Closes any stream, prepares the plug-in and opens and starts a stream on the devices
   // (positions in the driver's enumeration). On JACK the wait for the server is bounded:
   // a stream the server has not answered yet counts as started and plays once it does. A rate the output device does not offer is
@@ -245,7 +262,8 @@ public:
   // For a stream that failed to start (or stopped): makes the driver anew and, when it
   // lists devices, probes them, makes MIDI anew when it must move to the matching backend,
   // a chosen port is not open or the stream was lost (its clients went with the server),
-  // and tries the stream again. True when a stream runs afterwards.
+  // and tries the stream again. True when a stream runs afterwards. Says nothing when it
+  // fails: the cause was said once, when sound first did not start.
   bool RestartAudio();
   // Whether the stream that InitAudio started has stopped by itself since: its server or
   // device went away; the stream and the MIDI ports are closed then. True once per loss;
@@ -300,10 +318,14 @@ public:
   // whose name is exactly name; -1 for anything else or without a MIDI object.
   int GetMIDIPortNumber(ERoute direction, const char* name) const;
   // Closes the direction's port and opens the one named (nothing for "off"). A name that
-  // matches no port stores "off" in the settings. False when the direction has no MIDI
-  // object, or when the library fails to open the port (the port then stays closed and the
-  // stored setting is kept, so a port that is missing for now is tried again next time).
+  // matches no port stores "off" in the settings, unless the ports cannot be known now
+  // (MidiPortsKnown). False when the direction has no MIDI object, or when the library
+  // fails to open the port (the port then stays closed and the stored setting is kept, so
+  // a port that is missing for now is tried again next time).
   bool SelectMIDIDevice(ERoute direction, const char* name);
+  // Whether the direction's ports can be listed now: false only for MIDI on JACK while the
+  // server does not answer. Then a stored port name is kept rather than turned "off".
+  bool MidiPortsKnown(ERoute direction) const;
 
   // The library's input callback (MIDI input thread); userData is the host. Short messages
   // (1 to 3 bytes) and SysEx (4 to 512 bytes) go into the plug-in's queues; longer ones and
@@ -359,9 +381,13 @@ public:
   // Opens the plug-in's editor in the window: true when there is one to show.
   bool OpenWindow(HWND hwnd);
   void CloseWindow();
-  // Starts the first device set-up tool found on PATH (qjackctl, pavucontrol), without a
+  // Starts the first set-up tool for the system found on PATH (SetupToolsFor), without a
   // shell. The path started, or "" when none was found or it could not start.
-  static std::string StartDeviceSetupTool();
+  static std::string StartDeviceSetupTool(SoundSystem system);
+  // The server's period and rate while the driver is JACK and its server answers, else 0:
+  // Preferences shows what runs.
+  unsigned JackPeriod() const;
+  unsigned JackRate() const;
 
   // --- Settings ---
   AppState& GetState() { return mState; }
@@ -405,6 +431,11 @@ protected:
   // Asks the callback for the faded last buffer and waits for it a bounded time. False
   // when a JACK server ran no cycle for a while (it stalled).
   bool AwaitFadeOut();
+
+  // A stream was opened and started: the active settings are taken, errors are news again.
+  void StreamOpened();
+  // RestartAudio's work, while it is marked retrying.
+  bool RetryAudio();
 
   // Announces every parameter to the plug-in (reset), then activates it.
   void ResetAndActivatePlug();
@@ -488,6 +519,8 @@ protected:
   KIT_String mINIPath;
   bool mSettingsProblemReported = false;
   std::string mLastErrorPrinted;
+  // Set while the host tries the stream again by itself: a failure then says nothing.
+  bool mRetrying = false;
   // An error said before the main window existed, shown on it once it does.
   std::string mPendingError;
   std::vector<uint32_t> mInputDevIndices;  // devices with input channels

@@ -54,8 +54,10 @@ using platform::RunLoop;
 
 constexpr unsigned kFirstCallbackPollMs = 5;
 constexpr unsigned kStreamWatchMs = 250;
+// A stream that could not start is tried again after 1 s, then every 2 s: a server started
+// later plays within a few seconds.
 constexpr unsigned kRestartFirstMs = 1000;
-constexpr unsigned kRestartMaxMs = 5000;
+constexpr unsigned kRestartMaxMs = 2000;
 
 // The plug-in the application runs, and its product's name, as main() names them.
 IDeckAPPHost::PlugFactory gPlugFactory = nullptr;
@@ -106,8 +108,10 @@ void StreamStarted()
   WatchStream();
 }
 
-// Without a window nobody can pick another device, so a stream that could not start is
-// tried again, less and less often, until a device answers (a sound server started later).
+// A stream that could not start is tried again, less and less often, until a device
+// answers (a sound server started later), with a window or without: the cause was said
+// once, and sound then comes by itself. While Preferences handles a command (its message
+// box may be open) the devices are left to it, and tried at the next turn.
 void ScheduleRestart()
 {
   StopTimer(gRestartTimer);
@@ -115,9 +119,12 @@ void ScheduleRestart()
     StopTimer(gRestartTimer);
     IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
     if (!host) return;
-    if (host->RestartAudio())
+    // A stream that Preferences started meanwhile is the user's: only watched from now on.
+    const bool started = host->IsAudioRunning();
+    if (!PreferencesBusy() && host->RestartAudio())
     {
       StreamStarted();
+      if (!started) PreferencesStreamRecovered();
       return;
     }
     gRestartDelayMs = std::min(gRestartDelayMs * 2, kRestartMaxMs);
@@ -288,9 +295,10 @@ INT_PTR SASHAppMain(int code, INT_PTR parm1, INT_PTR parm2)
       {
         ideck::StreamStarted();
       }
-      else if (platform::Application::IsHeadless())
+      else
       {
-        printf("Audio could not be started; trying again\u2026\n");
+        // With a window the message says so; without one, this line.
+        if (platform::Application::IsHeadless()) printf("Audio could not be started; trying again\u2026\n");
         fflush(stdout);
         ideck::gRestartDelayMs = ideck::kRestartFirstMs;
         ideck::ScheduleRestart();

@@ -35,6 +35,12 @@ int RunPreferences(HWND owner);
 // What the main window's frame adds to its client area (the menu bar, any border): its
 // width and height beyond the client's.
 POINT MainWindowFrameExtra(HWND hwnd);
+// Whether the Preferences dialog is handling a command now (a message box of its may be
+// open): the host then leaves its devices alone.
+bool PreferencesBusy();
+// A stream the host started by itself while Preferences is open: the dialog shows the
+// devices and settings that run now, and Cancel keeps them.
+void PreferencesStreamRecovered();
 // Builds the menu bar from the main menu and makes the main window (its WM_INITDIALOG
 // opens the editor, sizes, centres and shows it). NULL when the window could not be made.
 HWND CreateMainWindow();

@@ -29,9 +29,6 @@ namespace {
 // The driver list shows the settings' driver numbers in order.
 constexpr const char* kDriverNames[IDeckAPPHost::kNumAudioDrivers] = {"Automatic", "JACK", "PulseAudio", "ALSA"};
 
-// The device set-up tools "Config..." looks for, in order.
-constexpr const char* kSetupTools[] = {"qjackctl", "pavucontrol"};
-
 constexpr int kMidiChannels = 16;
 
 LRESULT Combo(HWND dlg, int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
@@ -103,10 +100,11 @@ void ChooseLeftChannel(HWND dlg, int rightId, int index, int& left, int& right)
   SelectIndex(dlg, rightId, right - 1);
 }
 
-// Tells the user when the stream did not start with the chosen settings.
-void ReportStreamFailure(bool started)
+// Tells the user when the stream did not open with the chosen settings. A missing device
+// was said already, with its cause: one message, not two.
+void ReportStreamFailure(IDeckAPPHost::AudioStart result)
 {
-  if (!started && gHWND)
+  if (result == IDeckAPPHost::AudioStart::kStreamFailed && gHWND)
     MessageBox(gHWND, "Audio could not be started with these settings. Please choose another device or buffer size.",
                "Error", MB_OK);
 }
@@ -132,11 +130,11 @@ std::string FindOnPath(const char* name)
 
 }  // namespace
 
-std::string IDeckAPPHost::StartDeviceSetupTool()
+std::string IDeckAPPHost::StartDeviceSetupTool(SoundSystem system)
 {
-  for (const char* tool : kSetupTools)
+  for (const std::string& tool : SetupToolsFor(system))
   {
-    const std::string path = FindOnPath(tool);
+    const std::string path = FindOnPath(tool.c_str());
     if (path.empty()) continue;
     // The tool runs on by itself; the process object collects it once it ends.
     std::unique_ptr<platform::Process> p(platform::Process::Launch(path, {}, false));
@@ -151,7 +149,13 @@ void IDeckAPPHost::PopulateAudioDialogs(HWND dlg)
   // Emptied first: a driver change fills the dialog again.
   Combo(dlg, IDC_COMBO_AUDIO_BUF_SIZE, CB_RESETCONTENT);
   for (const char* size : kBufferSizeOptions) AddString(dlg, IDC_COMBO_AUDIO_BUF_SIZE, size);
-  SelectText(dlg, IDC_COMBO_AUDIO_BUF_SIZE, std::to_string(mState.mBufferSize).c_str());
+  // On JACK the server's period runs, whatever size the settings ask for: that is shown
+  // (added to the list when it is none of the offered sizes).
+  const unsigned period = JackPeriod();
+  const std::string shown = std::to_string(period ? (int)period : mState.mBufferSize);
+  if (period && Combo(dlg, IDC_COMBO_AUDIO_BUF_SIZE, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)shown.c_str()) < 0)
+    AddString(dlg, IDC_COMBO_AUDIO_BUF_SIZE, shown.c_str());
+  SelectText(dlg, IDC_COMBO_AUDIO_BUF_SIZE, shown.c_str());
 }
 
 void IDeckAPPHost::PopulateDriverSpecificControls(HWND dlg)
@@ -176,6 +180,8 @@ void IDeckAPPHost::PopulateDriverSpecificControls(HWND dlg)
     PopulateAudioOutputList(dlg, out);
   }
   PopulateSampleRateList(dlg, in, out);
+  // On JACK the server's rate runs, whatever rate the settings ask for: that is shown.
+  if (const unsigned rate = JackRate()) SelectText(dlg, IDC_COMBO_AUDIO_SR, std::to_string(rate).c_str());
 }
 
 void IDeckAPPHost::PopulateAudioInputList(HWND dlg, const RtAudio::DeviceInfo* info)
@@ -222,6 +228,12 @@ bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
       SelectIndex(dlg, id, at);
       return;
     }
+    // Without its server no port is listed: the stored one stays until it answers.
+    if (!MidiPortsKnown(id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput))
+    {
+      SelectIndex(dlg, id, 0);
+      return;
+    }
     setting.Set("off");
     UpdateINI();
     SelectIndex(dlg, id, 0);
@@ -258,6 +270,9 @@ struct Opening
   bool running = false;
 };
 Opening gOpening;
+// The dialog while it is open, and how deep its command handling runs now.
+HWND gOpenDialog = nullptr;
+int gCommandDepth = 0;
 
 std::string ReadFile(const char* path)
 {
@@ -287,7 +302,7 @@ void RestoreSettingsFile(IDeckAPPHost& host)
 // The procedure's commands, one function each; host is the one instance.
 void OnOK(IDeckAPPHost& host, HWND dlg)
 {
-  if (host.GetActiveState() != host.GetState() || !host.IsAudioRunning()) ReportStreamFailure(host.TryToChangeAudio());
+  if (host.GetActiveState() != host.GetState() || !host.IsAudioRunning()) ReportStreamFailure(host.StartAudio());
   EndDialog(dlg, IDOK);
 }
 
@@ -376,11 +391,13 @@ void OnMidiPortChosen(IDeckAPPHost& host, HWND dlg, ERoute direction, int id)
     MessageBox(dlg, "The MIDI port could not be opened.", "Error", MB_OK);
 }
 
-void OnSetupTool(HWND dlg)
+// Starts the set-up tool of the system chosen in the driver list (the one in use for the
+// automatic choice), or says which package to install.
+void OnSetupTool(IDeckAPPHost& host, HWND dlg)
 {
-  if (IDeckAPPHost::StartDeviceSetupTool().empty())
-    MessageBox(dlg, "No audio set-up tool was found. Install qjackctl or pavucontrol to configure your sound devices.",
-               "Config", MB_OK);
+  const SoundSystem system = host.ChosenSoundSystem();
+  if (IDeckAPPHost::StartDeviceSetupTool(system).empty())
+    MessageBox(dlg, SetupToolMissingMessage(system).c_str(), "Config", MB_OK);
 }
 
 // A selection in one of the lists (the high word of wParam is CBN_SELCHANGE).
@@ -425,9 +442,9 @@ void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
   {
     case IDOK: OnOK(host, dlg); return;
     case IDCANCEL: OnCancel(host, dlg); return;
-    case IDC_BUTTON_APPLY: ReportStreamFailure(host.TryToChangeAudio()); return;
+    case IDC_BUTTON_APPLY: ReportStreamFailure(host.StartAudio()); return;
     case IDC_BUTTON_AUDIO_SETUP:
-      if (code == BN_CLICKED) OnSetupTool(dlg);
+      if (code == BN_CLICKED) OnSetupTool(host, dlg);
       return;
     default: break;
   }
@@ -439,6 +456,7 @@ void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
 INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM)
 {
   IDeckAPPHost* host = sInstance.get();
+  if (msg == WM_DESTROY && gOpenDialog == hwnd) gOpenDialog = nullptr;
   if (!host) return 0;
   switch (msg)
   {
@@ -446,10 +464,35 @@ INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
       host->PopulatePreferencesDialog(hwnd);
       host->mTempState = host->mState;
       NoteOpening(*host);
+      gOpenDialog = hwnd;
       return 1;
-    case WM_COMMAND: OnCommand(*host, hwnd, (int)(wParam & 0xFFFF), (int)((wParam >> 16) & 0xFFFF)); return 1;
+    case WM_COMMAND:
+    {
+      // A command may run a message box's loop, in which the host's timers go on.
+      ++gCommandDepth;
+      OnCommand(*host, hwnd, (int)(wParam & 0xFFFF), (int)((wParam >> 16) & 0xFFFF));
+      --gCommandDepth;
+      return 1;
+    }
     default: return 0;
   }
+}
+
+bool PreferencesBusy() { return gCommandDepth > 0; }
+
+void PreferencesStreamRecovered()
+{
+  IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
+  if (!gOpenDialog || !host) return;
+  // The host's own fall-backs (the default devices, the server's rate) are no choice of
+  // the user's: Cancel keeps them, and the stream that runs now.
+  IDeckAPPHost::AppState& cur = host->GetState();
+  IDeckAPPHost::AppState& saved = host->GetTempState();
+  saved.mAudioInDev = cur.mAudioInDev;
+  saved.mAudioOutDev = cur.mAudioOutDev;
+  saved.mAudioSR = cur.mAudioSR;
+  NoteOpening(*host);
+  host->PopulatePreferencesDialog(gOpenDialog);
 }
 
 void IDeckAPPHost::PreferencesAborted()

@@ -171,7 +171,8 @@ gui_test() {
   xdotool key ctrl+comma
   prefs=$(window_of Preferences 30)
   focus "$prefs"
-  pick_next "$prefs" 251 61   # buffer size: 512 -> 1024
+  pick_next "$prefs" 251 61   # buffer size: the server's 256 shown -> 512
+  xdotool key Down            # -> 1024
   pick_next "$prefs" 97 384   # MIDI output: off -> virtual output
   xdotool mousemove --window "$prefs" 202 438 click 1   # OK
   window_gone Preferences 30

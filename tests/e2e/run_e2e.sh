@@ -43,6 +43,9 @@
 #   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
 #                         saved sizes keep its top-left corner inside the work area, the
 #                         corner handle follows the pointer
+#   run_e2e.sh sound      no sound server at start, with a window under a window manager:
+#                         the cause said once, audio and MIDI back by themselves when a
+#                         server starts; Preferences' period and rate; Config...
 #
 # Needs QM_APP (the application), QM_MAKE_BANK (the bank writer), QM_E2E_DIR (this
 # folder) and, for install, QM_BUILD_DIR (the build to install). Every wait is bounded; the server and the application are stopped on every path.
@@ -477,6 +480,10 @@ elif [ "$mode" = window ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/window_steps.sh"
   window_test
+elif [ "$mode" = sound ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/sound_steps.sh"
+  sound_test
 else
   play_sequence "the sequence through JACK"
   # A MIDI program change takes effect: the sequence then plays the second program.

@@ -205,13 +205,14 @@ TEST_F(PreferencesTest, ListsShowTheServersDevicesAndPorts)
   EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_IN_R), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_L), "1");
   EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_R), "2");
+  // What runs is shown: the server's period (the settings ask for 512) and its rate (the
+  // settings hold 44.1 kHz until a stream stores the rate that runs).
   EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_BUF_SIZE).size(), 11u);
-  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_BUF_SIZE), "512");
-  // The server runs at 48 kHz alone; the stored 44.1 kHz is not offered, so nothing is
-  // selected until the stream stores the rate that runs.
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_BUF_SIZE), "256");
   EXPECT_EQ(Entries(dlg, IDC_COMBO_AUDIO_SR), (std::vector<std::string>{"48000"}));
   EXPECT_EQ(Combo(dlg, IDC_COMBO_AUDIO_SR, CB_GETITEMDATA, 0), 48000);
-  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_SR), "(none)");
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_SR), "48000");
+  EXPECT_EQ(IDeckAPPHost::sInstance->GetState().mBufferSize, 512);
   const auto midiIn = Entries(dlg, IDC_COMBO_MIDI_IN_DEV);
   const auto midiOut = Entries(dlg, IDC_COMBO_MIDI_OUT_DEV);
   ASSERT_GE(midiIn.size(), 2u);
@@ -453,8 +454,8 @@ TEST_F(PreferencesTest, RightChannelFollowsTheLeft)
   DestroyWindow(dlg);
 }
 
-// "Config..." starts the first set-up tool on PATH, without a shell.
-TEST_F(PreferencesTest, ConfigStartsTheFirstSetupToolOnPath)
+// "Config..." starts the set-up tool of the sound system on PATH, without a shell.
+TEST_F(PreferencesTest, ConfigStartsTheSystemsSetupToolOnPath)
 {
   const std::string bin = qmtest::MakeTempFolder("qm-tools-");
   const std::string marker = bin + "/started";
@@ -467,17 +468,29 @@ TEST_F(PreferencesTest, ConfigStartsTheFirstSetupToolOnPath)
   env.Save({"PATH"}, false);
   struct Case
   {
-    std::vector<const char*> tools;
+    ideck::SoundSystem system;
+    std::vector<const char*> tools;  // installed
     const char* started;
   };
-  const Case cases[] = {{{"pavucontrol", "qjackctl"}, "qjackctl"}, {{"pavucontrol"}, "pavucontrol"}, {{}, ""}};
+  using ideck::SoundSystem;
+  const Case cases[] = {
+    {SoundSystem::kJack, {"pavucontrol", "qjackctl"}, "qjackctl"},
+    {SoundSystem::kJack, {"pavucontrol"}, ""},
+    {SoundSystem::kPulseAudio, {"pavucontrol", "qjackctl"}, "pavucontrol"},
+    {SoundSystem::kPulseAudio, {"qjackctl"}, ""},
+    {SoundSystem::kAlsa, {"pavucontrol", "qjackctl"}, "qjackctl"},
+    {SoundSystem::kAlsa, {"pavucontrol"}, "pavucontrol"},
+    {SoundSystem::kNone, {"pavucontrol"}, "pavucontrol"},
+    {SoundSystem::kAlsa, {}, ""},
+  };
   for (const Case& c : cases)
   {
+    SCOPED_TRACE(testing::Message() << "system " << (int)c.system << ", " << c.tools.size() << " tools");
     std::filesystem::remove_all(bin);
     mkdir(bin.c_str(), 0755);
     for (const char* t : c.tools) tool(t);
     setenv("PATH", (bin + ":/nonexistent").c_str(), 1);
-    const std::string path = IDeckAPPHost::StartDeviceSetupTool();
+    const std::string path = IDeckAPPHost::StartDeviceSetupTool(c.system);
     if (!*c.started)
     {
       EXPECT_EQ(path, "");

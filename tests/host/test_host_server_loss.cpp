@@ -1,6 +1,7 @@
 // The host's stream on a JACK server of the test's own that is killed under it: the loss is
 // seen, the stream and the MIDI ports are closed, the process lives on, and the stream
-// comes back once a server of the same name runs again.
+// comes back once a server of the same name runs again. Also a start without a server:
+// the MIDI ports the settings name wait for it.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "common/jack_server.h"
@@ -166,6 +168,52 @@ TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
   ASSERT_NE(jack, nullptr);
   EXPECT_TRUE(WaitFor([&] { return jack->AudioReady(); }));
   EXPECT_TRUE(IDeckAPPHost::sInstance->GetMidiOut()->isPortOpen());
+}
+
+// Started while no server answers (its name is another's), the host keeps the MIDI ports
+// the settings name (nothing can be listed yet: they are not "gone") and connects them once
+// the server and the ports are there.
+TEST_F(ServerLossTest, NamedMidiPortsWaitForTheirServer)
+{
+  const std::string settings = mConfig + "/Quavermill/settings.ini";
+  qmtest::WriteAll(settings, "[audio]\ndriver=1\nbuffer=256\n[midi]\nindev=patchbay:out\noutdev=patchbay:in\n");
+  setenv("JACK_DEFAULT_SERVER", (mServer.Name() + "-absent").c_str(), 1);
+  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+  IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+  host.Init();
+  EXPECT_FALSE(host.TryToChangeAudio());
+  EXPECT_FALSE(host.RestartAudio());
+  EXPECT_STREQ(host.GetState().mMidiInDev.Get(), "patchbay:out");
+  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "patchbay:in");
+  const std::string file = qmtest::ReadAll(settings);
+  EXPECT_NE(file.find("indev=patchbay:out"), std::string::npos) << file;
+  EXPECT_NE(file.find("outdev=patchbay:in"), std::string::npos) << file;
+
+  // The server answers, with the ports.
+  setenv("JACK_DEFAULT_SERVER", mServer.Name().c_str(), 1);
+  jack_client_t* patchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+  ASSERT_NE(patchbay, nullptr);
+  jack_port_t* out = jack_port_register(patchbay, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_port_t* in = jack_port_register(patchbay, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  // Active, as a patchbay is (ports of an inactive client take no connection), with a
+  // cycle of its own: the server waits on every active client's.
+  jack_set_process_callback(
+    patchbay, [](jack_nframes_t, void*) { return 0; }, nullptr);
+  ASSERT_TRUE(out && in && jack_activate(patchbay) == 0);
+  EXPECT_TRUE(WaitFor([&] { return host.RestartAudio(); })) << "no stream once the server came";
+  // Asked of the server's graph by name, as a patchbay does.
+  const auto connected = [&](const char* ours, const char* other) {
+    const ideck::JackClient* jack = host.GetJackClient();
+    jack_port_t* p = jack ? jack_port_by_name(patchbay, (jack->Name() + ":" + ours).c_str()) : nullptr;
+    return p && jack_port_connected_to(p, other);
+  };
+  EXPECT_TRUE(
+    WaitFor([&] { return connected("To Quavermill", "patchbay:out") && connected("From Quavermill", "patchbay:in"); }))
+    << "the named ports were not connected";
+  EXPECT_STREQ(host.GetState().mMidiInDev.Get(), "patchbay:out");
+  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "patchbay:in");
+  IDeckAPPHost::sInstance.reset();
+  jack_client_close(patchbay);
 }
 
 }  // namespace server_loss

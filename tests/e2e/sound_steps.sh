@@ -1,0 +1,230 @@
+# The sound server as a user meets it, with a window on a virtual display under a window
+# manager (openbox): started while neither JACK nor PulseAudio answers, the application
+# says why in one message box and one terminal line, and when a JACK server starts 5 s
+# later its audio and MIDI come by themselves (the ports connected as the settings say,
+# the sequence playing) without a single input to the window and without another message.
+# Preferences shows the server's period and rate, and lists the devices once they exist
+# when it was opened before; Apply and OK without a server say so once each; "Config..."
+# names the package to install, or starts qjackctl. Sourced by run_e2e.sh for its sound
+# mode, after gui_steps.sh, whose helpers it uses.
+
+# What the application says with automatic driver choice, no JACK server, PulseAudio
+# silent and ALSA without a card.
+no_server_text="No JACK server is running and PulseAudio does not answer. Start the JACK server (the sound then starts by itself), or choose a driver. Please check your soundcard settings in Preferences."
+
+# Automatic driver choice; the devices and MIDI ports a user would have: the server's own
+# device, the application's own virtual MIDI ports.
+sound_settings() {
+  cat >"$settings" <<EOF
+[audio]
+driver=0
+indev=system
+outdev=system
+buffer=512
+[midi]
+indev=virtual input
+outdev=virtual output
+EOF
+}
+
+# Starts the application with neither JACK nor PulseAudio answering, ALSA without a card,
+# and PATH holding only $work/bin (where the test puts set-up tools, or none).
+start_app_without_sound() {
+  mkdir -p "$work/bin"
+  : >"$work/alsa.conf"
+  PATH="$work/bin" PULSE_SERVER="unix:$work/no-pulse-server" ALSA_CONFIG_PATH="$work/alsa.conf" start_app
+}
+
+# The number of the application's shown windows titled $1.
+count_windows() { xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | wc -l; }
+
+# Fails unless the application's terminal holds the no-server line exactly $1 times.
+expect_error_lines() {  # count
+  local n
+  n=$(cat "$work/app$run.out" "$work/app$run.err" | grep -cxF "Error: $no_server_text")
+  [ "$n" -eq "$1" ] || fail "the terminal said the cause $n times, want $1: $(grep -h Error "$work/app$run.err")"
+}
+
+# Fails when a message box titled $1 is shown now, or shows up within a second: a second
+# message would come at once after the first.
+expect_no_box() {  # title what
+  local i
+  for i in $(seq 1 10); do
+    [ "$(count_windows "$1")" -eq 0 ] || fail "a message box '$1' after $2"
+    sleep 0.1
+  done
+}
+
+# Closes the message box $1 (titled $2) with Return.
+close_box() {  # window title
+  focus "$1"
+  xdotool key Return
+  window_gone "$2" 30
+}
+
+# Waits until the window matches golden/$2.png (a dialog filled from a timer may take a
+# moment to show it); the last screenshot is compared for the failure. The pointer is
+# moved off the windows first: a button under it is drawn lit.
+wait_shot() {  # window name timeout-seconds
+  local i=0 actual="$shots/$2.actual.png" golden="$golden_dir/$2.png" size
+  xdotool mousemove 1919 1079
+  if [ "${QM_UPDATE_GOLDENS:-}" = 1 ]; then
+    # A new golden is taken once the window has settled: two screenshots alike.
+    import -silent -window "$1" "$actual.prev.png" || fail "no screenshot of $2"
+    while [ $i -lt $(($3 * 4)) ]; do
+      sleep 0.5
+      import -silent -window "$1" "$actual" || fail "no screenshot of $2"
+      [ "$(compare -metric AE "$actual.prev.png" "$actual" null: 2>&1)" = 0 ] && break
+      cp "$actual" "$actual.prev.png"
+      i=$((i + 1))
+    done
+    rm -f "$actual.prev.png"
+  elif [ -f "$golden" ]; then
+    size=$(identify -format '%w %h' "$golden")
+    while [ $i -lt $(($3 * 4)) ]; do
+      import -silent -window "$1" "$actual" || fail "no screenshot of $2"
+      [ "$(compare -metric AE -fuzz 3% "$golden" "$actual" null: 2>&1 | cut -d. -f1)" -le $((${size% *} * ${size#* } / 1000)) ] 2>/dev/null &&
+        break
+      sleep 0.25
+      i=$((i + 1))
+    done
+  fi
+  check_shot "$1" "$2"
+}
+
+# Starts a JACK server while the application tries again by itself and waits for its
+# audio; sets recovery_ms to the time from the server's answer to the application's
+# stream. A server that stalls while clients open against its start is started again, at
+# most twice (as start_jack_for_app).
+start_jack_and_recover() {
+  local try t0
+  for try in 1 2 3; do
+    start_jack
+    t0=$(date +%s%N)
+    if saw_line "Audio running on JACK" 90; then
+      recovery_ms=$((($(date +%s%N) - t0) / 1000000))
+      return 0
+    fi
+    echo "no audio within 90 s of the server's start (server $try), which stalled:"
+    tail -n 8 "$work/jackd.log"
+    crash_jack
+  done
+  fail "no audio on three servers"
+}
+
+# Fails unless the application's audio outputs are connected to the server's playback ports.
+expect_connected() {
+  local lsp
+  lsp=$(jack_lsp -c 2>/dev/null)
+  for c in 0 1; do
+    echo "$lsp" | awk -v p="Quavermill:outport $c" -v t="system:playback_$((c + 1))" \
+      '$0 == p {on = 1; next} /^[^ \t]/ {on = 0} on && $1 == t {found = 1} END {exit !found}' ||
+      fail "Quavermill:outport $c is not connected to system:playback_$((c + 1)): $lsp"
+  done
+}
+
+# Opens Preferences with Ctrl+, on the main window and gives it the keyboard ($prefs).
+open_preferences() {
+  focus "$main"
+  xdotool key ctrl+comma
+  prefs=$(window_of Preferences 30)
+  focus "$prefs"
+}
+
+sound_test() {
+  local main error prefs config recovery_ms
+  start_display
+  start_window_manager
+  sound_settings
+
+  # 1. No server: one message box naming the cause, one terminal line saying the same.
+  start_app_without_sound
+  main=$(window_of Quavermill 60)
+  error=$(window_of Error 60)
+  focus "$error"
+  wait_shot "$error" sound_no_server 30
+  [ "$(count_windows Error)" -eq 1 ] || fail "$(count_windows Error) message boxes at start, want 1"
+  expect_error_lines 1
+
+  # A JACK server 5 s later: audio and MIDI come by themselves, the box still open and
+  # nothing typed or clicked.
+  sleep 5
+  start_jack_and_recover
+  echo "audio $recovery_ms ms after the server answered"
+  [ "$recovery_ms" -le 5000 ] || fail "audio came $recovery_ms ms after the server answered, want 5 s at most"
+  client 90 wait-ports 60 || fail "ports after the server came"
+  expect_connected
+  client 240 run sequencer 4 || fail "the sequence after the server came"
+  [ "$(count_windows Error)" -eq 1 ] || fail "$(count_windows Error) message boxes after the server came, want 1"
+  expect_error_lines 1
+  close_box "$error" Error
+
+  # Preferences shows what runs: the server's device, its period (256; the settings ask
+  # for 512) and its rate.
+  open_preferences
+  wait_shot "$prefs" sound_preferences 30
+
+  # Config... on JACK: without qjackctl it names the package to install; with it, starts it.
+  xdotool mousemove --window "$prefs" 251 243 click 1
+  config=$(window_of Config 30)
+  focus "$config"
+  wait_shot "$config" sound_config_no_tool 30
+  close_box "$config" Config
+  for tool in qjackctl pavucontrol; do
+    printf '#!/bin/sh\necho %s >"%s/tool-started"\n' "$tool" "$work" >"$work/bin/$tool"
+    chmod 755 "$work/bin/$tool"
+  done
+  focus "$prefs"
+  xdotool mousemove --window "$prefs" 251 243 click 1
+  local i=0
+  until [ -s "$work/tool-started" ]; do
+    [ $i -ge 600 ] && fail "Config... started no tool within 30 s"
+    sleep 0.05
+    i=$((i + 1))
+  done
+  [ "$(cat "$work/tool-started")" = qjackctl ] || fail "Config... on JACK started $(cat "$work/tool-started")"
+  expect_no_box Config "Config... started qjackctl"
+  focus "$prefs"
+  xdotool key Escape
+  window_gone Preferences 30
+  expect_no_box Error "the recovery"
+  expect_error_lines 1
+  quit_app TERM
+  client 90 gone 60 || fail "ports left after SIGTERM"
+  kill_and_reap "$jack_pid" 60
+  jack_pid=""
+
+  # 2. No server, Preferences: Apply and OK each say the cause once; opened again, it
+  #    lists the server's devices once the server comes.
+  sound_settings
+  start_app_without_sound
+  main=$(window_of Quavermill 60)
+  error=$(window_of Error 60)
+  close_box "$error" Error
+  open_preferences
+  xdotool mousemove --window "$prefs" 118 438 click 1   # Apply
+  error=$(window_of Error 30)
+  focus "$error"
+  # The same text; keys typed before light the box's focus ring.
+  wait_shot "$error" sound_no_server_apply 30
+  close_box "$error" Error
+  expect_no_box Error "Apply"
+  focus "$prefs"
+  xdotool mousemove --window "$prefs" 202 438 click 1   # OK
+  error=$(window_of Error 30)
+  close_box "$error" Error
+  window_gone Preferences 30
+  expect_no_box Error "OK"
+  open_preferences
+  start_jack_and_recover
+  client 90 wait-ports 60 || fail "ports after the server came, Preferences open"
+  wait_shot "$prefs" sound_preferences 30
+  # Cancel keeps the stream that came by itself.
+  focus "$prefs"
+  xdotool key Escape
+  window_gone Preferences 30
+  client 240 run host 2 || fail "audio and MIDI after Cancel"
+  expect_no_box Error "the recovery with Preferences open"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left after the second run"
+}

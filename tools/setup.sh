@@ -17,6 +17,8 @@ pkgs=(
   python3-cairo python3-pil optipng
   # GUI tests: a virtual display, real input through XTEST, screenshots and image compares.
   xvfb xauth xdotool x11-apps x11-xserver-utils imagemagick xclip
+  # A window manager, for the tests where window placement matters.
+  openbox
   # The loaded two-core check of the test command.
   stress-ng
   # Where an end-to-end run hangs, its failure shows the threads of the processes it waited on.

@@ -25,6 +25,8 @@
 #                         pitch knob dragged, another bank shown, two banks chained
 #   run_e2e.sh menus      the editor's menus by real input: a step tool, a bank saved and
 #                         loaded, a program renamed, MIDI learn, window sizes, About
+#   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
+#                         press low on the screen: the release alone chooses nothing
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
@@ -414,6 +416,9 @@ elif [ "$mode" = editor ]; then
 elif [ "$mode" = menus ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   menu_test
+elif [ "$mode" = popups ]; then
+  . "$QM_E2E_DIR/popup_steps.sh"
+  popup_test
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

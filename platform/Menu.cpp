@@ -1,7 +1,9 @@
 // The menu model and its pop-ups: GtkMenu on a display, placed over the view's content where
-// it is shown (a nested main loop until the menu is deactivated; the chosen item is recorded
-// on activation, and a key equivalent of the window dismisses it and runs its item after),
-// the test's answer without.
+// it is shown, or where no item lies under the pointer when it does not fit there (a nested
+// main loop until the menu is deactivated; the chosen item is recorded on activation, the
+// release of the press that opened it chooses only after the pointer moved onto the item,
+// and a key equivalent of the window dismisses it and runs its item after), the test's
+// answer without.
 #include "platform/Menu.h"
 
 #include "platform/Display.h"
@@ -53,6 +55,7 @@ struct PopUpRun
   // The window's item whose key equivalent dismissed it.
   Ref<Menu> keyMenu;
   int keyIndex = -1;
+  PopUpPress press;  // the opening press's release
 };
 
 // The pop-ups running now, innermost last.
@@ -121,6 +124,7 @@ GtkWidget* NewPopUpSubmenu(Menu* menu, PopUpRun* run)
   g_signal_connect_data(gm, "show", G_CALLBACK(OnPopUpSubmenuShow), new ItemRef{run, menu, -1}, FreeItemRef,
                         GConnectFlags(0));
   g_signal_connect(gm, "key-press-event", G_CALLBACK(OnPopUpKey), run);
+  run->press.Watch(gm);
   return gm;
 }
 
@@ -222,7 +226,7 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
   if (!gw) return HeadlessChoice(this, opening);
   // The content's own coordinates, top-down.
   const Point base = over->ConvertPointToView(p, nullptr);
-  const GdkRectangle at{(int)std::floor(base.x + 0.5), (int)std::floor(w->ContentSize().h - base.y + 0.5), 1, 1};
+  GdkRectangle at{(int)std::floor(base.x + 0.5), (int)std::floor(w->ContentSize().h - base.y + 0.5), 1, 1};
   PopUpRun run;
   run.top = this;
   run.opening = &opening;
@@ -235,9 +239,14 @@ Menu::Choice Menu::PopUp(View* over, Point p, const std::function<void(Menu*)>& 
   run.loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect(gm, "deactivate", G_CALLBACK(OnDeactivate), run.loop);
   g_signal_connect(gm, "key-press-event", G_CALLBACK(OnPopUpKey), &run);
+  run.press.Watch(gm);
+  // A place of our own is kept as it is, slid onto the screen at most.
+  if (PlaceAwayFromPointer(gm, gw, &at))
+    g_object_set(gm, "anchor-hints", GdkAnchorHints(GDK_ANCHOR_SLIDE | GDK_ANCHOR_RESIZE), nullptr);
   GdkEvent* trigger = TriggerEvent(gw);
   gtk_menu_popup_at_rect(GTK_MENU(gm), gw, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   gdk_event_free(trigger);
+  run.press.Begin(gm);
   g_popUps.push_back(&run);
   {
     // A quit closes the pop-up with no choice (its deactivation ends the loop).

@@ -244,7 +244,8 @@ GtkWidget* MappedItem(const Menu* menu, int index)
   return it != Shown().end() && gtk_widget_get_mapped(it->second) ? it->second : nullptr;
 }
 
-// Where a widget's area lies on the X screen, in root-window pixels.
+}  // namespace
+
 bool WidgetOnScreen(GtkWidget* w, int* x, int* y, int* width, int* height)
 {
   GtkWidget* top = gtk_widget_get_toplevel(w);
@@ -258,8 +259,6 @@ bool WidgetOnScreen(GtkWidget* w, int* x, int* y, int* width, int* height)
   *height = gtk_widget_get_allocated_height(w);
   return true;
 }
-
-}  // namespace
 
 bool testing::MenuItemOnScreen(const Menu* menu, int index, int* x, int* y)
 {

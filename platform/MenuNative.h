@@ -39,4 +39,34 @@ Menu::Choice OpenMenuKeyItem(Window* window, const GdkEventKey* e);
 // the bar is open, a key equivalent of the window closes it and chooses its item.
 GtkWidget* NewGtkMenuBar(Menu* menu, Window* window);
 
+// Where a widget's area lies on the X screen, in root-window pixels.
+bool WidgetOnScreen(GtkWidget* w, int* x, int* y, int* width, int* height);
+
+// For a pop-up gm about to open with its top left corner at the anchor at (over's
+// coordinates): when it would not fit on the screen there, or would open with an item under
+// the pointer, moves at to a place with no item under the pointer (above the anchor, above the
+// pointer or beside it) and answers true; false leaves GTK's own placement.
+bool PlaceAwayFromPointer(GtkWidget* gm, GdkWindow* over, GdkRectangle* at);
+
+// The press that opened a pop-up: its release chooses nothing unless the pointer has moved
+// onto the item after the menu appeared (GTK's own menus choose on a release half a second
+// after the press wherever the pointer is). Lives as long as the pop-up's menus.
+class PopUpPress
+{
+public:
+  // Notes, once the top menu is on the screen, whether a button is held and the item under
+  // the pointer.
+  void Begin(GtkWidget* topMenu);
+  // Filters the pointer's events in a menu of the pop-up (the top one and each submenu).
+  void Watch(GtkWidget* menu);
+
+private:
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self);
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer self);
+
+  bool mHeld = false;
+  bool mMoved = false;
+  const GtkWidget* mStartItem = nullptr;  // compared only: it may be gone
+};
+
 }  // namespace platform

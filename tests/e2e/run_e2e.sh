@@ -32,6 +32,8 @@
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
 #                         not UTF-8 loads, the choosers' titles
+#   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
+#                         press low on the screen: the release alone chooses nothing
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
@@ -463,6 +465,9 @@ elif [ "$mode" = redraw ]; then
 elif [ "$mode" = files ]; then
   . "$QM_E2E_DIR/file_steps.sh"
   files_test
+elif [ "$mode" = popups ]; then
+  . "$QM_E2E_DIR/popup_steps.sh"
+  popup_test
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

@@ -3,7 +3,9 @@
 // shows where it was asked, TrackPopupMenu blocks until an item is chosen by a real click
 // or key, or the menu is dismissed, and then answers as its flags say (the command id, or
 // WM_COMMAND and 1, or 0). The window takes clicks as before once the menu has gone. A key
-// equivalent of the window's bar pressed in an open pop-up dismisses it, then runs.
+// equivalent of the window's bar pressed in an open pop-up dismisses it, then runs. A menu too
+// tall for the screen around the pointer opens under no item, and the release of the press
+// that opened it, held, chooses nothing unless the pointer moved onto an item.
 // Skipped without a display.
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,6 +99,17 @@ struct PopUpWindow
     return n;
   }
 };
+
+// Where the pointer is on the X screen, as xdotool reads it.
+bool PointerOnScreen(int* x, int* y)
+{
+  platform::SyncDisplay();
+  FILE* f = popen("xdotool getmouselocation 2>/dev/null", "r");
+  if (!f) return false;
+  const bool read = std::fscanf(f, "x:%d y:%d", x, y) == 2;
+  pclose(f);
+  return read;
+}
 
 platform::Menu* Sub(HMENU menu) { return SASH_MenuOf(GetSubMenu(menu, 4)); }
 
@@ -270,6 +285,94 @@ TEST(SashPopUpMenuX11, WindowKeyEquivalentsDismissAndRunAfter)
   for (int id : {101, 103, 304}) EXPECT_EQ(t.Commands(id), 0) << id;
   SetMenu(t.win, nullptr);
   DestroyMenu(bar);
+}
+
+// A menu of 32 items opened by a held right press: too tall to open below or above the
+// pointer, it opens beside it, with the pointer on no item. Let go where it opened, even after
+// GTK's half second, the press chooses nothing and the menu stays open; dragged onto an item
+// and let go there, it chooses that item.
+TEST(SashPopUpMenuX11, AHeldPressChoosesOnlyWhereThePointerMoved)
+{
+  QM_REQUIRE_DISPLAY();
+  PopUpWindow t;
+  ASSERT_NE(t.w, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < 32; i++) names.push_back("Item " + std::to_string(i));
+  std::vector<SASH_MenuTemplateEntry> entries;
+  for (int i = 0; i < 32; i++) entries.push_back({names[(size_t)i].c_str(), (unsigned short)(201 + i), 0});
+  entries.push_back({SASH_MENU_END_MARK, 0, 0});
+  HMENU tall = CreatePopupMenu();
+  SASH_GenerateMenuFromList(tall, entries.data(), (int)entries.size());
+  std::swap(t.menu, tall);
+  t.openOn = WM_RBUTTONDOWN;
+  ShowWindow(H(t.view), SW_SHOW);
+  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
+  const std::string xid = std::to_string(t.w->NativeId());
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  platform::Menu* menu = SASH_MenuOf(t.menu);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point opened;
+  // The menu's place and the pointer's, once it shows.
+  auto whenOpen = [&] {
+    return Script::Step{[] { return platform::testing::PopUpShown() != nullptr; },
+                        [&] {
+                          opened = Clock::now();
+                          int x = 0, y = 0, width = 0, height = 0, px = 0, py = 0;
+                          ASSERT_TRUE(platform::testing::MenuOnScreen(menu, &x, &y, &width, &height));
+                          ASSERT_TRUE(PointerOnScreen(&px, &py));
+                          EXPECT_FALSE(px >= x && px < x + width && py >= y && py < y + height)
+                            << "menu " << width << "x" << height << "+" << x << "+" << y << ", pointer " << px << " "
+                            << py;
+                        }};
+  };
+  // Done once the press has been held past GTK's half second.
+  auto held = [&](std::string act) {
+    return Script::Step{[&] { return Clock::now() - opened > std::chrono::milliseconds(800); },
+                        [act] { EXPECT_TRUE(qmtest::XTest(act)); }};
+  };
+  struct Case
+  {
+    const char* what;
+    std::vector<Script::Step> input;
+    int want;
+  };
+  Clock::time_point released;
+  const Case cases[] = {
+    {"let go where it opened",
+     {whenOpen(),
+      held("mouseup 3"),
+      {[&] { return true; }, [&] { released = Clock::now(); }},
+      // Still open a second on: nothing was chosen, and Escape closes it.
+      {[&] { return Clock::now() - released > std::chrono::seconds(1); },
+       [&] {
+         EXPECT_NE(platform::testing::PopUpShown(), nullptr);
+         qmtest::XTest("key Escape");
+       }}},
+     0},
+    {"dragged onto an item",
+     {whenOpen(),
+      {[&] { return Clock::now() - opened > std::chrono::milliseconds(800); },
+       [&] {
+         int x = 0, y = 0;
+         ASSERT_TRUE(platform::testing::MenuItemOnScreen(menu, 5, &x, &y));
+         EXPECT_TRUE(qmtest::XTest("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mouseup 3"));
+       }}},
+     206},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    t.rec.log.clear();
+    t.flags = TPM_RETURNCMD;
+    const size_t before = t.results.size();
+    Script script(c.input, false);
+    ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 40 50 mousedown 3"));
+    ASSERT_TRUE(qmtest::WaitFor([&] { return t.results.size() == before + 1; }));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(t.results.back(), c.want);
+  }
+  std::swap(t.menu, tall);
+  DestroyMenu(tall);
 }
 
 }  // namespace

@@ -160,6 +160,17 @@ start_editor_window() {
   [ "${size%x*}" = 884 ] || fail "the window is $size, want the editor 884 wide"
 }
 
+# A display with a window manager, the JACK server and the settings files, then the editor's
+# window at its default size: where the tests of menus, redraws and quits start.
+start_managed_editor() {
+  start_display
+  start_window_manager
+  start_jack
+  jack_settings
+  mkdir -p "$files"
+  start_editor_window
+}
+
 menu_test() {
   start_display
   start_jack

@@ -137,15 +137,7 @@ hold_without_move() {  # tool-index screen-y y0 y1
 }
 
 popup_test() {
-  start_display
-  start_window_manager
-  start_jack
-  jack_settings
-  start_with_window
-  local size
-  size=$(window_size)
-  top=$((${size#*x} - 670))
-  [ "${size%x*}" = 884 ] || fail "the window is $size, want the editor 884 wide"
+  start_managed_editor
   # Each button some 60 pixels above the screen's bottom: no tool menu fits below it, and
   # each opens above.
   local t

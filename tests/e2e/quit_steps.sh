@@ -78,14 +78,8 @@ save_in_chooser() {  # path
 
 quit_test() {
   local box x y w h before
-  start_display
-  start_window_manager
-  start_jack
-  jack_settings
-  mkdir -p "$files"
-
   # Nothing changed since the start: Ctrl+Q quits at once.
-  start_editor_window
+  start_managed_editor
   scale=0.5
   focus "$main"
   xdotool key ctrl+q

@@ -177,12 +177,7 @@ state_changes() {
 }
 
 redraw_test() {
-  start_display
-  start_window_manager
-  start_jack
-  jack_settings
-  mkdir -p "$files"
-  start_editor_window
+  start_managed_editor
   client 90 wait-ports 60 || fail "ports"
   program_changes
   state_changes

@@ -172,7 +172,6 @@ stage "format check"
 bash tools/format_check.sh
 bash tools/boundary_check.sh
 # The configures run side by side: each is mostly waiting for small compiler checks.
-source tools/build_options.sh
 configure build-test "${normal_options[@]}"
 configure build-asan "${asan_options[@]}"
 configure build-tsan "${tsan_options[@]}"

@@ -2,16 +2,12 @@
 // basic shapes, transforms, colours, lengths and style attributes into events, and the
 // context of ICanvasSVGReader.h gathers them into the document model of ICanvasSVG.h.
 //
-// This unit holds ParseSVG and the walk itself, with the attribute loading of svg, g and
-// defs; the other elements' attribute loading
-// is in ICanvasSVGParseShapes.cpp, ICanvasSVGParsePath.cpp, ICanvasSVGParsePoints.cpp and
-// ICanvasSVGParseGradients.cpp, and SVG++'s value parsers in ICanvasSVGParsers*.cpp. The
-// shapes and paints themselves are built in ICanvasSVGModel.cpp, apart from SVG++.
+// This unit holds ParseSVG and the walk itself; the elements' attribute loading is in
+// ICanvasSVGParseGroups.cpp, ICanvasSVGParseShapes.cpp, ICanvasSVGParsePath.cpp,
+// ICanvasSVGParsePoints.cpp and ICanvasSVGParseGradients.cpp, and SVG++'s value parsers in
+// ICanvasSVGParsers*.cpp. The shapes and paints themselves are built in ICanvasSVGModel.cpp,
+// apart from SVG++.
 #include "ICanvas/ICanvasSVGReader.h"
-
-QM_SVG_ATTRIBUTES_DEFINE(svg)
-QM_SVG_ATTRIBUTES_DEFINE(g)
-QM_SVG_ATTRIBUTES_DEFINE(defs)
 
 namespace ideck::icanvas {
 

@@ -131,10 +131,18 @@ function(qm_bench name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# qm_test_needs(targets...): what the tests run besides their own binaries (the application,
-# tools, modules they load). `cmake --build DIR --target qm_tests` builds all of it and no more.
+# qm_test_needs(targets... LABEL label): what the tests of a label run besides their own
+# binaries (the application, tools, modules they load). `cmake --build DIR --target qm_tests`
+# builds all of it and no more; `--target qm_tests_<label>` what that label's tests need
+# (tools/test.sh --only).
 function(qm_test_needs)
-  set_property(GLOBAL APPEND PROPERTY QM_TEST_TARGETS ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "" ${ARGN})
+  if(NOT A_LABEL)
+    message(FATAL_ERROR "qm_test_needs(${ARGN}): which label's tests need them (LABEL)?")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QM_TEST_TARGETS ${A_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY QM_TEST_TARGETS_${A_LABEL} ${A_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY QM_TEST_NEEDS_LABELS ${A_LABEL})
 endfunction()
 
 # Registers every test case of a GoogleTest binary with CTest under a label (and, with a
@@ -142,7 +150,7 @@ endfunction()
 # home and settings folders of their own inside the build tree, never the user's. Leak
 # checks pass over the font libraries' process-lifetime caches (tests/lsan-gui.supp).
 function(qm_discover_tests target label)
-  qm_test_needs(${target})
+  qm_test_needs(${target} LABEL ${label})
   qm_unity_tests(${target})
   # Test code itself is compiled at QM_TEST_CODE_OPT (by default -O1 in optimized builds):
   # GoogleTest's macros make large functions whose -O2 compile cost a third of the build,

@@ -1,5 +1,7 @@
-# The CMake presets of the test command's builds, sourced by tools/test.sh, tools/fuzz.sh and
-# tools/build_time.sh so that all three build alike. Their options are in CMakePresets.json
+# The options of the application's build (tools/run.sh, in build/) and the CMake presets of
+# the test command's builds (build-test/, build-asan/, build-tsan/), sourced by tools/run.sh,
+# tools/test.sh, tools/fuzz.sh and tools/build_time.sh so that they all build alike. The
+# folders differ, so that running one command after the other rebuilds nothing. Their options are in CMakePresets.json
 # (test, test-asan, test-tsan; an editor or a debugger takes them from there too); why they
 # are what they are:
 #
@@ -32,7 +34,14 @@
 # build (no NDEBUG), instrumented for coverage: the libFuzzer targets build in it too
 # (tools/fuzz.sh), so one build of the libraries serves the sanitizer tests and the fuzzing.
 # At -O1 its tests take about a quarter less processor time than at -O0.
+# The application's build is optimized as the test build is, without debug information (a
+# third of the compile time, and most of the binary's size), without the tests (QM_TESTS: no
+# GoogleTest needed) and without any of the test builds' options: each is given here, so
+# that a build folder once configured otherwise takes the application's options again.
 # shellcheck disable=SC2034
+app_options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
+  -DQM_TESTS=OFF -DQM_BENCH=OFF -DQM_WERROR=OFF -DQM_CHECKS=OFF -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=OFF -DQM_ALL_SOURCES=OFF
+  -DQM_UNITY=ON -DQM_UNITY_BATCH=16)
 normal_options=(--preset test)
 asan_options=(--preset test-asan)
 tsan_options=(--preset test-tsan)

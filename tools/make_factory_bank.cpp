@@ -5,9 +5,12 @@
 //
 // The instrument reads and creates its settings file when it is built, so the tool points
 // the settings folder at a scratch folder of its own: the user's settings neither reach the
-// bank nor are touched.
+// bank nor are touched. Built, the instrument also loads the factory bank, the very file this
+// tool makes: on a first build it is not there yet, and the instrument's report of that (an
+// "Error:" line in a build that went well) is kept out of the tool's output.
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +27,32 @@ std::string MakeScratchFolder()
   if (!mkdtemp(pattern.data())) return "";
   return pattern;
 }
+
+// Standard error sent to /dev/null while it lives, then back.
+class QuietErrors
+{
+public:
+  QuietErrors() : mSaved(dup(STDERR_FILENO))
+  {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    fflush(stderr);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietErrors()
+  {
+    if (mSaved < 0) return;
+    fflush(stderr);
+    dup2(mSaved, STDERR_FILENO);
+    close(mSaved);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+  int mSaved;
+};
 
 void RemoveScratchFolder(const std::string& folder)
 {
@@ -53,7 +82,11 @@ int main(int argc, char** argv)
   bool ok = false;
   {
     ideck::InstanceInfo info;
-    Quavermill* plug = new Quavermill(info);
+    Quavermill* plug = nullptr;
+    {
+      QuietErrors quiet;
+      plug = new Quavermill(info);
+    }
     // Whatever the instrument loaded at construction (an older factory bank among them) is
     // replaced program by program.
     for (int i = 0; i < plug->NPresets(); ++i)

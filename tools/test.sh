@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: in a normal build (warnings are
-# errors), in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests that
-# run more than one thread in a ThreadSanitizer build; then fuzzes. The sanitizer builds build
-# only what their tests need (the qm_tests target), beside the normal build's tests, and their
-# two test runs go side by side.
+# Installs what is needed, builds, and runs every test: in a normal build (build-test/,
+# warnings are errors), in a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), and the tests that run more than one thread in a ThreadSanitizer build
+# (build-tsan/); then fuzzes. The sanitizer builds build only what their tests need (the
+# qm_tests target), beside the normal build's tests, and their two test runs go side by side.
 # Every test run has a virtual display; tests that need none ignore it. The last line sums up
 # every test run: "N passed, N failed".
+#
+#   bash tools/test.sh                        everything, as CI runs it
+#   bash tools/test.sh --only LABEL [ARGS]    one label's tests in the normal build (built
+#                                             first: that label's binaries and what they run)
+#   bash tools/test.sh --only REGEX [ARGS]    the tests whose names match (every test built)
+#   bash tools/test.sh --bench NAME [ARGS]    builds bench/NAME.cpp and runs it
+#
+# ARGS go to ctest (e.g. --only engine -R SeqClock) or to the benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=all
+if [ $# -gt 0 ]; then
+  case "$1" in
+    --only | --bench)
+      [ $# -ge 2 ] || { echo "usage: bash tools/test.sh [--only LABEL|REGEX | --bench NAME] [ARGS...]" >&2; exit 2; }
+      mode=${1#--}
+      what=$2
+      shift 2
+      ;;
+    *) echo "usage: bash tools/test.sh [--only LABEL|REGEX | --bench NAME] [ARGS...]" >&2; exit 2 ;;
+  esac
+fi
 # stage NAME: marks where each stage starts, with the time since the command started and
 # the processor time (user and system) that it and its ended children have taken so far.
 ticks=$(getconf CLK_TCK)
@@ -16,15 +36,11 @@ stage() {
   read -r -a st </proc/$$/stat
   echo "=== $1 (after $((SECONDS / 60)) min $((SECONDS % 60)) s; processor time $(((st[13] + st[14] + st[15] + st[16]) / ticks)) s)"
 }
-bash tools/setup.sh
+bash tools/setup.sh test
 # JACK's machine-wide table holds at most eight servers, and servers killed without a clean
 # end (by earlier runs, say) keep their entries. With no server running, every entry is
 # stale: the table goes, and the first server makes a new one.
 if ! pgrep -x jackd >/dev/null; then rm -f /dev/shm/jack-shm-registry; fi
-# The formatted folders stay formatted, and only platform/ includes the platform libraries.
-stage "format check"
-bash tools/format_check.sh
-bash tools/boundary_check.sh
 jobs=$(nproc)
 # Ninja's own default: two compiles more than cores, so that the build keeps its share of a
 # machine that others load too.
@@ -60,7 +76,8 @@ cleanup() {
   # shellcheck disable=SC2086
   [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null && wait $xvfb_pid 2>/dev/null
   stage "end"
-  summary "$rc"
+  # A benchmark's own output is its result.
+  [ "$mode" = bench ] || summary "$rc"
   rm -rf "$log" "$tmp"
 }
 trap cleanup EXIT
@@ -119,15 +136,49 @@ half_jack_slots() {
 # take turns on a second one, where no other test's window can cover theirs.
 start_display DISPLAY
 start_display QM_INPUT_DISPLAY
-# The configures run side by side: each is mostly waiting for small compiler checks.
 source tools/build_options.sh
-configure build "${normal_options[@]}"
+
+# --only: one label's tests, or the tests whose names match, in the normal build.
+run_only() {
+  configure build-test "${normal_options[@]}"
+  configured build-test
+  local target=qm_tests filter=(-R "$what")
+  if ninja -C build-test -t query "qm_tests_$what" >/dev/null 2>&1; then
+    target=qm_tests_$what
+    filter=(-L "^$what\$")
+  fi
+  stage "building $target"
+  cmake --build build-test -j "$build_jobs" --target "$target"
+  stage "tests"
+  run_tests build-test --timeout 300 "${filter[@]}" "$@"
+  grep -q "tests passed, [0-9]* tests failed out of [1-9]" "$log" || { echo "no test matched \"$what\""; exit 1; }
+}
+# --bench: one benchmark program of the normal build.
+run_bench() {
+  configure build-test "${normal_options[@]}"
+  configured build-test
+  stage "building bench_${what#bench_}"
+  cmake --build build-test -j "$build_jobs" --target "bench_${what#bench_}"
+  stage "bench_${what#bench_}"
+  "build-test/bin/bench_${what#bench_}" "$@"
+}
+case "$mode" in
+  only) run_only "$@"; exit 0 ;;
+  bench) run_bench "$@"; exit 0 ;;
+esac
+
+# The formatted folders stay formatted, and only platform/ includes the platform libraries.
+stage "format check"
+bash tools/format_check.sh
+bash tools/boundary_check.sh
+# The configures run side by side: each is mostly waiting for small compiler checks.
+configure build-test "${normal_options[@]}"
 configure build-asan "${asan_options[@]}"
 configure build-tsan "${tsan_options[@]}"
 
 stage "normal build"
-configured build
-cmake --build build -j "$build_jobs"
+configured build-test
+cmake --build build-test -j "$build_jobs"
 # The normal tests mostly wait on JACK servers, processes and the display: the sanitizer
 # builds compile beside them, on what the tests leave of the processors. Their output
 # follows the tests'.
@@ -142,7 +193,7 @@ build_sanitizers() {
 build_sanitizers >"$tmp/sanitizer-builds.log" 2>&1 &
 builds_pid=$!
 tests_rc=0
-run_tests build --timeout 300 || tests_rc=$?
+run_tests build-test --timeout 300 || tests_rc=$?
 builds_rc=0
 wait "$builds_pid" || builds_rc=$?
 stage "sanitizer builds ended"

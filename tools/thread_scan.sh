@@ -7,7 +7,7 @@
 # suites out, as it has nothing to check there. Run it under the test command's environment
 # (displays included) on a normal build, e.g.
 #
-#   bash tools/thread_scan.sh build/bin/test_engine build/bin/test_sash ...
+#   bash tools/thread_scan.sh build-test/bin/test_engine build-test/bin/test_sash ...
 set -euo pipefail
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -1,0 +1,6 @@
+// The SVG reader's attribute loading for polyline and polygon: a unit of its own, as SVG++'s
+// attribute dispatch is heavy to compile for each element (ICanvasSVGReader.h).
+#include "ICanvas/ICanvasSVGReader.h"
+
+QM_SVG_ATTRIBUTES_DEFINE(polyline)
+QM_SVG_ATTRIBUTES_DEFINE(polygon)

@@ -1,0 +1,23 @@
+// SVG++'s colour parser, compiled apart from the SVG reader's walk (ICanvasSVGParsers.h) for the
+// types the walk uses.
+#include "ICanvas/ICanvasSVGParsers.h"
+
+#include "KIT/KIT_ThirdParty.h"
+QM_THIRD_PARTY_BEGIN
+#include <svgpp/factory/icc_color_stub.hpp>
+#include <svgpp/factory/integer_color.hpp>
+#include <svgpp/factory/unitless_length.hpp>
+#include <svgpp/parser/external_function/parse_color_impl.hpp>
+
+// The reader's colours: integers 0xRRGGBB, SVG++'s default.
+using ColorFactory = svgpp::factory::color::integer<int, svgpp::factory::color::rgb8_policy>;
+using IccFactory = svgpp::factory::icc_color::stub;
+using Color = boost::tuple<ColorFactory::color_type, boost::optional<IccFactory::icc_color_type>>;
+
+template bool svgpp::detail::parse_color<ColorFactory, const char*, svgpp::tag::source::attribute>(
+  const char*&, const char*, svgpp::tag::source::attribute, ColorFactory::color_type&);
+template bool svgpp::detail::parse_color<ColorFactory, const char*, svgpp::tag::source::css>(const char*&, const char*,
+                                                                                             svgpp::tag::source::css,
+                                                                                             ColorFactory::color_type&);
+
+QM_THIRD_PARTY_END

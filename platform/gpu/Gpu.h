@@ -326,6 +326,9 @@ public:
   // The same for a four-channel texture, with the bytes of each pixel in the order of order
   // (RGBA8Unorm or BGRA8Unorm) whatever the texture's own.
   bool GetBytes(void* bytes, size_t bytesPerRow, Region region, int level, PixelFormat order) const;
+  // Whether the device that made the texture is lost (see Device::IsLost), asking the driver
+  // on the main thread: a reset since the last commit or read-back is seen here too.
+  bool DeviceLost() const;
 
 private:
   friend struct DeviceImpl;

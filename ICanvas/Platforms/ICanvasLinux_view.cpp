@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "KIT/KIT_StartupTrace.h"
@@ -27,6 +28,7 @@ ICanvasView::ICanvasView(ICanvasLinux* graphics)
 {
   mLayer->SetPixelFormat(platform::gpu::PixelFormat::BGRA8Unorm);
   mLayer->SetPresentHandler([this](const std::shared_ptr<platform::gpu::Texture>&) { OnPresent(); });
+  mPresenter.SetLostHandler([this] { mDeviceLost = true; });
   StartTimer(FrameIntervalMs());
 }
 
@@ -57,6 +59,7 @@ void ICanvasView::StartTimer(unsigned intervalMs)
 void ICanvasView::Tick()
 {
   ++mTicks;
+  if (RendererLost()) RecoverRenderer();
   if (Render())
     mIdleTicks = 0;
   else if (!mIdle && ++mIdleTicks >= std::max(1, mGraphics ? mGraphics->FPS() : 1))
@@ -64,6 +67,26 @@ void ICanvasView::Tick()
     mIdle = true;
     StartTimer(kIdleIntervalMs);
   }
+}
+
+bool ICanvasView::RendererLost()
+{
+  if (mRendererFailed || !mGraphics) return false;
+  const std::shared_ptr<platform::gpu::Device> device = mLayer->GetDevice();
+  return mDeviceLost || (device && device->CheckLost());
+}
+
+void ICanvasView::RecoverRenderer()
+{
+  mDeviceLost = false;
+  // Audio and MIDI run on their own threads and never wait for the editor.
+  if (mGraphics->RebuildRenderer())
+  {
+    Wake();
+    return;
+  }
+  mRendererFailed = true;
+  fprintf(stderr, "The editor cannot draw: its graphics device was lost and no new one could be made.\n");
 }
 
 void ICanvasView::Wake()

@@ -91,6 +91,10 @@ private:
   // A rectangle of the presented frame's pixels in view points.
   platform::Rect ToViewRect(const platform::gpu::Region& px) const;
   void Tick();
+  // Whether the renderer's device is lost, as a read-back found it or the driver says now;
+  // and the renderer made again after that (once told, when it cannot be).
+  bool RendererLost();
+  void RecoverRenderer();
   void StartTimer(unsigned intervalMs);
   unsigned FrameIntervalMs() const;
   void CommitTextEntry();
@@ -104,6 +108,8 @@ private:
   // what its frame composited.
   platform::gpu::Presenter mPresenter;
   std::vector<platform::gpu::Region> mChanged;  // kept from frame to frame: no allocation per frame
+  bool mDeviceLost = false;  // a read-back found the device lost
+  bool mRendererFailed = false;  // no new device could be made: nothing more is tried
   float mPrevX = 0.f, mPrevY = 0.f;
   bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release
   int mFramesDrawn = 0;

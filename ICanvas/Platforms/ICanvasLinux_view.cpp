@@ -73,7 +73,9 @@ bool ICanvasView::RendererLost()
 {
   if (mRendererFailed || !mGraphics) return false;
   const std::shared_ptr<platform::gpu::Device> device = mLayer->GetDevice();
-  return mDeviceLost || (device && device->CheckLost());
+  if (mDeviceLost || (device && device->IsLost())) return true;
+  // A frame's commit finds a loss; at idle nothing is drawn, so the driver is asked.
+  return mIdle && device && device->CheckLost();
 }
 
 void ICanvasView::RecoverRenderer()

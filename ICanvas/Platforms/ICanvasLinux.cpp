@@ -16,6 +16,7 @@
 #include "ICanvas/Image/ICanvasImagePreload.h"
 #include "ICanvas/Platforms/ICanvasLinux_view.h"
 #include "ICanvas/Platforms/ICanvasPlatformMenu.h"
+#include "IDeck/IDeckParameter.h"
 #include "KIT/KIT_StartupTrace.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "platform/Cursor.h"
@@ -97,6 +98,26 @@ void ICanvasLinux::CloseWindow()
   view->RemoveFromSuperview();
   mView = nullptr;
   OnViewDestroyed();
+}
+
+bool ICanvasLinux::RebuildRenderer()
+{
+  if (!mView) return false;
+  GetView()->EndUserInput();
+  platform::gpu::Layer* layer = GetView()->GetLayer();
+  // What was made on the lost device goes with it; the layer takes the new shared device.
+  OnViewDestroyed();
+  layer->SetDevice(nullptr);
+  OnViewInitialized(layer);
+  if (!GetDrawContext()) return false;
+  DrawResize();
+  mDelegate->LayoutUI(this);
+  UpdateTooltips();
+  // The controls made anew show their parameters, as on opening.
+  for (int i = 0; i < mDelegate->NParams(); ++i)
+    SendParameterValueFromDelegate(i, mDelegate->GetParam(i)->GetNormalized());
+  SetAllControlsDirty();
+  return true;
 }
 
 void ICanvasLinux::PlatformResize(bool)

@@ -29,6 +29,11 @@ public:
   // parent: a platform::View* to add the editor's view to, or null. Answers the view.
   void* OpenWindow(void* parent) override;
   void CloseWindow() override;
+  // Makes the renderer again on a new GPU device after the old one was lost: the device, the
+  // images and fonts (the layout loads them again, its controls attached anew with the values
+  // of their parameters) and the main framebuffer; the next frame is drawn whole. False when
+  // no new device could be made: the editor then draws nothing, and takes events as before.
+  bool RebuildRenderer();
   void* GetWindow() override;
   bool WindowIsOpen() override { return GetWindow() != nullptr; }
   void PlatformResize(bool parentHasResized) override;

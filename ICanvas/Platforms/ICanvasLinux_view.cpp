@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "ICanvas/Platforms/ICanvasLinux.h"
 #include "KIT/KIT_StartupTrace.h"
@@ -27,6 +28,7 @@ ICanvasView::ICanvasView(ICanvasLinux* graphics)
 {
   mLayer->SetPixelFormat(platform::gpu::PixelFormat::BGRA8Unorm);
   mLayer->SetPresentHandler([this](const std::shared_ptr<platform::gpu::Texture>&) { OnPresent(); });
+  mPresenter.SetLostHandler([this] { mDeviceLost = true; });
   StartTimer(FrameIntervalMs());
 }
 
@@ -57,6 +59,7 @@ void ICanvasView::StartTimer(unsigned intervalMs)
 void ICanvasView::Tick()
 {
   ++mTicks;
+  if (RendererLost()) RecoverRenderer();
   if (Render())
     mIdleTicks = 0;
   else if (!mIdle && ++mIdleTicks >= std::max(1, mGraphics ? mGraphics->FPS() : 1))
@@ -64,6 +67,28 @@ void ICanvasView::Tick()
     mIdle = true;
     StartTimer(kIdleIntervalMs);
   }
+}
+
+bool ICanvasView::RendererLost()
+{
+  if (mRendererFailed || !mGraphics) return false;
+  const std::shared_ptr<platform::gpu::Device> device = mLayer->GetDevice();
+  if (mDeviceLost || (device && device->IsLost())) return true;
+  // A frame's commit finds a loss; at idle nothing is drawn, so the driver is asked.
+  return mIdle && device && device->CheckLost();
+}
+
+void ICanvasView::RecoverRenderer()
+{
+  mDeviceLost = false;
+  // Audio and MIDI run on their own threads and never wait for the editor.
+  if (mGraphics->RebuildRenderer())
+  {
+    Wake();
+    return;
+  }
+  mRendererFailed = true;
+  fprintf(stderr, "The editor cannot draw: its graphics device was lost and no new one could be made.\n");
 }
 
 void ICanvasView::Wake()
@@ -106,41 +131,31 @@ void ICanvasView::OnPresent()
 bool ICanvasView::Present(const platform::gpu::Texture& tex)
 {
   if (!mGraphics) return false;
-  const int w = tex.Width(), h = tex.Height();
-  if (w != mPixelW || h != mPixelH)
-  {
-    // Not cleared: a new size comes with a frame of the whole drawable.
-    mPixels.reset(new uint32_t[(size_t)w * (size_t)h]);
-    mPixelW = w;
-    mPixelH = h;
-  }
   const IRECTList& region = mGraphics->GetPresentRegion();
-  std::vector<platform::Rect>& shown = mShown;  // kept from frame to frame: no allocation per frame
-  shown.clear();
+  mChanged.clear();
   for (int i = 0; i < region.Size(); ++i)
   {
     const IRECT& r = region.Get(i);
-    const platform::gpu::Region px{(int)r.L, (int)r.T, (int)r.W(), (int)r.H()};
-    if (tex.GetBytes(mPixels.get() + (size_t)px.y * (size_t)w + px.x, (size_t)w * 4, px, 0,
-                     platform::gpu::PixelFormat::BGRA8Unorm))
-      shown.push_back(ToViewRect(r));
+    mChanged.push_back({(int)r.L, (int)r.T, (int)r.W(), (int)r.H()});
   }
+  const std::vector<platform::gpu::Region>& read = mPresenter.Update(tex, mChanged);
   mGraphics->TakePresentRegion();
   // Shown at once, as a presented drawable is; the window redraws and shows each piece alone.
   platform::Window* win = GetWindow();
-  for (const platform::Rect& r : shown)
+  for (const platform::gpu::Region& r : read)
   {
-    SetNeedsDisplayInRect(r);
+    SetNeedsDisplayInRect(ToViewRect(r));
     if (win) win->DisplayIfNeeded(true);
   }
   return true;
 }
 
-platform::Rect ICanvasView::ToViewRect(const IRECT& px) const
+platform::Rect ICanvasView::ToViewRect(const platform::gpu::Region& px) const
 {
   // The frame's pixels cover the view as Draw shows them.
-  const double sx = (double)mGraphics->WindowWidth() / mPixelW, sy = (double)mGraphics->WindowHeight() / mPixelH;
-  return {px.L * sx, px.T * sy, px.W() * sx, px.H() * sy};
+  const double sx = (double)mGraphics->WindowWidth() / mPresenter.Width();
+  const double sy = (double)mGraphics->WindowHeight() / mPresenter.Height();
+  return {px.x * sx, px.y * sy, px.width * sx, px.height * sy};
 }
 
 void ICanvasView::SetFrame(const platform::Rect& frame)
@@ -152,10 +167,9 @@ void ICanvasView::SetFrame(const platform::Rect& frame)
 
 void ICanvasView::Draw(platform::Graphics& g, const platform::Rect&)
 {
-  if (!mPixels || !mGraphics) return;
+  if (!mGraphics) return;
   // The frame covers the view at the window's pixel density; the editor is opaque.
-  g.DrawPixels(mPixels.get(), mPixelW, mPixelH, mPixelW * 4, false,
-               {0, 0, (double)mGraphics->WindowWidth(), (double)mGraphics->WindowHeight()});
+  mPresenter.Paint(g, {0, 0, (double)mGraphics->WindowWidth(), (double)mGraphics->WindowHeight()});
 }
 
 // ---- pointer events ----

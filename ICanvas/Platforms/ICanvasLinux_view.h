@@ -13,11 +13,7 @@
 #include "ICanvas/ICanvasTypes.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
-
-namespace platform::gpu {
-class Layer;
-class Texture;
-}  // namespace platform::gpu
+#include "platform/gpu/Presenter.h"
 
 namespace ideck::icanvas {
 
@@ -65,7 +61,7 @@ public:
   platform::View* GetTextFieldView() const { return mTextFieldView.get(); }
 
   bool IsFlipped() const override { return true; }
-  bool IsOpaque() const override { return mGraphics && mPixels; }
+  bool IsOpaque() const override { return mGraphics && mPresenter.HasFrame(); }
   bool AcceptsFirstResponder() const override { return true; }
   void SetFrame(const platform::Rect& frame) override;
   void Draw(platform::Graphics& g, const platform::Rect& dirty) override;
@@ -93,8 +89,12 @@ private:
   void TrackBackingScale();
   void OnPresent();
   // A rectangle of the presented frame's pixels in view points.
-  platform::Rect ToViewRect(const IRECT& px) const;
+  platform::Rect ToViewRect(const platform::gpu::Region& px) const;
   void Tick();
+  // Whether the renderer's device is lost, as a read-back found it or the driver says now;
+  // and the renderer made again after that (once told, when it cannot be).
+  bool RendererLost();
+  void RecoverRenderer();
   void StartTimer(unsigned intervalMs);
   unsigned FrameIntervalMs() const;
   void CommitTextEntry();
@@ -106,9 +106,10 @@ private:
   IRECTList mDirtyRects;
   // The presented frames' pixels, 0xAARRGGBB premultiplied: each present reads back only
   // what its frame composited.
-  std::unique_ptr<uint32_t[]> mPixels;
-  std::vector<platform::Rect> mShown;  // the pieces a presentation read back
-  int mPixelW = 0, mPixelH = 0;
+  platform::gpu::Presenter mPresenter;
+  std::vector<platform::gpu::Region> mChanged;  // kept from frame to frame: no allocation per frame
+  bool mDeviceLost = false;  // a read-back found the device lost
+  bool mRendererFailed = false;  // no new device could be made: nothing more is tried
   float mPrevX = 0.f, mPrevY = 0.f;
   bool mMouseOutDuringDrag = false;  // left while a control held the mouse: OnMouseOut on release
   int mFramesDrawn = 0;

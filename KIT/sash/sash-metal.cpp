@@ -141,6 +141,8 @@ int SASH_EnableMetal(HWND h, int mode)
     m.layer->SetPixelFormat(gpu::PixelFormat::BGRA8Unorm);
     Sash_vQuavermill_hwnd* self = v;  // the layer lives no longer than the view
     m.layer->SetPresentHandler([self](const std::shared_ptr<gpu::Texture>& t) { ShowPresented(self, t); });
+    // Nothing of the frame could be shown: all of the view is painted again, on another device.
+    m.presenter.SetLostHandler([self] { sash_addMetalDirty(self, nullptr, false); });
     InvalidateRect(h, nullptr, 0);
   }
   return m.m_use_metal;
@@ -445,14 +447,11 @@ Rect PlaceContents(const Rect& b, double w, double h, gpu::Gravity gravity, bool
   return {right ? b.x + b.w - w : b.x, onScreenTop ? b.y : b.y + b.h - h, w, h};
 }
 
-// Draws the presented texture in g, a context in the view's coordinates: at its own size
-// (the layer's contents scale), anchored by the layer's gravity, clipped to the view.
-// False when the texture cannot be read (its device was lost).
-bool DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture& t, const gpu::Layer& layer)
+// Sets g, a context in the view's coordinates, to paint the presented frame: clipped to the
+// view, y growing downward on screen. Answers where the frame goes: at its own size (the
+// layer's contents scale), anchored by the layer's gravity.
+Rect BeginFrame(const View* v, platform::Graphics& g, const gpu::Presenter& frame, const gpu::Layer& layer)
 {
-  const int w = t.Width(), h = t.Height();
-  std::vector<uint32_t> pixels((size_t)w * h);
-  if (!t.GetBytes(pixels.data(), (size_t)w * 4, {0, 0, w, h}, 0)) return false;
   const Rect b = v->Bounds();
   const double scale = layer.ContentsScale() > 0 ? layer.ContentsScale() : 1;
   g.SaveState();
@@ -462,19 +461,36 @@ bool DrawTextureInView(const View* v, platform::Graphics& g, const gpu::Texture&
     g.Translate(0, b.y * 2 + b.h);
     g.Scale(1, -1);
   }
-  // Bytes blue, green, red, alpha: the 0xAARRGGBB words the context takes.
-  g.DrawPixels(pixels.data(), w, h, w * 4, false,
-               PlaceContents(b, w / scale, h / scale, layer.ContentsGravity(), v->IsFlipped()));
-  g.RestoreState();
-  return true;
+  return PlaceContents(b, frame.Width() / scale, frame.Height() / scale, layer.ContentsGravity(), v->IsFlipped());
+}
+
+// Paints the pixel regions of the kept frame that the last present read back.
+void PaintRegions(const View* v, platform::Graphics& g, const gpu::Presenter& frame, const gpu::Layer& layer,
+                  const std::vector<gpu::Region>& regions)
+{
+  const double scale = layer.ContentsScale() > 0 ? layer.ContentsScale() : 1;
+  for (const gpu::Region& r : regions)
+  {
+    const Rect at = BeginFrame(v, g, frame, layer);
+    g.ClipToRect({at.x + r.x / scale, at.y + r.y / scale, r.width / scale, r.height / scale});
+    frame.Paint(g, at);
+    g.RestoreState();
+  }
 }
 
 void ShowPresented(Sash_vQuavermill_hwnd* view, const std::shared_ptr<gpu::Texture>& texture)
 {
-  if (!texture || !view->Metal().layer) return;
+  SashMetalView& m = view->Metal();
+  if (!texture || !m.layer) return;
+  // A direct-mode drawable is painted whole; a full-mode one is a copy of the view's texture,
+  // of which only what was written since the last present is new.
+  const gpu::Region changed[] = {m.m_use_metal == 1 ? SashMetalView::kAll : m.m_metal_changed};
+  m.m_metal_changed = {};
+  const std::vector<gpu::Region>& read = m.presenter.Update(*texture, changed);
+  if (read.empty()) return;
   auto g = view->LockFocus();
   if (!g) return;
-  DrawTextureInView(view, *g, *texture, *view->Metal().layer);
+  PaintRegions(view, *g, m.presenter, *m.layer, read);
   g.reset();
   if (Window* w = view->GetWindow()) w->FlushWindow();
 }
@@ -483,13 +499,23 @@ void ShowPresented(Sash_vQuavermill_hwnd* view, const std::shared_ptr<gpu::Textu
 
 void Sash_vQuavermill_hwnd::SashShowMetal(platform::Graphics& g)
 {
-  const std::shared_ptr<gpu::Texture> front = m_metal.layer ? m_metal.layer->FrontTexture() : nullptr;
-  if (!front || !DrawTextureInView(this, g, *front, *m_metal.layer)) sash_addMetalDirty(this, nullptr, false);
+  SashMetalView& m = m_metal;
+  const std::shared_ptr<gpu::Texture> front = m.layer ? m.layer->FrontTexture() : nullptr;
+  // The frame last presented, as kept: its pixels are not read from the GPU again.
+  if (!front || !m.presenter.Check(*front))
+  {
+    sash_addMetalDirty(this, nullptr, false);
+    return;
+  }
+  const Rect at = BeginFrame(this, g, m.presenter, *m.layer);
+  m.presenter.Paint(g, at);
+  g.RestoreState();
 }
 
 void Sash_vQuavermill_hwnd::SashLeaveMetal()
 {
   sash_removeMetalDirty(this);
+  m_metal.presenter.Clear();
   m_metal.m_metal_texture.reset();
   m_metal.m_metal_drawable.reset();
 }
@@ -507,6 +533,19 @@ HDC SASH_CreateMetalDC(Sash_vQuavermill_hwnd* v)
 namespace {
 
 int RoundUp4(int v) { return (v + 3) & ~3; }
+
+// A full-mode texture's pixels written since the last present grow by r.
+void NoteWritten(SashMetalView& m, const gpu::Region& r)
+{
+  gpu::Region& c = m.m_metal_changed;
+  if (c.width <= 0 || c.height <= 0)
+  {
+    c = r;
+    return;
+  }
+  const int l = std::min(c.x, r.x), t = std::min(c.y, r.y);
+  c = {l, t, std::max(c.x + c.width, r.x + r.width) - l, std::max(c.y + c.height, r.y + r.height) - t};
+}
 
 // Makes the texture of the paint in progress ready on the first write; false when the view
 // has no area.
@@ -539,6 +578,7 @@ bool PrepareTexture(Sash_vQuavermill_hwnd* v, bool retina)
       desc.height = nh;
       desc.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
       if (m.m_metal_device) t = m.m_metal_device->NewTexture(desc);
+      m.m_metal_changed = SashMetalView::kAll;  // a new texture is new all over
       if (!t) SASH_MetalLog("sash-cocoa: error creating metal texture for full mode\n");
     }
   }
@@ -573,6 +613,7 @@ void WriteTex(Sash_vQuavermill_hwnd* v, const unsigned* pixels, int x, int y, in
   const Clip c = ClipBlock(x, y, w, h, t->Width(), t->Height());
   if (c.w <= 0 || c.h <= 0) return;
   t->ReplaceRegion({c.x, c.y, c.w, c.h}, 0, pixels + (size_t)c.skipY * span + c.skipX, (size_t)span * 4);
+  NoteWritten(v->Metal(), {c.x, c.y, c.w, c.h});
 }
 
 bool InBuffer(const unsigned* p, const KIT_TypedBuf<unsigned>& b)
@@ -607,6 +648,7 @@ void BlendTex(Sash_vQuavermill_hwnd* v, const unsigned* pixels, int x, int y, in
     for (int k = 0; k < c.w; k++) o[k] = SASH_Metal_BlendPixel(s[k], o[k]);
   }
   t->ReplaceRegion({c.x, c.y, c.w, c.h}, 0, d, (size_t)rowSpan * 4);
+  NoteWritten(v->Metal(), {c.x, c.y, c.w, c.h});
 }
 
 // Full mode, a retina block after 1x drawing: the texture's content is doubled and the block

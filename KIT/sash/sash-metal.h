@@ -5,20 +5,22 @@
 // copied into a drawable (full mode, 2). Invalidated views wait on a redraw list that a
 // 1 ms timer pass draws and presents.
 //
-// Presented pixels are copied into the view's rectangle of its window's backing store, so
-// a GPU view shows what ordinary drawing would have shown.
+// Presented pixels are read back (only what the paint changed) into the view's presenter and
+// copied from there into the view's rectangle of its window's backing store, so a GPU view
+// shows what ordinary drawing would have shown.
 //
 // Main thread only.
 #pragma once
 
 #include "KIT/sash/sash-types.h"
 #include "platform/gpu/Gpu.h"
+#include "platform/gpu/Presenter.h"
 
 #include <memory>
 
 class Sash_vQuavermill_hwnd;
 
-// A view's GPU presentation state; all zero at creation.
+// A view's GPU presentation state.
 struct SashMetalView
 {
   signed char m_use_metal = 0;  // 0 ordinary, negative layer-backed, 1 direct, 2 full
@@ -33,6 +35,11 @@ struct SashMetalView
   std::shared_ptr<platform::gpu::Device> m_metal_device;
   int m_metal_devicelist_updcnt = 0;
   std::shared_ptr<platform::gpu::Layer> layer;  // made when the view turns to GPU drawing
+  // Full mode: the texture's pixels written since the last present (all of a new texture).
+  // Then the presented frame as the window shows it.
+  static constexpr platform::gpu::Region kAll = {0, 0, 1 << 30, 1 << 30};
+  platform::gpu::Region m_metal_changed = kAll;
+  platform::gpu::Presenter presenter;
 };
 
 // Switches a layer window view still in ordinary mode: negative modes make it layer-backed,

@@ -373,6 +373,11 @@ DeviceImpl::~DeviceImpl()
 bool DeviceImpl::Use()
 {
   if (!OnMainThread() || lost) return false;
+  if (context == EGL_NO_CONTEXT)
+  {
+    MarkLost(EGL_CONTEXT_LOST);  // destroyed under the device
+    return false;
+  }
   if (CurrentContext() != context && !MakeCurrent(display, context))
   {
     if (eglGetError() == EGL_CONTEXT_LOST) MarkLost(EGL_CONTEXT_LOST);
@@ -525,6 +530,8 @@ void ResetDevice(Device& device) { device.impl_->resetReported = true; }
 int LiveDevices() { return s_liveDevices; }
 }  // namespace testing
 
+bool Device::CheckLost() { return impl_->lost || (impl_->Use() && impl_->CheckReset()); }
+
 int Device::MaxTextureSize() const { return impl_->maxTextureSize; }
 
 ObjectCounts Device::LiveObjects() const
@@ -657,3 +664,14 @@ int BytesPerPixel(PixelFormat format)
 }
 
 }  // namespace platform::gpu
+
+namespace platform::testing {
+void DestroyGpuContext(gpu::Device& device)
+{
+  gpu::DeviceImpl& d = *device.impl_;
+  if (d.context == EGL_NO_CONTEXT || !d.OnMainThread()) return;
+  if (gpu::CurrentContext() == d.context) gpu::MakeCurrent(d.display, EGL_NO_CONTEXT);
+  eglDestroyContext(d.display, d.context);
+  d.context = EGL_NO_CONTEXT;
+}
+}  // namespace platform::testing

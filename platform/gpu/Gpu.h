@@ -326,6 +326,9 @@ public:
   // The same for a four-channel texture, with the bytes of each pixel in the order of order
   // (RGBA8Unorm or BGRA8Unorm) whatever the texture's own.
   bool GetBytes(void* bytes, size_t bytesPerRow, Region region, int level, PixelFormat order) const;
+  // Whether the device that made the texture is lost (see Device::IsLost), asking the driver
+  // on the main thread: a reset since the last commit or read-back is seen here too.
+  bool DeviceLost() const;
 
 private:
   friend struct DeviceImpl;
@@ -560,6 +563,15 @@ private:
 namespace testing {
 void ResetDevice(Device& device);
 }
+}  // namespace platform::gpu
+
+namespace platform::testing {
+// Destroys the device's context under it, as a driver that goes away does: the device finds
+// it gone at its next use and is lost from then on. Main thread.
+void DestroyGpuContext(gpu::Device& device);
+}  // namespace platform::testing
+
+namespace platform::gpu {
 
 class Device
 {
@@ -589,6 +601,9 @@ public:
   // nothing, read-back and uploads fail. Its objects are dead weight: drop them and draw with
   // another device (CreateSystemDefault makes a new shared one once the shared one is lost).
   bool IsLost() const;
+  // IsLost, asking the driver now (main thread): for an owner that goes on showing a frame
+  // without drawing, to see a loss while idle.
+  bool CheckLost();
   std::shared_ptr<CommandQueue> NewCommandQueue();
   // Zero-filled; null for a length of 0.
   std::shared_ptr<Buffer> NewBuffer(size_t length);
@@ -613,6 +628,7 @@ private:
   friend class Layer;
   friend class GLContext;
   friend void testing::ResetDevice(Device& device);
+  friend void platform::testing::DestroyGpuContext(Device& device);
   explicit Device(std::shared_ptr<DeviceImpl> impl) : impl_(std::move(impl)) {}
   // Waits until some command buffer completes or the time runs out; false on time-out.
   bool WaitForAnyCompletion(int milliseconds);

@@ -172,6 +172,8 @@ bool Texture::ReplaceRegion(Region r, int level, const void* bytes, size_t bytes
   return glGetError() == GL_NO_ERROR;
 }
 
+bool Texture::DeviceLost() const { return device_->lost || (device_->Use() && device_->CheckReset()); }
+
 bool Texture::GetBytes(void* bytes, size_t bytesPerRow, Region r, int level) const
 {
   return GetBytes(bytes, bytesPerRow, r, level, desc_.pixelFormat);

@@ -15,6 +15,7 @@
 #include "platform/Pointer.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "platform/gpu/Gpu.h"
 
 #include <sys/resource.h>
 
@@ -536,6 +537,73 @@ TEST_F(EditorWindow, IdleCostMeasurement)
   printf("idle editor: %.3f s of CPU in 10 s (%.2f %% of one core), %d frames drawn\n", used, used * 10.,
          View()->FramesDrawn() - frames);
   EXPECT_EQ(View()->FramesDrawn(), frames);
+}
+
+// The GPU device lost under the editor, with nothing changing and in the middle of a knob
+// drag: the renderer is made again on a new device, the next frame shows the whole editor as
+// before (the knob where its parameter is), and the editor goes on taking input.
+TEST_F(EditorWindow, TheEditorDrawsAgainOnANewDeviceAfterLosingItsOwn)
+{
+  QM_REQUIRE_DISPLAY();
+  struct Case
+  {
+    const char* what;
+    bool dragging;
+  };
+  for (const Case c : {Case{"at idle", false}, Case{"in the middle of a knob drag", true}})
+  {
+    SCOPED_TRACE(c.what);
+    plug = std::make_unique<TestEditor>(dir);
+    Open();
+    ASSERT_TRUE(Shot(220, 120));
+    if (c.dragging)
+    {
+      ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 35 55 mousedown 1"));
+      ASSERT_TRUE(WaitFor([&] { return plug->GetUI()->IsCursorHidden(); }));
+      ASSERT_TRUE(XTest("mousemove_relative -- 0 -10"));
+      ASSERT_TRUE(WaitFor([&] { return plug->GetParam(0)->Value() > 0.; })) << "the drag did not turn the knob";
+    }
+    else
+    {
+      ASSERT_TRUE(WaitFor([&] { return View()->IsIdle(); }));
+    }
+    const std::shared_ptr<platform::gpu::Device> lost = View()->GetLayer()->GetDevice();
+    ASSERT_TRUE(lost);
+    const int frames = View()->FramesDrawn();
+    platform::testing::DestroyGpuContext(*lost);
+    ASSERT_TRUE(WaitFor([&] {
+      const std::shared_ptr<platform::gpu::Device> now = View()->GetLayer()->GetDevice();
+      return now && now != lost && !now->IsLost() && View()->FramesDrawn() > frames;
+    }))
+      << "no frame on a new device";
+    EXPECT_TRUE(lost->IsLost());
+    if (c.dragging)
+    {
+      // The drag's control was made anew with the renderer: the drag ends with the release.
+      ASSERT_TRUE(XTest("mouseup 1"));
+      ASSERT_TRUE(WaitFor([&] { return !plug->GetUI()->IsCursorHidden(); }));
+    }
+    // The whole editor, drawn on the new device as on the old one: with the knob at zero, the
+    // picture the first test compares; turned, the knob's own frame.
+    const double gain = plug->GetParam(0)->Value();
+    IControl* knob = plug->GetUI()->GetControlWithParamIdx(0);
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->GetValue(), gain) << "the knob made anew shows its parameter";
+    auto shot = Shot(220, 120);
+    ASSERT_TRUE(shot);
+    if (!c.dragging)
+    {
+      EXPECT_TRUE(MatchesGolden(*shot, "canvas", "editor_x1", 8, 20));
+    }
+    // Input still reaches the controls, and what they draw is shown.
+    ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 170 55 click 1"));
+    ASSERT_TRUE(WaitFor([&] { return plug->GetParam(1)->Value() == 1.; })) << "the switch did not turn on";
+    ASSERT_TRUE(WaitFor([&] { return ShownPixel(185, 55) == 0x30C050u; })) << "the switch's on frame is not shown";
+    EXPECT_EQ(plug->GetParam(0)->Value(), gain);
+    plug->CloseWindow();
+    window->Close();
+    window = nullptr;
+  }
 }
 
 }  // namespace

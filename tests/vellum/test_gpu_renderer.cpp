@@ -631,7 +631,8 @@ TEST_F(GpuRenderer, ALostDeviceDropsFramesWithoutWaitingAndANewRendererDraws)
 {
   Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(1, 0, 0, 1), true); });
   ASSERT_EQ(At(8, 8), kRed);
-  const platform::gpu::Device* lost = layer->GetDevice().get();
+  // Held, so that the new device cannot take the lost one's address.
+  const std::shared_ptr<platform::gpu::Device> lost = layer->GetDevice();
   platform::gpu::testing::ResetDevice(*layer->GetDevice());
   for (int i = 0; i < 5; i++) Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(0, 1, 0, 1), true); });
   EXPECT_TRUE(lost->IsLost());
@@ -643,7 +644,7 @@ TEST_F(GpuRenderer, ALostDeviceDropsFramesWithoutWaitingAndANewRendererDraws)
 
   Close();
   Open(VLM_FLAG_ANTIALIAS | VLM_FLAG_TRIPLE_BUFFER);
-  EXPECT_NE(layer->GetDevice().get(), lost);
+  EXPECT_NE(layer->GetDevice(), lost);
   EXPECT_FALSE(layer->GetDevice()->IsLost());
   Frame([&] { Fill({Rect(0, 0, W, H)}, Solid(1, 0, 0, 1), true); });
   EXPECT_EQ(At(8, 8), kRed);

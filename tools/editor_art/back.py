@@ -8,8 +8,8 @@ import random
 import cairo
 
 import places as P
-from paint import (ACCENT, HEAD_FONT, INK, INK_DIM, LABEL_FONT, PANEL, SECTION, cap_middle, fill_rrect, key, mix,
-                   soft_shadow, stroke_rrect, text, triangle, vgrad, well)
+from paint import (ACCENT, HEAD_FONT, INK, INK_SOFT, LABEL_FONT, PANEL, SECTION, cap_middle, fill_rrect,
+                   font, grow, key, mix, soft_shadow, stroke_rrect, text, text_width, triangle, vgrad, well)
 
 # Sections: (left, top, right, bottom).
 PROGRAM = (14, 14, 502, 244)
@@ -17,20 +17,36 @@ SYNTH = (514, 14, 1754, 244)
 BANKS = (14, 254, 1754, 372)
 GRID = (14, 382, 1754, 1146)
 TRANSPORT = (14, 1156, 1754, 1326)
+# The transport's corner is cut away around the corner handle's square, with a margin.
+TRANSPORT_NOTCH = (P.HANDLE[0] - 6, P.HANDLE[1] - 6)
+SECTIONS = [(PROGRAM, None), (SYNTH, None), (BANKS, None), (GRID, None), (TRANSPORT, TRANSPORT_NOTCH)]
 
 LABEL = (*INK, 1)
 HEAD = (*ACCENT, 1)
-SMALL = (*INK_DIM, 1)
+SMALL = (*INK_SOFT, 1)
 
 
-def section(cr, r, title=None):
+def section(cr, r, notch=None):
     x, y, w, h = r[0], r[1], r[2] - r[0], r[3] - r[1]
-    soft_shadow(cr, x, y, w, h, 14, 8, 0.6)
-    fill_rrect(cr, x, y, w, h, 14, vgrad(y, y + h, [(0, mix(SECTION, (1, 1, 1), 0.035)), (1, SECTION)]))
-    stroke_rrect(cr, x + 0.5, y + 0.5, w - 1, h - 1, 14, (1, 1, 1, 0.07))
-    stroke_rrect(cr, x - 0.5, y - 0.5, w + 1, h + 1, 14.5, (0, 0, 0, 0.6))
-    for sx, sy in ((x + 12, y + 12), (x + w - 12, y + 12), (x + 12, y + h - 12), (x + w - 12, y + h - 12)):
+    soft_shadow(cr, x, y, w, h, 14, 8, 0.6, notch)
+    fill_rrect(cr, x, y, w, h, 14, vgrad(y, y + h, [(0, mix(SECTION, (1, 1, 1), 0.035)), (1, SECTION)]), notch)
+    stroke_rrect(cr, x + 0.5, y + 0.5, w - 1, h - 1, 14, (1, 1, 1, 0.07), notch=grow(notch, -0.5))
+    stroke_rrect(cr, x - 0.5, y - 0.5, w + 1, h + 1, 14.5, (0, 0, 0, 0.6), notch=grow(notch, 0.5))
+    for sx, sy in screws(r, notch):
         screw(cr, sx, sy)
+
+
+def screws(r, notch=None):
+    """The screws in a section's corners (both outer corners of a notch)."""
+    l, t, rr, b = r
+    corners = [(l + 12, t + 12), (rr - 12, t + 12), (l + 12, b - 12)]
+    if notch:
+        return corners + [(rr - 12, notch[1] - 12), (notch[0] - 12, b - 12)]
+    return corners + [(rr - 12, b - 12)]
+
+
+def every_screw():
+    return [s for r, n in SECTIONS for s in screws(r, n)]
 
 
 def screw(cr, x, y):
@@ -48,6 +64,19 @@ def screw(cr, x, y):
     cr.set_source_rgba(0, 0, 0, 0.7)
     cr.set_line_width(1.1)
     cr.stroke()
+
+
+def small(cr, s, x, y, size=21, align="center", spacing=2.0):
+    """A section's small label: the names of groups, displays and rows."""
+    return text(cr, s, x, y, SMALL, LABEL_FONT, size, align, spacing=spacing)
+
+
+def squeeze_to(cr, words, face, size, spacing, width):
+    """The narrowing that makes the widest of words fit width (1 when they fit as they are)."""
+    font(cr, face, size)
+    widest = max(words, key=lambda w: text_width(cr, w, spacing))
+    room = width - spacing * (len(widest) - 1)
+    return min(1.0, room / text_width(cr, widest))
 
 
 def heading(cr, s, x, y, align="left"):
@@ -106,17 +135,17 @@ def menu_key(cr, rect, caption, size=22, arrow=True):
 def draw_program(cr):
     section(cr, PROGRAM)
     text(cr, "QUAVERMILL", 34, 74, (0.93, 0.93, 0.95, 1), HEAD_FONT, 44, "left", spacing=5)
-    text(cr, "STEP SEQUENCER", 36, 96, SMALL, LABEL_FONT, 19, "left", spacing=3.2)
+    small(cr, "STEP SEQUENCER", 36, 99, 20, "left", 3.0)
     for p in P.places():
         if p.kind == "program_number":
             display(cr, p.rect, 2, 2)
         elif p.kind == "program_name":
             display(cr, p.rect, 0, 2)
-            text(cr, "PROGRAM", p.rect[0] + 2, p.rect[1] - 12, SMALL, LABEL_FONT, 19, "left", spacing=2.5)
+            small(cr, "PROGRAM", p.rect[0] + 2, p.rect[1] - 11, 21, "left", 2.5)
         elif p.kind == "options":
             menu_key(cr, p.rect, p.caption, 20, arrow=False)
         elif p.kind == "learn":
-            text(cr, "MIDI", p.cx, p.rect[1] - 12, SMALL, LABEL_FONT, 19, spacing=2.5)
+            small(cr, "MIDI", p.cx, p.rect[1] - 11, 21, spacing=2.5)
 
 
 def label_above(cr, p, s, gap=10, size=22):
@@ -133,18 +162,22 @@ def draw_synth(cr):
     power = synth[0]
     head_y = power.cy + 9
     heading(cr, "SYNTH", SYNTH[0] + 26, head_y)
-    text(cr, "OFF", power.rect[0] - 8, power.cy + 7, SMALL, LABEL_FONT, 19, "right", spacing=1.5)
-    text(cr, "ON", power.rect[2] + 8, power.cy + 7, SMALL, LABEL_FONT, 19, "left", spacing=1.5)
+    small(cr, "OFF", power.rect[0] - 8, power.cy + 8, 21, "right", 1.5)
+    small(cr, "ON", power.rect[2] + 8, power.cy + 8, 21, "left", 1.5)
     # the filter, envelope and amplifier groups: a heading centred over each, rules between
     edges = [x for _, x in P.SYNTH_GROUPS] + [SYNTH[2] - 14]
     for (name, x0), x1 in zip(P.SYNTH_GROUPS, edges[1:]):
         heading(cr, name, (x0 + x1) / 2, head_y, "center")
         vrule(cr, x0, SYNTH[1] + 84, SYNTH[3] - 22)
+    knobs = [p for p in synth.values() if p.bitmap == "knob.png"]
+    fit = squeeze_to(cr, [p.caption for p in knobs], LABEL_FONT, 20, 0.5, knobs[0].rect[2] - knobs[0].rect[0] - 1)
     for param, p in synth.items():
         if param == 0:
             continue
-        narrow = len(p.caption) > 5 and p.bitmap != "knob.png"  # a wide word over a switch
-        text(cr, p.caption, p.cx, SYNTH_LABEL_Y, LABEL, LABEL_FONT, 18 if narrow else 20, spacing=0 if narrow else 1.0)
+        narrow = len(p.caption) > 5 and p.bitmap != "knob.png"  # a wide word over a switch: narrower still
+        slot = None if p.bitmap != "knob.png" else (p.rect[0], p.rect[2])
+        text(cr, p.caption, p.cx, SYNTH_LABEL_Y, LABEL, LABEL_FONT, 20, spacing=0 if narrow else 0.5,
+             squeeze=0.8 if narrow else fit, slot=slot, group="synth")
         if p.bitmap == "switch3orange.png":
             h = p.rect[3] - p.rect[1]
             for k, s in enumerate(P.SWITCH3_POSITIONS[param]):
@@ -158,13 +191,13 @@ def draw_banks(cr):
     for p in P.places():
         if p.kind == "bank_mode":
             display(cr, p.rect, 0, 3)  # exactly the control's width, where its text is clipped
-            text(cr, "MODE", p.rect[0] - 12, p.cy + 7, SMALL, LABEL_FONT, 19, "right", spacing=2)
+            small(cr, "MODE", p.rect[0] - 12, p.cy + 8, 21, "right")
         elif p.kind == "bank_led":
             socket(cr, p.rect[0], p.rect[1], 16)
     x = P.BANK_X[0] - 24 - 16
-    text(cr, "SHOW", x, 287, SMALL, LABEL_FONT, 19, "right", spacing=2)
-    text(cr, "CHAIN", x, 325, SMALL, LABEL_FONT, 19, "right", spacing=2)
-    text(cr, "PLAYING", x, 355, SMALL, LABEL_FONT, 19, "right", spacing=2)
+    small(cr, "SHOW", x, 288, 21, "right")
+    small(cr, "CHAIN", x, 326, 21, "right")
+    small(cr, "PLAYING", x, 356, 21, "right")
 
 
 def draw_grid(cr):
@@ -191,7 +224,7 @@ def draw_grid(cr):
             menu_key(cr, p.rect, p.caption)
         elif p.kind == "cc":
             display(cr, p.rect, 0, 0)
-            text(cr, p.caption, p.rect[0] + 2, p.rect[1] - 11, SMALL, LABEL_FONT, 19, "left", spacing=2.5)
+            small(cr, p.caption, p.rect[0] + 2, p.rect[1] - 8, 20, "left", 2.5)
 
 
 def icon_mode(cr, m, cx, cy, rgba):
@@ -232,11 +265,10 @@ def icon_mode(cr, m, cx, cy, rgba):
 
 
 def bracket(cr, x0, x1, y, caption):
-    cr.set_source_rgba(*INK_DIM, 0.7)
-    cr.set_line_width(1.2)
-    w = text(cr, caption, (x0 + x1) / 2, y + 6, SMALL, LABEL_FONT, 19, spacing=2.5)
+    w = small(cr, caption, (x0 + x1) / 2, y + 7, 21, spacing=2.5)
     m = (x0 + x1) / 2
-    cr.set_source_rgba(*INK_DIM, 0.6)
+    cr.set_line_width(1.2)
+    cr.set_source_rgba(*INK_SOFT, 0.6)
     for a, b in ((x0, m - w / 2 - 10), (m + w / 2 + 10, x1)):
         cr.move_to(a, y - 6 if a == x0 else y)
         cr.line_to(a, y)
@@ -247,24 +279,31 @@ def bracket(cr, x0, x1, y, caption):
 
 
 def draw_transport(cr):
-    section(cr, TRANSPORT)
+    section(cr, TRANSPORT, TRANSPORT_NOTCH)
     ps = P.places()
     label_y = 1186
     modes = []
     notes = []
+    row = [p for p in ps if (p.kind == "knob" and p.param == 35) or p.kind in ("play", "reset", "record")]
+    narrowest = min(p.rect[2] - p.rect[0] for p in row)
+    row_squeeze = squeeze_to(cr, [p.caption for p in row], LABEL_FONT, 22, 1, narrowest - 1)
+    keys = [p for p in ps if p.kind == "big"]
+    keys_squeeze = squeeze_to(cr, [p.caption for p in keys], LABEL_FONT, 19, 0, keys[0].rect[2] - keys[0].rect[0] - 2)
+    midi = [p for p in ps if p.kind in ("pivot", "channel")]
+    midi_squeeze = squeeze_to(cr, [p.caption for p in midi], LABEL_FONT, 21, 0, midi[0].rect[2] - midi[0].rect[0] + 6)
     for p in ps:
         if p.kind == "tempo":
             label_above(cr, p, p.caption, gap=8)
             rects = P.tempo_digit_rects(p)
             l, t = rects[0][0], rects[0][1]
             well(cr, l - 2, t - 8, 20 * 3 + 6, 28 + 16, 6)
-            text(cr, "BPM", l + 30, t + 56, SMALL, LABEL_FONT, 19, spacing=2)
-        elif p.kind == "knob" and p.param == 35:
-            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 22, spacing=1)
-        elif p.kind in ("play", "reset", "record"):
-            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 22, spacing=1)
+            small(cr, "BPM", l + 30, t + 59, 22)
+        elif (p.kind == "knob" and p.param == 35) or p.kind in ("play", "reset", "record"):
+            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 22, spacing=1, squeeze=row_squeeze,
+                 slot=(p.rect[0], p.rect[2]), group="transport")
         elif p.kind == "big":
-            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 18 if len(p.caption) > 5 else 20, spacing=0.5)
+            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 19, squeeze=keys_squeeze, slot=(p.rect[0], p.rect[2]),
+                 group="keys")
             if p.param >= 39:
                 notes.append(p)
         elif p.kind == "mode":
@@ -272,11 +311,12 @@ def draw_transport(cr):
             icon_mode(cr, -2183 - p.param, p.cx, label_y - 8, (*INK, 1))
         elif p.kind in ("pivot", "channel"):
             display(cr, p.rect, 4, 4)
-            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 22, spacing=1)
+            text(cr, p.caption, p.cx, label_y, LABEL, LABEL_FONT, 21, squeeze=midi_squeeze,
+                 slot=(p.rect[0] - 4, p.rect[2] + 4), group="midi")
     bracket(cr, modes[0].rect[0] + 4, modes[-1].rect[2] - 4, 1290, "RUN MODE")
     bracket(cr, notes[0].rect[0] + 4, notes[-1].rect[2] - 4, 1290, "NOTE IN")
-    midi = [p for p in ps if p.kind in ("pivot", "channel")]
-    bracket(cr, midi[0].rect[0] - 4, midi[-1].rect[2] + 4, 1290, "MIDI")
+    # the MIDI bracket ends short of the corner handle's square
+    bracket(cr, midi[0].rect[0] - 4, min(midi[-1].rect[2] + 4, TRANSPORT_NOTCH[0] - 10), 1290, "MIDI")
 
 
 def noise(cr, w, h, seed=7):

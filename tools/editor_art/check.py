@@ -2,7 +2,11 @@
 """Checks a resource folder against the table of places: every bitmap is there, is as wide
 as one frame and as high as its frames stacked, PNGs carry alpha, the background is an
 opaque JPEG, the two fonts are TrueType files, and the controls of the table lie inside the
-canvas without two of a row overlapping. Standard library only.
+canvas without two of a row overlapping; and, where python3-cairo and python3-pil are there,
+the background's labels: at half size each stands out from the panel at least 4.5 : 1
+(relative luminance ratio, its brightest pixels against the panel around it), fits the width
+of its control, keeps apart from its neighbours, the screws and the corner handle's square,
+and has the size of the others of its group.
 
   check.py RESOURCE_DIR"""
 import os
@@ -84,11 +88,75 @@ def check_places():
     return errors
 
 
+CONTRAST = 4.5
+GAP = 8  # canvas units between two labels side by side (4 pixels at half size), 4 one above the other
+
+
+def luminance(rgb):
+    def lin(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(half, box):
+    """The label's ink against the panel in the half-size picture: the mean of the brightest
+    3 % of the box's pixels against its darkest tenth."""
+    l, t, r, b = box
+    px = sorted(luminance(p) for p in half.crop((int(l // 2), int(t // 2), int(-(-r // 2)), int(-(-b // 2)))).getdata())
+    ink = px[-max(2, len(px) * 3 // 100):]
+    return (sum(ink) / len(ink) + 0.05) / (px[len(px) // 10] + 0.05)
+
+
+def apart(a, b, dx, dy=None):
+    dy = dx if dy is None else dy
+    return a[2] + dx <= b[0] or b[2] + dx <= a[0] or a[3] + dy <= b[1] or b[3] + dy <= a[1]
+
+
+def check_labels(folder):
+    try:
+        import cairo
+        from PIL import Image
+        import back
+        import paint
+    except ImportError as e:
+        print(f"labels not checked: {e}")
+        return []
+    labels = []
+    paint.record_labels(labels)
+    back.draw(cairo.Context(cairo.ImageSurface(cairo.FORMAT_RGB24, P.W, P.H)))
+    paint.record_labels(None)
+    half = Image.open(os.path.join(folder, "back.jpg")).convert("RGB").reduce(2)
+    errors = []
+    for i, lb in enumerate(labels):
+        name, box = lb["text"], lb["box"]
+        c = contrast(half, box)
+        if c < CONTRAST:
+            errors.append(f"label {name}: contrast {c:.2f} : 1 at half size, want {CONTRAST}")
+        if lb["slot"] and (box[0] < lb["slot"][0] - 0.5 or box[2] > lb["slot"][1] + 0.5):
+            errors.append(f"label {name}: {box[0]:.0f}..{box[2]:.0f} is wider than its control {lb['slot']}")
+        if not apart(box, P.HANDLE, 0):
+            errors.append(f"label {name}: inside the corner handle's square")
+        for sx, sy in back.every_screw():
+            if not apart(box, (sx - 5, sy - 5, sx + 5, sy + 5), 4):
+                errors.append(f"label {name}: runs into the screw at {sx}, {sy}")
+        for other in labels[i + 1:]:
+            if not apart(box, other["box"], GAP, GAP / 2):
+                errors.append(f"labels {name} and {other['text']}: closer than {GAP}")
+        sizes = {o["size"] for o in labels if lb["group"] and o["group"] == lb["group"]}
+        if len(sizes) > 1 and lb["size"] != min(sizes):
+            errors.append(f"label {name}: size {lb['size']}, its group {lb['group']} has {sorted(sizes)}")
+    return errors
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
     errors = check_bitmaps(sys.argv[1]) + check_places()
+    if not errors:
+        errors = check_labels(sys.argv[1])
     for e in errors:
         print(e)
     print("ok" if not errors else f"{len(errors)} problem(s)")

@@ -239,27 +239,30 @@ def arrow_key(direction):
     return draw
 
 
+LEARN_SIZE = 20  # the caption size of the options key beside it
+
+
 def learn_key(word):
     def draw(cr, i, fw, fh):
         on = i == 1
         cy, ch = key(cr, 2, 2, fw - 4, fh - 4, 6, KEY_TOP, KEY_BOTTOM, pressed=on, depth=3)
         cyy = cy + ch / 2
-        lamp = RED
-        cr.arc(16, cyy, 5, 0, 2 * math.pi)
+        lamp, lx = RED, 14
+        cr.arc(lx, cyy, 5, 0, 2 * math.pi)
         cr.set_source_rgba(0, 0, 0, 0.6)
         cr.fill()
         if on:
-            glow(cr, 16, cyy, 12, lamp, 0.7)
-        cr.arc(16, cyy, 4, 0, 2 * math.pi)
+            glow(cr, lx, cyy, 12, lamp, 0.7)
+        cr.arc(lx, cyy, 4, 0, 2 * math.pi)
         cr.set_source_rgb(*(mix(lamp, (1, 1, 1), 0.3) if on else mix(lamp, (0, 0, 0), 0.75)))
         cr.fill()
         colour = (1, 0.93, 0.86, 1) if on else (*INK, 0.9)
-        size, room = 19, fw - 36
-        font(cr, HEAD_FONT, size)
-        while size > 12 and text_width(cr, word, 0.8) > room:
-            size -= 0.5
-            font(cr, HEAD_FONT, size)
-        cap_middle(cr, word, 26 + (fw - 28) / 2, cyy, colour, face=HEAD_FONT, size=size, spacing=0.8)
+        # both words at one size, the options key's, the longer narrowed to the room right of the lamp
+        left, right = lx + 8, fw - 8
+        font(cr, HEAD_FONT, LEARN_SIZE)
+        squeeze = min(1.0, (right - left - 0.5 * (len(word) - 1)) / text_width(cr, word))
+        cap_middle(cr, word, (left + right) / 2, cyy, colour, face=HEAD_FONT, size=LEARN_SIZE, spacing=0.5,
+                   squeeze=squeeze)
     return draw
 
 

@@ -8,14 +8,14 @@ import cairo
 PANEL = (0.105, 0.112, 0.125)
 SECTION = (0.145, 0.153, 0.170)
 INK = (0.80, 0.81, 0.84)  # labels
-INK_DIM = (0.52, 0.54, 0.58)
+INK_SOFT = (0.70, 0.72, 0.76)  # the sections' small labels: dimmer than captions, 4.5 : 1 at half size
 ACCENT = (1.0, 0.58, 0.18)  # orange: arcs, lamps, headings
 ACCENT_HOT = (1.0, 0.80, 0.45)
 RED = (1.0, 0.16, 0.10)
 GREEN = (0.30, 0.95, 0.45)
 WELL = (0.045, 0.048, 0.055)  # recessed displays
 
-LABEL_FONT = "Roboto Condensed Light"
+LABEL_FONT = "Roboto Condensed"  # regular: the light face thins away at half size
 HEAD_FONT = "Roboto Condensed Medium"
 
 
@@ -27,11 +27,20 @@ def mix(a, b, t):
     return tuple(x + (y - x) * t for x, y in zip(a, b))
 
 
-def rrect(cr, x, y, w, h, r):
+def rrect(cr, x, y, w, h, r, notch=None):
+    """A rounded rectangle; notch (nx, ny) cuts its bottom-right corner away right of nx and
+    below ny, with the same rounding."""
     r = min(r, w / 2, h / 2)
     cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    if notch:
+        nx, ny = notch
+        cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+        cr.arc(x + w - r, ny - r, r, 0, math.pi / 2)
+        cr.arc_negative(nx + r, ny + r, r, -math.pi / 2, math.pi)
+        cr.arc(nx - r, y + h - r, r, 0, math.pi / 2)
+    else:
+        cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+        cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
     cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
     cr.arc(x + r, y + r, r, math.pi, 1.5 * math.pi)
     cr.close_path()
@@ -44,8 +53,8 @@ def vgrad(y0, y1, stops):
     return g
 
 
-def fill_rrect(cr, x, y, w, h, r, src):
-    rrect(cr, x, y, w, h, r)
+def fill_rrect(cr, x, y, w, h, r, src, notch=None):
+    rrect(cr, x, y, w, h, r, notch)
     if isinstance(src, cairo.Pattern):
         cr.set_source(src)
     elif len(src) == 4:
@@ -55,18 +64,24 @@ def fill_rrect(cr, x, y, w, h, r, src):
     cr.fill()
 
 
-def stroke_rrect(cr, x, y, w, h, r, rgba, width=1.0):
-    rrect(cr, x, y, w, h, r)
+def stroke_rrect(cr, x, y, w, h, r, rgba, width=1.0, notch=None):
+    rrect(cr, x, y, w, h, r, notch)
     cr.set_source_rgba(*rgba)
     cr.set_line_width(width)
     cr.stroke()
 
 
-def soft_shadow(cr, x, y, w, h, r, spread, alpha):
+def grow(notch, d, dy=0.0):
+    """A notch's corner for the shape grown outwards by d and moved down by dy."""
+    return (notch[0] + d, notch[1] + d + dy) if notch else None
+
+
+def soft_shadow(cr, x, y, w, h, r, spread, alpha, notch=None):
     """A blurred drop shadow made of nested translucent rounded rectangles."""
     for i in range(spread, 0, -1):
         a = alpha * (1 - i / (spread + 1)) ** 2 / spread * 2.2
-        fill_rrect(cr, x - i, y - i + spread * 0.4, w + 2 * i, h + 2 * i, r + i, (0, 0, 0, a))
+        fill_rrect(cr, x - i, y - i + spread * 0.4, w + 2 * i, h + 2 * i, r + i, (0, 0, 0, a),
+                   grow(notch, i, spread * 0.4))
 
 
 def well(cr, x, y, w, h, r=6):
@@ -134,20 +149,39 @@ def lamp_bar(cr, x, y, w, h, rgb, lit):
         fill_rrect(cr, x + 1, y + 0.5, w - 2, h * 0.4, h / 4, (1, 1, 1, 0.08))
 
 
-def font(cr, face, size):
+def font(cr, face, size, squeeze=1.0):
+    """Selects face at size; squeeze below 1 narrows the letters (a label that must fit its key)."""
     cr.select_font_face(face)
-    cr.set_font_size(size)
+    cr.set_font_matrix(cairo.Matrix(size * squeeze, 0, 0, size))
 
 
 def text_width(cr, s, spacing=0.0):
     return sum(cr.text_extents(ch).x_advance for ch in s) + spacing * max(0, len(s) - 1)
 
 
-def text(cr, s, x, y, rgba, face=LABEL_FONT, size=22, align="center", spacing=0.0):
-    """Draws s with its baseline at y; align says where x is: left, center or right."""
-    font(cr, face, size)
+# When a list, text() adds every label it draws to it (check.py measures them).
+_labels = None
+
+
+def record_labels(into):
+    """Starts (a list) or stops (None) the recording of labels: their text, face, size,
+    colour and ink box (l, t, r, b) in canvas units."""
+    global _labels
+    _labels = into
+
+
+def text(cr, s, x, y, rgba, face=LABEL_FONT, size=22, align="center", spacing=0.0, squeeze=1.0, slot=None,
+         group=None):
+    """Draws s with its baseline at y; align says where x is: left, center or right. slot
+    (left, right) is the width the label must keep within and group the labels it must match
+    in size, both only recorded for check.py."""
+    font(cr, face, size, squeeze)
     w = text_width(cr, s, spacing)
     x0 = x - w / 2 if align == "center" else (x - w if align == "right" else x)
+    if _labels is not None:
+        ext = cr.text_extents(s)
+        _labels.append({"text": s, "face": face, "size": size, "rgba": tuple(rgba), "slot": slot, "group": group,
+                        "box": (x0 + ext.x_bearing, y + ext.y_bearing, x0 + w, y + ext.y_bearing + ext.height)})
     cr.set_source_rgba(*rgba) if len(rgba) == 4 else cr.set_source_rgb(*rgba)
     for ch in s:
         cr.move_to(x0, y)
@@ -156,11 +190,11 @@ def text(cr, s, x, y, rgba, face=LABEL_FONT, size=22, align="center", spacing=0.
     return w
 
 
-def cap_middle(cr, s, x, cy, rgba, face=LABEL_FONT, size=22, align="center", spacing=0.0):
+def cap_middle(cr, s, x, cy, rgba, face=LABEL_FONT, size=22, align="center", spacing=0.0, squeeze=1.0):
     """Like text, with the capitals centred vertically on cy."""
     font(cr, face, size)
     ext = cr.text_extents("H")
-    return text(cr, s, x, cy + ext.height / 2, rgba, face, size, align, spacing)
+    return text(cr, s, x, cy + ext.height / 2, rgba, face, size, align, spacing, squeeze)
 
 
 def triangle(cr, pts, rgba):

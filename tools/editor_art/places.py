@@ -5,6 +5,8 @@
 # Used by make.py (the pictures), preview.py (the composite) and `make.py --places`.
 
 W, H = 1768, 1340
+# The corner handle's square at the default half size (32 pixels): the artwork leaves it free.
+HANDLE = (W - 64, H - 64, W, H)
 
 # name: (frame width, frame height, frames); frames stacked vertically.
 BITMAPS = {

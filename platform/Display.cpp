@@ -42,11 +42,14 @@ bool Answers(const std::string& name, const std::function<void()>& stillWaiting)
 {
   // 0 while the probe runs, 1 answered, -1 refused.
   auto probe = std::make_shared<std::atomic<int>>(0);
-  std::thread([probe, name] {
+  // The main context (and its wake-up descriptor) is made here, before the probe starts, so
+  // that the probe's wake-up comes after it.
+  GMainContext* context = g_main_context_default();
+  std::thread([probe, name, context] {
     Display* d = XOpenDisplay(name.c_str());
     if (d) XCloseDisplay(d);
     probe->store(d ? 1 : -1);
-    g_main_context_wakeup(nullptr);
+    g_main_context_wakeup(context);
   }).detach();
   const bool watch = !SignalWatch::IsWatched(SIGINT) && !SignalWatch::IsWatched(SIGTERM);
   if (watch) SignalWatch::Watch({SIGINT, SIGTERM}, [](int signo) { g_quitSignal = signo; });

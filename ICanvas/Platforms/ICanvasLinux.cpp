@@ -229,8 +229,12 @@ void ICanvasLinux::DoCursorLock(float x, float y, float& prevX, float& prevY)
     prevY = mCursorY = y;
     return;
   }
-  // The pointer never leaves the lock point; the next event's motion counts from there.
-  RepositionCursor(mCursorLockX, mCursorLockY);
+  // The pointer never leaves the lock point; the next event's motion counts from there. A
+  // pointer already there is not warped: the server reports a warp as a motion even when the
+  // pointer stays put, which would come back as another drag, without end while it is held.
+  const float tolerance = 0.25f / GetDrawScale();
+  if (std::fabs(x - mCursorX) >= tolerance || std::fabs(y - mCursorY) >= tolerance)
+    RepositionCursor(mCursorLockX, mCursorLockY);
   prevX = mCursorX;
   prevY = mCursorY;
 }

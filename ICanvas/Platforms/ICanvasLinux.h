@@ -49,7 +49,8 @@ public:
   ECursor SetMouseCursor(ECursor cursorType = kArrow) override;
   // The pointer-lock step of every mouse event: records x, y as the previous position
   // unless the cursor is hidden and locked; then it puts the pointer back at the lock point
-  // and answers the unchanged position, so the event's motion counts from there.
+  // (when the event is off it) and answers the unchanged position, so the event's motion
+  // counts from there.
   void DoCursorLock(float x, float y, float& prevX, float& prevY);
   // Records where the pointer is: the lock point (screen) and the cursor position (GUI points).
   void StoreCursorPosition();

@@ -540,8 +540,10 @@ TEST_F(EditorWindow, IdleCostMeasurement)
 }
 
 // The GPU device lost under the editor, with nothing changing and in the middle of a knob
-// drag: the renderer is made again on a new device, the next frame shows the whole editor as
-// before (the knob where its parameter is), and the editor goes on taking input.
+// drag held still (the turn drawn, the button down): the renderer is made again on a new
+// device, the next frame shows the whole editor as before (the knob where its parameter is),
+// and the editor goes on taking input. Held still, the locked pointer stays put and the view
+// falls idle, where the driver is asked about the device.
 TEST_F(EditorWindow, TheEditorDrawsAgainOnANewDeviceAfterLosingItsOwn)
 {
   QM_REQUIRE_DISPLAY();
@@ -563,10 +565,7 @@ TEST_F(EditorWindow, TheEditorDrawsAgainOnANewDeviceAfterLosingItsOwn)
       ASSERT_TRUE(XTest("mousemove_relative -- 0 -10"));
       ASSERT_TRUE(WaitFor([&] { return plug->GetParam(0)->Value() > 0.; })) << "the drag did not turn the knob";
     }
-    else
-    {
-      ASSERT_TRUE(WaitFor([&] { return View()->IsIdle(); }));
-    }
+    ASSERT_TRUE(WaitFor([&] { return View()->IsIdle(); })) << "the editor never falls idle";
     const std::shared_ptr<platform::gpu::Device> lost = View()->GetLayer()->GetDevice();
     ASSERT_TRUE(lost);
     const int frames = View()->FramesDrawn();

@@ -87,6 +87,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
+# ImageMagick's import waits for a click when the window it is given has gone (an application
+# that ended): each shot is bounded, so that such a step fails in a minute, not at the test's
+# time-out.
+import() { timeout 60 import "$@"; }
+
 # Starts openbox on the test's display and waits until it manages windows: for the tests of
 # what a window manager does (the close box, placement, dialogs kept on top).
 start_window_manager() {

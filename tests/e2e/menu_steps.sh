@@ -13,7 +13,7 @@ MENU_CLIENT="$QM_E2E_DIR/menu_client.py"
 # A failure keeps a picture of the whole screen beside the screenshots.
 eval "base_$(declare -f fail)"
 fail() {
-  [ -n "${DISPLAY:-}" ] && import -window root "$shots/failure.png" 2>/dev/null
+  [ -n "${DISPLAY:-}" ] && import -window root "$shots/failure-$mode.png" 2>/dev/null
   base_fail "$@"
 }
 ini="$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"

@@ -32,7 +32,8 @@ public:
   // Makes the renderer again on a new GPU device after the old one was lost: the device, the
   // images and fonts (the layout loads them again, its controls attached anew with the values
   // of their parameters) and the main framebuffer; the next frame is drawn whole. False when
-  // no new device could be made: the editor then draws nothing, and takes events as before.
+  // no new device could be made: the editor then has no controls and draws nothing (its view
+  // tells the user once), and takes events harmlessly, so the host around it stays usable.
   bool RebuildRenderer();
   void* GetWindow() override;
   bool WindowIsOpen() override { return GetWindow() != nullptr; }

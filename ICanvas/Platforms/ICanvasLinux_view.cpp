@@ -87,8 +87,15 @@ void ICanvasView::RecoverRenderer()
     Wake();
     return;
   }
+  // Said once, to the user and on the terminal; the window keeps taking input, so its menus
+  // still save and quit. Marked first: the box runs the main loop, whose ticks try no more.
   mRendererFailed = true;
-  fprintf(stderr, "The editor cannot draw: its graphics device was lost and no new one could be made.\n");
+  static const char kCaption[] = "The editor cannot draw any more";
+  static const char kText[] =
+    "Its graphics device was lost and no new one could be made. Sound and MIDI go on, and the "
+    "menus still work: save your work, then quit and start again.";
+  fprintf(stderr, "%s: %s\n", kCaption, kText);
+  mGraphics->ShowMessageBox(kText, kCaption, kMB_OK);
 }
 
 void ICanvasView::Wake()
@@ -101,7 +108,7 @@ void ICanvasView::Wake()
 
 bool ICanvasView::Render()
 {
-  if (!mGraphics) return false;
+  if (!mGraphics || mRendererFailed) return false;
   // The control a text field was opened for is no longer in text entry (removed, say).
   if (mTextFieldView && mGraphics->GetControlInTextEntry() != mTextFieldControl) EndUserInput();
   TrackBackingScale();

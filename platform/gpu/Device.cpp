@@ -99,6 +99,7 @@ GLenum(GL_APIENTRYP ResetStatusQuery())()
 }
 
 std::atomic<int> s_liveDevices{0};
+std::atomic<bool> s_refuseNewDevices{false};
 
 // Workers whose device went away on the worker itself (its last holder was a completion).
 // They end soon after, and are joined when the process exits, before the libraries' own
@@ -302,6 +303,7 @@ bool IsSoftwareRenderer(const std::string& name)
 
 std::shared_ptr<DeviceImpl> DeviceImpl::Create()
 {
+  if (s_refuseNewDevices) return nullptr;
   std::vector<std::string> before = s_driverStart.Join();
   if (before.empty()) before = LoadedModules();
   auto d = std::make_shared<DeviceImpl>();
@@ -528,6 +530,7 @@ bool Device::IsLost() const { return impl_->lost; }
 namespace testing {
 void ResetDevice(Device& device) { device.impl_->resetReported = true; }
 int LiveDevices() { return s_liveDevices; }
+void RefuseNewDevices(bool refuse) { s_refuseNewDevices = refuse; }
 }  // namespace testing
 
 bool Device::CheckLost() { return impl_->lost || (impl_->Use() && impl_->CheckReset()); }

@@ -642,6 +642,9 @@ void ResetDevice(Device& device);
 // Devices alive in the process: those made and not yet destroyed, which takes every holder of
 // the device and of its objects letting go.
 int LiveDevices();
+// While refused, no device can be made (as on a machine whose driver went away): every
+// Create answers null. Main thread.
+void RefuseNewDevices(bool refuse);
 }  // namespace testing
 
 // ---- Contexts of their own -------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/FieldEditor.h"
 #include "platform/Pointer.h"
 #include "platform/RunLoop.h"
+#include "platform/Testing.h"
 #include "platform/Window.h"
 #include "platform/gpu/Gpu.h"
 
@@ -603,6 +604,50 @@ TEST_F(EditorWindow, TheEditorDrawsAgainOnANewDeviceAfterLosingItsOwn)
     window->Close();
     window = nullptr;
   }
+}
+
+// The device lost where no new one can be made: the user is told once, in an alert; the
+// window, now without its controls, goes on taking clicks and keys without harm, so that the
+// host's menus around it can still save and quit, and it closes as usual.
+TEST_F(EditorWindow, TheEditorSaysOnceWhenNoNewDeviceCanBeMade)
+{
+  QM_REQUIRE_DISPLAY();
+  Open();
+  ASSERT_TRUE(Shot(220, 120));
+  ASSERT_TRUE(WaitFor([&] { return View()->IsIdle(); })) << "the editor never falls idle";
+  const std::shared_ptr<platform::gpu::Device> lost = View()->GetLayer()->GetDevice();
+  ASSERT_TRUE(lost);
+  // The alert runs the main loop itself: a timer of the test's reads and closes it.
+  std::vector<std::string> said;
+  const platform::RunLoop::TimerId reader = platform::RunLoop::AddTimer(50, [&] {
+    std::string text;
+    if (platform::testing::DialogMessageText(&text) && platform::testing::DismissDialogOnScreen()) said.push_back(text);
+  });
+  struct Refusal
+  {
+    Refusal() { platform::gpu::testing::RefuseNewDevices(true); }
+    ~Refusal() { platform::gpu::testing::RefuseNewDevices(false); }
+  } refusal;
+  platform::testing::DestroyGpuContext(*lost);
+  ASSERT_TRUE(WaitFor([&] { return !said.empty(); })) << "nobody was told that the editor cannot draw";
+  EXPECT_EQ(said[0], "The editor cannot draw any more");
+  // Many ticks later, still once.
+  const int ticks = View()->Ticks();
+  ASSERT_TRUE(WaitFor([&] { return View()->Ticks() > ticks + 5; }));
+  EXPECT_EQ(said.size(), 1u) << "told more than once";
+  // Clicks, a drag and keys where the controls were.
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " 170 55 click 1"));
+  ASSERT_TRUE(XTest("mousemove --window " + Xid() + " 35 55 mousedown 1"));
+  ASSERT_TRUE(XTest("mousemove_relative -- 0 -10 mouseup 1 key Tab Return"));
+  const int after = View()->Ticks();
+  ASSERT_TRUE(WaitFor([&] { return View()->Ticks() > after + 2; }));
+  EXPECT_EQ(plug->GetParam(1)->Value(), 0.) << "no control was left to take the click";
+  EXPECT_FALSE(plug->GetUI()->IsCursorHidden());
+  platform::RunLoop::RemoveTimer(reader);
+  plug->CloseWindow();
+  window->Close();
+  window = nullptr;
+  EXPECT_EQ(said.size(), 1u);
 }
 
 }  // namespace

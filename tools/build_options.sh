@@ -11,7 +11,8 @@
 # third of its test code's compile time. Its test code (not the libraries under test) is
 # compiled at -O0 (QM_TEST_CODE_OPT), a fifth less compile time than -O1, and so is the
 # AddressSanitizer build's; the ThreadSanitizer build keeps -O1 there, where unoptimized
-# code runs much slower.
+# code runs much slower, and its libraries are at -O1 too: a quarter to a third less compile
+# time than -O2.
 #
 # A test process takes about a second of processor time to load and map before its first
 # case in a sanitizer build, and a third of a second in the normal build (its libraries,

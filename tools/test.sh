@@ -115,7 +115,8 @@ configured() {
 }
 
 # run_tests BUILD_DIR [ctest options...]: runs a build's tests and keeps their summary. One
-# more test than cores runs at a time: the JACK and end-to-end tests mostly wait.
+# more test than cores runs at a time (test_jobs): the JACK and end-to-end tests mostly wait.
+test_jobs=$((jobs + 1))
 run_tests() {
   run_tests_with "$PWD/tests/resources.json" "$@" | tee -a "$log"
 }
@@ -123,7 +124,7 @@ run_tests() {
 run_tests_with() {
   local spec=$1 dir=$2
   shift 2
-  ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 1))" --resource-spec-file "$spec" "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --resource-spec-file "$spec" "$@"
 }
 # The machine's JACK servers (tests/resources.json) split between two test runs side by side.
 half_jack_slots() {
@@ -212,6 +213,11 @@ single_thread="^($(grep -v '^#' tests/tsan_single_thread.txt | paste -sd '|'))([
 # run, and a window of the other run's took the keyboard focus, and with it the
 # application's activation, from a test that was checking it.
 half=$(half_jack_slots)
+# The end-to-end modes start first and hold two places of each run for minutes, mostly
+# waiting on the application and the display: each run takes two more tests than cores, so
+# that the short tests go on beside them (with one more, the short tests ran one at a time
+# and the processors stood mostly idle while the two modes waited).
+test_jobs=$((jobs + 2))
 start_display TSAN_DISPLAY
 start_display TSAN_INPUT_DISPLAY
 DISPLAY=$TSAN_DISPLAY QM_INPUT_DISPLAY=$TSAN_INPUT_DISPLAY \

@@ -176,6 +176,9 @@ void ICanvas::EndDragResize()
     ForAllControls(&IControl::OnRescale);
     SetAllControlsDirty();
   }
+  // By size nothing else is redrawn: the handle drops its drag colour.
+  else if (mCornerResizer)
+    mCornerResizer->SetDirty(false);
 }
 
 void ICanvas::OnTouchCancelled(const std::vector<IMouseInfo>& points)

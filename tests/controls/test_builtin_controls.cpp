@@ -237,9 +237,16 @@ TEST_F(Builtin, CornerResizerStaysInTheCornerThroughDragAndRestore)
     g->Resize(400, 300, 1.f);
     g->AttachCornerResizer(c.mode, false, COLOR_TRANSLUCENT, COLOR_RED, COLOR_GREEN, 20);
     ICornerResizerControl* r = g->GetCornerResizer();
+    // Pressed where the pointer hovers, as a user does.
+    g->EnableMouseOver(true);
+    g->OnMouseOver(390, 290, IMouseMod());
     Down(390, 290);
     g->OnMouseDrag({At(c.toX, c.toY, c.toX - 390, c.toY - 290)});
+    // What the drag changed is drawn before the release: the release itself redraws the
+    // handle, out of its drag colour.
+    g->SetAllControlsClean();
     Up(c.toX, c.toY);
+    EXPECT_TRUE(r->IsDirty()) << "the handle would keep its drag colour";
     ASSERT_EQ(g->Width(), c.width);
     ASSERT_EQ(g->Height(), c.height);
     ASSERT_FLOAT_EQ(g->GetDrawScale(), c.scale);

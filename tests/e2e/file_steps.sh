@@ -31,6 +31,15 @@ new_window() {  # before-ids title timeout-seconds
   echo "$id"
 }
 
+# The first window of the application that is not among the ids $1 and is titled $2, if any.
+new_titled() {  # before-ids title
+  local w
+  for w in $(comm -13 <(echo "$1") <(window_ids)); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && echo "$w" && return 0
+  done
+  return 0
+}
+
 # Whether window $1 is gone within $2 seconds.
 saw_closed() {  # id timeout-seconds
   local i=0
@@ -63,8 +72,19 @@ ask_to_save() {  # path title
   xdotool key ctrl+l ctrl+a
   xdotool type --delay 20 "$1"
   before=$(window_ids)
-  xdotool key Return
-  question=$(new_window "$before" "$2" 30)
+  # The name's completion may take the first Return (it completes "tune" to the "tune.fxp"
+  # that exists, when the chooser has listed the folder by then); the chooser takes the next.
+  local try i
+  question=""
+  for try in 1 2 3; do
+    xdotool key Return
+    for ((i = 0; i < 200; i++)); do
+      question=$(new_titled "$before" "$2")
+      [ -n "$question" ] && break 2
+      sleep 0.05
+    done
+  done
+  [ -n "$question" ] || new_window "$before" "$2" 0 >/dev/null
   window_prop "$question" WM_TRANSIENT_FOR | grep -q "window id # $(printf '0x%x' "$chooser")" ||
     fail "the question is not over the chooser: $(window_prop "$question" WM_TRANSIENT_FOR)"
   window_prop "$question" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the question is not modal"

@@ -84,6 +84,7 @@ ask_to_save() {  # path title
       sleep 0.05
     done
   done
+  # None: fails at once, naming the windows shown.
   [ -n "$question" ] || new_window "$before" "$2" 0 >/dev/null
   window_prop "$question" WM_TRANSIENT_FOR | grep -q "window id # $(printf '0x%x' "$chooser")" ||
     fail "the question is not over the chooser: $(window_prop "$question" WM_TRANSIENT_FOR)"

@@ -45,7 +45,8 @@
 #                         SIGTERM (quit_steps.sh)
 #   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
 #                         saved sizes keep its top-left corner inside the work area, the
-#                         corner handle follows the pointer
+#                         corner handle follows the pointer, and stops at a bottom panel
+#                         with the top-left corner kept
 #   run_e2e.sh sound      no sound server at start, with a window under a window manager:
 #                         the cause said once, audio and MIDI back by themselves when a
 #                         server starts; Preferences' period and rate; Config...

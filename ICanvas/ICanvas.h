@@ -532,6 +532,10 @@ public:
   virtual bool PlatformSupportsMultiTouch() const { return false; }
   virtual float GetPlatformWindowScale() const { return 1.f; }
   virtual void PlatformResize(bool) {}
+  // The largest size, in window points, that the editor can take with its window's top-left
+  // corner where it is and the window inside the work area of its screen; false when that is
+  // not known (no window, no screens). A corner drag stops there.
+  virtual bool GetRoomOnScreen(float&, float&) { return false; }
   virtual EUIAppearance GetUIAppearance() const { return kLight; }
   // Told when a control becomes dirty: a platform class whose redraw timer slows down while
   // nothing changes brings it back to the frame rate.

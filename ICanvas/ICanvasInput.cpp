@@ -161,7 +161,15 @@ void ICanvas::OnDragResize(float x, float y)
 {
   // The corner goes where the pointer is, kept at the distance it had from the press; by
   // scale, the axis that gives the smaller scale sets it and the other follows the ratio.
-  const float cornerX = x * mDrawScale + mDragCornerX, cornerY = y * mDrawScale + mDragCornerY;
+  float cornerX = x * mDrawScale + mDragCornerX, cornerY = y * mDrawScale + mDragCornerY;
+  // It stops where the window would leave the work area; a window that already reaches past
+  // it does not grow further that way, nor shrinks for it.
+  float roomX, roomY;
+  if (GetRoomOnScreen(roomX, roomY))
+  {
+    cornerX = std::min(cornerX, std::max(roomX, (float)(int)((float)mWidth * mDrawScale)));
+    cornerY = std::min(cornerY, std::max(roomY, (float)(int)((float)mHeight * mDrawScale)));
+  }
   if (mGUISizeMode == kResizeModeScale)
     Resize(mWidth, mHeight, std::min(cornerX / (float)mWidth, cornerY / (float)mHeight), true);
   else

@@ -101,7 +101,10 @@ enum EUIResizerMode : int
 enum EFileAction : int
 {
   kFileOpen = 0,
-  kFileSave = 1
+  kFileSave = 1,
+  // A save chooser that only points at a place: the chosen file is not written, so nothing
+  // asks about replacing it.
+  kFileSaveLocation = 2
 };
 
 enum EMsgBoxType : int

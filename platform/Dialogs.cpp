@@ -371,7 +371,7 @@ std::vector<std::string> HeadlessFileAnswer(const FileRequest& req, int* selecte
   if (req.kind != FileRequest::Kind::Save || out.empty()) return out;
   out.resize(1);
   out[0] = SavedPath(req, out[0], filter);
-  if (!MayReplace(nullptr, req.title, out[0])) out.clear();
+  if (req.asksReplace && !MayReplace(nullptr, req.title, out[0])) out.clear();
   return out;
 }
 
@@ -427,7 +427,7 @@ std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFil
       out.resize(1);
       out[0] = SavedPath(req, out[0], filter);
       // No: back to the chooser.
-      if (!MayReplace(GTK_WINDOW(d), req.title, out[0])) out.clear();
+      if (req.asksReplace && !MayReplace(GTK_WINDOW(d), req.title, out[0])) out.clear();
     }
     if (!out.empty() && selectedFilter && filter >= 0) *selectedFilter = filter;
   }

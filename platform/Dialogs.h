@@ -59,6 +59,9 @@ struct FileRequest
   // Saving: the path that will be written for the path chosen and the filter selected (an
   // extension added, say); null: the path chosen.
   std::function<std::string(const std::string& chosen, int filter)> savedPath;
+  // Saving: whether the chooser asks before the file it answers, when that exists, is
+  // replaced. False for a save whose file is not written (only its folder is used).
+  bool asksReplace = true;
 };
 
 // The answers of the question asked before a save replaces a file, for tests' alert answers.
@@ -67,8 +70,9 @@ constexpr int kKeepAnswer = 2;
 
 // The chosen paths (empty when cancelled) and the filter that was selected. Paths are the
 // file system's bytes, which need not be UTF-8. A save answers the path as it will be
-// written; when that file exists the chooser asks whether to replace it first, and a No
-// keeps the chooser open (without a display: the answer is cancelled).
+// written; when that file exists the chooser asks whether to replace it first (unless the
+// request says otherwise), and a No keeps the chooser open (without a display: the answer
+// is cancelled).
 std::vector<std::string> RunFileChooser(const FileRequest& request, int* selectedFilter);
 
 // The colour chooser starting at rgb (0xRRGGBB); true with the chosen colour on OK. With

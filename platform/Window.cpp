@@ -173,14 +173,27 @@ void Window::UpdateSizeLimits()
 
 Size Window::DecorationSize() const { return mNative ? mNative->DecorationSize() : Size{}; }
 
+namespace {
+// The frame with its decoration, which lies above and left of the content: the bottom edge
+// (y upward) moves down by the decoration's height.
+Rect WithDecoration(const Rect& f, const Size& d) { return {f.x, f.y - d.h, f.w + d.w, f.h + d.h}; }
+}  // namespace
+
 Rect Window::KeptInsideWorkArea(const Rect& frame) const
 {
-  // The decoration lies above and left of the content: the frame's bottom edge (y upward)
-  // moves down by its height.
   const Size d = DecorationSize();
-  auto outer = [&d](const Rect& f) { return Rect{f.x, f.y - d.h, f.w + d.w, f.h + d.h}; };
-  const Rect kept = KeepInside(outer(frame), WorkAreaFor(outer(mFrame)));
+  const Rect kept = KeepInside(WithDecoration(frame, d), WorkAreaFor(WithDecoration(mFrame, d)));
   return {kept.x, kept.y + d.h, frame.w, frame.h};
+}
+
+bool Window::RoomInWorkArea(Size* room) const
+{
+  const Size d = DecorationSize();
+  const Rect area = WorkAreaFor(WithDecoration(mFrame, d));
+  if (area.IsEmpty()) return false;
+  // The decoration's top-left corner stays; its right and bottom edges go as far as the area's.
+  *room = {area.MaxX() - mFrame.x - d.w, mFrame.MaxY() - d.h - area.y};
+  return true;
 }
 
 void Window::ResizeBacking()

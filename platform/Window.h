@@ -82,6 +82,15 @@ public:
   // The frame, moved back inside the work area of the screen the window is on now where it
   // would leave it, its decoration included (KeepInside, Screen.h).
   Rect KeptInsideWorkArea(const Rect& frame) const;
+  // The largest frame size that keeps the window's top-left corner where it is and its
+  // decoration inside the work area of the screen it is on now (smaller than the frame where
+  // the window already reaches past that area); false without screens.
+  bool RoomInWorkArea(Size* room) const;
+  // While the user resizes the window by dragging inside it (the editor's corner handle):
+  // the window layer then keeps the window where it is and moves nothing into the work area,
+  // which would move the window under the pointer and lengthen the drag's next step.
+  void SetInLiveResize(bool on) { mLiveResize = on; }
+  bool InLiveResize() const { return mLiveResize; }
   unsigned StyleMask() const { return mStyleMask; }
   Point ConvertBaseToScreen(Point p) const { return {p.x + mFrame.x, p.y + mFrame.y}; }
   Point ConvertScreenToBase(Point p) const { return {p.x - mFrame.x, p.y - mFrame.y}; }
@@ -214,6 +223,7 @@ private:
   bool mClosed = false;
   bool mMiniaturized = false;
   bool mZoomed = false;
+  bool mLiveResize = false;
   bool mNeedsDisplay = false;
   bool mNeedsFlush = false;
   Rect mUnzoomedFrame;

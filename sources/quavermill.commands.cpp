@@ -131,11 +131,12 @@ void selectStartupBank(Quavermill* plug, ICanvas* ui)
   makeNewFilePath(folders().startup, file.c_str());
 }
 
+// The save chooser only points at a folder: its file is not written.
 void chooseProgramFolder(Quavermill* plug, ICanvas* ui)
 {
   const char* start = folders().programs.GetLength() ? folders().programs.Get() : plug->getHomePath();
   const std::string file =
-    promptForFile(ui, "[file name is ignored]", start, kFileSave, " ", "Default Path for Program Files");
+    promptForFile(ui, "[file name is ignored]", start, kFileSaveLocation, " ", "Default Path for Program Files");
   if (file.empty()) return;
   makeNewFilePath(folders().programs, file.c_str());
   plug->storeProgramPath(&folders().programs);

@@ -133,6 +133,17 @@ void ICanvasLinux::PlatformResize(bool)
   UpdateTooltips();
 }
 
+bool ICanvasLinux::GetRoomOnScreen(float& width, float& height)
+{
+  const platform::Window* window = mView ? mView->GetWindow() : nullptr;
+  platform::Size room;
+  if (!window || !window->RoomInWorkArea(&room)) return false;
+  const platform::Rect frame = window->Frame(), view = mView->Frame();
+  width = (float)(room.w - (frame.w - view.w)) / GetPlatformWindowScale();
+  height = (float)(room.h - (frame.h - view.h)) / GetPlatformWindowScale();
+  return true;
+}
+
 // ---- pointer and cursor ----
 
 void ICanvasLinux::ScreenToPoint(float& x, float& y) const

@@ -38,6 +38,9 @@ public:
   void* GetWindow() override;
   bool WindowIsOpen() override { return GetWindow() != nullptr; }
   void PlatformResize(bool parentHasResized) override;
+  // From the room of the view's window in its work area, less what the window holds besides
+  // the view (its menu bar).
+  bool GetRoomOnScreen(float& width, float& height) override;
   ICanvasView* GetView() const;
   void OnControlDirtied() override;
   // An unmoved frame: the view reads the present region from the main framebuffer.

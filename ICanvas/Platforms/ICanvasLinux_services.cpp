@@ -96,7 +96,7 @@ void ICanvasLinux::PromptForFile(KIT_String& fileName, KIT_String& path, EFileAc
     return;
   }
   platform::FileRequest r;
-  r.kind = action == kFileSave ? platform::FileRequest::Kind::Save : platform::FileRequest::Kind::Open;
+  r.kind = action == kFileOpen ? platform::FileRequest::Kind::Open : platform::FileRequest::Kind::Save;
   r.title = title ? title : "";
   r.name = fileName.Get();
   r.folder = path.Get();
@@ -108,6 +108,7 @@ void ICanvasLinux::PromptForFile(KIT_String& fileName, KIT_String& path, EFileAc
   r.savedPath = [&extensions](const std::string& chosen, int) {
     return extensions.empty() || HasOneOf(chosen, extensions) ? chosen : chosen + "." + extensions[0];
   };
+  r.asksReplace = action == kFileSave;
   const std::vector<std::string> chosen = platform::RunFileChooser(r, nullptr);
   if (chosen.empty() || chosen[0].empty()) return;
   const std::string& file = chosen[0];

@@ -233,7 +233,7 @@ void ICanvasView::MouseDragged(const platform::Event& e)
   if (!mGraphics) return;
   const IMouseInfo info = MouseInfo(e, false);
   if (mGraphics->GetControlInTextEntry()) return;
-  mGraphics->OnMouseDrag({info});
+  DragTo(info);
 }
 
 void ICanvasView::RightMouseDragged(const platform::Event& e)
@@ -241,7 +241,17 @@ void ICanvasView::RightMouseDragged(const platform::Event& e)
   if (!mGraphics) return;
   const IMouseInfo info = MouseInfo(e, true);
   if (mGraphics->GetControlInTextEntry()) return;
+  DragTo(info);
+}
+
+void ICanvasView::DragTo(const IMouseInfo& info)
+{
+  // A step of a corner drag resizes the window under the pointer: a live resize, which
+  // keeps the window where it is.
+  const platform::Ref<platform::Window> window = mGraphics->IsDragResizing() ? GetWindow() : nullptr;
+  if (window) window->SetInLiveResize(true);
   mGraphics->OnMouseDrag({info});
+  if (window) window->SetInLiveResize(false);
 }
 
 void ICanvasView::MouseEntered(const platform::Event&)

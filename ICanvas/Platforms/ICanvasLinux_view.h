@@ -85,6 +85,9 @@ private:
   // The event's position in GUI points, after the cursor-lock step.
   IMouseInfo MouseInfo(const platform::Event& e, bool right);
   void MouseDownOrDouble(const platform::Event& e, bool right);
+  // A drag's step to the graphics context; the window is in a live resize while a step of a
+  // corner drag resizes it.
+  void DragTo(const IMouseInfo& info);
   // Follows the window's backing scale (a screen of another scale, GDK_SCALE).
   void TrackBackingScale();
   void OnPresent();

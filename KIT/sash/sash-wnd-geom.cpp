@@ -192,9 +192,10 @@ void SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, int fl
     f.w = std::max(std::min(f.w, w->MaxSize().w), w->MinSize().w);
     f.h = std::max(std::min(f.h, w->MaxSize().h), w->MinSize().h);
     // A window that keeps its place keeps its top-left corner, as a desktop user expects
-    // (the frame's origin is its bottom-left one); a new size keeps it inside the work area.
+    // (the frame's origin is its bottom-left one); a new size keeps it inside the work area,
+    // except while the user drags in the window to resize it: it stays under the pointer.
     if (flags & SWP_NOMOVE) f.y = w->Frame().MaxY() - f.h;
-    if (f.w != w->Frame().w || f.h != w->Frame().h) f = w->KeptInsideWorkArea(f);
+    if ((f.w != w->Frame().w || f.h != w->Frame().h) && !w->InLiveResize()) f = w->KeptInsideWorkArea(f);
     w->SetFrame(f, false);
     w->Display();
     return;

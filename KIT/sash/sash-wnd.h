@@ -504,7 +504,8 @@ void ClientToScreen(HWND h, POINT* p);
 void ScreenToClient(HWND h, POINT* p);
 void GetWindowContentViewRect(HWND h, RECT* r);
 // A top-level window resized with SWP_NOMOVE keeps its top-left corner; one given a new size
-// is moved back inside the work area of its screen where it would leave it.
+// is moved back inside the work area of its screen where it would leave it, unless the user
+// is resizing it by a drag inside it (platform::Window::InLiveResize).
 void SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, int flags);
 HWND WindowFromPoint(POINT p);
 void SASH_GetViewPort(RECT* out, const RECT* source, bool workArea);

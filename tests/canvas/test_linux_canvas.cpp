@@ -15,6 +15,7 @@
 #include "platform/Display.h"
 #include "platform/Event.h"
 #include "platform/Pointer.h"
+#include "platform/Screen.h"
 #include "platform/Testing.h"
 #include "platform/Window.h"
 
@@ -39,7 +40,14 @@ public:
     values.push_back(value);
     ICEditorDelegate::SendParameterValueFromUI(idx, value);
   }
+  // The host's part: the window resized around the editor (when a test gives a function).
+  bool EditorResizeFromUI(int width, int height, bool needsPlatformResize) override
+  {
+    if (needsPlatformResize && onResize) onResize(width, height);
+    return true;
+  }
   std::vector<double> values;
+  std::function<void(int, int)> onResize;
   static inline EditorPlug* sPlug = nullptr;
 
 private:
@@ -534,6 +542,45 @@ TEST_F(LinuxCanvas, EnteringTheEditorShowsItsCursorAgain)
   auto closed = std::make_unique<ICanvasLinux>(plug, 100, 60, 60, 1.f);
   EXPECT_EQ(closed->SetMouseCursor(kHand), kArrow) << "recorded while closed";
   EXPECT_EQ(closed->SetMouseCursor(kArrow), kHand);
+}
+
+// A drag of the corner handle, its window low on a screen with a panel along the bottom: the
+// window is in a live resize while each step resizes it (the window layer then keeps it where
+// it is), and the editor stops growing where the window reaches the work area's bottom.
+TEST_F(LinuxCanvas, ACornerDragIsALiveResizeThatStopsAtTheWorkArea)
+{
+  platform::Screen screen;
+  screen.frame = {0, 0, 1920, 1080};
+  screen.visibleFrame = {0, 60, 1920, 1020};
+  platform::testing::SetScreens({screen});
+  // The editor's 100 x 60 fills the window, whose top is at 260: 200 of room below it.
+  window->SetFrame({100, 200, 100, 60}, false);
+  ICanvasLinux* g = Open();
+  g->SetScaleConstraints(0.5f, 4.f);
+  g->AttachCornerResizer(kResizeModeScale, false);
+  std::vector<bool> live;
+  plug.onResize = [&](int w, int h) {
+    live.push_back(window->InLiveResize());
+    const platform::Rect f = window->Frame();
+    window->SetFrame({f.x, f.MaxY() - h, (double)w, (double)h}, false);
+  };
+  Send(platform::Event::Type::MouseDown, 98, 58);
+  EXPECT_TRUE(g->IsDragResizing());
+  // Inside the room the corner follows the pointer (2 beyond it): 110 / 60 sets the scale.
+  Send(platform::Event::Type::MouseDragged, 198, 108);
+  EXPECT_NEAR(g->GetDrawScale(), 110.f / 60.f, 1e-4);
+  // Past it the height stops at 200: scale 200 / 60, not the 4 the pointer asks.
+  Send(platform::Event::Type::MouseDragged, 398, 398);
+  EXPECT_NEAR(g->GetDrawScale(), 200.f / 60.f, 1e-4);
+  Send(platform::Event::Type::MouseUp, 398, 398);
+  EXPECT_EQ(window->Frame().MaxY(), 260.) << "the top edge stays";
+  EXPECT_NEAR(window->Frame().y, 60., 1.) << "at the work area's bottom";
+  EXPECT_EQ(live, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(window->InLiveResize());
+  // A new size chosen otherwise is no live resize.
+  g->Resize(100, 60, 1.f);
+  EXPECT_EQ(live.back(), false);
+  platform::testing::SetScreens({});
 }
 
 TEST(PlatformKeys, BecomeVirtualKeysAndText)

@@ -83,6 +83,9 @@ public:
   std::vector<std::string> openedURLs;
   int platformResizes = 0;
   int loadedImages = 0;
+  // The room on screen GetRoomOnScreen answers (width, height in window points); none while
+  // either is 0.
+  float roomW = 0.f, roomH = 0.f;
   // Counts deleted canvases (tests point it at a counter of their own).
   static inline int sDeletedDefault = 0;
   static inline int* sDeleted = &sDeletedDefault;
@@ -279,6 +282,12 @@ public:
     return nullptr;
   }
   void PlatformResize(bool) override { ++platformResizes; }
+  bool GetRoomOnScreen(float& w, float& h) override
+  {
+    w = roomW;
+    h = roomH;
+    return roomW > 0.f && roomH > 0.f;
+  }
 
   // Runs the main loop until a posted menu or text field has answered.
   bool WaitForCompletion()

@@ -259,6 +259,51 @@ TEST_F(Builtin, CornerResizerStaysInTheCornerThroughDragAndRestore)
   }
 }
 
+// A drag stops where the window would leave the work area (the room the platform gives): by
+// scale the axis that gives the smaller scale still leads, by size each axis stops by itself.
+// A window already larger than the room on an axis keeps its size there unless the pointer
+// asks for less. Pressed at (390, 290) of the 400 x 300 editor, the corner follows 10 beyond
+// the pointer.
+TEST_F(Builtin, CornerResizerStopsWhereTheWorkAreaEnds)
+{
+  const struct
+  {
+    const char* what;
+    EUIResizerMode mode;
+    float roomW, roomH;
+    float toX, toY;
+    int width, height;
+    float scale;
+  } cases[] = {
+    {"inside the room, by scale", kResizeModeScale, 1000, 700, 590, 440, 400, 300, 1.5f},
+    {"past the bottom, by scale: the height stops at 2", kResizeModeScale, 1200, 600, 990, 740, 400, 300, 2.f},
+    {"past the right, by scale: the width stops at 1.5", kResizeModeScale, 600, 900, 990, 740, 400, 300, 1.5f},
+    {"past both, by size", kResizeModeSize, 500, 350, 990, 740, 500, 350, 1.f},
+    {"past the bottom, by size", kResizeModeSize, 1000, 350, 590, 740, 600, 350, 1.f},
+    {"taller than the room: kept", kResizeModeSize, 1000, 200, 590, 390, 600, 300, 1.f},
+    {"taller than the room: shorter by the pointer", kResizeModeSize, 1000, 200, 590, 240, 600, 250, 1.f},
+    {"taller than the room, by scale: not rescaled for it", kResizeModeScale, 1000, 200, 990, 740, 400, 300, 1.f},
+  };
+  for (const auto& c : cases)
+  {
+    g->RemoveAllControls();
+    g->Resize(400, 300, 1.f);
+    g->AttachCornerResizer(c.mode, false, COLOR_TRANSLUCENT, COLOR_RED, COLOR_GREEN, 20);
+    g->roomW = c.roomW;
+    g->roomH = c.roomH;
+    // The pointer in window pixels, given in points of the draw scale of the moment.
+    auto dragTo = [&](float x, float y) { g->OnMouseDrag({At(x / g->GetDrawScale(), y / g->GetDrawScale())}); };
+    Down(390, 290);
+    // Half way first: the room holds at every step.
+    dragTo((390 + c.toX) / 2, (290 + c.toY) / 2);
+    dragTo(c.toX, c.toY);
+    Up(c.toX / g->GetDrawScale(), c.toY / g->GetDrawScale());
+    EXPECT_EQ(g->Width(), c.width) << c.what;
+    EXPECT_EQ(g->Height(), c.height) << c.what;
+    EXPECT_FLOAT_EQ(g->GetDrawScale(), c.scale) << c.what;
+  }
+}
+
 TEST_F(Builtin, RemovingAllControlsDeletesTheSpecialOnes)
 {
   g->AttachCornerResizer();

@@ -3,8 +3,10 @@
 # exists, named without its extension, ask whether to replace it (a modal question over the
 # chooser, naming the file written); Cancel there leaves the file as it was and the chooser
 # open, Replace writes it. A bank whose name is not UTF-8 is listed under the bank filter
-# and loads (its notes are heard). Each chooser's window is titled with its command. Sourced
-# by run_e2e.sh for its files mode, with the helpers of gui_steps.sh and menu_steps.sh.
+# and loads (its notes are heard). "Default Path for Program Files...", whose save chooser
+# only points at a folder, takes a file that exists there without a question and leaves it
+# as it was. Each chooser's window is titled with its command. Sourced by run_e2e.sh for its
+# files mode, with the helpers of gui_steps.sh and menu_steps.sh.
 
 . "$QM_E2E_DIR/menu_steps.sh"
 
@@ -124,6 +126,38 @@ save_over() {  # items title typed-path written-path [golden]
   echo "$2: Replace wrote $(basename "$4")"
 }
 
+# "Default Path for Program Files..." (Select Startup Bank, then Load and Unselect Startup
+# Bank, which the start-up bank enables) with a file that exists chosen: the chooser closes
+# with no question about replacing it, the file stays as it was, and its folder is the
+# program folder in the settings file.
+choose_program_folder() {  # existing-file
+  local title="Default Path for Program Files" kept before try question
+  kept=$(md5sum <"$1")
+  open_chooser 10 "$title"
+  xdotool key ctrl+l ctrl+a
+  xdotool type --delay 20 "$1"
+  before=$(window_ids)
+  # The name's completion may take a Return; the chooser takes the next.
+  for try in 1 2 3; do
+    xdotool key Return
+    saw_closed "$chooser" 5 && break
+    question=$(new_titled "$before" "$title")
+    [ -z "$question" ] || fail "$title asked about replacing $(basename "$1"): $(xdotool getwindowname "$question")"
+    [ $try = 3 ] && fail "the $title chooser did not take $1"
+  done
+  question=$(new_titled "$before" "$title")
+  [ -z "$question" ] || fail "$title asked about replacing $(basename "$1")"
+  local i=0 folder
+  folder=$(dirname "$1")
+  until grep -qx "Path to Program Files=$folder" "$ini" 2>/dev/null; do
+    [ $i -ge 600 ] && fail "the program folder is not $folder: $(grep 'Path to Program' "$ini")"
+    sleep 0.05
+    i=$((i + 1))
+  done
+  [ "$(md5sum <"$1")" = "$kept" ] || fail "$1 was written"
+  echo "$title: $(basename "$1") chosen without a question, $folder is the program folder"
+}
+
 files_test() {
   start_display
   start_window_manager
@@ -173,6 +207,9 @@ files_test() {
     [ $try = 5 ] && fail "the Load Bank chooser did not open the bank in: $(ls "$raw" | od -c | head -n 3)"
   done
   expect_notes 69 "after loading the bank named $(printf '%q' "$(basename "$odd")")"
+
+  # The folder of the bank saved first becomes the program folder, picked by that bank.
+  choose_program_folder "$files/song.fxb"
 
   # The other choosers' titles: Load Program and Select Startup Bank, closed with Escape.
   for item in "3 Load Program" "7 Select Startup Bank"; do

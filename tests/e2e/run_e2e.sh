@@ -31,7 +31,8 @@
 #                         each as a full redraw draws it
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
-#                         not UTF-8 loads, the choosers' titles
+#                         not UTF-8 loads, the program folder's chooser writes and asks
+#                         nothing, the choosers' titles
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
@@ -44,7 +45,8 @@
 #                         SIGTERM (quit_steps.sh)
 #   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
 #                         saved sizes keep its top-left corner inside the work area, the
-#                         corner handle follows the pointer
+#                         corner handle follows the pointer, and stops at a bottom panel
+#                         with the top-left corner kept
 #   run_e2e.sh sound      no sound server at start, with a window under a window manager:
 #                         the cause said once, audio and MIDI back by themselves when a
 #                         server starts; Preferences' period and rate; Config...

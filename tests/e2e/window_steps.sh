@@ -3,22 +3,55 @@
 # moves the window back inside the work area where the new size would leave it (its top
 # first); a saved size at start is shown whole and inside the work area; the corner handle
 # follows the pointer during a drag, sampled at every step, at the draw scales 0.5 and 1.0
-# (the latter on a taller display, where the handle of a window of that size is on screen).
-# Sourced by run_e2e.sh for its window mode, whose helpers it uses with those of
-# gui_steps.sh.
+# (the latter on a taller display, where the handle of a window of that size is on screen);
+# with a panel along the bottom of the screen, a drag past the work area's bottom edge stops
+# the size there and keeps the top-left corner at every step. Sourced by run_e2e.sh for its
+# window mode, whose helpers it uses with those of gui_steps.sh.
 
 ini="$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"
 bar=0  # the menu bar's height above the editor
 # The decoration around the window (_NET_FRAME_EXTENTS) and the work area (_NET_WORKAREA).
 dl=0 dr=0 dt=0 db=0
 area_x=0 area_y=0 area_w=0 area_h=0
+panel_pid=""
+
+read_area() {
+  read -r area_x area_y area_w area_h <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4)"
+}
 
 # A display of the given size with openbox managing it; waits until openbox has taken it.
 start_managed_display() {  # WIDTHxHEIGHT
   start_display "$1"
   start_window_manager
-  read -r area_x area_y area_w area_h <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4)"
+  read_area
   echo "openbox on $1, work area ${area_w}x$area_h+$area_x+$area_y"
+}
+
+# Waits until the work area's bottom edge is at y; the area is then read.
+wait_area_bottom() {  # y what
+  local i=0
+  until read_area && [ $((area_y + area_h)) -eq "$1" ]; do
+    [ -z "$panel_pid" ] || kill -0 "$panel_pid" 2>/dev/null || fail "the panel ended: $(cat "$work/panel.out")"
+    [ $i -ge 600 ] && fail "$2: the work area is ${area_w}x$area_h+$area_x+$area_y"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+# A desktop panel of the given height along the bottom of the screen (a dock window that
+# reserves its strip); waits until openbox has taken the strip off the work area.
+start_panel() {  # height
+  local bottom=$((area_y + area_h))
+  "$QM_DOCK_PANEL" "$1" >"$work/panel.out" 2>&1 &
+  panel_pid=$!
+  wait_area_bottom $((bottom - $1)) "the panel did not take its strip off the work area"
+  echo "panel of $1 along the bottom, work area ${area_w}x$area_h+$area_x+$area_y"
+}
+
+stop_panel() {  # height
+  kill_and_reap "$panel_pid" 5
+  panel_pid=""
+  wait_area_bottom $((area_y + area_h + $1)) "the work area did not come back after the panel"
 }
 
 stop_managed_display() {
@@ -46,7 +79,7 @@ wait_geometry() {  # width height tolerance what
     read -r x y w h <<<"$(geometry)"
     [ $((w - $1)) -le "$3" ] && [ $(($1 - w)) -le "$3" ] && [ $((h - $2)) -le "$3" ] && [ $(($2 - h)) -le "$3" ] &&
       return 0
-    [ $i -ge 600 ] && fail "$4: the window is ${w}x$h, want $1x$2"
+    [ $i -ge 600 ] && fail "$4: the window is ${w}x$h at $x,$y, want $1x$2"
     sleep 0.05
     i=$((i + 1))
   done
@@ -134,12 +167,15 @@ size_cases() {  # px py items...
 }
 
 # A drag of the corner handle: pressed one pixel inside the window's corner, moved by the
-# steps given (dx,dy each), sampled after every step: the top-left corner stays, and the
-# window's size is where the pointer puts its corner on the axis that sets the scale (the
-# smaller of the two ratios), the other side where the ratio puts it, within 2 pixels.
+# steps given (dx,dy each), sampled after every step: the top-left corner stays, the
+# decoration stays inside the work area, and the window's size is where the pointer puts its
+# corner on the axis that sets the scale (the smaller of the two ratios), the other side
+# where the ratio puts it, within 2 pixels; where that corner would leave the work area, the
+# edge of the area is where the corner stops on that axis.
 drag_corner() {  # steps...
   read -r x0 y0 w h <<<"$(geometry)"
-  local px=$((x0 + w - 1)) py=$((y0 + h - 1)) step n=0 s axis want_w want_h
+  local px=$((x0 + w - 1)) py=$((y0 + h - 1)) step n=0 s axis stopped want_w want_h
+  local right=$((area_x + area_w)) bottom=$((area_y + area_h))
   xdotool mousemove --sync "$px" "$py"
   xdotool mousedown 1
   for step in "$@"; do
@@ -147,17 +183,27 @@ drag_corner() {  # steps...
     py=$((py + ${step#*,}))
     xdotool mousemove --sync "$px" "$py"
     n=$((n + 1))
-    # The corner one pixel beyond the pointer; the scale that puts it there.
-    read -r s axis <<<"$(awk -v cx=$((px + 1 - x0)) -v cy=$((py + 1 - y0 - bar)) \
-      'BEGIN {a = cx / 1768; b = cy / 1340; if (a < b) printf "%.6f x", a; else printf "%.6f y", b}')"
+    # The corner one pixel beyond the pointer, or at the work area's edge (the decoration
+    # inside); the scale that puts it there.
+    read -r s axis stopped <<<"$(awk -v cx=$((px + 1 - x0)) -v cy=$((py + 1 - y0 - bar)) \
+      -v rx=$((right - dr - x0)) -v ry=$((bottom - db - y0 - bar)) 'BEGIN {
+        sx = cx > rx; sy = cy > ry; a = (sx ? rx : cx) / 1768; b = (sy ? ry : cy) / 1340
+        if (a < b) printf "%.6f x %d", a, sx; else printf "%.6f y %d", b, sy
+      }')"
     read -r want_w want_h <<<"$(size_for "$s")"
     wait_geometry "$want_w" "$want_h" 2 "drag step $n to $px,$py"
     [ "$x" -eq "$x0" ] && [ "$y" -eq "$y0" ] || fail "drag step $n moved the window from $x0,$y0 to $x,$y"
-    # The window's last pixel on the axis that sets the scale is under the pointer.
-    local off=$((y + h - 1 - py))
+    [ $((x + w + dr)) -le $right ] && [ $((y + h + db)) -le $bottom ] ||
+      fail "drag step $n: the window ${w}x$h at $x,$y leaves the work area ${area_w}x$area_h+$area_x+$area_y"
+    # The window's last pixel on the axis that sets the scale is under the pointer, or its
+    # decoration's edge at the work area's.
+    local off=$((y + h - 1 - py)) what="from the pointer"
     [ "$axis" = x ] && off=$((x + w - 1 - px))
-    [ ${off#-} -le 2 ] || fail "drag step $n: the corner is $off pixels from the pointer along $axis"
-    echo "step $n: pointer $px,$py, corner $((x + w - 1)),$((y + h - 1)) (scale $s, set by $axis)"
+    [ "$stopped" = 1 ] && off=$((bottom - y - h - db)) && what="inside the work area's edge"
+    [ "$stopped" = 1 ] && [ "$axis" = x ] && off=$((right - x - w - dr))
+    [ ${off#-} -le 2 ] || fail "drag step $n: the corner is $off pixels $what along $axis"
+    echo "step $n: pointer $px,$py, corner $((x + w - 1)),$((y + h - 1)) (scale $s, set by $axis$(
+      [ "$stopped" = 1 ] && echo ", at the work area's edge"))"
   done
   xdotool mouseup 1
   scale=$s
@@ -182,6 +228,15 @@ window_test() {
   # Diagonal steps leave the height to set the scale; the last ones, mostly leftwards, the
   # width.
   drag_corner 40,25 40,25 40,25 40,25 -60,-45 -60,-45 -60,-45 -60,-45 -60,-45 -60,-5 -60,-5
+  # With a panel along the bottom, from a window whose decoration ends 150 pixels above it: the
+  # drag grows the window under the pointer until it reaches the panel, where the height, which
+  # sets the scale, stops (the window moved up under the pointer there before); back up, it
+  # follows the pointer again.
+  start_panel 60
+  choose_size 2 0.5
+  place 100 $((area_y + area_h - 150 - h - dt - db))
+  drag_corner 60,40 60,40 60,40 60,40 60,40 60,0 0,-100
+  stop_panel 60
   quit_app TERM
 
   # Saved sizes at start: shown whole, centred, and inside the work area (800% at its top

@@ -35,7 +35,7 @@ public:
                      const char* title) override
   {
     titles.push_back(title ? title : "");
-    prompts.push_back(std::string(action == kFileSave ? "save '" : "open '") + file.Get() + "' in '" + folder.Get() +
+    prompts.push_back(std::string(action == kFileOpen ? "open '" : "save '") + file.Get() + "' in '" + folder.Get() +
                       "' ext '" + (ext ? ext : "") + "'");
     ICanvasLinux::PromptForFile(file, folder, action, ext, title);
   }

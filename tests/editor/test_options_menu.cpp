@@ -345,6 +345,30 @@ TEST_F(OptionsMenu, AStartupBankAndAProgramFolderAreKeptForTheNextStart)
   EXPECT_EQ(canvas->prompts.back(), "open '' in '" + presets + "' ext 'fxp'");
 }
 
+// The program folder's save chooser writes nothing: a file that exists there is taken without
+// the question about replacing it, whose answer Cancel would end the command, and is left as
+// it was; Save Program onto the same file still asks, and Cancel there keeps it.
+TEST_F(OptionsMenu, TheProgramFolderIsPickedByAFileWithoutAskingToReplaceIt)
+{
+  const std::string presets = Folder("presets"), file = presets + "/tune.fxp";
+  qmstate::WriteFile(file, "old");
+  const struct
+  {
+    int command;
+    std::string folder;  // the program folder afterwards
+  } cases[] = {{File::kSaveProgram, home.Root()}, {File::kDefaultProgramPath, presets}};
+  for (const auto& c : cases)
+  {
+    File::forgetFolders();
+    SetFileAnswer({file});
+    SetAlertAnswer(platform::kKeepAnswer);
+    Options(c.command);
+    EXPECT_STREQ(File::programFolder(), c.folder.c_str()) << c.command;
+    EXPECT_EQ(qmstate::ReadFile(file), "old") << c.command;
+  }
+  EXPECT_EQ(Setting("Global", "Path to Program Files"), presets);
+}
+
 TEST_F(OptionsMenu, OptionsFlipAndAreWrittenAtOnce)
 {
   Options(File::kSynthAlwaysDisabled);

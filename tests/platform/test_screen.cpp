@@ -1,6 +1,7 @@
 // The screen arithmetic that places windows: the work area a frame belongs to, and a frame
 // kept inside a work area, its top and left edges first (screen coordinates, y upward).
 #include "platform/Screen.h"
+#include "platform/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,39 @@ TEST(ScreenPlacement, TheWorkAreaIsThatOfTheScreenHoldingMostOfTheFrame)
     {"off both, nearer the first", {-300, 100, 100, 100}, a.visibleFrame},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::WorkAreaFor(c.frame), c.want) << c.what;
+  platform::testing::SetScreens({});
+}
+
+// The largest frame that keeps a window's top-left corner inside the work area (a model
+// window: no decoration); smaller than the frame where the window already reaches past it.
+TEST(ScreenPlacement, TheRoomOfAWindowReachesTheWorkAreaFromItsTopLeft)
+{
+  platform::Size room;
+  const platform::Ref<platform::Window> w = platform::MakeRef<platform::Window>(Rect{100, 300, 800, 600}, 0);
+  EXPECT_FALSE(w->RoomInWorkArea(&room)) << "no screens";
+  Screen s;
+  s.frame = {0, 0, 1920, 1080};
+  s.visibleFrame = {0, 40, 1920, 1000};  // a panel of 40 along the bottom
+  platform::testing::SetScreens({s});
+  const struct
+  {
+    const char* what;
+    Rect frame;
+    double w, h;
+  } cases[] = {
+    {"inside", {100, 300, 800, 600}, 1820, 860},
+    {"touching the bottom-right corner", {1120, 40, 800, 600}, 800, 600},
+    {"past the bottom", {100, 0, 800, 600}, 1820, 560},
+    {"past the right", {1500, 300, 800, 600}, 420, 860},
+  };
+  for (const auto& c : cases)
+  {
+    w->SetFrame(c.frame, false);
+    ASSERT_TRUE(w->RoomInWorkArea(&room)) << c.what;
+    EXPECT_EQ(room.w, c.w) << c.what;
+    EXPECT_EQ(room.h, c.h) << c.what;
+  }
+  w->Close();
   platform::testing::SetScreens({});
 }
 

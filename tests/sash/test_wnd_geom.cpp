@@ -178,7 +178,8 @@ TEST(SashGeometry, TopLevelSizeLimits)
 
 // SWP_NOMOVE keeps a top-level window's top-left corner (its frame's origin is the
 // bottom-left one); a new size that would leave the work area is moved back inside it, top
-// and left edges first. A move without a new size goes where it is told.
+// and left edges first, unless the user resizes the window by a drag in it. A move without
+// a new size goes where it is told.
 TEST(SashGeometry, TopLevelKeepsItsTopLeftAndTheWorkArea)
 {
   platform::Screen screen;
@@ -191,6 +192,7 @@ TEST(SashGeometry, TopLevelKeepsItsTopLeftAndTheWorkArea)
     platform::Rect before;
     int x, y, cx, cy, flags;
     platform::Rect want;
+    bool live = false;  // in a live resize
   } cases[] = {
     {"grows, keeps the top-left", {100, 300, 884, 695}, 0, 0, 1250, 972, SWP_NOMOVE, {100, 23, 1250, 972}},
     {"shrinks, keeps the top-left", {100, 23, 1250, 972}, 0, 0, 442, 360, SWP_NOMOVE, {100, 635, 442, 360}},
@@ -214,10 +216,14 @@ TEST(SashGeometry, TopLevelKeepsItsTopLeftAndTheWorkArea)
      {0, 1050 - 2705, 3536, 2705}},
     {"placed and sized: kept inside", {100, 300, 884, 695}, 1500, 900, 800, 600, 0, {1120, 450, 800, 600}},
     {"moved only: where told", {100, 300, 884, 695}, 1500, 900, 0, 0, SWP_NOSIZE, {1500, 900, 884, 695}},
+    // Resized by a drag in it: where it is, past the area.
+    {"live: past the bottom", {100, 100, 884, 695}, 0, 0, 1250, 972, SWP_NOMOVE, {100, -177, 1250, 972}, true},
+    {"live: past the right", {1000, 300, 884, 695}, 0, 0, 1250, 695, SWP_NOMOVE, {1000, 300, 1250, 695}, true},
   };
   for (const auto& c : cases)
   {
     TopLevel top(c.before.x, c.before.y, c.before.w, c.before.h);
+    top.window->SetInLiveResize(c.live);
     SetWindowPos(top.Win(), nullptr, c.x, c.y, c.cx, c.cy, c.flags | SWP_NOZORDER);
     EXPECT_EQ(top.window->Frame(), c.want) << c.what;
   }

@@ -3,19 +3,17 @@
 // application's handler instead of GDK's silent exit.
 #include "platform/Display.h"
 
+#include "platform/DisplayProbe.h"
 #include "platform/Signals.h"
 #include "platform/WindowNative.h"
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,34 +32,28 @@ constexpr unsigned kPatienceMs = 5000;
 constexpr unsigned kAnswerMs = 30000;
 int g_quitSignal = 0;  // the quit signal that ended the wait
 
-// Whether the X server answers within the time. A stopped server accepts the connection
-// and never answers it, so XOpenDisplay would block for good: it is tried on a thread of
-// its own, which is left behind when the time runs out. The main loop runs meanwhile, so
-// that a quit signal (SIGINT, SIGTERM) ends the wait when nobody else watches them yet.
+// Whether the X server answers within the time. A stopped server accepts the connection and
+// never answers it: the probe waits on a thread of its own, and is ended (its thread with it)
+// when the time runs out. The main loop runs meanwhile, so that a quit signal (SIGINT,
+// SIGTERM) ends the wait when nobody else watches them yet.
 bool Answers(const std::string& name, const std::function<void()>& stillWaiting)
 {
-  // 0 while the probe runs, 1 answered, -1 refused.
-  auto probe = std::make_shared<std::atomic<int>>(0);
   // The main context (and its wake-up descriptor) is made here, before the probe starts, so
   // that the probe's wake-up comes after it.
   GMainContext* context = g_main_context_default();
-  std::thread([probe, name, context] {
-    Display* d = XOpenDisplay(name.c_str());
-    if (d) XCloseDisplay(d);
-    probe->store(d ? 1 : -1);
-    g_main_context_wakeup(context);
-  }).detach();
+  const DisplayProbe probe(name, [context] { g_main_context_wakeup(context); });
   const bool watch = !SignalWatch::IsWatched(SIGINT) && !SignalWatch::IsWatched(SIGTERM);
   if (watch) SignalWatch::Watch({SIGINT, SIGTERM}, [](int signo) { g_quitSignal = signo; });
-  const auto settled = [&] { return probe->load() != 0 || g_quitSignal; };
+  const auto settled = [&] { return probe.Get() != DisplayProbe::Result::kWaiting || g_quitSignal; };
   if (!RunUntil(settled, kPatienceMs))
   {
     if (stillWaiting) stillWaiting();
     RunUntil(settled, kAnswerMs - kPatienceMs);
   }
   if (watch) SignalWatch::Unwatch();
-  g_timedOut = !settled();
-  return probe->load() == 1 && !g_quitSignal;
+  const DisplayProbe::Result result = probe.Get();
+  g_timedOut = result == DisplayProbe::Result::kWaiting && !g_quitSignal;
+  return result == DisplayProbe::Result::kAnswers && !g_quitSignal;
 }
 
 // Every GDK event passes here before GTK handles it.

@@ -361,6 +361,8 @@ bool RunLoop::StopNested(int code)
 
 int RunLoop::NestedDepth() { return static_cast<int>(g_nested.size()); }
 
+bool RunLoop::InNestedLoop() { return !g_nested.empty() || !g_enders.empty(); }
+
 void RunLoop::RunFor(unsigned ms)
 {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -60,6 +60,10 @@ public:
   static bool StopNested(int code = 0);
   // Number of nested loops currently running (0 when only the main loop, or none, runs).
   static int NestedDepth();
+  // Whether any nested loop runs now: one of RunNested's, or the loop of its own that a
+  // desktop dialog or a pop-up menu runs (a LoopEnder lives). Their callers go on with what
+  // they held once those return: work that would take such things away waits until none runs.
+  static bool InNestedLoop();
 
   // Ends every nested loop that runs now, innermost first: the loops RunNested runs and the
   // loops of their own that desktop dialogs and pop-up menus run (see LoopEnder). Until all

@@ -53,6 +53,9 @@ export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita LIBGL_ALWAYS_SOFTWARE=1
 # test process exits, crashed the leak checker that walks them and corrupted the heap of a
 # few exiting GPU test processes under load (after their tests had passed).
 export LP_NUM_THREADS=0
+# The setup installs what the panel art's check draws its labels with: here a missing module
+# fails that check instead of leaving the labels unchecked.
+export QM_ART_LABELS=required
 
 log=$(mktemp)
 tmp=$(mktemp -d)

@@ -59,7 +59,14 @@ void ICanvasView::StartTimer(unsigned intervalMs)
 void ICanvasView::Tick()
 {
   ++mTicks;
-  if (RendererLost()) RecoverRenderer();
+  if (RendererLost())
+  {
+    // Made again, the renderer comes with new controls: never under a pop-up menu's or a
+    // dialog's loop, whose caller goes on with the control that opened it once the loop
+    // returns. The first tick outside them makes it.
+    if (platform::RunLoop::InNestedLoop()) return;
+    RecoverRenderer();
+  }
   if (Render())
     mIdleTicks = 0;
   else if (!mIdle && ++mIdleTicks >= std::max(1, mGraphics ? mGraphics->FPS() : 1))
@@ -87,13 +94,15 @@ void ICanvasView::RecoverRenderer()
     Wake();
     return;
   }
-  // Said once, to the user and on the terminal; the window keeps taking input, so its menus
-  // still save and quit. Marked first: the box runs the main loop, whose ticks try no more.
+  // Said once, to the user and on the terminal. The editor's controls and their menus are
+  // gone with the renderer; the window's own menu still quits, asking first to save a changed
+  // bank. Marked first: the box runs the main loop, whose ticks try no more.
   mRendererFailed = true;
   static const char kCaption[] = "The editor cannot draw any more";
   static const char kText[] =
-    "Its graphics device was lost and no new one could be made. Sound and MIDI go on, and the "
-    "menus still work: save your work, then quit and start again.";
+    "Its graphics device was lost and no new one could be made, so the panel and its menus are "
+    "gone. Sound and MIDI go on. To keep a changed bank, quit with File > Quit (Ctrl+Q), which "
+    "asks whether to save it first, then start again.";
   fprintf(stderr, "%s: %s\n", kCaption, kText);
   mGraphics->ShowMessageBox(kText, kCaption, kMB_OK);
 }

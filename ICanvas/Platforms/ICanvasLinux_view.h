@@ -95,8 +95,8 @@ private:
   platform::Rect ToViewRect(const platform::gpu::Region& px) const;
   void Tick();
   // Whether the renderer's device is lost, as a read-back found it or the driver says now;
-  // and the renderer made again after that (when it cannot be, the user is told once in an
-  // alert, and nothing more is drawn or tried).
+  // and the renderer made again after that, at a tick outside every nested loop (when it
+  // cannot be, the user is told once in an alert, and nothing more is drawn or tried).
   bool RendererLost();
   void RecoverRenderer();
   void StartTimer(unsigned intervalMs);

@@ -18,6 +18,8 @@
 #include "platform/Window.h"
 #include "platform/gpu/Gpu.h"
 
+#include <set>
+
 #include <sys/resource.h>
 
 namespace qmtest {
@@ -83,6 +85,42 @@ public:
   void OnMouseDown(float, float, const IMouseMod&) override { PromptUserInput(mRECT, 0); }
 };
 
+// Opens a menu of its own when clicked, as the instrument's menu buttons do; the menu's
+// function notes each choice, and whether the control it ran on was still alive.
+class OwnMenuArea : public IControl
+{
+public:
+  explicit OwnMenuArea(const IRECT& r) : IControl(r) { Live().insert(this); }
+  ~OwnMenuArea() override { Live().erase(this); }
+  void Draw(ICanvas&) override {}
+  void OnMouseDown(float x, float y, const IMouseMod&) override
+  {
+    GetUI()->CreatePopupMenu(*this, mMenu, IRECT(x, y, x, y));
+  }
+  struct Choices
+  {
+    int onLive = 0, onDeleted = 0, item = -1;
+  };
+  static Choices& Chosen()
+  {
+    static Choices c;
+    return c;
+  }
+
+private:
+  static std::set<const IControl*>& Live()
+  {
+    static std::set<const IControl*> live;
+    return live;
+  }
+  void Choose(const IPopupMenu& menu)
+  {
+    ++(Live().count(this) ? Chosen().onLive : Chosen().onDeleted);
+    Chosen().item = menu.GetChosenItemIdx();
+  }
+  IPopupMenu mMenu{"Shape", {"Sine", "Triangle", "Pulse"}, [this](IPopupMenu* m) { Choose(*m); }};
+};
+
 class TestEditor : public ICEditorDelegate
 {
 public:
@@ -117,8 +155,34 @@ private:
     g->AttachControl(new MenuArea(IRECT(90, 75, 130, 95), 2));
     // The tempo is typed into a field that opens on a click between the knob and the switch.
     g->AttachControl(new ValueArea(IRECT(70, 40, 130, 60), 3));
+    // A menu of its own opens on a click right of the triangle.
+    g->AttachControl(new OwnMenuArea(IRECT(150, 75, 190, 95)));
   }
   std::string mDir;
+};
+
+// While it lives, new GPU devices are refused, or not, as on a machine whose driver went away.
+struct DeviceRefusal
+{
+  explicit DeviceRefusal(bool refuse) { platform::gpu::testing::RefuseNewDevices(refuse); }
+  ~DeviceRefusal() { platform::gpu::testing::RefuseNewDevices(false); }
+  DeviceRefusal(const DeviceRefusal&) = delete;
+  DeviceRefusal& operator=(const DeviceRefusal&) = delete;
+};
+
+// While it lives, notes the question of each alert shown and closes it (an alert runs the main
+// loop itself, where this timer fires).
+struct AlertReader
+{
+  std::vector<std::string> said;
+  const platform::RunLoop::TimerId timer = platform::RunLoop::AddTimer(50, [this] {
+    std::string text;
+    if (platform::testing::DialogMessageText(&text) && platform::testing::DismissDialogOnScreen()) said.push_back(text);
+  });
+  AlertReader() = default;
+  ~AlertReader() { platform::RunLoop::RemoveTimer(timer); }
+  AlertReader(const AlertReader&) = delete;
+  AlertReader& operator=(const AlertReader&) = delete;
 };
 
 class EditorWindow : public ::testing::Test
@@ -617,17 +681,9 @@ TEST_F(EditorWindow, TheEditorSaysOnceWhenNoNewDeviceCanBeMade)
   ASSERT_TRUE(WaitFor([&] { return View()->IsIdle(); })) << "the editor never falls idle";
   const std::shared_ptr<platform::gpu::Device> lost = View()->GetLayer()->GetDevice();
   ASSERT_TRUE(lost);
-  // The alert runs the main loop itself: a timer of the test's reads and closes it.
-  std::vector<std::string> said;
-  const platform::RunLoop::TimerId reader = platform::RunLoop::AddTimer(50, [&] {
-    std::string text;
-    if (platform::testing::DialogMessageText(&text) && platform::testing::DismissDialogOnScreen()) said.push_back(text);
-  });
-  struct Refusal
-  {
-    Refusal() { platform::gpu::testing::RefuseNewDevices(true); }
-    ~Refusal() { platform::gpu::testing::RefuseNewDevices(false); }
-  } refusal;
+  AlertReader alerts;
+  const std::vector<std::string>& said = alerts.said;
+  const DeviceRefusal refusal(true);
   platform::testing::DestroyGpuContext(*lost);
   ASSERT_TRUE(WaitFor([&] { return !said.empty(); })) << "nobody was told that the editor cannot draw";
   EXPECT_EQ(said[0], "The editor cannot draw any more");
@@ -643,11 +699,80 @@ TEST_F(EditorWindow, TheEditorSaysOnceWhenNoNewDeviceCanBeMade)
   ASSERT_TRUE(WaitFor([&] { return View()->Ticks() > after + 2; }));
   EXPECT_EQ(plug->GetParam(1)->Value(), 0.) << "no control was left to take the click";
   EXPECT_FALSE(plug->GetUI()->IsCursorHidden());
-  platform::RunLoop::RemoveTimer(reader);
+  // What the alert advises: the host's quit asks to save a changed bank through the editor's
+  // window, which stays open and still shows a file chooser.
+  ASSERT_TRUE(plug->EditorWindowIsOpen());
+  bool chooserShown = false;
+  const platform::RunLoop::TimerId closer = platform::RunLoop::AddTimer(50, [&] {
+    if (platform::testing::DialogOnScreen() && platform::testing::DismissDialogOnScreen()) chooserShown = true;
+  });
+  KIT_String file("Quavermill"), folder(dir.c_str());
+  plug->GetUI()->PromptForFile(file, folder, kFileSave, "fxb", "Save Bank");
+  platform::RunLoop::RemoveTimer(closer);
+  EXPECT_TRUE(chooserShown) << "no file chooser after the editor stopped drawing";
   plug->CloseWindow();
   window->Close();
   window = nullptr;
   EXPECT_EQ(said.size(), 1u);
+}
+
+// The device lost while a control's own pop-up menu is up, and an item chosen: the renderer,
+// whose making deletes every control, is made again (or its failure told) only once the menu's
+// loop has returned, so that the item's function runs on the live control that opened the
+// menu. The loss is seen at idle, where the driver is asked: the editor falls idle under the
+// open menu and the item is chosen after two of its ticks there.
+TEST_F(EditorWindow, ALostDeviceWaitsUntilAnOpenMenuHasClosed)
+{
+  QM_REQUIRE_DISPLAY();
+  for (const bool refused : {false, true})
+  {
+    SCOPED_TRACE(refused ? "no new device to be had" : "a new device made");
+    plug = std::make_unique<TestEditor>(dir);
+    OwnMenuArea::Chosen() = {};
+    Open();
+    const std::shared_ptr<platform::gpu::Device> lost = View()->GetLayer()->GetDevice();
+    ASSERT_TRUE(lost);
+    AlertReader alerts;
+    const DeviceRefusal refusal(refused);
+    // Inside the menu's loop.
+    int lostAtTick = -1;
+    bool keysSent = false;
+    const platform::RunLoop::TimerId inMenu = platform::RunLoop::AddTimer(20, [&] {
+      if (lostAtTick < 0 && View()->MenusShown() > 0 && View()->IsIdle())
+      {
+        platform::testing::DestroyGpuContext(*lost);
+        lostAtTick = View()->Ticks();
+      }
+      else if (lostAtTick >= 0 && !keysSent && View()->Ticks() > lostAtTick + 2)
+        keysSent = XTest("key Down Down Return");
+    });
+    ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 170 85 click 1"));
+    const bool chosen = WaitFor([&] { return OwnMenuArea::Chosen().onLive + OwnMenuArea::Chosen().onDeleted > 0; });
+    platform::RunLoop::RemoveTimer(inMenu);
+    ASSERT_TRUE(chosen) << "menus shown: " << View()->MenusShown() << ", device lost: " << (lostAtTick >= 0);
+    EXPECT_EQ(OwnMenuArea::Chosen().onLive, 1);
+    EXPECT_EQ(OwnMenuArea::Chosen().onDeleted, 0) << "the item's function ran on a deleted control";
+    EXPECT_EQ(OwnMenuArea::Chosen().item, 1);
+    if (refused)
+    {
+      ASSERT_TRUE(WaitFor([&] { return !alerts.said.empty(); })) << "nobody was told that the editor cannot draw";
+      EXPECT_EQ(alerts.said[0], "The editor cannot draw any more");
+    }
+    else
+    {
+      // Made again once the menu had closed: the editor draws and takes input.
+      ASSERT_TRUE(WaitFor([&] {
+        const std::shared_ptr<platform::gpu::Device> now = View()->GetLayer()->GetDevice();
+        return now && now != lost && !now->IsLost();
+      }))
+        << "no new device after the menu closed";
+      ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync 170 55 click 1"));
+      ASSERT_TRUE(WaitFor([&] { return ShownPixel(185, 55) == 0x30C050u; })) << "the switch's on frame is not shown";
+    }
+    plug->CloseWindow();
+    window->Close();
+    window = nullptr;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // labels and draws every bitmap) against the controls the editor attaches: each bitmap a
 // control draws has the table's frame size and count, each place with a bitmap is a control
 // of that bitmap on exactly that rectangle bound to the place's index, and no bitmap control
-// is missing from the table. The table is read by running it (Debian's python3).
+// is missing from the table. The table is read by running it (Debian's python3). And the
+// resource check (tools/editor_art/check.py) fails where its labels must be checked and a
+// module it draws them with is missing.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -10,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "ICanvas/IControlBases.h"
 #include "editor_fixture.h"
@@ -184,6 +188,43 @@ TEST_F(ArtPlacesTest, EveryControlWithABitmapHasItsPlace)
     const IRECT r = c->GetTargetRECT();
     EXPECT_TRUE(placed) << "control " << i << " (" << name << " at " << r.L << " " << r.T << " " << r.R << " " << r.B
                         << ") is not in the art's table";
+  }
+}
+
+// The resource check run with one module made missing (its import fails), and the labels
+// required or not: required, as the test command has them, it fails and says why; otherwise
+// it passes and says the labels were not checked.
+TEST(ArtCheckTest, AMissingModuleFailsTheCheckOnlyWhereLabelsAreRequired)
+{
+  struct Case
+  {
+    const char* missing;
+    bool required;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+    {"cairo", false, 0, "labels not checked: "},
+    {"cairo", true, 1, "labels cannot be checked: "},
+    {"PIL", true, 1, "labels cannot be checked: "},
+  };
+  const std::string run = "import runpy, sys; sys.modules[sys.argv[1]] = None; sys.argv = sys.argv[2:]; "
+                          "runpy.run_path(sys.argv[0], run_name='__main__')";
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.missing) + (c.required ? ", labels required" : ", labels not required"));
+    const std::string cmd = std::string(c.required ? "QM_ART_LABELS=required" : "QM_ART_LABELS=") +
+                            " /usr/bin/python3 -c \"" + run + "\" " + c.missing + " " + QM_SOURCE_DIR +
+                            "/tools/editor_art/check.py " + QM_BINARY_DIR + "/share/quavermill 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char line[512];
+    while (fgets(line, sizeof line, pipe)) out += line;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << out;
+    EXPECT_NE(out.find(std::string(c.says) + "import of " + c.missing + " halted"), std::string::npos) << out;
   }
 }
 

@@ -6,7 +6,9 @@ canvas without two of a row overlapping; and, where python3-cairo and python3-pi
 the background's labels: at half size each stands out from the panel at least 4.5 : 1
 (relative luminance ratio, its brightest pixels against the panel around it), fits the width
 of its control, keeps apart from its neighbours, the screws and the corner handle's square,
-and has the size of the others of its group.
+and has the size of the others of its group. Without those two modules the labels are not
+checked, and the check says so and passes; with QM_ART_LABELS=required in the environment (the
+test command, whose setup installs them) it fails instead.
 
   check.py RESOURCE_DIR"""
 import os
@@ -121,6 +123,8 @@ def check_labels(folder):
         import back
         import paint
     except ImportError as e:
+        if os.environ.get("QM_ART_LABELS") == "required":
+            return [f"labels cannot be checked: {e}"]
         print(f"labels not checked: {e}")
         return []
     labels = []

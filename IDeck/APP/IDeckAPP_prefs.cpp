@@ -1,9 +1,11 @@
 // The Preferences dialog: its procedure, which edits the host's current settings as the
 // user picks audio driver, devices, buffer size, sample rate, channels and MIDI ports, and
 // the functions that fill its lists from the settings and the probed devices. OK restarts
-// the stream when the settings differ from the running stream's, Apply always, Cancel
-// restores the settings taken when the dialog opened. Called by the main window's
-// Preferences command (IDeckAPP_mainwnd.cpp). Main thread only.
+// the stream when the settings differ from the running stream's, Apply always, Cancel (and
+// a quit that ends the dialog) restores what was chosen when the dialog opened; while it is
+// open the host's own retries start the applied settings. Called by the main window's
+// Preferences command (IDeckAPP_mainwnd.cpp) and the restart timer (IDeckAPP_main.cpp).
+// Main thread only.
 #include <unistd.h>
 
 #include <cstdio>

@@ -77,6 +77,8 @@ public:
   // Registers, for its lifetime, how to end a loop of its own that a desktop dialog or a
   // pop-up menu runs on the main context; EndAllNested calls end. Made while an end is under
   // way, it calls end at once (the caller checks EndingAllNested before it runs its loop).
+  // EndAllNested's then waits until every LoopEnder is gone: one with no end holds it back
+  // while what must come first is done (a dialog's cancel, once its loop has returned).
   class LoopEnder
   {
   public:

@@ -192,6 +192,8 @@ public:
   // numbers), or the MIDI settings (devices, channels), of two records are equal.
   static bool AudioSettingsInStateAreEqual(AppState& a, AppState& b);
   static bool MIDISettingsInStateAreEqual(AppState& a, AppState& b);
+  // Copies the audio settings (those AudioSettingsInStateAreEqual compares) of from into to.
+  static void CopyAudioSettings(AppState& to, const AppState& from);
 
   // --- Audio devices (main thread) ---
 
@@ -293,8 +295,9 @@ public:
   // Shows, on the main window, the error message said on the terminal before the window
   // existed (a device missing at start-up), once.
   void ShowPendingErrorMessage();
-  // The Preferences dialog ended without OK or Cancel (a quit ended it): the settings and
-  // the settings file are put back as at its opening.
+  // The Preferences dialog ended without OK or Cancel (a quit ended it): what its Cancel
+  // puts back is put back (settings, driver, stream, MIDI ports, settings file), so that a
+  // quit that is then cancelled leaves them as they were.
   void PreferencesAborted();
 
   // --- MIDI ports (main thread) ---

@@ -110,8 +110,8 @@ void StreamStarted()
 
 // A stream that could not start is tried again, less and less often, until a device
 // answers (a sound server started later), with a window or without: the cause was said
-// once, and sound then comes by itself. While Preferences handles a command (its message
-// box may be open) the devices are left to it, and tried at the next turn.
+// once, and sound then comes by itself. While Preferences is open the settings applied
+// there are tried, when the dialog leaves the devices to the host.
 void ScheduleRestart()
 {
   StopTimer(gRestartTimer);
@@ -120,11 +120,9 @@ void ScheduleRestart()
     IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
     if (!host) return;
     // A stream that Preferences started meanwhile is the user's: only watched from now on.
-    const bool started = host->IsAudioRunning();
-    if (!PreferencesBusy() && host->RestartAudio())
+    if (RestartAudioAsApplied(*host))
     {
       StreamStarted();
-      if (!started) PreferencesStreamRecovered();
       return;
     }
     gRestartDelayMs = std::min(gRestartDelayMs * 2, kRestartMaxMs);
@@ -177,6 +175,12 @@ public:
 };
 
 }  // namespace
+
+void RetryAudioSoon()
+{
+  gRestartDelayMs = kRestartFirstMs;
+  ScheduleRestart();
+}
 
 INT_PTR DialogKeyToEditor(INT_PTR keyMsg, INT_PTR event)
 {

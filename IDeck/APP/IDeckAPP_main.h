@@ -35,12 +35,17 @@ int RunPreferences(HWND owner);
 // What the main window's frame adds to its client area (the menu bar, any border): its
 // width and height beyond the client's.
 POINT MainWindowFrameExtra(HWND hwnd);
-// Whether the Preferences dialog is handling a command now (a message box of its may be
-// open): the host then leaves its devices alone.
-bool PreferencesBusy();
-// A stream the host started by itself while Preferences is open: the dialog shows the
-// devices and settings that run now, and Cancel keeps them.
-void PreferencesStreamRecovered();
+// The host's own try at a stream that does not run (lost, or never started), from its
+// restart timer: RestartAudio with the settings that were applied, not those being edited
+// in an open Preferences, whose lists then show the devices as they are now. While
+// Preferences handles a command (a message box of its may be open), or a driver picked
+// there has closed the stream, the devices are the dialog's and nothing is tried. True
+// when a stream runs.
+bool RestartAudioAsApplied(IDeckAPPHost& host);
+// Tries the stream again, as after a start without sound: in 1 s, then every 2 s until it
+// runs. What the host says about a server that does not answer ("the sound then starts by
+// itself") holds wherever it is said.
+void RetryAudioSoon();
 // Builds the menu bar from the main menu and makes the main window (its WM_INITDIALOG
 // opens the editor, sizes, centres and shows it). NULL when the window could not be made.
 HWND CreateMainWindow();

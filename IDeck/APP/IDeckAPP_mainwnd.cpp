@@ -115,6 +115,9 @@ int RunPreferences(HWND owner)
 {
   IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
   if (!host) return -1;
+  // A quit that ends the dialog goes on (asks its question, or ends the application) only
+  // once the dialog's Cancel below is done; meanwhile no message box of that Cancel runs.
+  const platform::RunLoop::LoopEnder quitWaits(nullptr);
   const int result =
     SASH_DialogBox(HostDialogResources(), ResourceId(IDD_DIALOG_PREF), owner, IDeckAPPHost::PreferencesDlgProc, 0);
   // The host may have gone with a quit that ended the dialog.

@@ -1,9 +1,11 @@
 // The Preferences dialog: its procedure, which edits the host's current settings as the
 // user picks audio driver, devices, buffer size, sample rate, channels and MIDI ports, and
 // the functions that fill its lists from the settings and the probed devices. OK restarts
-// the stream when the settings differ from the running stream's, Apply always, Cancel
-// restores the settings taken when the dialog opened. Called by the main window's
-// Preferences command (IDeckAPP_mainwnd.cpp). Main thread only.
+// the stream when the settings differ from the running stream's, Apply always, Cancel (and
+// a quit that ends the dialog) restores what was chosen when the dialog opened; while it is
+// open the host's own retries start the applied settings. Called by the main window's
+// Preferences command (IDeckAPP_mainwnd.cpp) and the restart timer (IDeckAPP_main.cpp).
+// Main thread only.
 #include <unistd.h>
 
 #include <cstdio>
@@ -262,12 +264,15 @@ void IDeckAPPHost::PopulatePreferencesDialog(HWND dlg)
 
 namespace {
 
-// What Cancel puts back besides the settings: the settings file as it was and whether a
-// stream ran, when the dialog opened.
+// What the dialog keeps while it is open: the settings file as it was at the opening, which
+// Cancel puts back; the settings the stream was last started with (those at the opening,
+// then each Apply's), which the host's own retries use rather than those being edited; and
+// whether a driver picked since then closed the stream.
 struct Opening
 {
   std::string ini;
-  bool running = false;
+  IDeckAPPHost::AppState applied;
+  bool streamClosed = false;
 };
 Opening gOpening;
 // The dialog while it is open, and how deep its command handling runs now.
@@ -289,7 +294,8 @@ std::string ReadFile(const char* path)
 void NoteOpening(IDeckAPPHost& host)
 {
   gOpening.ini = ReadFile(host.GetSettingsPath());
-  gOpening.running = host.IsAudioRunning();
+  gOpening.applied = host.GetState();
+  gOpening.streamClosed = false;
 }
 
 // A stream started or a device reset while the dialog was open may have rewritten the
@@ -299,29 +305,42 @@ void RestoreSettingsFile(IDeckAPPHost& host)
   if (ReadFile(host.GetSettingsPath()) != gOpening.ini) host.UpdateINI();
 }
 
-// The procedure's commands, one function each; host is the one instance.
-void OnOK(IDeckAPPHost& host, HWND dlg)
+// Starts the stream with the settings as they are now. Without a stream it is tried again
+// as at start-up, so that "the sound then starts by itself" holds when a server does not
+// answer.
+IDeckAPPHost::AudioStart StartOrRetry(IDeckAPPHost& host)
 {
-  if (host.GetActiveState() != host.GetState() || !host.IsAudioRunning()) ReportStreamFailure(host.StartAudio());
-  EndDialog(dlg, IDOK);
+  const IDeckAPPHost::AudioStart result = host.StartAudio();
+  if (result != IDeckAPPHost::AudioStart::kRunning) RetryAudioSoon();
+  return result;
 }
 
-void OnCancel(IDeckAPPHost& host, HWND dlg)
+// OK and Apply: the stream starts with the chosen settings, which the host's retries use
+// from now on.
+void ApplyChoices(IDeckAPPHost& host)
 {
-  EndDialog(dlg, IDCANCEL);
+  const IDeckAPPHost::AudioStart result = StartOrRetry(host);
+  gOpening.applied = host.GetState();
+  gOpening.streamClosed = false;
+  ReportStreamFailure(result);
+}
+
+// Puts back what was chosen when the dialog opened: the settings, the driver, the stream,
+// the MIDI ports and the settings file. Cancel comes here, and so does a quit that ends the
+// dialog.
+void CancelChoices(IDeckAPPHost& host)
+{
   IDeckAPPHost::AppState& cur = host.GetState();
   IDeckAPPHost::AppState& saved = host.GetTempState();
-  // An Apply that failed leaves no stream where one ran: it is started again as well.
-  const bool sameAudio =
-    IDeckAPPHost::AudioSettingsInStateAreEqual(cur, saved) && host.IsAudioRunning() == gOpening.running;
+  // The stream runs (or is tried again) as at the opening unless the settings were changed,
+  // an Apply started other ones, or a driver pick closed it.
+  const bool sameAudio = IDeckAPPHost::AudioSettingsInStateAreEqual(cur, saved) &&
+                         IDeckAPPHost::AudioSettingsInStateAreEqual(gOpening.applied, saved) && !gOpening.streamClosed;
   const bool sameMidi = IDeckAPPHost::MIDISettingsInStateAreEqual(cur, saved);
-  if (sameAudio && sameMidi)
-  {
-    RestoreSettingsFile(host);
-    return;
-  }
   const bool driverChanged = cur.mAudioDriverType != saved.mAudioDriverType;
   cur = saved;
+  gOpening.applied = saved;
+  gOpening.streamClosed = false;
   if (!sameAudio)
   {
     if (driverChanged)
@@ -330,7 +349,7 @@ void OnCancel(IDeckAPPHost& host, HWND dlg)
       host.ProbeAudioIO();
       if (host.AudioRunsOnJack() != (host.GetMidiApi() == IDeckAPPHost::kMidiApiJACK)) host.OpenMidiForAudio();
     }
-    host.TryToChangeAudio();
+    StartOrRetry(host);
   }
   // The ports picked while the dialog was open are put back as the settings name them.
   if (!sameMidi)
@@ -342,6 +361,19 @@ void OnCancel(IDeckAPPHost& host, HWND dlg)
   RestoreSettingsFile(host);
 }
 
+// The procedure's commands, one function each; host is the one instance.
+void OnOK(IDeckAPPHost& host, HWND dlg)
+{
+  if (host.GetActiveState() != host.GetState() || !host.IsAudioRunning()) ApplyChoices(host);
+  EndDialog(dlg, IDOK);
+}
+
+void OnCancel(IDeckAPPHost& host, HWND dlg)
+{
+  EndDialog(dlg, IDCANCEL);
+  CancelChoices(host);
+}
+
 void OnDriverChosen(IDeckAPPHost& host, HWND dlg)
 {
   IDeckAPPHost::AppState& s = host.GetState();
@@ -349,6 +381,7 @@ void OnDriverChosen(IDeckAPPHost& host, HWND dlg)
   if (index < 0 || index == s.mAudioDriverType) return;
   s.mAudioDriverType = index;
   host.TryToChangeAudioDriverType();
+  gOpening.streamClosed = true;
   host.ProbeAudioIO();
   if (!host.GetInputDevices().empty()) s.mAudioInDev = host.GetAudioDeviceName((int)host.GetInputDevices()[0]);
   if (!host.GetOutputDevices().empty()) s.mAudioOutDev = host.GetAudioDeviceName((int)host.GetOutputDevices()[0]);
@@ -442,7 +475,7 @@ void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
   {
     case IDOK: OnOK(host, dlg); return;
     case IDCANCEL: OnCancel(host, dlg); return;
-    case IDC_BUTTON_APPLY: ReportStreamFailure(host.StartAudio()); return;
+    case IDC_BUTTON_APPLY: ApplyChoices(host); return;
     case IDC_BUTTON_AUDIO_SETUP:
       if (code == BN_CLICKED) OnSetupTool(host, dlg);
       return;
@@ -478,28 +511,22 @@ INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   }
 }
 
-bool PreferencesBusy() { return gCommandDepth > 0; }
-
-void PreferencesStreamRecovered()
+bool RestartAudioAsApplied(IDeckAPPHost& host)
 {
-  IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
-  if (!gOpenDialog || !host) return;
-  // The host's own fall-backs (the default devices, the server's rate) are no choice of
-  // the user's: Cancel keeps them, and the stream that runs now.
-  IDeckAPPHost::AppState& cur = host->GetState();
-  IDeckAPPHost::AppState& saved = host->GetTempState();
-  saved.mAudioInDev = cur.mAudioInDev;
-  saved.mAudioOutDev = cur.mAudioOutDev;
-  saved.mAudioSR = cur.mAudioSR;
-  NoteOpening(*host);
-  host->PopulatePreferencesDialog(gOpenDialog);
+  if (host.IsAudioRunning()) return true;
+  if (!gOpenDialog) return host.RestartAudio();
+  if (gCommandDepth > 0 || gOpening.streamClosed) return false;
+  // The edits stay in the dialog, unapplied; the host's fall-backs (default devices, the
+  // server's rate) are no choice of the user's and stay out of them.
+  IDeckAPPHost::AppState& cur = host.GetState();
+  const IDeckAPPHost::AppState edited = cur;
+  IDeckAPPHost::CopyAudioSettings(cur, gOpening.applied);
+  const bool running = host.RestartAudio();
+  IDeckAPPHost::CopyAudioSettings(cur, edited);
+  if (running) host.PopulatePreferencesDialog(gOpenDialog);
+  return running;
 }
 
-void IDeckAPPHost::PreferencesAborted()
-{
-  // Ended by a quit: the settings are put back, the stream is about to close anyway.
-  mState = mTempState;
-  RestoreSettingsFile(*this);
-}
+void IDeckAPPHost::PreferencesAborted() { CancelChoices(*this); }
 
 }  // namespace ideck

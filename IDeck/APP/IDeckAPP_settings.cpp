@@ -127,6 +127,18 @@ bool IDeckAPPHost::AudioSettingsInStateAreEqual(AppState& a, AppState& b) { retu
 
 bool IDeckAPPHost::MIDISettingsInStateAreEqual(AppState& a, AppState& b) { return SameSettings(a, b, "midi"); }
 
+void IDeckAPPHost::CopyAudioSettings(AppState& to, const AppState& from)
+{
+  for (const Setting& f : kSettings)
+  {
+    if (strcmp(f.section, "audio")) continue;
+    if (f.name)
+      to.*f.name = from.*f.name;
+    else
+      to.*f.number = from.*f.number;
+  }
+}
+
 bool IDeckAPPHost::Init()
 {
   if (!mPlug) return false;

@@ -4,7 +4,9 @@
 # once. A step knob turned: Ctrl+Q, File > Quit and the main window's close box ask "Save
 # changes to the bank before quitting?"; Escape, Cancel and closing the question (Alt+F4)
 # keep the application running; Save with its chooser cancelled does not quit; Don't Save
-# quits; Save to a file quits, and the file loads back with the knob as it was turned.
+# quits; Save to a file quits, and the file loads back with the knob as it was turned. A
+# quit cancelled over Preferences, where another driver was picked, leaves the ports and
+# the settings file as they were.
 # SIGTERM with changes quits without asking, and SIGINT ends an open question and quits.
 # Sourced by run_e2e.sh for its quit mode, after menu_steps.sh and dialog_steps.sh, whose
 # helpers (and those of gui_steps.sh) it uses.
@@ -103,6 +105,24 @@ quit_test() {
   ask_by_keys ctrl+q
   xdotool key alt+F4
   expect_running "the question closed"
+
+  # Preferences open with the next driver picked, which stops the sound and takes the
+  # ports off JACK; Ctrl+Q there and Cancel in the question: Preferences was ended as its
+  # Cancel ends it, so within 10 s every port is back, and the settings file is as before.
+  cp "$settings" "$work/settings-before-quit.ini"
+  open_prefs
+  pick_driver "$prefs" 1
+  client 90 gone 60 || fail "ports left after another driver was picked"
+  xdotool key ctrl+q
+  box=$(window_of Quit 30)
+  focus "$box"
+  read -r x y w h <<<"$(geometry "$box")"
+  xdotool mousemove --window "$box" $((w / 2)) $((h - 18)) click 1
+  expect_running "Cancel in the question over Preferences"
+  window_gone Preferences 30
+  client 90 wait-ports 10 || fail "ports not back within 10 s of a cancelled quit over Preferences"
+  cmp -s "$settings" "$work/settings-before-quit.ini" ||
+    fail "settings.ini changed by a cancelled quit: $(diff "$work/settings-before-quit.ini" "$settings")"
 
   # Save with its chooser cancelled does not quit; File > Quit asks again.
   before=$(shown_windows)

@@ -42,7 +42,8 @@
 #                         while the application runs, and not answering at its start
 #   run_e2e.sh quit       a quit with unsaved bank changes asks first, under a window
 #                         manager: Save, Don't Save, Cancel; none without changes or on
-#                         SIGTERM (quit_steps.sh)
+#                         SIGTERM; a quit cancelled over Preferences keeps the ports and
+#                         the settings (quit_steps.sh)
 #   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
 #                         saved sizes keep its top-left corner inside the work area, the
 #                         corner handle follows the pointer, and stops at a bottom panel

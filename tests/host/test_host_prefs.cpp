@@ -2,8 +2,9 @@
 // lists show for the server's devices and ports, OK, Cancel and Apply (which restart the
 // stream and write the settings file, or not), the sample rates both devices offer, the
 // channel lists, a stored device that is gone, a MIDI port that is gone falling back to
-// "off", and "Config..." starting a set-up tool. Also the main window's menu bar and the
-// application's resource records.
+// "off", a quit that ends the dialog as its Cancel does, the host's retries while it is
+// open (the applied settings) and after it found no server, and "Config..." starting a
+// set-up tool. Also the main window's menu bar and the application's resource records.
 //
 // Sections: helpers and the fixture · device and port lists · OK, Cancel and Apply ·
 // devices and ports that are gone · sample rates and channels · the set-up tool · the main
@@ -375,6 +376,131 @@ TEST_F(PreferencesTest, CancelPutsBackTheMidiPortsOfTheSettings)
   });
   EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "virtual output");
   EXPECT_TRUE(host.IsMidiOutputOpen());
+}
+
+// A quit ends the dialog as its Cancel would: the driver, the stream, the MIDI ports and the
+// settings file are as at the opening before the quit goes on (its question may then be
+// cancelled, and the application runs on).
+TEST_F(PreferencesTest, AQuitEndsTheDialogAsItsCancelDoes)
+{
+  WriteSettings("[midi]\noutdev=virtual output\n");
+  IDeckAPPHost& host = StartHost();
+  const std::string fileBefore = Settings();
+  const int64_t streamBefore = host.GetFirstCallbackTime();
+  bool quitWentOn = false, playedThen = false;
+  const int result = RunDialog([&](HWND d) {
+    // The pick closes the stream and moves MIDI off JACK.
+    Pick(d, IDC_COMBO_AUDIO_DRIVER, "ALSA");
+    EXPECT_FALSE(host.IsAudioRunning());
+    platform::Application::EndModalRuns([&] {
+      quitWentOn = true;
+      playedThen = host.IsAudioRunning() && host.AudioRunsOnJack();
+    });
+  });
+  EXPECT_NE(result, IDOK);
+  EXPECT_NE(result, IDCANCEL);
+  ASSERT_TRUE(WaitFor([&] { return quitWentOn; }));
+  EXPECT_TRUE(playedThen) << "the quit went on before the stream was back";
+  EXPECT_TRUE(WaitForNewStream(streamBefore));
+  EXPECT_EQ(host.GetState().mAudioDriverType, (int)IDeckAPPHost::kDriverJACK);
+  EXPECT_EQ(host.GetMidiApi(), IDeckAPPHost::kMidiApiJACK);
+  EXPECT_TRUE(host.IsMidiOutputOpen());
+  EXPECT_EQ(Settings(), fileBefore);
+}
+
+// The host's own try at a stream that does not run, while the dialog is open, starts the
+// settings last applied and leaves the edits in the dialog; after a driver pick it waits for
+// the dialog. Cancel then puts back what was chosen at the opening.
+TEST_F(PreferencesTest, TheHostsRetryStartsTheAppliedSettingsNotTheEditedOnes)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(HWND)> steps;  // the user's picks before the stream stops
+    bool restarts;
+    int started;  // the buffer size of the settings the retry starts
+    int edited;  // the buffer size in the dialog's settings afterwards
+  };
+  const Case cases[] = {
+    {"an edit not applied", [](HWND d) { Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "1024"); }, true, 512, 1024},
+    {"an edit after an Apply",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "1024");
+       Click(d, IDC_BUTTON_APPLY);
+       Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "2048");
+     },
+     true, 1024, 2048},
+    {"another driver picked", [](HWND d) { Pick(d, IDC_COMBO_AUDIO_DRIVER, "ALSA"); }, false, 0, 512},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WriteSettings("");
+    IDeckAPPHost& host = StartHost();
+    const std::string fileBefore = Settings();
+    HWND dlg = OpenModeless();
+    c.steps(dlg);
+    // As a stream whose server went away: no longer running.
+    host.CloseAudio();
+    const int64_t before = host.GetFirstCallbackTime();
+    EXPECT_EQ(RestartAudioAsApplied(host), c.restarts);
+    if (c.restarts)
+    {
+      EXPECT_TRUE(WaitForNewStream(before));
+      EXPECT_EQ(host.GetActiveState().mBufferSize, c.started);
+    }
+    EXPECT_EQ(host.IsAudioRunning(), c.restarts);
+    EXPECT_EQ(host.GetState().mBufferSize, c.edited);
+    EXPECT_EQ(host.GetTempState().mBufferSize, 512);
+    Click(dlg, IDCANCEL);
+    DestroyWindow(dlg);
+    EXPECT_TRUE(host.IsAudioRunning());
+    EXPECT_TRUE(host.AudioRunsOnJack());
+    EXPECT_EQ(host.GetActiveState().mBufferSize, 512);
+    EXPECT_EQ(Settings(), fileBefore);
+    IDeckAPPHost::sInstance.reset();
+  }
+}
+
+// Apply, OK and Cancel that find no server say that the sound then starts by itself: the
+// host tries again as at start, and the stream comes once the server answers.
+TEST_F(PreferencesTest, WithoutAServerTheSoundStartsByItselfAfterApplyOkOrCancel)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(HWND)> steps;
+    bool staysOpen;  // the dialog is open while the server comes
+  };
+  const Case cases[] = {
+    {"Apply", [](HWND d) { Click(d, IDC_BUTTON_APPLY); }, true},
+    {"OK", [](HWND d) { Click(d, IDOK); }, false},
+    {"Cancel after another driver",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_DRIVER, "ALSA");
+       Click(d, IDCANCEL);
+     },
+     false},
+  };
+  const std::string server = getenv("JACK_DEFAULT_SERVER");
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WriteSettings("");
+    setenv("JACK_DEFAULT_SERVER", (server + "-absent").c_str(), 1);
+    IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+    IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+    host.Init();
+    ASSERT_FALSE(host.TryToChangeAudio());
+    HWND dlg = OpenModeless();
+    c.steps(dlg);
+    if (!c.staysOpen) DestroyWindow(dlg);
+    EXPECT_FALSE(host.IsAudioRunning());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    EXPECT_TRUE(WaitFor([&] { return host.IsAudioRunning(); })) << "no stream once the server answered";
+    if (c.staysOpen) DestroyWindow(dlg);
+    IDeckAPPHost::sInstance.reset();
+  }
 }
 
 // The rates both devices offer, in the input device's order.

@@ -343,7 +343,7 @@ menu_test() {
     sleep 0.05
     i=$((i + 1))
   done
-  ! xdotool search --onlyvisible --pid "$app_pid" --name '^Error$' >/dev/null 2>&1 ||
+  ! xdotool search --all --onlyvisible --pid "$app_pid" --name '^Error$' >/dev/null 2>&1 ||
     fail "the damaged start-up bank was told again"
   echo "the damaged start-up bank was told once and unselected from the menu"
   quit_app TERM

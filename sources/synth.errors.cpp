@@ -28,8 +28,9 @@ void Synth::scheduleErrorBoxes()
 {
   // A box on screen takes the texts that come meanwhile, one after another.
   if (mShowingErrors || platform::RunLoop::HasTimer(mErrorTimer)) return;
-  mErrorTimer = platform::RunLoop::AddTimer(
-    1000, [this] { showPendingErrors(); }, 0);
+  // Fires as soon as the loop runs; its callback removes it before it could repeat.
+  const auto show = [this] { showPendingErrors(); };
+  mErrorTimer = platform::RunLoop::AddTimer(1000, show, 0);
 }
 
 void Synth::showPendingErrors()

@@ -77,6 +77,26 @@ void reportSave(ICanvas* ui, bool ok)
   if (!ok) ui->ShowMessageBox("Cannot save file!", "Error", kMB_OK);
 }
 
+// A write to the settings file that failed is said in a box naming the file and the reason
+// (what was not saved, then what follows from it); true when it was written.
+bool reportSettingsSave(Quavermill* plug, ICanvas* ui, bool ok, const std::string& what, const char* after = "")
+{
+  if (ok) return true;
+  const std::string text =
+    what + " could not be saved to \"" + plug->getIniPath() + "\": " + plug->lastSettingsError() + "." + after;
+  ui->ShowMessageBox(text.c_str(), "Error", kMB_OK);
+  return false;
+}
+
+// An option flipped for this run and written to the settings file.
+void flipOption(Quavermill* plug, ICanvas* ui, int which, const char* name, bool (Synth::*get)() const,
+                void (Synth::*set)(bool))
+{
+  (plug->*set)(!(plug->*get)());
+  reportSettingsSave(plug, ui, plug->saveConfig(which) == 0, std::string("The option \"") + name + "\"",
+                     " It holds until Quavermill quits.");
+}
+
 // The loaded programs reach the sequencer's playable steps and the step columns.
 bool afterLoad(Quavermill* plug, bool ok)
 {
@@ -127,7 +147,7 @@ void selectStartupBank(Quavermill* plug, ICanvas* ui)
 {
   const std::string file = promptForFile(ui, "", folders().startup.Get(), kFileOpen, "fxb", "Select Startup Bank");
   if (file.empty()) return;
-  plug->setStartupFxb(file.c_str());
+  reportSettingsSave(plug, ui, plug->setStartupFxb(file.c_str()), "The startup bank");
   makeNewFilePath(folders().startup, file.c_str());
 }
 
@@ -139,7 +159,7 @@ void chooseProgramFolder(Quavermill* plug, ICanvas* ui)
     promptForFile(ui, "[file name is ignored]", start, kFileSaveLocation, " ", "Default Path for Program Files");
   if (file.empty()) return;
   makeNewFilePath(folders().programs, file.c_str());
-  plug->storeProgramPath(&folders().programs);
+  reportSettingsSave(plug, ui, plug->storeProgramPath(&folders().programs), "The folder for program files");
 }
 
 // The folders start where the settings file says, on the first command of the run.
@@ -184,7 +204,8 @@ bool saveBank(Quavermill* plug, ICanvas* ui)
 void saveWindowSize(Quavermill* plug, ICanvas* ui)
 {
   if (!plug || !ui) return;
-  plug->saveConfig(Synth::kSaveScale);
+  // The confirmation only after a write that succeeded.
+  if (!reportSettingsSave(plug, ui, plug->saveConfig(Synth::kSaveScale) == 0, "The window size")) return;
   showBox(ui, "The current window size was saved to the INI configuration file:\n%s", plug->getIniPath(),
           "Save Window Size", kMB_OK);
 }
@@ -221,7 +242,8 @@ void runCommand(Quavermill* plug, IControl* caller, int command)
     case kUnselectStartupBank:
       if (unlessNo(ui, "The Startup Bank is:\n%s\n\nDo you really want to unselect it?", startup,
                    "Unselect Startup Bank"))
-        plug->unsetStartupFxb();
+        reportSettingsSave(plug, ui, plug->unsetStartupFxb(), "The unselected startup bank",
+                           " It stays selected and is loaded at the next start.");
       break;
     case kDefaultProgramPath: chooseProgramFolder(plug, ui); break;
     case kReloadConfiguration:
@@ -232,21 +254,20 @@ void runCommand(Quavermill* plug, IControl* caller, int command)
     case kSaveConfiguration:
       if (onYes(ui, "The INI configuration file is:\n%s\n\nDo you really want to overwrite it?", ini,
                 "Save Configuration"))
-        plug->saveConfig(Synth::kSaveAll);
+        reportSettingsSave(plug, ui, plug->saveConfig(Synth::kSaveAll) == 0, "The configuration");
       break;
     case kSynthAlwaysDisabled:
-      plug->setSynthAlwaysDisabled(!plug->getSynthAlwaysDisabled());
-      plug->saveConfig(Synth::kSaveSynthDisabled);
+      flipOption(plug, ui, Synth::kSaveSynthDisabled, "Synth Is Always Disabled", &Synth::getSynthAlwaysDisabled,
+                 &Synth::setSynthAlwaysDisabled);
       plug->showSynth();
       break;
     case kSaveWindowSize: saveWindowSize(plug, ui); break;
     case kMidiThru:
-      plug->setMidiThru(!plug->getMidiThru());
-      plug->saveConfig(Synth::kSaveMidiThru);
+      flipOption(plug, ui, Synth::kSaveMidiThru, "MIDI Thru", &Synth::getMidiThru, &Synth::setMidiThru);
       break;
     case kIgnoreProgramChange:
-      plug->setIgnoreProgramChange(!plug->getIgnoreProgramChange());
-      plug->saveConfig(Synth::kSaveIgnoreProgramChange);
+      flipOption(plug, ui, Synth::kSaveIgnoreProgramChange, "Ignore Program Change", &Synth::getIgnoreProgramChange,
+                 &Synth::setIgnoreProgramChange);
       break;
     case kCheckForUpdate: plug->checkVersionAgainstWeb(); break;
     default: break;  // separators, sub-menu items and unknown numbers

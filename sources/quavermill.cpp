@@ -74,7 +74,8 @@ Quavermill::Quavermill(const ideck::InstanceInfo& info) : Synth(info, MakeConfig
   SetMakeGraphicsFunc([this] { return MakeGraphics(*this, 884, 670, 60, 1.f); });
   createGraphics();
 
-  if (!loadStartupBank()) initAllPrograms();
+  // The startup bank, else the factory bank: tried once each.
+  initAllPrograms();
 }
 
 Quavermill::~Quavermill() = default;

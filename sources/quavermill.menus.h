@@ -63,7 +63,7 @@ const char* startupFolder();
 void forgetFolders();
 
 // "Save Window Size" of both menus: the scale into the settings file, then a box that names
-// the file.
+// the file; when it could not be written, a box that says so and why instead.
 void saveWindowSize(Quavermill* plug, ideck::icanvas::ICanvas* ui);
 
 }  // namespace File

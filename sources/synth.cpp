@@ -10,6 +10,7 @@
 #include "IDeck/IDeckPaths.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/RunLoop.h"
 #include "sources/mts-esp/libMTSClient.h"
 
 // ---------------------------------------------------------------------------------------
@@ -64,6 +65,7 @@ Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
 
 Synth::~Synth()
 {
+  platform::RunLoop::RemoveTimer(mErrorTimer);
   MTS_DeregisterClient(mMTSClient);
   mMTSClient = nullptr;
 }
@@ -99,17 +101,15 @@ bool Synth::loadStartupBank()
 {
   if (mStartupFxb.GetLength() == 0) return false;
   if (LoadBankFromFXB(mStartupFxb.Get())) return true;
-  const std::string text = std::string("The startup bank \"") + mStartupFxb.Get() +
-                           "\" cannot be loaded: " + LastLoadError() + ". The factory bank is used instead.";
-  platform::Application::PrintMessage(text.c_str(), "Error");
-  mStartupFxb.Set("");
+  // Kept as the settings file keeps it, so that the options menu can load or unselect it.
+  tellError(std::string("The startup bank \"") + mStartupFxb.Get() + "\" cannot be loaded: " + LastLoadError() +
+            ". The factory bank is used instead.");
   return false;
 }
 
 void Synth::initAllPrograms()
 {
   if (loadStartupBank()) return;
-  mStartupFxb.Set("");
   // The factory bank among the application's resources.
   const std::string resources = mPluginPath.Get();
   const std::string factory = resources + "init.fxb";

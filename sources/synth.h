@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/IDeckByteChunk.h"
@@ -89,8 +90,9 @@ public:
   // Loads the startup bank, else the factory bank from the application's resources; with
   // neither, the current program is set to the state the instrument starts with.
   virtual void initAllPrograms();
-  // Loads the startup bank when one is set. One that cannot be loaded is reported (naming
-  // the file and the reason) and forgotten; false then and when none is set.
+  // Loads the startup bank when one is set. One that cannot be loaded is told (naming the
+  // file and the reason, with tellError) and stays set, as the settings file names it;
+  // false then and when none is set.
   bool loadStartupBank();
   // Activation announces every parameter (OnParamReset with the host source).
   void OnActivate(bool active) override;
@@ -177,11 +179,27 @@ public:
   // The program folder becomes folder (when not null) and is written; false when the file
   // could not be written.
   bool storeProgramPath(KIT_String* folder);
-  // The startup bank becomes path (null: none) and is written.
+  // The startup bank becomes path (null: none) once it is written; false, with the startup
+  // bank as the file still names it, when it could not be.
   bool setStartupFxb(const char* path);
-  // No startup bank: the "Startup Bank" section is left empty.
+  // No startup bank: the "Startup Bank" section is left empty. False, with the startup
+  // bank kept, when the file could not be written.
   bool unsetStartupFxb();
   bool saveStartupFxb();
+  // Why the last write to the settings file that failed did, as a user reads it ("Read-only
+  // file system"); read it right after a write above returned its failure.
+  const std::string& lastSettingsError() const { return mSettingsError; }
+
+  // --- Telling the user ---
+  // Says text on the terminal at once, and in an "Error" box over the editor: from the main
+  // loop while the editor is open, else once it opens (never inside a constructor, a timer's
+  // callback or a drag). Each text is shown once; without a display no editor opens, and the
+  // terminal line is all. Main thread.
+  void tellError(const std::string& text);
+  // The texts that wait for the editor to show them.
+  const std::vector<std::string>& pendingErrors() const { return mPendingErrors; }
+  // Shows what waits for the editor, from the main loop.
+  void OnUIOpen() override;
 
   // --- Version check ---
   // Asks the maker for the latest release and tells the user through the open editor.
@@ -213,8 +231,10 @@ protected:
   // Creates the settings folder and file when missing (from the template among the
   // application's files when there is one) and reads the file. Construction only.
   void prepareSettingsFile();
-  // Says on the terminal that the settings file cannot be had, and why.
-  static void reportSettingsFileProblem(const std::string& what, int error);
+  // Tells that the settings file cannot be had, and why.
+  void reportSettingsFileProblem(const std::string& what, int error);
+  // Passes a write's result on; a failure notes why (refusal, else the errno the write left).
+  bool noteSettingsWrite(bool ok, const char* refusal = nullptr);
   // Writes the "MIDI Control" section from the controller map; false on a failed write.
   bool saveControllerMap();
   // Saves the controller map after a learn; a failure is reported once (naming the file
@@ -222,6 +242,10 @@ protected:
   void saveLearnedControllers();
   // Main thread: completes what processing queued.
   void drainLearnEvents();
+  // Shows the waiting texts one after another while the editor stays open (the callback
+  // of a one-shot timer, so that each box runs its loop from the main loop itself).
+  void showPendingErrors();
+  void scheduleErrorBoxes();
   // A half of a binding that processing hands to the main thread.
   struct LearnEvent
   {
@@ -255,6 +279,11 @@ protected:
   bool mLearnSaveReported = false;  // main thread
   KIT_String mProgramPath;  // folder last used for program and bank files
   KIT_String mStartupFxb;  // bank loaded at start; empty for none
+  std::string mSettingsError;  // why the last failed settings write failed
+  // Texts for the editor's boxes, oldest first, and the timer that shows them (0: none).
+  std::vector<std::string> mPendingErrors;
+  unsigned long mErrorTimer = 0;
+  bool mShowingErrors = false;
   // Written on the main thread only, read by processing.
   std::atomic<int> mControllerMap[kNumControllers];
   float mEditorScale = 0.5f;

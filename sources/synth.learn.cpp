@@ -5,12 +5,9 @@
 // binding, and the main thread's timer completes it, so the editor's controls and the
 // settings file are never touched from the audio thread and the two threads never write the
 // map at once.
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "ICanvas/ICanvasEditorDelegate.h"
-#include "platform/Application.h"
 #include "sources/synth.h"
 
 namespace {
@@ -121,19 +118,16 @@ void Synth::applyMidiLearn()
 
 void Synth::saveLearnedControllers()
 {
-  errno = 0;
   if (saveControllerMap())
   {
     mLearnSaveReported = false;
     return;
   }
-  const int error = errno;
   if (mLearnSaveReported) return;
   mLearnSaveReported = true;
-  const std::string text = std::string("The learned controllers could not be saved to \"") + mIniPath.Get() +
-                           "\": " + (error ? strerror(error) : "it could not be written") +
-                           ". They hold until Quavermill quits.";
-  platform::Application::PrintMessage(text.c_str(), "Error");
+  // Said on the terminal and, after the learn that made it, over the editor.
+  tellError(std::string("The learned controllers could not be saved to \"") + mIniPath.Get() +
+            "\": " + lastSettingsError() + ". They hold until Quavermill quits.");
 }
 
 int Synth::getControllerTarget(int controller) const

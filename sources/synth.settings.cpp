@@ -3,7 +3,8 @@
 //
 // Everything here runs on the main thread. Every write goes through the ini layer, which
 // writes a temporary file beside the settings file and renames it over the old one, so a
-// failed write leaves the old file whole; the failure is passed on to the caller.
+// failed write leaves the old file whole; the failure is passed on to the caller, and its
+// reason kept for the caller's message (lastSettingsError).
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,7 +17,6 @@
 
 #include "ICanvas/ICanvas.h"
 #include "KIT/sash/sash-ini.h"
-#include "platform/Application.h"
 #include "platform/Files.h"
 #include "sources/synth.h"
 
@@ -44,6 +44,8 @@ constexpr size_t kMaxTemplateSize = 1 << 20;
 constexpr double kMaxEditorScale = 4.0;
 
 bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
+
+constexpr const char* kLineBreakRefused = "a line break cannot be stored in a settings file";
 
 }  // namespace
 
@@ -84,9 +86,14 @@ void Synth::prepareSettingsFile()
 
 void Synth::reportSettingsFileProblem(const std::string& what, int error)
 {
-  const std::string text = what + ": " + (error ? strerror(error) : "it could not be written") +
-                           ". Quavermill runs on its default options and cannot save them.";
-  platform::Application::PrintMessage(text.c_str(), "Error");
+  tellError(what + ": " + (error ? strerror(error) : "it could not be written") +
+            ". Quavermill runs on its default options and cannot save them.");
+}
+
+bool Synth::noteSettingsWrite(bool ok, const char* refusal)
+{
+  if (!ok) mSettingsError = refusal ? refusal : errno ? strerror(errno) : "it could not be written";
+  return ok;
 }
 
 int Synth::loadConfig()
@@ -181,7 +188,8 @@ int Synth::saveConfig(int which)
   }
 
   if (which == kSaveAll) ok = saveControllerMap() && ok;
-  ok = batch.Commit() && ok;
+  // The writes above wait for the batch: its save is the one that can fail.
+  ok = noteSettingsWrite(batch.Commit()) && ok;
   return ok ? 0 : -1;
 }
 
@@ -199,35 +207,46 @@ bool Synth::saveControllerMap()
     entries.append(entry).push_back('\0');
   }
   entries.push_back('\0');
-  return WritePrivateProfileSection(kSectionMidiControl, entries.c_str(), mIniPath.Get()) != FALSE;
+  errno = 0;
+  return noteSettingsWrite(WritePrivateProfileSection(kSectionMidiControl, entries.c_str(), mIniPath.Get()));
 }
 
 bool Synth::storeProgramPath(KIT_String* folder)
 {
   if (folder) mProgramPath.Set(folder->Get());
-  if (HasLineBreak(mProgramPath.Get())) return false;  // a settings file cannot hold it
-  return WritePrivateProfileString(kSectionGlobal, kKeyProgramPath, mProgramPath.Get(), mIniPath.Get()) != FALSE;
+  if (HasLineBreak(mProgramPath.Get())) return noteSettingsWrite(false, kLineBreakRefused);
+  errno = 0;
+  return noteSettingsWrite(
+    WritePrivateProfileString(kSectionGlobal, kKeyProgramPath, mProgramPath.Get(), mIniPath.Get()));
 }
 
+// The startup bank in memory is the one the file names: the options menu offers to load
+// and unselect it by that, and the next start loads what the file says.
 bool Synth::setStartupFxb(const char* path)
 {
+  const KIT_String old(mStartupFxb);
   mStartupFxb.Set(path ? path : "");
-  return saveStartupFxb();
+  if (saveStartupFxb()) return true;
+  mStartupFxb.Set(old.Get());
+  return false;
 }
 
 bool Synth::unsetStartupFxb()
 {
-  mStartupFxb.Set("");
   const char empty[2] = {0, 0};
-  return WritePrivateProfileSection(kSectionStartup, empty, mIniPath.Get()) != FALSE;
+  errno = 0;
+  if (!noteSettingsWrite(WritePrivateProfileSection(kSectionStartup, empty, mIniPath.Get()))) return false;
+  mStartupFxb.Set("");
+  return true;
 }
 
 bool Synth::saveStartupFxb()
 {
-  if (HasLineBreak(mStartupFxb.Get())) return false;  // a settings file cannot hold it
+  if (HasLineBreak(mStartupFxb.Get())) return noteSettingsWrite(false, kLineBreakRefused);
   // The section holds this one key; written at once, so the file never lacks it.
   std::string entries = std::string(kKeyFile) + "=" + mStartupFxb.Get();
   entries.push_back('\0');
   entries.push_back('\0');
-  return WritePrivateProfileSection(kSectionStartup, entries.c_str(), mIniPath.Get()) != FALSE;
+  errno = 0;
+  return noteSettingsWrite(WritePrivateProfileSection(kSectionStartup, entries.c_str(), mIniPath.Get()));
 }

@@ -396,8 +396,9 @@ public:
   AppState& GetState() { return mState; }
   // Writes the settings file from the current settings. False when it could not be
   // written: that is reported once (naming the file and the reason), and again only after
-  // a write has succeeded in between.
-  bool UpdateINI();
+  // a write has succeeded in between; a write the user asked for (OK in Preferences) is
+  // reported whenever it fails.
+  bool UpdateINI(bool userAsked = false);
 
   const KIT_PtrList<KIT_String>& GetMidiInputDevNames() const { return mMidiInputDevNames; }
   const KIT_PtrList<KIT_String>& GetMidiOutputDevNames() const { return mMidiOutputDevNames; }

@@ -122,7 +122,8 @@ int RunPreferences(HWND owner)
     SASH_DialogBox(HostDialogResources(), ResourceId(IDD_DIALOG_PREF), owner, IDeckAPPHost::PreferencesDlgProc, 0);
   // The host may have gone with a quit that ended the dialog.
   host = IDeckAPPHost::sInstance.get();
-  if (host && result == IDOK) host->UpdateINI();
+  // The settings the user confirmed: a write that fails is said every time.
+  if (host && result == IDOK) host->UpdateINI(true);
   if (host && result != IDOK && result != IDCANCEL) host->PreferencesAborted();
   return result;
 }

@@ -242,7 +242,7 @@ bool IDeckAPPHost::InitState()
   return true;
 }
 
-bool IDeckAPPHost::UpdateINI()
+bool IDeckAPPHost::UpdateINI(bool userAsked)
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the settings file is written on the main thread");
   const char* file = mINIPath.Get();
@@ -264,6 +264,7 @@ bool IDeckAPPHost::UpdateINI()
     mSettingsProblemReported = false;
     return true;
   }
+  if (userAsked) mSettingsProblemReported = false;
   ReportSettingsProblem(std::string("The settings could not be saved to \"") + file + "\": " + Reason(w.Error()) +
                         ". They stay in use until Quavermill quits.");
   return false;

@@ -3,8 +3,10 @@
 # options menu saves the bank through the file chooser and loads it back, a program renamed
 # in place is saved under its new name, MIDI learn binds a controller of the test's JACK
 # client to a knob, the background's size menu and the corner handle resize the window, the
-# saved size is kept after a restart, and Help > About shows the editor's box. Sourced by
-# run_e2e.sh for its menus mode, whose helpers it uses, with those of gui_steps.sh.
+# saved size is kept after a restart, and Help > About shows the editor's box. With the
+# settings folder read-only, saving the size or the configuration says so in a box. A start
+# with a damaged start-up bank says so in one box, and the options menu unselects it. Sourced
+# by run_e2e.sh for its menus mode, whose helpers it uses, with those of gui_steps.sh.
 
 . "$QM_E2E_DIR/gui_steps.sh"
 
@@ -150,6 +152,30 @@ wait_size() {  # size timeout-seconds
   done
 }
 
+# Makes the instrument's settings folder read-only: a read-only bind mount over it, in the
+# mount namespace of the test's own (tests/common/private_shm.sh). False, with nothing
+# mounted, where the test shares the machine's namespace or cannot mount.
+settings_read_only() {
+  local dir=${ini%/*}
+  [ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/1/ns/mnt)" ] || return 1
+  mount --bind "$dir" "$dir" 2>/dev/null || return 1
+  mount -o remount,bind,ro "$dir" 2>/dev/null && return 0
+  umount "$dir"
+  return 1
+}
+settings_writable() { umount "${ini%/*}" || fail "cannot take the read-only mount off the settings folder"; }
+
+# The box the last command opened, titled $1: its picture kept as $2, closed with Return
+# (its default button).
+answer_box() {  # title shot-name
+  local box
+  box=$(window_of "$1" 30 "$main")
+  focus "$box"
+  import -silent -window "$box" "$shots/$2.png"
+  xdotool key Return
+  window_gone "$1" 30
+}
+
 # Starts the application with its main window drawn and focused, at the editor's default
 # size, and notes the editor's place in the window (below the menu bar).
 start_editor_window() {
@@ -266,6 +292,24 @@ menu_test() {
   wait_shown "$before" 30 -eq
   grep -q '^Scale=' "$ini" || fail "no scale in the settings"
 
+  # The settings folder read-only: saving the size (the size menu) and the configuration
+  # (the options menu's 13th choosable item, after Yes) each end in an error box, never the
+  # confirmation, and the file stays as it was.
+  if settings_read_only; then
+    local kept
+    kept=$(cat "$ini")
+    menu_at 3 1300 60 $(printf 'Down %.0s' $(seq 7)) Return
+    answer_box Error read-only-size
+    options_item 13
+    answer_box "Save Configuration" read-only-confirm
+    answer_box Error read-only-configuration
+    [ "$(cat "$ini")" = "$kept" ] || fail "the settings file changed in a read-only folder"
+    settings_writable
+    echo "saves into the read-only settings folder said they failed"
+  else
+    echo "no mount namespace of the test's own: the read-only settings folder is not tried"
+  fi
+
   # Help > About with the editor open: the editor's box.
   focus "$main"
   before=$(shown_windows)
@@ -279,12 +323,29 @@ menu_test() {
   xdotool key Return
   wait_shown "$before" 30 -eq
 
-  # The next start opens at the saved size.
+  # The next start opens at the saved size, with the start-up bank damaged meanwhile: the
+  # window says so in one box, and the options menu's Unselect Startup Bank (the 9th
+  # choosable item: Paste is greyed) unselects it.
   dragged=$(window_size)
   quit_app TERM
+  head -c 5000 /dev/zero | tr '\0' x >"$bank"
   start_main
   wait_size "$dragged" 30
   echo "the saved size $dragged is kept after a restart"
+  answer_box Error damaged-startup-bank
+  [ "$(grep -cF "The startup bank \"$bank\" cannot be loaded" "$work/app$run.err")" -eq 1 ] ||
+    fail "the damaged start-up bank was not said once on the terminal"
+  options_item 9
+  answer_box "Unselect Startup Bank" unselect-startup-bank
+  i=0
+  while grep -q '^File=' "$ini"; do
+    [ $i -ge 600 ] && fail "the start-up bank was not unselected: $(cat "$ini")"
+    sleep 0.05
+    i=$((i + 1))
+  done
+  ! xdotool search --all --onlyvisible --pid "$app_pid" --name '^Error$' >/dev/null 2>&1 ||
+    fail "the damaged start-up bank was told again"
+  echo "the damaged start-up bank was told once and unselected from the menu"
   quit_app TERM
   client 90 gone 60 || fail "ports left"
 }

@@ -24,7 +24,8 @@
 #                         stop heard on JACK with the playing-step LED checked, a step's
 #                         pitch knob dragged, another bank shown, two banks chained
 #   run_e2e.sh menus      the editor's menus by real input: a step tool, a bank saved and
-#                         loaded, a program renamed, MIDI learn, window sizes, About
+#                         loaded, a program renamed, MIDI learn, window sizes, About; saves
+#                         into a read-only settings folder, a damaged start-up bank
 #   run_e2e.sh redraw     under a window manager, by real input: the program number and
 #                         name after each way of changing the program, and the synth
 #                         section, learn switch and record button after their clicks,

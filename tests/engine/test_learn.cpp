@@ -14,6 +14,7 @@
 #include "IDeck/IDeckMidi.h"
 #include "KIT/sash/sash-ini.h"
 #include "common/other_thread.h"
+#include "platform/RunLoop.h"
 #include "test_state_fixture.h"
 #include "tools/render_lib.h"
 
@@ -233,14 +234,20 @@ TEST_F(LearnTest, ABindingThatCannotBeSavedIsReportedOnceAndHolds)
   // A folder where the settings file should be: nothing can be written over it.
   std::remove(home.SettingsFile().c_str());
   ASSERT_EQ(mkdir(home.SettingsFile().c_str(), 0755), 0);
+  ScopedEditor editor(*plug);
   testing::internal::CaptureStderr();
   learn(7, kCutoff);
   learn(8, kStepPitch1);
+  platform::RunLoop::RunPending();
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string named = "\"" + home.SettingsFile() + "\": ";
   size_t count = 0;
   for (size_t at = err.find(named); at != std::string::npos; at = err.find(named, at + 1)) ++count;
   EXPECT_EQ(count, 1u) << err;
+  // And once over the editor, from the main loop.
+  const std::string box = "box 0 Error: The learned controllers could not be saved to " + named +
+                          "Is a directory. They hold until Quavermill quits.";
+  EXPECT_EQ(editor.Canvas().log, std::vector<std::string>{box});
   EXPECT_EQ(plug->getControllerTarget(7), kCutoff);
   EXPECT_EQ(plug->getControllerTarget(8), kStepPitch1);
 }

@@ -112,8 +112,9 @@ TEST_F(SettingsTest, EveryKeyIsRead)
               "[Global]\nPath to Program Files=/music/programs\n"
               "[MIDI Global]\nMIDI Thru=true\nIgnore Program Change=TRUE\nSynth is always disabled=True\n"
               "[MIDI Control]\nCC0=7\nCC1=2180\nCC74=-2103\nCC119=2093\n");
-  // The startup bank does not exist: the factory bank loads and the path is dropped.
-  EXPECT_STREQ(plug->getStartupFxb(), "");
+  // The startup bank does not exist: the factory bank loads, and the path stays as the file
+  // names it.
+  EXPECT_STREQ(plug->getStartupFxb(), "/banks/live set.fxb");
   EXPECT_FLOAT_EQ(plug->getEditorScale(), 0.7071f);
   EXPECT_STREQ(plug->getProgramPath(), "/music/programs");
   EXPECT_TRUE(plug->getMidiThru());
@@ -354,9 +355,11 @@ TEST_F(SettingsTest, AValueTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
   KIT_String bad("/music/two\nlines");
   EXPECT_FALSE(plug->storeProgramPath(&bad));
   EXPECT_FALSE(plug->setStartupFxb("/banks/b\r.fxb"));
+  EXPECT_EQ(plug->lastSettingsError(), "a line break cannot be stored in a settings file");
   EXPECT_EQ(ReadFile(home.SettingsFile()), before);
-  // Saving everything reports the bank it could not write and keeps the old one.
-  EXPECT_EQ(plug->saveConfig(Synth::kSaveAll), -1);
+  // The startup bank stays the one the file names, and saving everything keeps it.
+  EXPECT_STREQ(plug->getStartupFxb(), "/banks/a.fxb");
+  EXPECT_EQ(plug->saveConfig(Synth::kSaveAll), 0);
   EXPECT_EQ(Get(home.SettingsFile(), "Global", "Path to Program Files"), "/music/programs");
   EXPECT_EQ(Get(home.SettingsFile(), "Startup Bank", "File"), "/banks/a.fxb");
 }
@@ -366,6 +369,7 @@ TEST_F(SettingsTest, SavesIntoAVanishedFolderReportFailure)
   const auto plug = startWith(nullptr);
   qmstate::fs::remove_all(home.SettingsFolder());
   EXPECT_EQ(plug->saveConfig(Synth::kSaveAll), -1);
+  EXPECT_EQ(plug->lastSettingsError(), "No such file or directory");
   EXPECT_EQ(plug->saveConfig(Synth::kSaveMidiThru), -1);
   EXPECT_FALSE(plug->setStartupFxb("/x.fxb"));
   EXPECT_FALSE(plug->unsetStartupFxb() && plug->saveStartupFxb());

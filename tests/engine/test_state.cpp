@@ -624,18 +624,19 @@ TEST_F(StateTest, TheStartupBankLoadsAtConstructionAndABrokenOneFallsBackToTheFa
   EXPECT_EQ(values(*plug), want);
   EXPECT_STREQ(plug->GetPresetName(0), "Mine");
 
-  // A damaged startup bank: the factory bank instead, and no startup bank any more.
+  // A damaged startup bank: the factory bank instead; the startup bank stays as the settings
+  // file names it, for the options menu to load again or unselect.
   qmstate::WriteFile(bank, "not a bank at all");
   plug.reset();
   plug = MakeInstrument();
-  EXPECT_STREQ(plug->getStartupFxb(), "");
+  EXPECT_STREQ(plug->getStartupFxb(), bank.c_str());
   EXPECT_STREQ(plug->GetPresetName(0), "Init");
   EXPECT_EQ(plug->getParameter(Quavermill::kTempo)->Value(), 120);
 }
 
 // A startup bank that cannot be loaded is said on the terminal, in one line that names the
-// file and the reason, and the factory bank is used. Reading it neither hangs nor fills
-// memory, whatever it is.
+// file and the reason, which waits to be shown over the editor as well, and the factory bank
+// is used. Reading it neither hangs nor fills memory, whatever it is.
 TEST_F(StateTest, AStartupBankThatCannotBeLoadedIsReportedInOneLine)
 {
   const std::string root = home.Root();
@@ -697,9 +698,12 @@ TEST_F(StateTest, AStartupBankThatCannotBeLoadedIsReportedInOneLine)
     testing::internal::CaptureStderr();
     plug = MakeInstrument();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(plug->getStartupFxb(), "") << c.name;
+    EXPECT_STREQ(plug->getStartupFxb(), path.c_str()) << c.name;
     EXPECT_STREQ(plug->GetPresetName(0), "Init") << c.name << ": the factory bank";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    // The same text waits for the editor's box.
+    ASSERT_EQ(plug->pendingErrors().size(), 1u) << c.name;
+    EXPECT_EQ("Error: " + plug->pendingErrors()[0] + "\n", err) << c.name;
     EXPECT_NE(err.find("\"" + path + "\""), std::string::npos) << c.name << ": " << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
   }

@@ -293,6 +293,35 @@ TEST_F(PreferencesTest, OkCancelAndApply)
   }
 }
 
+// OK on settings that cannot be written says so over the main window every time, though
+// the writes the host makes by itself are told once.
+TEST_F(PreferencesTest, OkOnSettingsThatCannotBeWrittenSaysSoEveryTime)
+{
+  WriteSettings("");
+  StartHost();
+  // A settings file without a write bit is never replaced, whoever runs.
+  ASSERT_EQ(chmod(SettingsPath().c_str(), 0444), 0);
+  const std::string before = Settings();
+  HWND mainWindow = OpenModeless();  // stands for the main window the boxes go over
+  ASSERT_NE(mainWindow, nullptr);
+  gHWND = mainWindow;
+  const std::string told = "Error: The settings could not be saved to \"" + SettingsPath() + "\": Permission denied.";
+  for (const char* channel : {"5", "6"})
+  {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunDialog([channel](HWND d) {
+                Pick(d, IDC_COMBO_MIDI_OUT_CHAN, channel);
+                Click(d, IDOK);
+              }),
+              IDOK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(told), std::string::npos) << channel << ": " << err;
+  }
+  gHWND = nullptr;
+  DestroyWindow(mainWindow);
+  EXPECT_EQ(Settings(), before);
+}
+
 // A stream restarted by Apply plays on the ports it had: a connection another client made
 // to them stays (the ports were made anew at each restart before).
 TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)

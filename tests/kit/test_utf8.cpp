@@ -2,6 +2,7 @@
 // tables of valid UTF-8, Latin-1 bytes, stray and overlong forms, surrogates, sequences cut
 // short, and the NUL that ends a text.
 #include <cstring>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,28 @@ TEST(Utf8Shown, TheTextEndsAtItsFirstNulAndNullIsEmpty)
   EXPECT_STREQ(KIT_Utf8Shown("a\xe9\0b\xe9", scratch), "a\xc3\xa9");
   EXPECT_EQ(KIT_Utf8Shown(std::string("a\xe9\0b\xe9", 5)), "a\xc3\xa9");
   EXPECT_EQ(KIT_Utf8Shown(std::string("ok\0\xe9", 4)), "ok");
+}
+
+// Any bytes at all: the shown form is UTF-8 (it shows as itself), at most twice as long, and
+// keeps every byte below 0x80 in its place among the others.
+TEST(Utf8Shown, AnyBytesShowAsUtf8)
+{
+  std::mt19937 random(53);
+  for (int round = 0; round < 2000; ++round)
+  {
+    std::string bytes(random() % 24, ' ');
+    for (char& c : bytes) c = (char)(1 + random() % 255);
+    const std::string shown = KIT_Utf8Shown(bytes);
+    std::string again;
+    ASSERT_EQ(KIT_Utf8Shown(shown.c_str(), again), shown.c_str()) << round;
+    ASSERT_LE(shown.size(), 2 * bytes.size()) << round;
+    std::string ascii, shownAscii;
+    for (char c : bytes)
+      if ((unsigned char)c < 0x80) ascii += c;
+    for (char c : shown)
+      if ((unsigned char)c < 0x80) shownAscii += c;
+    ASSERT_EQ(shownAscii, ascii) << round;
+  }
 }
 
 TEST(Utf8Cut, ACutSplitsNoValidCharacter)

@@ -1,6 +1,7 @@
 // UTF-8 decoding and encoding of one code point, strict: overlong forms, surrogates and code
 // points past U+10FFFF are not UTF-8. Text from outside (file names, keys, the clipboard) is
-// checked with it before it is shown or edited.
+// checked with it before it is shown or edited; KIT_Utf8Shown is the one rule by which text
+// that is not UTF-8 is shown (KIT_Utf8.cpp).
 #pragma once
 
 #include <cstddef>
@@ -43,3 +44,24 @@ inline void KIT_Utf8Append(std::string& out, char32_t cp)
     out += {(char)(0xF0 | cp >> 18), (char)(0x80 | (cp >> 12 & 0x3F)), (char)(0x80 | (cp >> 6 & 0x3F)),
             (char)(0x80 | (cp & 0x3F))};
 }
+
+// Text as it is shown: valid UTF-8 as it is, and each byte that does not begin a valid
+// sequence as its Latin-1 character (U+0080 to U+00FF), which is what older tools meant by
+// the names they wrote. The text ends at its first NUL; null is the empty text. Answers text
+// itself when it is valid (nothing copied), else the shown form, kept in scratch. Called
+// where the editor's renderer draws text and where platform/ hands text to the desktop; the
+// bytes themselves are never changed.
+const char* KIT_Utf8Shown(const char* text, std::string& scratch);
+
+// The same, as a string of its own.
+inline std::string KIT_Utf8Shown(const std::string& text)
+{
+  std::string shown;
+  const char* p = KIT_Utf8Shown(text.c_str(), shown);
+  if (p != shown.c_str()) shown = p;
+  return shown;
+}
+
+// Where to cut text (n bytes) to at most max bytes without splitting a valid UTF-8 sequence:
+// max, or the start of the sequence that max falls inside; n when the text is no longer.
+size_t KIT_Utf8CutLength(const char* text, size_t n, size_t max);

@@ -8,6 +8,7 @@
 //
 // The ATK objects are kept per view or element, for as long as the process runs, so a
 // screen reader sees the same object each time; one whose view has gone answers as defunct.
+#include "KIT/KIT_Utf8.h"
 #include "platform/Screen.h"
 #include "platform/Testing.h"
 #include "platform/View.h"
@@ -201,7 +202,7 @@ const gchar* QmGetName(AtkObject* o)
   if (!Alive(a)) return nullptr;
   const std::string label = a->element ? a->element->AccessibilityLabel() : a->view->AccessibilityLabel();
   g_free(a->name);
-  a->name = g_strdup(label.c_str());
+  a->name = g_strdup(KIT_Utf8Shown(label).c_str());
   return a->name;
 }
 

@@ -1,6 +1,7 @@
 // The desktop's modal dialogs on GTK, and their headless answers.
 #include "platform/Dialogs.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Files.h"
@@ -291,11 +292,14 @@ int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::strin
     Application::PrintMessage(text.c_str(), caption.c_str());
     return cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
   }
+  // Names in the texts (a file's, a program's) may be bytes that are not UTF-8: shown whole.
+  const std::string shownCaption = KIT_Utf8Shown(caption);
   GtkWidget* d =
-    gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", caption.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(d), caption.c_str());
-  for (size_t i = 0; i < buttons.size(); i++) gtk_dialog_add_button(GTK_DIALOG(d), buttons[i].title.c_str(), (int)i);
+    gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", shownCaption.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", KIT_Utf8Shown(text).c_str());
+  gtk_window_set_title(GTK_WINDOW(d), shownCaption.c_str());
+  for (size_t i = 0; i < buttons.size(); i++)
+    gtk_dialog_add_button(GTK_DIALOG(d), KIT_Utf8Shown(buttons[i].title).c_str(), (int)i);
   if (!buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(d), (int)buttons.size() - 1);
   for (;;)
   {
@@ -400,7 +404,8 @@ std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFil
   // The question about replacing is asked here, for the path as it will be written.
   gtk_file_chooser_set_do_overwrite_confirmation(fc, FALSE);
   if (!req.folder.empty()) gtk_file_chooser_set_current_folder(fc, req.folder.c_str());
-  if (save) gtk_file_chooser_set_current_name(fc, req.name.c_str());
+  // The suggested name is text the user edits: a name that is not UTF-8 is offered as shown.
+  if (save) gtk_file_chooser_set_current_name(fc, KIT_Utf8Shown(req.name).c_str());
   std::vector<GtkFileFilter*> filters;
   for (const FileFilter& f : req.filters)
   {

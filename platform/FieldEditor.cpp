@@ -4,6 +4,7 @@
 // then to the client, then to GTK.
 #include "platform/FieldEditor.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "platform/Event.h"
 #include "platform/Keys.h"
 #include "platform/View.h"
@@ -54,10 +55,12 @@ size_t ByteOffset(const std::string& text, long chars)
   return (size_t)(p - text.c_str());
 }
 
+// The characters that the first bytes of text show as (KIT_Utf8Shown): where a byte offset
+// lies in the field.
 long CharOffset(const std::string& text, size_t bytes)
 {
-  bytes = std::min(bytes, text.size());
-  return g_utf8_pointer_to_offset(text.c_str(), text.c_str() + bytes);
+  const std::string head = KIT_Utf8Shown(text.substr(0, std::min(bytes, text.size())));
+  return g_utf8_strlen(head.c_str(), -1);
 }
 
 void SelectionOf(Session* s, const std::string& text, size_t* start, size_t* end)
@@ -80,10 +83,13 @@ void SelectionOf(Session* s, const std::string& text, size_t* start, size_t* end
   *end = ByteOffset(text, std::max(a, b));
 }
 
-void Show(Session* s, const std::string& text, size_t start, size_t end)
+// Text set by code, with its selection; text that is not UTF-8 is shown as KIT_Utf8Shown
+// shows it (what the user then changes is reported as UTF-8).
+void Show(Session* s, const std::string& given, size_t start, size_t end)
 {
   s->settingByCode = true;
-  const long a = CharOffset(text, start), b = CharOffset(text, end);
+  const long a = CharOffset(given, start), b = CharOffset(given, end);
+  const std::string text = KIT_Utf8Shown(given);
   if (!s->style.multiLine)
   {
     gtk_entry_set_text(GTK_ENTRY(s->widget), text.c_str());

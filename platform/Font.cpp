@@ -1,6 +1,7 @@
 // Fonts through fontconfig and Pango; text lines drawn with PangoCairo.
 #include "platform/Font.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "platform/Graphics.h"
 
 #include <fontconfig/fontconfig.h>
@@ -169,13 +170,14 @@ bool Font::GlyphsForCharacters(const uint16_t* chars, uint16_t* glyphs, int coun
   return true;
 }
 
-TextLine::TextLine(const Font& font, const std::string& utf8)
+TextLine::TextLine(const Font& font, const std::string& text)
     : mAscent(font.Ascent()), mDescent(font.Descent()), mLeading(font.Leading())
 {
   PangoLayout* l = pango_layout_new(Context());
   pango_layout_set_font_description(l, static_cast<const PangoFontDescription*>(font.NativeDescription()));
   pango_layout_set_single_paragraph_mode(l, TRUE);
-  pango_layout_set_text(l, utf8.data(), (int)utf8.size());
+  std::string scratch;
+  pango_layout_set_text(l, KIT_Utf8Shown(text.c_str(), scratch), -1);
   PangoRectangle logical;
   pango_layout_get_extents(l, nullptr, &logical);
   mWidth = pango_units_to_double(logical.width);

@@ -40,11 +40,11 @@ private:
 };
 
 // One line of text laid out in a font: its typographic width and the font's ascent,
-// descent and leading.
+// descent and leading. Text that is not UTF-8 is laid out as KIT_Utf8Shown shows it.
 class TextLine
 {
 public:
-  TextLine(const Font& font, const std::string& utf8);
+  TextLine(const Font& font, const std::string& text);
   ~TextLine();
   TextLine(const TextLine&) = delete;
   TextLine& operator=(const TextLine&) = delete;

@@ -2,6 +2,7 @@
 // equivalents shown beside them; a bar's submenus refill from the model each time they open,
 // and a chosen item's command runs once GTK has closed the menu, whether it was clicked or
 // its window's key equivalent was pressed while the menu was open.
+#include "KIT/KIT_Utf8.h"
 #include "platform/Event.h"
 #include "platform/Keys.h"
 #include "platform/Menu.h"
@@ -217,8 +218,9 @@ void NoteShownItem(GtkWidget* w, const Menu* menu, int index)
 
 GtkWidget* NewGtkMenuItem(const MenuItem& item)
 {
-  GtkWidget* w = item.checked ? gtk_check_menu_item_new_with_label(item.title.c_str())
-                              : gtk_menu_item_new_with_label(item.title.c_str());
+  const std::string title = KIT_Utf8Shown(item.title);
+  GtkWidget* w =
+    item.checked ? gtk_check_menu_item_new_with_label(title.c_str()) : gtk_menu_item_new_with_label(title.c_str());
   if (item.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
   gtk_widget_set_sensitive(w, item.enabled);
   ShowKeyEquivalent(w, item);

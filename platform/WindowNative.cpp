@@ -4,6 +4,7 @@
 #include "platform/WindowNative.h"
 
 #include "KIT/KIT_StartupTrace.h"
+#include "KIT/KIT_Utf8.h"
 
 #include "platform/Application.h"
 #include "platform/Cursor.h"
@@ -546,7 +547,7 @@ bool testing::ViewPointOnScreen(const View* view, Point p, int* x, int* y)
   return true;
 }
 
-void Window::Native::ApplyTitle() { gtk_window_set_title(GTK_WINDOW(window), owner->Title().c_str()); }
+void Window::Native::ApplyTitle() { gtk_window_set_title(GTK_WINDOW(window), KIT_Utf8Shown(owner->Title()).c_str()); }
 
 void Window::Native::QueueDraw() { gtk_widget_queue_draw(W(area)); }
 

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "IDeck/IDeckParameter.h"
 #include "KIT/KIT_String.h"
+#include "KIT/KIT_Utf8.h"
 #include "sources/IHMControls.h"
 #include "sources/quavermill.h"
 #include "sources/quavermill.tags.h"
@@ -42,6 +44,14 @@ void DrawFitted(ICanvas& g, const IText& text, const char* str, const IRECT& r)
   IText smaller = text;
   smaller.mSize = text.mSize * room / w;
   g.DrawText(smaller, str, r);
+}
+
+// The first bytes of a name, at most max, cut where no character is split: a name that is
+// not UTF-8 keeps its bytes and is shown whole where it is drawn or listed.
+std::string NameStart(const char* name, size_t max)
+{
+  const size_t n = strlen(name);
+  return std::string(name, KIT_Utf8CutLength(name, n, max));
 }
 
 // Opens a control's menu at the pointer.
@@ -95,7 +105,7 @@ void IHMPresetMenu::Draw(ICanvas& g)
   char number[16];
   snprintf(number, sizeof number, "%02d", plug->GetCurrentPresetIdx());
   mNumberText = number;
-  mNameText = std::string(plug->GetPresetName(plug->GetCurrentPresetIdx())).substr(0, 30);
+  mNameText = NameStart(plug->GetPresetName(plug->GetCurrentPresetIdx()), 30);
   g.DrawText(mText, mNumberText.c_str(), mNumberRECT);
   DrawFitted(g, mText, mNameText.c_str(), mNameRECT);
 }
@@ -117,9 +127,10 @@ void IHMPresetMenu::OnMouseDown(float x, float y, const IMouseMod&)
   {
     if (i % 16 == 0 && i / 16 < 4) sub = mMenu.AddItem(kTitles[i / 16], -1, new IPopupMenu())->GetSubmenu();
     if (!sub) continue;
-    char text[32];
-    snprintf(text, sizeof text, "%02u: %s", (unsigned)i, plug->GetPresetName(i));
-    sub->AddItem(text, -1, i == current ? IPopupMenu::kChecked : IPopupMenu::kNoFlags);
+    char number[16];
+    snprintf(number, sizeof number, "%02u: ", (unsigned)i);
+    const std::string text = number + NameStart(plug->GetPresetName(i), 27);
+    sub->AddItem(text.c_str(), -1, i == current ? IPopupMenu::kChecked : IPopupMenu::kNoFlags);
   }
   OpenMenuAt(*this, mMenu, x, y);
 }
@@ -138,7 +149,7 @@ void IHMPresetMenu::OnTextEntryCompletion(const char* str, int)
 {
   Quavermill* plug = InstrumentOf(*this);
   if (!plug) return;
-  const std::string name = std::string(str ? str : "").substr(0, 27);
+  const std::string name = NameStart(str ? str : "", 27);
   plug->ModifyCurrentPreset(name.empty() ? nullptr : name.c_str());
   SetDirty(false);
 }

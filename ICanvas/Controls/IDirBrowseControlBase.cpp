@@ -9,32 +9,10 @@
 #include <string>
 
 #include "KIT/KIT_DirScan.h"
-#include "KIT/KIT_Utf8.h"
 
 namespace ideck::icanvas {
 
 namespace {
-
-// File names are bytes; a menu label is text. Bytes that are not UTF-8 show as U+FFFD.
-std::string DisplayName(const char* name, size_t n)
-{
-  std::string out;
-  const auto* s = (const unsigned char*)name;
-  for (size_t i = 0; i < n;)
-  {
-    char32_t cp;
-    const int len = KIT_Utf8Decode(s + i, n - i, cp);
-    if (len == 0)
-    {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(name + i, (size_t)len);
-    i += (size_t)len;
-  }
-  return out;
-}
 
 void DeleteStrings(KIT_PtrList<KIT_String>& list) { list.Empty(true); }
 
@@ -106,7 +84,8 @@ void IDirBrowseControlBase::ScanDirectory(const char* path, IPopupMenu& menu)
     if (isDir)
     {
       auto* sub = new IPopupMenu();
-      menu.AddItem(DisplayName(name, strlen(name)).c_str(), -2, sub);
+      // Labels keep the names' bytes: menus and drawn text show bytes that are not UTF-8 whole.
+      menu.AddItem(name, -2, sub);
       ScanDirectory(full.Get(), *sub);
       continue;
     }
@@ -116,7 +95,7 @@ void IDirBrowseControlBase::ScanDirectory(const char* path, IPopupMenu& menu)
     for (const char* p = strstr(name, ext); p; p = strstr(p + 1, ext)) found = p;
     if (!found || found == name || found + extLen != name + nameLen) continue;
     const size_t labelLen = mShowFileExtensions ? nameLen : (size_t)(found - 1 - name);
-    menu.AddItem(new IPopupMenu::Item(DisplayName(name, labelLen).c_str(), IPopupMenu::kNoFlags, mFiles.GetSize()), -2);
+    menu.AddItem(new IPopupMenu::Item(std::string(name, labelLen).c_str(), IPopupMenu::kNoFlags, mFiles.GetSize()), -2);
     mFiles.Add(new KIT_String(full.Get()));
   }
   if (!mShowEmptySubmenus) menu.RemoveEmptySubmenus();

@@ -125,12 +125,14 @@ namespace ideck::icanvas {
 
 namespace {
 
-// Malformed UTF-8 and lone surrogates become U+FFFD, so that no text is lost on the way in
-// or out (a Backspace can leave half of a surrogate pair behind).
+// Text that is not UTF-8 comes in as it is shown everywhere (KIT_Utf8Shown), and lone
+// surrogates go out as U+FFFD, so that no text is lost on the way in or out (a Backspace can
+// leave half of a surrogate pair behind).
 std::u16string ToUTF16(const char* s)
 {
   std::u16string out;
-  const auto* p = (const unsigned char*)(s ? s : "");
+  std::string scratch;
+  const auto* p = (const unsigned char*)KIT_Utf8Shown(s, scratch);
   for (size_t n = strlen((const char*)p), i = 0; i < n;)
   {
     char32_t cp = 0xFFFD;

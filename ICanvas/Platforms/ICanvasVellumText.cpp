@@ -1,7 +1,12 @@
 // The Vellum back end's text (ICanvasVellum.h): measuring and drawing a string placed by the
 // text style's alignment, rotated by its angle, and text broken into lines that fit a width.
+// Text that is not UTF-8 (a program name from an older tool) is measured and drawn in its
+// shown form (KIT_Utf8Shown), whole, where Vellum would stop at its first bad byte.
+#include <string>
+
 #include "ICanvas/Drawing/Vellum.h"
 #include "ICanvas/Platforms/ICanvasVellum.h"
+#include "KIT/KIT_Utf8.h"
 
 namespace ideck::icanvas {
 
@@ -54,9 +59,11 @@ void ICanvasVellum::PrepareAndMeasureText(const IText& text, const char* str, IR
 float ICanvasVellum::DoMeasureText(const IText& text, const char* str, IRECT& bounds) const
 {
   if (!mVG || !str) return 0.f;
+  std::string scratch;
+  const char* shown = KIT_Utf8Shown(str, scratch);
   const IRECT given = bounds;
   double x = 0., y = 0.;
-  PrepareAndMeasureText(text, str, bounds, x, y);
+  PrepareAndMeasureText(text, shown, bounds, x, y);
   DoMeasureTextRotation(text, given, bounds);
   return bounds.W();
 }
@@ -64,9 +71,11 @@ float ICanvasVellum::DoMeasureText(const IText& text, const char* str, IRECT& bo
 void ICanvasVellum::DoDrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
 {
   if (!mVG || !str) return;
+  std::string scratch;
+  const char* shown = KIT_Utf8Shown(str, scratch);
   IRECT measured = bounds;
   double x = 0., y = 0.;
-  PrepareAndMeasureText(text, str, measured, x, y);
+  PrepareAndMeasureText(text, shown, measured, x, y);
   PathTransformSave();
   if (text.mAngle != 0.f)
   {
@@ -77,7 +86,7 @@ void ICanvasVellum::DoDrawText(const IText& text, const char* str, const IRECT& 
   }
   vlmFillColor(mVG, VellumColor(text.mFGColor, blend));
   VellumSetBlendMode(mVG, blend);
-  vlmText(mVG, (float)x, (float)y, str, nullptr);
+  vlmText(mVG, (float)x, (float)y, shown, nullptr);
   vlmGlobalCompositeOperation(mVG, VLM_OP_SOURCE_OVER);
   PathTransformRestore();
 }
@@ -85,6 +94,8 @@ void ICanvasVellum::DoDrawText(const IText& text, const char* str, const IRECT& 
 void ICanvasVellum::DrawMultiLineText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend)
 {
   if (!mVG || !str) return;
+  std::string scratch;
+  const char* shown = KIT_Utf8Shown(str, scratch);
   vlmSave(mVG);
   vlmFontSize(mVG, text.mSize);
   vlmFontFace(mVG, text.mFont);
@@ -100,7 +111,7 @@ void ICanvasVellum::DrawMultiLineText(const IText& text, const char* str, const 
   // Runs fn over every row that fits the width, in order.
   const auto forRows = [&](auto fn) {
     VLMtextBreakRow rows[3];
-    const char* start = str;
+    const char* start = shown;
     while (int n = vlmTextBreakLines(mVG, start, nullptr, width, rows, 3))
     {
       for (int i = 0; i < n; ++i) fn(rows[i]);

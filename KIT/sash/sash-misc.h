@@ -76,7 +76,8 @@ unsigned int SASH_GetOSXVersion();
 // character boundary to at most size - 1 bytes and terminated; nothing for size < 1.
 void SASH_CFStringToCString(const void* string, char* buffer, int size);
 // A new platform string (released with free()) from UTF-8 text; NULL counts as "", and
-// text that is not valid UTF-8 is read as ASCII (other bytes become '?').
+// text that is not valid UTF-8 is read as KIT_Utf8Shown shows it (each bad byte as its
+// Latin-1 character).
 char* SASH_CStringToCFString(const char* text);
 
 bool IsRightClickEmulateEnabled();

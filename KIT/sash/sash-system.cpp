@@ -3,6 +3,7 @@
 // host and the toolkit; the tests give it a screen source of their own.
 #include "KIT/sash/sash-misc.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "KIT/sash/sash.h"
 #include "platform/RunLoop.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // ---------------------------------------------------------------------------------------
 // System queries
@@ -46,41 +48,6 @@ RECT ScreenRect(double x, double y, double w, double h)
   return r;
 }
 
-// Length of the valid UTF-8 sequence starting at s, or 0 when it is not valid.
-int Utf8SequenceLength(const unsigned char* s)
-{
-  const unsigned char c = s[0];
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return (s[1] & 0xC0) == 0x80 ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF)
-  {
-    if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
-    if (c == 0xE0 && s[1] < 0xA0) return 0;  // overlong
-    if (c == 0xED && s[1] >= 0xA0) return 0;  // surrogates
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4)
-  {
-    if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return 0;
-    if (c == 0xF0 && s[1] < 0x90) return 0;  // overlong
-    if (c == 0xF4 && s[1] >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-bool IsValidUtf8(const char* text)
-{
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s)
-  {
-    const int n = Utf8SequenceLength(s);
-    if (!n) return false;
-    s += n;
-  }
-  return true;
-}
-
 }  // namespace
 
 unsigned int SASH_GetOSXVersion()
@@ -110,15 +77,8 @@ void SASH_CFStringToCString(const void* string, char* buffer, int size)
 
 char* SASH_CStringToCFString(const char* text)
 {
-  if (!text) text = "";
-  if (IsValidUtf8(text)) return strdup(text);
-  char* out = strdup(text);
-  if (!out) return nullptr;
-  for (char* p = out; *p; ++p)
-  {
-    if ((unsigned char)*p >= 0x80) *p = '?';
-  }
-  return out;
+  std::string scratch;
+  return strdup(KIT_Utf8Shown(text, scratch));
 }
 
 bool IsRightClickEmulateEnabled() { return s_rightclickemulate; }

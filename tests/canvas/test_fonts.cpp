@@ -311,6 +311,49 @@ TEST_F(Fonts, MultiLineTextStacksLinesAboveTheBottom)
   EXPECT_GT(lastInk, (int)(110 - 2 * lineHeight));
 }
 
+// A name from an older tool, in Latin-1, is measured and drawn whole, exactly as the same
+// name written in UTF-8; so is a name that starts with bytes no text starts with.
+TEST_F(Fonts, TextThatIsNotUtf8IsMeasuredAndDrawnAsItsLatin1Characters)
+{
+  Make(200, 60);
+  ASSERT_TRUE(g->LoadFont("Roboto-Regular", kRoboto));
+  const IText text(16.f, COLOR_BLACK, "Roboto-Regular", kAlignCenter, kVAlignMiddle);
+  const char* shown = "";
+  Paint(g->GetBounds(), [&](ICanvas& c, const IRECT& r) {
+    c.FillRect(COLOR_WHITE, r);
+    c.DrawText(text, shown, r.GetFromTop(24.f));
+    c.DrawMultiLineText(text, shown, r.GetFromBottom(30.f));
+  });
+  struct Case
+  {
+    const char* bytes;
+    const char* utf8;
+  };
+  for (const Case& c : {Case{"Caf\xe9 Nights!", "Caf\xc3\xa9 Nights!"}, Case{"\xff\xfeLead", "\xc3\xbf\xc3\xbeLead"}})
+  {
+    IRECT a = g->GetBounds(), b = a;
+    const float wa = g->MeasureText(text, c.bytes, a), wb = g->MeasureText(text, c.utf8, b);
+    EXPECT_GT(wb, 30.f) << c.utf8;
+    EXPECT_EQ(wa, wb) << c.utf8;
+    EXPECT_EQ(a, b) << c.utf8;
+    shown = c.bytes;
+    g->SetAllControlsDirty();
+    auto asBytes = Frame();
+    shown = c.utf8;
+    g->SetAllControlsDirty();
+    auto asUtf8 = Frame();
+    int differ = 0, ink = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x)
+      {
+        differ += asBytes->PixelAt(x, y) != asUtf8->PixelAt(x, y);
+        ink += R(asUtf8->PixelAt(x, y)) < 128;
+      }
+    EXPECT_GT(ink, 100) << c.utf8;
+    EXPECT_EQ(differ, 0) << c.utf8;
+  }
+}
+
 TEST_F(Fonts, TextLooksRightAtScaleOneAndTwo)
 {
   for (float scale : {1.f, 2.f})

@@ -189,13 +189,15 @@ TEST_F(DirBrowse, LinksThatLoopAreNotFollowedForever)
   EXPECT_EQ(Scan(b), "a[to_b[y]|to_outside[z]|x]|b[to_a[to_outside[z]|x]|y]|outside[z]");
 }
 
-TEST_F(DirBrowse, NamesThatAreNotUtf8ShowAsReplacementsAndOpenAsTheyAre)
+// The labels keep the names' bytes; where they are shown (a menu, drawn text) bytes that are
+// not UTF-8 are shown whole, by one rule.
+TEST_F(DirBrowse, NamesThatAreNotUtf8KeepTheirBytesAndOpenAsTheyAre)
 {
   const std::string raw = "bad\xff\xfe";
   const std::string overlong = "over\xc0\xaf";
   Files({raw + ".qmp", overlong + ".qmp", "caf\xc3\xa9.qmp", "dir\x80/in.qmp"});
   Browser b("qmp", false);
-  EXPECT_EQ(Scan(b), "bad\xEF\xBF\xBD\xEF\xBF\xBD|caf\xc3\xa9|dir\xEF\xBF\xBD[in]|over\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(Scan(b), raw + "|caf\xc3\xa9|dir\x80[in]|" + overlong);
   std::vector<std::string> listed = Listed(b);
   EXPECT_EQ(listed, (std::vector<std::string>{"/" + raw + ".qmp", "/caf\xc3\xa9.qmp", "/dir\x80/in.qmp",
                                               "/" + overlong + ".qmp"}));

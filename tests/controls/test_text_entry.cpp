@@ -335,7 +335,7 @@ namespace qmtest {
 namespace {
 
 // Text from outside is never lost on its way through the field: malformed UTF-8 shows as
-// U+FFFD, a character beyond one UTF-16 unit goes in whole (as its pair), and a Backspace
+// everywhere (each bad byte as its Latin-1 character), a character beyond one UTF-16 unit goes in whole (as its pair), and a Backspace
 // that leaves half of a pair behind keeps the rest of the text.
 TEST_F(TextEntry, TextThatIsNotPlainSurvivesEditing)
 {
@@ -348,7 +348,7 @@ TEST_F(TextEntry, TextThatIsNotPlainSurvivesEditing)
     {"ab\xff"
      "cd",
      {},
-     "ab\xEF\xBF\xBD"
+     "ab\xC3\xBF"
      "cd"},
     {"x", {{kEnd}, {'E', "\xF0\x9F\x98\x80"}}, "x\xF0\x9F\x98\x80"},
     {"x", {{kEnd}, {'E', "\xF0\x9F\x98\x80"}, {kBack}}, "x\xEF\xBF\xBD"},

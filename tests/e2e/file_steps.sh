@@ -5,10 +5,16 @@
 # open, Replace writes it. A bank whose name is not UTF-8 is listed under the bank filter
 # and loads (its notes are heard). "Default Path for Program Files...", whose save chooser
 # only points at a folder, takes a file that exists there without a question and leaves it
-# as it was. Each chooser's window is titled with its command. Sourced by run_e2e.sh for its
-# files mode, with the helpers of gui_steps.sh and menu_steps.sh.
+# as it was. Each chooser's window is titled with its command.
+# Names that are not UTF-8, as older tools write them, are shown whole: a start-up bank
+# whose file and program names are Latin-1 shows its names on the panel, in the program menu,
+# in Save Program's chooser (which saves under the name) and in the start-up bank question
+# exactly as the same names written in UTF-8; saved again, the names keep their bytes.
+# Sourced by run_e2e.sh for its files mode, with the helpers of gui_steps.sh, menu_steps.sh
+# and redraw_steps.sh.
 
 . "$QM_E2E_DIR/menu_steps.sh"
+. "$QM_E2E_DIR/redraw_steps.sh"
 
 # The window's X property, as xprop prints it.
 window_prop() { xprop -id "$1" "$2" 2>/dev/null; }
@@ -65,6 +71,19 @@ open_chooser() {  # items title
   options_item "$1"
   chooser=$(new_window "$before" "$2" 30)
   focus "$chooser"
+}
+
+# Opens the chooser as open_chooser does, then the first row of its list; again while the
+# chooser stays (the folder loads after the chooser shows, and keys before that are lost).
+open_first_row() {  # items title folder
+  open_chooser "$1" "$2"
+  local try
+  for try in 1 2 3 4 5; do
+    focus "$chooser"
+    xdotool key Home Return
+    saw_closed "$chooser" 5 && return 0
+  done
+  fail "the $2 chooser did not open the first file in $3: $(ls "$3" | od -c | head -n 3)"
 }
 
 # In the save chooser: the path typed into its name, then Return; waits for the question
@@ -158,6 +177,122 @@ choose_program_folder() {  # existing-file
   echo "$title: $(basename "$1") chosen without a question, $folder is the program folder"
 }
 
+# The start-up bank as an older tool writes it, in the home folder (where Select Startup
+# Bank starts): its file named, and its programs 0 and 2 named, in Latin-1 bytes; programs 1
+# and 3 have the same names in UTF-8.
+latin1_name=$(printf 'Caf\351 Nights!')
+odd_start="$HOME/$(printf 'b\377\376-start.fxb')"
+utf8_start="$HOME/$(printf 'b\303\277\303\276-start.fxb')"
+latin1_startup_bank() {
+  "$QM_MAKE_BANK" --name 0 "$latin1_name" --name 1 "$(printf 'Caf\303\251 Nights!')" \
+    --name 2 "$(printf '\377\376Lead')" --name 3 "$(printf '\303\277\303\276Lead')" "$odd_start" \
+    >"$work/make_bank.log" 2>&1 || fail "cannot write the start-up bank: $(cat "$work/make_bank.log")"
+  LC_ALL=C sed -i "s|^File=.*|File=$odd_start|" "$ini"
+}
+
+# The program name's area on the panel once it has settled, into $shots/name-$1.png.
+name_shot() {  # program
+  settle "$shots/name-$1.png" "${display_rects[1]}"
+}
+
+# The panel's name of each program, stepped through with the > button: the Latin-1 name
+# draws the pixels of the same name in UTF-8, and so does the name that starts with ff fe.
+names_on_the_panel() {
+  local p px py n
+  read -r px py <<<"$(point 152 130)"
+  name_shot 0
+  for p in 1 2 3; do
+    take "$work/before.png" "${display_rects[0]}"
+    xdotool mousemove --window "$main" "$px" "$py" click 1
+    settle_changed "the program number after > to program $p" "${display_rects[0]}"
+    name_shot $p
+  done
+  for p in 0 2; do
+    n=$(differing "$shots/name-$p.png" "$shots/name-$((p + 1)).png" "$shots/name-$p.diff.png")
+    [ "$n" -le 2 ] || fail "program $p's name is drawn unlike the same name in UTF-8: $n pixels differ (see $shots/name-$p.diff.png)"
+    rm -f "$shots/name-$p.diff.png"
+  done
+  n=$(differing "$shots/name-0.png" "$shots/name-2.png")
+  [ "$n" -gt 20 ] || fail "programs 0 and 2 show the same name"
+  echo "the panel shows the Latin-1 names as their UTF-8 forms"
+}
+
+# The program menu's first sub-menu lists the names whole (golden program_menu); its first
+# item chooses program 0 again.
+names_in_the_menu() {
+  local px py before menu sub i=0
+  read -r px py <<<"$(point 104 132)"
+  focus "$main"
+  before=$(window_ids)
+  xdotool mousemove --window "$main" "$px" "$py" click 1
+  # A menu's window has the program's name.
+  menu=$(new_window "$before" quavermill 30)
+  before=$(window_ids)
+  xdotool key Down Right
+  sub=$(new_window "$before" quavermill 30)
+  # Shown once it has its items drawn: two pictures alike.
+  wait_drawn "$sub"
+  check_shot "$sub" program_menu
+  xdotool key Return
+  window_closed "$sub" "the program sub-menu" 30
+  window_closed "$menu" "the program menu" 30
+  until take "$work/after.png" "${display_rects[1]}" && [ "$(differing "$shots/name-0.png" "$work/after.png")" -le 2 ]; do
+    [ $i -ge 100 ] && fail "the program menu's first item did not show program 0's name within 10 s"
+    sleep 0.1
+    i=$((i + 1))
+  done
+  echo "the program menu lists the names whole"
+}
+
+# Save Program offers the shown name, which is UTF-8: Return saves at once (no "Invalid file
+# name", Save enabled) under that name, and the program file keeps the name's own bytes.
+name_saved_as_shown() {
+  local before saved
+  saved="$HOME/$(printf 'Caf\303\251 Nights!').fxp"
+  before=$(window_ids)
+  options_item 4
+  chooser=$(new_window "$before" "Save Program" 30)
+  focus "$chooser"
+  import -silent -window "$chooser" "$shots/save_program_name.png"
+  xdotool key Return
+  window_closed "$chooser" "the Save Program chooser after Return (its Save greyed?)" 30
+  wait_file "$saved" "no program file '$(basename "$saved")': $(ls "$HOME")"
+  LC_ALL=C grep -qaF "$latin1_name" "$saved" || fail "the saved program's name lost its bytes: $(head -c 48 "$saved" | od -c | tail -n 2)"
+  echo "Save Program saved $(basename "$saved") with the name's own bytes"
+}
+
+# The start-up bank question (Load Startup Bank), pictured into $1 and answered No.
+startup_question() {  # picture
+  local before box
+  before=$(window_ids)
+  options_item 8
+  box=$(new_window "$before" "Load Startup Bank" 30)
+  focus "$box"
+  wait_drawn "$box"
+  import -silent -window "$box" "$1"
+  xdotool key Escape
+  window_closed "$box" "the start-up bank question" 30
+}
+
+# The start-up bank chosen again under its UTF-8 name (the only bank in the home folder):
+# its question looks as it did for the Latin-1 file name.
+startup_question_as_utf8() {
+  mv "$odd_start" "$utf8_start"
+  open_first_row 7 "Select Startup Bank" "$HOME"
+  local i=0
+  until LC_ALL=C grep -qxF "File=$utf8_start" "$ini"; do
+    [ $i -ge 600 ] && fail "the start-up bank was not selected: $(LC_ALL=C grep '^File=' "$ini" | od -c | head -n 3)"
+    sleep 0.05
+    i=$((i + 1))
+  done
+  startup_question "$shots/startup_question_utf8.png"
+  local n
+  n=$(differing "$shots/startup_question.png" "$shots/startup_question_utf8.png" "$shots/startup_question.diff.png")
+  [ "$n" -le 2 ] || fail "the start-up bank question shows the Latin-1 file name unlike its UTF-8 form: $n pixels differ (see $shots/startup_question.diff.png)"
+  rm -f "$shots/startup_question.diff.png"
+  echo "the start-up bank question shows the Latin-1 file name whole"
+}
+
 files_test() {
   start_display
   start_window_manager
@@ -165,6 +300,7 @@ files_test() {
   jack_settings
   local raw="$work/raw"
   mkdir -p "$files" "$raw"
+  latin1_startup_bank
   start_with_window
   local size
   size=$(window_size)
@@ -172,9 +308,16 @@ files_test() {
   client 90 wait-ports 60 || fail "ports"
   expect_notes 69 "the startup bank"
 
+  names_on_the_panel
+  names_in_the_menu
+  expect_notes 69 "program 0 again"
+  name_saved_as_shown
+  startup_question "$shots/startup_question.png"
+
   # Save Bank (Copy, Init, Load Program, Save Program, Load Bank, Save Bank: Paste is greyed)
   # onto song.fxb, typed as song; the question's picture shows its words.
   save_over 6 "Save Bank" "$files/song" "$files/song.fxb" replace_question
+  LC_ALL=C grep -qaF "$latin1_name" "$files/song.fxb" || fail "the saved bank's names lost their bytes"
 
   # A second state (Init Program, confirmed with Return), then the saved one copied under a
   # name that is not UTF-8.
@@ -196,27 +339,19 @@ files_test() {
 
   # Load Bank lists the odd bank, the folder's only one, first, and loads it: the first state
   # plays.
-  open_chooser 5 "Load Bank"
-  # The list's first row, opened; again while the chooser stays (the folder loads after the
-  # chooser shows, and keys before that are lost).
-  local try
-  for try in 1 2 3 4 5; do
-    focus "$chooser"
-    xdotool key Home Return
-    saw_closed "$chooser" 5 && break
-    [ $try = 5 ] && fail "the Load Bank chooser did not open the bank in: $(ls "$raw" | od -c | head -n 3)"
-  done
+  open_first_row 5 "Load Bank" "$raw"
   expect_notes 69 "after loading the bank named $(printf '%q' "$(basename "$odd")")"
 
   # The folder of the bank saved first becomes the program folder, picked by that bank.
   choose_program_folder "$files/song.fxb"
 
-  # The other choosers' titles: Load Program and Select Startup Bank, closed with Escape.
-  for item in "3 Load Program" "7 Select Startup Bank"; do
-    open_chooser "${item%% *}" "${item#* }"
-    xdotool key Escape
-    window_closed "$chooser" "the ${item#* } chooser" 30
-  done
+  # The other choosers' titles: Load Program, closed with Escape, and Select Startup Bank.
+  open_chooser 3 "Load Program"
+  xdotool key Escape
+  window_closed "$chooser" "the Load Program chooser" 30
+  startup_question_as_utf8
+  # Neither GTK nor Pango was handed text that is not UTF-8.
+  ! grep -aiE "invalid utf-8|utf8_validate" "$work"/app*.err || fail "text that is not UTF-8 reached the desktop (above)"
   quit_app TERM
   client 90 gone 60 || fail "ports left"
   stop_window_manager

@@ -33,7 +33,9 @@
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
 #                         not UTF-8 loads, the program folder's chooser writes and asks
-#                         nothing, the choosers' titles
+#                         nothing, the choosers' titles; Latin-1 program and file names
+#                         shown whole (panel, program menu, Save Program, the start-up
+#                         bank question) and saved with their bytes
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About

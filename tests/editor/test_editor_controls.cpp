@@ -256,6 +256,30 @@ TEST_F(ControlsTest, ProgramMenuRenamingBankModeAndChannel)
   preset->OnTextEntryCompletion("A name of exactly forty characters here!", 0);
   EXPECT_STREQ(plug().GetPresetName(35), "A name of exactly forty cha");
 
+  // A name is cut where no character is split: renamed (27 bytes), on the panel (30) and in
+  // the menu (27 after the number); a Latin-1 name keeps its bytes everywhere.
+  preset->OnTextEntryCompletion("Twenty-six letters of name\xc3\xa9!", 0);
+  EXPECT_STREQ(plug().GetPresetName(35), "Twenty-six letters of name");
+  const struct
+  {
+    const char* name;
+    const char* drawn;
+    const char* listed;
+  } cuts[] = {
+    {"Twenty-nine letters in a name\xc3\xa9", "Twenty-nine letters in a name", "35: Twenty-nine letters in a na"},
+    {"Twenty-six letters of name\xc3\xa9", "Twenty-six letters of name\xc3\xa9", "35: Twenty-six letters of name"},
+    {"Caf\xe9 Nights!", "Caf\xe9 Nights!", "35: Caf\xe9 Nights!"},
+  };
+  for (const auto& c : cuts)
+  {
+    plug().ModifyCurrentPreset(c.name);
+    const std::vector<std::string> texts = Texts(preset);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].substr(0, texts[1].find("' ") + 1), std::string("text '") + c.drawn + "'");
+    Click(preset);
+    EXPECT_STREQ(menu.GetItem(2)->GetSubmenu()->GetItemText(3), c.listed);
+  }
+
   IControl* mode = canvas->GetControlWithParamIdx(kIdBankMode);
   auto* popup = static_cast<IHMPopUpMenuControl*>(mode);
   Click(mode);

@@ -234,6 +234,42 @@ TEST(FXBRoundTrip, BothForms)
   }
 }
 
+// Program names are bytes: a bank from an older tool, whose names are Latin-1 or otherwise
+// not UTF-8, is saved again byte for byte, and so is a program file of it.
+TEST(FXBRoundTrip, NamesThatAreNotUtf8KeepTheirBytes)
+{
+  const char* const names[] = {"Caf\xe9 Nights!", "\xff\xfeLead", "Caf\xc3\xa9 Nights!", "\x80\xc0\xaf\xed\xa0\x80",
+                               "ok\xe2\x82"};
+  for (bool chunks : {true, false})
+  {
+    SCOPED_TRACE(chunks ? "state chunks" : "parameters");
+    TempFolder dir("qm_fxp_");
+    TestPlug a(chunks);
+    FillBank(a, true);
+    for (int i = 0; i < 5; ++i)
+    {
+      a.RestorePreset(i);
+      a.ModifyCurrentPreset(names[i]);
+    }
+    a.RestorePreset(0);
+    ASSERT_TRUE(a.SaveBankAsFXB(dir.File("old.fxb").c_str()));
+
+    TestPlug b(chunks);
+    ASSERT_TRUE(b.LoadBankFromFXB(dir.File("old.fxb").c_str()));
+    b.RestorePreset(0);
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(b.GetPresetName(i), names[i]) << i;
+    ASSERT_TRUE(b.SaveBankAsFXB(dir.File("again.fxb").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("again.fxb")), ReadFile(dir.File("old.fxb")));
+
+    ASSERT_TRUE(b.SavePresetAsFXP(dir.File("old.fxp").c_str()));
+    TestPlug c(chunks);
+    ASSERT_TRUE(c.LoadPresetFromFXP(dir.File("old.fxp").c_str()));
+    EXPECT_STREQ(c.GetPresetName(0), names[0]);
+    ASSERT_TRUE(c.SavePresetAsFXP(dir.File("again.fxp").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("again.fxp")), ReadFile(dir.File("old.fxp")));
+  }
+}
+
 TEST(FXPRoundTrip, PayloadWithoutVersionHeaderIsReadFromItsStart)
 {
   TestPlug a;

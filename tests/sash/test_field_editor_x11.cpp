@@ -68,11 +68,18 @@ TEST(SashFieldEditorX11, RealEntryEditsTheFieldAndReportsOnlyTheUser)
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "pq"; })) << edit->GetSashText();
   EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 2);
 
+  // Code's text that is not UTF-8 shows whole (each bad byte as its Latin-1 character), the
+  // caret after it; what the user then types comes back as UTF-8.
+  SetDlgItemText(H(dlg), 15, "Caf\xe9");
+  ASSERT_TRUE(qmtest::XTest("type s"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "Caf\xc3\xa9s"; })) << edit->GetSashText();
+  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 3);
+
   // Code's text shows in the editor and reports nothing; typing goes on after it.
   SetDlgItemText(H(dlg), 15, "tempo");
   ASSERT_TRUE(qmtest::XTest("type 2"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "tempo2"; }));
-  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 3);
+  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 4);
 
   // A selection made with the keyboard reaches the field; replacing it is one action, and one
   // undo takes it back.
@@ -80,10 +87,10 @@ TEST(SashFieldEditorX11, RealEntryEditsTheFieldAndReportsOnlyTheUser)
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->Editor().SelStart() == 4 && edit->Editor().SelEnd() == 6; }));
   ASSERT_TRUE(qmtest::XTest("type x"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "tempx"; }));
-  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 4);
+  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 5);
   ASSERT_TRUE(qmtest::XTest("key ctrl+z"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return edit->GetSashText() == "tempo2"; }));
-  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 5);
+  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 6);
 
   // The window's menu keys work while the field has the keyboard, and type nothing.
   ASSERT_TRUE(qmtest::XTest("key ctrl+q"));

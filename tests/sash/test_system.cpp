@@ -61,12 +61,16 @@ TEST(SashStrings, TextToPlatformString)
     const char* text;
     const char* want;
   };
+  // Text that is not UTF-8 is read as the rest of the system shows it: each bad byte as its
+  // Latin-1 character.
   const Case cases[] = {
-    {"plain", "plain"},      {"caf\xc3\xa9", "caf\xc3\xa9"},
-    {nullptr, ""},           {"caf\xe9", "caf?"},  // not UTF-8: read as ASCII
-    {"\xc0\xaf", "??"},  // overlong form
-    {"\xed\xa0\x80", "???"},  // a surrogate
-    {"ok\xe2\x82", "ok??"},  // cut short
+    {"plain", "plain"},
+    {"caf\xc3\xa9", "caf\xc3\xa9"},
+    {nullptr, ""},
+    {"caf\xe9", "caf\xc3\xa9"},
+    {"\xc0\xaf", "\xc3\x80\xc2\xaf"},  // overlong form
+    {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},  // a surrogate
+    {"ok\xe2\x82", "ok\xc3\xa2\xc2\x82"},  // cut short
   };
   for (const Case& c : cases)
   {

@@ -325,15 +325,17 @@ int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::strin
 bool MayReplace(GtkWindow* chooser, const std::string& title, const std::string& path)
 {
   if (!PathExists(path)) return true;
-  gchar* name = g_filename_display_basename(path.c_str());
+  // The names shown by the rule of every other text (KIT_Utf8Shown), not GLib's.
+  gchar* base = g_path_get_basename(path.c_str());
   gchar* folder = g_path_get_dirname(path.c_str());
-  gchar* shownFolder = g_filename_display_basename(folder);
-  const std::string question = std::string("\u201C") + name + "\u201D already exists. Do you want to replace it?";
-  const std::string detail = std::string("The file already exists in \u201C") + shownFolder +
+  gchar* folderBase = g_path_get_basename(folder);
+  const std::string question =
+    std::string("\u201C") + KIT_Utf8Shown(base) + "\u201D already exists. Do you want to replace it?";
+  const std::string detail = std::string("The file already exists in \u201C") + KIT_Utf8Shown(folderBase) +
                              "\u201D. Replacing it will overwrite its contents.";
-  g_free(shownFolder);
+  g_free(folderBase);
   g_free(folder);
-  g_free(name);
+  g_free(base);
   // The question is the alert's title line; the window's title is the chooser's.
   int answer = 0;
   if (Headless())

@@ -280,7 +280,7 @@ namespace {
 
 // An alert modal over a GTK window of the desktop's (the answers as RunAlert's).
 int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::string& text,
-                 const std::vector<AlertButton>& buttons, int cancelAnswer)
+                 const std::vector<AlertButton>& buttons, int cancelAnswer, AlertCloser* closer = nullptr)
 {
   int answer = 0;
   if (Headless())
@@ -297,6 +297,12 @@ int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::strin
   gtk_window_set_title(GTK_WINDOW(d), caption.c_str());
   for (size_t i = 0; i < buttons.size(); i++) gtk_dialog_add_button(GTK_DIALOG(d), buttons[i].title.c_str(), (int)i);
   if (!buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(d), (int)buttons.size() - 1);
+  bool ended = false;
+  if (closer)
+    closer->end = [d, &ended] {
+      ended = true;
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_DELETE_EVENT);
+    };
   for (;;)
   {
     const int r = RunDialog(d);
@@ -305,12 +311,13 @@ int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::strin
       answer = buttons[(size_t)r].answer;
       break;
     }
-    if (cancelAnswer || RunLoop::EndingAllNested())
+    if (cancelAnswer || ended || RunLoop::EndingAllNested())
     {
       answer = cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
       break;
     }
   }
+  if (closer) closer->end = nullptr;
   gtk_widget_destroy(d);
   return answer;
 }
@@ -378,9 +385,9 @@ std::vector<std::string> HeadlessFileAnswer(const FileRequest& req, int* selecte
 }  // namespace
 
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
-             int cancelAnswer, Window* owner)
+             int cancelAnswer, Window* owner, AlertCloser* closer)
 {
-  return RunAlertOver(Headless() ? nullptr : ParentWindow(owner), caption, text, buttons, cancelAnswer);
+  return RunAlertOver(Headless() ? nullptr : ParentWindow(owner), caption, text, buttons, cancelAnswer, closer);
 }
 
 std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFilter)

@@ -39,7 +39,9 @@ std::unique_ptr<LibraryTurn> LibraryTurn::Take(const std::function<bool()>& stop
 void LibraryTurn::WakeWaiters()
 {
   // Taken once, so that a waiter is either before its look at stop() or already waiting.
-  { std::lock_guard<std::mutex> lock(gTurnMutex); }
+  {
+    std::lock_guard<std::mutex> lock(gTurnMutex);
+  }
   gTurnChanged.notify_all();
 }
 

@@ -73,8 +73,7 @@ protected:
   static std::unique_ptr<JackClient> Connected()
   {
     auto client = std::make_unique<JackClient>("Quavermill");
-    if (!client->WaitConnected(kConnectMs) ||
-        !client->SetMidiPort(JackClient::Port::kMidiOut, true, "", kConnectMs))
+    if (!client->WaitConnected(kConnectMs) || !client->SetMidiPort(JackClient::Port::kMidiOut, true, "", kConnectMs))
       return nullptr;
     return client;
   }

@@ -486,8 +486,9 @@ JackClient::~JackClient()
     mCore->quit = true;
     mCore->changed.notify_all();
     // A thread that waits for the server already (to connect, or on a request) is not
-    // waited for: the server has stopped answering.
-    const bool waiting = !mCore->opened.load() || mCore->wantedGen != mCore->appliedGen;
+    // waited for: the server has stopped answering. Nor is one of a server that went away,
+    // which closes once the library's threads of it have ended.
+    const bool waiting = !mCore->opened.load() || mCore->wantedGen != mCore->appliedGen || mCore->gone.load();
     if (!waiting)
       mCore->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return mCore->finished.load(); });
     leftBehind = mCore->thread.joinable() && !mCore->finished.load();

@@ -281,7 +281,7 @@ namespace {
 
 // An alert modal over a GTK window of the desktop's (the answers as RunAlert's).
 int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::string& text,
-                 const std::vector<AlertButton>& buttons, int cancelAnswer)
+                 const std::vector<AlertButton>& buttons, int cancelAnswer, AlertCloser* closer = nullptr)
 {
   int answer = 0;
   if (Headless())
@@ -301,6 +301,12 @@ int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::strin
   for (size_t i = 0; i < buttons.size(); i++)
     gtk_dialog_add_button(GTK_DIALOG(d), KIT_Utf8Shown(buttons[i].title).c_str(), (int)i);
   if (!buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(d), (int)buttons.size() - 1);
+  bool ended = false;
+  if (closer)
+    closer->end = [d, &ended] {
+      ended = true;
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_DELETE_EVENT);
+    };
   for (;;)
   {
     const int r = RunDialog(d);
@@ -309,12 +315,13 @@ int RunAlertOver(GtkWindow* parent, const std::string& caption, const std::strin
       answer = buttons[(size_t)r].answer;
       break;
     }
-    if (cancelAnswer || RunLoop::EndingAllNested())
+    if (cancelAnswer || ended || RunLoop::EndingAllNested())
     {
       answer = cancelAnswer ? cancelAnswer : buttons.empty() ? 0 : buttons.back().answer;
       break;
     }
   }
+  if (closer) closer->end = nullptr;
   gtk_widget_destroy(d);
   return answer;
 }
@@ -384,9 +391,9 @@ std::vector<std::string> HeadlessFileAnswer(const FileRequest& req, int* selecte
 }  // namespace
 
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
-             int cancelAnswer, Window* owner)
+             int cancelAnswer, Window* owner, AlertCloser* closer)
 {
-  return RunAlertOver(Headless() ? nullptr : ParentWindow(owner), caption, text, buttons, cancelAnswer);
+  return RunAlertOver(Headless() ? nullptr : ParentWindow(owner), caption, text, buttons, cancelAnswer, closer);
 }
 
 std::vector<std::string> RunFileChooser(const FileRequest& req, int* selectedFilter)

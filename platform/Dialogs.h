@@ -23,12 +23,21 @@ struct AlertButton
 // Whether an alert or a chooser runs now.
 bool DesktopDialogRunning();
 
+// Ends an alert from code (a timer of the main thread, say) while it runs: RunAlert sets
+// end while its alert shows and clears it when the alert is gone. Calling end answers the
+// alert as a quit would.
+struct AlertCloser
+{
+  std::function<void()> end;
+};
+
 // Shows an alert with buttons (left to right; the last is the default), modal over and
 // centred on owner (the modal window running now comes first; null: the active window).
 // Escape, and closing the alert, answer cancelAnswer; a cancelAnswer of 0 keeps the alert
-// open. A quit ends it with cancelAnswer, else the default button's answer.
+// open. A quit, or closer's end, ends it with cancelAnswer, else the default button's
+// answer.
 int RunAlert(const std::string& caption, const std::string& text, const std::vector<AlertButton>& buttons,
-             int cancelAnswer, Window* owner = nullptr);
+             int cancelAnswer, Window* owner = nullptr, AlertCloser* closer = nullptr);
 
 struct FileFilter
 {

@@ -19,6 +19,7 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
+#include "IDeck/APP/IDeckAPP_soundnotice.h"
 #include "KIT/KIT_Clock.h"
 #include "KIT/KIT_ThreadRole.h"
 #include "KIT/sash/sash-msgbox.h"
@@ -107,14 +108,20 @@ void IDeckAPPHost::ShowErrorMessage(const char* text)
   mLastErrorPrinted = text;
   platform::Application::PrintMessage(text, "Error");
   // With a display the main window shows it as well, once it is there.
-  if (!platform::Application::IsHeadless()) mPendingError = text;
+  if (platform::Application::IsHeadless()) return;
+  mPendingError = text;
+  mPendingErrorIsSound = false;
 }
 
 void IDeckAPPHost::ShowPendingErrorMessage()
 {
   if (mPendingError.empty() || !gHWND) return;
   const std::string text = std::exchange(mPendingError, {});
-  MessageBox(gHWND, text.c_str(), "Error", MB_OK);
+  // No sound at start: a message that closes once the sound runs.
+  if (std::exchange(mPendingErrorIsSound, false))
+    SaySound(text);
+  else
+    MessageBox(gHWND, text.c_str(), "Error", MB_OK);
 }
 
 // --- Driver and devices ---
@@ -313,7 +320,12 @@ IDeckAPPHost::AudioStart IDeckAPPHost::StartAudio()
   {
     // A stream started early at start-up has no device to play on.
     if (mJackEarlyStream) CloseAudio();
-    if (!mRetrying) ShowErrorMessage(NoSoundMessage(GetNoSoundFacts()).c_str());
+    if (!mRetrying)
+    {
+      const std::string text = NoSoundMessage(GetNoSoundFacts());
+      ShowErrorMessage(text.c_str());
+      mPendingErrorIsSound = mPendingError == text;
+    }
     return AudioStart::kNoDevice;
   }
   return InitAudio((unsigned)std::max(input, 0), (unsigned)output, (unsigned)mState.mAudioSR,

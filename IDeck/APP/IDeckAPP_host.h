@@ -293,7 +293,8 @@ public:
   AppState& GetActiveState() { return mActiveState; }
   AppState& GetTempState() { return mTempState; }
   // Shows, on the main window, the error message said on the terminal before the window
-  // existed (a device missing at start-up), once.
+  // existed (a device missing at start-up), once; one that no sound could start closes
+  // by itself once the sound runs.
   void ShowPendingErrorMessage();
   // The Preferences dialog ended without OK or Cancel (a quit ended it): what its Cancel
   // puts back is put back (settings, driver, stream, MIDI ports, settings file), so that a
@@ -525,8 +526,10 @@ protected:
   std::string mLastErrorPrinted;
   // Set while the host tries the stream again by itself: a failure then says nothing.
   bool mRetrying = false;
-  // An error said before the main window existed, shown on it once it does.
+  // An error said before the main window existed, shown on it once it does; the message
+  // that no sound could start closes by itself once the sound runs (IDeckAPP_soundnotice.h).
   std::string mPendingError;
+  bool mPendingErrorIsSound = false;
   std::vector<uint32_t> mInputDevIndices;  // devices with input channels
   std::vector<uint32_t> mOutputDevIndices;  // devices with output channels
   NameList mAudioIDDevNames;  // one per device

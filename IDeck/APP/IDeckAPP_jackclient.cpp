@@ -14,6 +14,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "IDeck/APP/IDeckAPP_jacklib.h"
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckQueue.h"
 #include "KIT/KIT_StartupTrace.h"
@@ -37,13 +38,18 @@ using Clock = std::chrono::steady_clock;
 
 // How long the destructor waits for the client's thread to close the client.
 constexpr int kCloseWaitMs = 250;
+// How long a client whose server went away waits for the library's threads of it to end,
+// and for a cycle to end, before it is closed.
+constexpr int kThreadEndWaitMs = 5000;
+constexpr int kCycleEndWaitMs = 1000;
 constexpr int kQueuedMidi = 256;
 // How often the client's thread looks whether the server went away, should that news come
 // between its look and its wait: rarely, since it wakes an idle process.
 constexpr int kGoneLookMs = 1000;
 
 thread_local const JackClient::Core* tCycle = nullptr;
-std::atomic<bool> gThreadLeftBehind{false};
+// Client threads left to run on by their client's destructor that have not finished yet.
+std::atomic<int> gThreadsLeftBehind{0};
 
 }  // namespace
 
@@ -66,6 +72,7 @@ struct JackClient::Core
   bool appliedOk = true;
   bool quit = false;
   std::string serverName;  // the name the server gave
+  bool detached = false;  // the thread was left to finish by itself
 
   std::atomic<jack_client_t*> client{nullptr};
   std::atomic<bool> opened{false};  // the open ended (connected or not)
@@ -74,6 +81,9 @@ struct JackClient::Core
   std::atomic<bool> finished{false};  // the thread closed the client
   std::atomic<bool> audioReady{false};
   std::atomic<bool> waitedOut{false};  // a wait for the connection ran out
+  std::atomic<bool> quitting{false};  // quit, for a thread that waits for the library
+  // The library's threads of this client that come into our code (see IDeckAPP_jacklib.h).
+  const std::shared_ptr<ThreadEndWatch> libraryThreads = std::make_shared<ThreadEndWatch>();
 
   // Our walks of the server's port table (the main thread's lists) and our own ports'
   // registration (the client's thread) take turns: JACK's library reads the table
@@ -97,7 +107,7 @@ struct JackClient::Core
   std::string midiPeer[2];
 
   std::atomic<Handler*> handler{nullptr};
-  std::atomic<bool> inHandler{false};
+  std::atomic<bool> inHandler{false};  // a cycle runs our callback
   std::atomic<uint64_t> cycles{0};
 
   // Process thread only, during a cycle.
@@ -125,7 +135,13 @@ struct JackClient::Core
 
   static int Process(jack_nframes_t frames, void* self);
   static void Shutdown(jack_status_t, const char*, void* self);
+  static void LibraryThreadCalls(void* self);
   static void Run(std::shared_ptr<Core> core);
+  jack_client_t* Open(LibraryTurn& turn);
+  void Published(jack_client_t* c);
+  void Serve();
+  void Close(jack_client_t* c, LibraryTurn& turn);
+  void Finish();
   bool Apply(const JackWanted& w);
   bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, const std::string& portName, const char* type,
                 unsigned long flags, const std::string& wantPeer);
@@ -137,71 +153,115 @@ struct JackClient::Core
 
 void JackClient::Core::Run(std::shared_ptr<Core> core)
 {
-  jack_client_t* c = jack_client_open(core->name.c_str(), JackNoStartServer, nullptr);
-  kit::StartupMark("JACK client opened");
+  // The library is ours from before the open until the close has returned.
+  std::unique_ptr<LibraryTurn> turn = LibraryTurn::Take([&] { return core->quitting.load(); });
+  jack_client_t* c = turn ? core->Open(*turn) : nullptr;
+  core->Published(c);
   if (c)
   {
-    jack_set_process_callback(c, &Process, core.get());
-    jack_on_info_shutdown(c, &Shutdown, core.get());
-    if (jack_activate(c) != 0)
-    {
-      jack_client_close(c);
-      c = nullptr;
-    }
+    core->Serve();
+    core->Close(c, *turn);
   }
-  // The port table is not walked here: the first walk touches every page of the server's
-  // table (tens of ms on some machines), and the host starts its stream before it lists
-  // the devices.
+  turn.reset();
+  core->Finish();
+}
+
+// Opens and activates the client; null when the server does not take it.
+jack_client_t* JackClient::Core::Open(LibraryTurn& turn)
+{
+  jack_client_t* c = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+  kit::StartupMark("JACK client opened");
+  if (!c) return nullptr;
+  jack_set_process_callback(c, &Process, this);
+  jack_on_info_shutdown(c, &Shutdown, this);
+  // The notification thread comes into our code with every port and client that comes or
+  // goes on the server (ours come soon), and is watched from then on.
+  jack_set_port_registration_callback(
+    c, [](jack_port_id_t, int, void* self) { LibraryThreadCalls(self); }, this);
+  jack_set_client_registration_callback(
+    c, [](const char*, int, void* self) { LibraryThreadCalls(self); }, this);
+  if (jack_activate(c) == 0) return c;
+  Close(c, turn);
+  return nullptr;
+}
+
+// Says the open has ended, connected or not. The port table is not walked here: the first
+// walk touches every page of the server's table (tens of ms on some machines), and the
+// host starts its stream before it lists the devices.
+void JackClient::Core::Published(jack_client_t* c)
+{
   kit::StartupMark("JACK client active");
   {
-    std::lock_guard<std::mutex> lock(core->mutex);
-    if (c) core->serverName = jack_get_client_name(c);
-    core->client.store(c);
-    core->failed.store(c == nullptr);
-    core->opened.store(true);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (c) serverName = jack_get_client_name(c);
+    client.store(c);
+    failed.store(c == nullptr);
+    opened.store(true);
   }
-  core->changed.notify_all();
-  if (!c)
-  {
-    core->finished.store(true);
-    core->changed.notify_all();
-    return;
-  }
+  changed.notify_all();
+}
 
+// Brings the server in line with what the main thread asks for, until the client quits or
+// its server goes away.
+void JackClient::Core::Serve()
+{
   for (;;)
   {
     JackWanted w;
     uint64_t gen = 0;
     {
-      std::unique_lock<std::mutex> lock(core->mutex);
+      std::unique_lock<std::mutex> lock(mutex);
       // A server that goes away says so on a thread of its own, with a wake-up.
-      core->changed.wait_for(lock, std::chrono::milliseconds(kGoneLookMs),
-                             [&] { return core->quit || core->gone.load() || core->wantedGen != core->appliedGen; });
-      if (core->quit || core->gone.load()) break;
-      if (core->wantedGen == core->appliedGen) continue;
-      w = core->wanted;
-      gen = core->wantedGen;
+      changed.wait_for(lock, std::chrono::milliseconds(kGoneLookMs),
+                       [&] { return quit || gone.load() || wantedGen != appliedGen; });
+      if (quit || gone.load()) return;
+      if (wantedGen == appliedGen) continue;
+      w = wanted;
+      gen = wantedGen;
     }
-    const bool ok = core->Apply(w);
+    const bool ok = Apply(w);
     {
-      std::lock_guard<std::mutex> lock(core->mutex);
-      core->appliedGen = gen;
-      core->appliedOk = ok;
+      std::lock_guard<std::mutex> lock(mutex);
+      appliedGen = gen;
+      appliedOk = ok;
     }
-    core->changed.notify_all();
+    changed.notify_all();
   }
+}
 
-  // A client of a server that went away is closed at once: once a server of that name
-  // runs again, closing it would reach into the new one.
-  for (auto& p : core->audioIn) p.store(nullptr);
-  for (auto& p : core->audioOut) p.store(nullptr);
-  for (auto& p : core->midi) p.store(nullptr);
-  for (auto& p : core->midiMade) p.store(nullptr);
-  core->audioReady.store(false);
+// Closes the client. One of a server that went away is closed before the library is given
+// back (once a server of that name runs again, closing it would reach into the new one),
+// but only once the library's threads of it that came into our code have ended and no
+// cycle runs, so that the close cancels none of them inside the library (see
+// IDeckAPP_jacklib.h): its process thread then waits on the gone server for ever, where
+// the close's cancel is harmless.
+void JackClient::Core::Close(jack_client_t* c, LibraryTurn& turn)
+{
+  for (auto& p : audioIn) p.store(nullptr);
+  for (auto& p : audioOut) p.store(nullptr);
+  for (auto& p : midi) p.store(nullptr);
+  for (auto& p : midiMade) p.store(nullptr);
+  audioReady.store(false);
+  if (gone.load())
+  {
+    libraryThreads->WaitAllEnded(kThreadEndWaitMs);
+    for (int waited = 0; inHandler.load() && waited < kCycleEndWaitMs; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  turn.CloseBegins();
   jack_client_close(c);
-  core->client.store(nullptr);
-  core->finished.store(true);
-  core->changed.notify_all();
+  turn.CloseEnded();
+  client.store(nullptr);
+}
+
+void JackClient::Core::Finish()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    finished.store(true);
+    if (detached) gThreadsLeftBehind.fetch_sub(1);
+  }
+  changed.notify_all();
 }
 
 void JackClient::Core::Park(std::atomic<jack_port_t*>& slot, std::string& peer)
@@ -293,17 +353,22 @@ bool JackClient::Core::SyncMidi(int which, bool want, const std::string& portNam
 
 void JackClient::Core::Shutdown(jack_status_t, const char*, void* self)
 {
-  // A JACK thread that may be cancelled at any instruction: stores and a wake-up only.
+  // On a library thread that ends soon after: watched before the news goes out, so that the
+  // close waits for its end.
   Core* core = (Core*)self;
+  core->libraryThreads->WatchCallingThread();
   core->gone.store(true);
   core->changed.notify_all();
 }
+
+void JackClient::Core::LibraryThreadCalls(void* self) { ((Core*)self)->libraryThreads->WatchCallingThread(); }
 
 // --- The process callback ---
 
 int JackClient::Core::Process(jack_nframes_t frames, void* self)
 {
   Core* core = (Core*)self;
+  core->inHandler.store(true);
   tCycle = core;
   core->frames = frames;
   jack_port_t* in = core->midi[0].load(std::memory_order_acquire);
@@ -320,7 +385,6 @@ int JackClient::Core::Process(jack_nframes_t frames, void* self)
   for (int n = 0; n < kQueuedMidi && core->queued.Pop(msg); ++n)
     if (core->midiOutBuffer && frames > 0) jack_midi_event_write(core->midiOutBuffer, 0, msg.mData, (size_t)msg.mSize);
 
-  core->inHandler.store(true);
   Handler* handler = core->handler.load();
   JackClient* owner = handler ? core->owner.load() : nullptr;
   if (owner)
@@ -414,29 +478,35 @@ JackClient::~JackClient()
 {
   SetHandler(nullptr);
   mCore->owner.store(nullptr);
+  mCore->quitting.store(true);
+  LibraryTurn::WakeWaiters();
+  bool leftBehind = false;
   {
     std::unique_lock<std::mutex> lock(mCore->mutex);
     mCore->quit = true;
     mCore->changed.notify_all();
     // A thread that waits for the server already (to connect, or on a request) is not
-    // waited for: the server has stopped answering.
-    const bool waiting = !mCore->opened.load() || mCore->wantedGen != mCore->appliedGen;
+    // waited for: the server has stopped answering. Nor is one of a server that went away,
+    // which closes once the library's threads of it have ended.
+    const bool waiting = !mCore->opened.load() || mCore->wantedGen != mCore->appliedGen || mCore->gone.load();
     if (!waiting)
       mCore->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return mCore->finished.load(); });
+    leftBehind = mCore->thread.joinable() && !mCore->finished.load();
+    mCore->detached = leftBehind;
+    if (leftBehind) gThreadsLeftBehind.fetch_add(1);
   }
   if (!mCore->thread.joinable()) return;
-  // A thread still held by a stalled server ends by itself once it answers; it keeps the
-  // core alive until then.
-  if (mCore->finished.load())
-    mCore->thread.join();
-  else
-  {
-    gThreadLeftBehind.store(true);
+  // A thread still held by a stalled server, or waiting for the library's threads of a gone
+  // one, ends by itself; it keeps the core alive until then.
+  if (leftBehind)
     mCore->thread.detach();
-  }
+  else
+    mCore->thread.join();
 }
 
-bool JackClient::ThreadLeftBehind() { return gThreadLeftBehind.load(); }
+bool JackClient::ThreadLeftBehind() { return gThreadsLeftBehind.load() > 0; }
+
+bool JackClient::LibraryStuck() { return LibraryTurn::Stuck(); }
 
 bool JackClient::WaitConnected(int timeoutMs) const
 {

@@ -5,7 +5,8 @@
 // reads the MIDI input, plays the audio and writes the MIDI output at its frame.
 //
 // Every request that waits for the server (opening the client, registering, connecting
-// and disconnecting ports, closing) runs on a thread of the client's own. The main thread
+// and disconnecting ports, closing) runs on a thread of the client's own, which takes turns
+// with the other clients' threads in the JACK library (IDeckAPP_jacklib.h). The main thread
 // states what it wants and waits for it a bounded time: a server that stalls never holds
 // the window, the dialogs or a quit, and what was asked for is done once it answers.
 // Lookups of ports, the rate and the buffer size read the server's shared memory and do
@@ -28,9 +29,13 @@ class JackClient
 public:
   // The most audio channels of each direction the stream holds.
   static constexpr int kMaxChannels = 8;
-  // True once a client's thread was left to a stalled server at its close: the process must
-  // then end without the libraries' teardown, which that thread may still be inside.
+  // True while a client's thread left to finish by itself at its close (a stalled server,
+  // or the library's threads of a gone one not ended yet) still runs: the process must then
+  // end without the libraries' teardown, which that thread may still be inside.
   static bool ThreadLeftBehind();
+  // True when a client's close has not returned within a few seconds: the library is stuck
+  // for good, and no client of this process can connect any more.
+  static bool LibraryStuck();
 
   class Handler
   {

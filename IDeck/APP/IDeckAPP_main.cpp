@@ -10,6 +10,8 @@
 #include "IDeck/APP/IDeckAPP.h"
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_host.h"
+#include "IDeck/APP/IDeckAPP_soundhelp.h"
+#include "IDeck/APP/IDeckAPP_soundnotice.h"
 #include "IDeck/IDeckPaths.h"
 #include "KIT/KIT_StartupTrace.h"
 #include "KIT/KIT_ThreadRole.h"
@@ -66,6 +68,8 @@ RunLoop::TimerId gFirstCallbackTimer = 0;
 RunLoop::TimerId gStreamWatchTimer = 0;
 RunLoop::TimerId gRestartTimer = 0;
 unsigned gRestartDelayMs = kRestartFirstMs;
+// The sound cannot come back (the JACK library is stuck) was said since the last stream.
+bool gCannotReturnSaid = false;
 // The stock main menu, made at launch with a display.
 HMENU gStockMenu = nullptr;
 
@@ -101,11 +105,27 @@ void WatchFirstCallback()
 
 void WatchStream();
 
-// Reports a started stream and watches it from then on.
+// Reports a started stream and watches it from then on; a message that there was no sound
+// closes.
 void StreamStarted()
 {
   WatchFirstCallback();
   WatchStream();
+  SoundIsBack();
+  gCannotReturnSaid = false;
+}
+
+// A JACK library stuck in a close lets no client of ours connect again: said once, on the
+// terminal and in the window, while the stream on JACK is tried again.
+void SayIfSoundCannotReturn()
+{
+  IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
+  if (gCannotReturnSaid || !host || !host->AudioRunsOnJack() || !JackClient::LibraryStuck()) return;
+  gCannotReturnSaid = true;
+  const std::string text = SoundCannotReturnMessage();
+  printf("%s\n", text.c_str());
+  fflush(stdout);
+  SaySound(text);
 }
 
 // A stream that could not start is tried again, less and less often, until a device
@@ -114,6 +134,7 @@ void StreamStarted()
 // there are tried, when the dialog leaves the devices to the host.
 void ScheduleRestart()
 {
+  SayIfSoundCannotReturn();
   StopTimer(gRestartTimer);
   gRestartTimer = RunLoop::AddTimer(gRestartDelayMs, [] {
     StopTimer(gRestartTimer);
@@ -143,6 +164,7 @@ void WatchStream()
     if (!host) return;
     printf("Audio stopped: the %s server or device went away; trying again\u2026\n", host->GetAudioApiName());
     fflush(stdout);
+    SaySound(SoundLostMessage(host->GetSoundSystem()));
     gRestartDelayMs = kRestartFirstMs;
     ScheduleRestart();
   });

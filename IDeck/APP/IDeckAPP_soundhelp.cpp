@@ -48,6 +48,27 @@ std::string NoSoundMessage(const NoSoundFacts& facts)
   return std::string(a.cause) + " " + a.action + " " + kCheckSettings;
 }
 
+std::string SoundLostMessage(SoundSystem system)
+{
+  switch (system)
+  {
+    case SoundSystem::kJack:
+      return "The JACK server went away, and the sound with it. The sound starts again by itself once the server "
+             "runs.";
+    case SoundSystem::kPulseAudio:
+      return "PulseAudio went away, and the sound with it. The sound starts again by itself once PulseAudio runs.";
+    case SoundSystem::kAlsa:
+    case SoundSystem::kNone: break;
+  }
+  return "The sound device went away, and the sound with it. The sound starts again by itself once the device is "
+         "back.";
+}
+
+std::string SoundCannotReturnMessage()
+{
+  return "The JACK library stopped answering: the sound cannot come back until Quavermill is restarted.";
+}
+
 std::vector<std::string> SetupToolsFor(SoundSystem system)
 {
   switch (system)

@@ -1,7 +1,8 @@
 // What the host tells a user about the sound system: why no sound runs and what to do
-// about it, and which set-up tool the Preferences dialog's "Config..." starts for a sound
-// system (or which Debian package to install when none is there). Pure functions of what
-// the host observed; the host's audio side and the Preferences dialog call them.
+// about it, that the sound stopped or cannot come back, and which set-up tool the
+// Preferences dialog's "Config..." starts for a sound system (or which Debian package to
+// install when none is there). Pure functions of what the host observed; the host's audio
+// side, its restart timers and the Preferences dialog call them.
 #pragma once
 
 #include <string>
@@ -34,6 +35,13 @@ struct NoSoundFacts
 // The message shown once when no sound can start: the cause in a user's words, what to do,
 // and last "Please check your soundcard settings in Preferences." One line.
 std::string NoSoundMessage(const NoSoundFacts& facts);
+
+// The message shown once when the sound stops while Quavermill runs (its server or device
+// went away), while the host tries it again by itself. One line.
+std::string SoundLostMessage(SoundSystem system);
+// The message shown when the JACK library stopped answering a close, so that no client can
+// connect any more: the sound can come back only with a new start. One line.
+std::string SoundCannotReturnMessage();
 
 // The set-up tools for a system, in the order they are tried: qjackctl for JACK,
 // pavucontrol for PulseAudio, either for ALSA or no system.

@@ -75,13 +75,10 @@ void SASH_MessageBoxSlots(int type, int slots[3])
     slots[0] = b[0], slots[1] = three ? b[2] : b[1], slots[2] = three ? b[1] : 0;
 }
 
-int MessageBox(HWND owner, const char* text, const char* caption, int type)
-{
-  return SASH_MessageBoxWithLabels(owner, text, caption, type, nullptr, 0);
-}
+namespace {
 
-int SASH_MessageBoxWithLabels(HWND owner, const char* text, const char* caption, int type,
-                              const SASH_MessageBoxLabel* labels, int count)
+int RunMessageBox(HWND owner, const char* text, const char* caption, int type, const SASH_MessageBoxLabel* labels,
+                  int count, platform::AlertCloser* closer)
 {
   int slots[3];
   SASH_MessageBoxSlots(type, slots);
@@ -95,7 +92,26 @@ int SASH_MessageBoxWithLabels(HWND owner, const char* text, const char* caption,
   if (buttons.size() == 1) cancel = buttons[0].answer;
   // Over the owner's window, where the owner has one.
   platform::View* v = SASH_ViewOrContentOf(owner);
-  return platform::RunAlert(caption ? caption : "", text ? text : "", buttons, cancel, v ? v->GetWindow() : nullptr);
+  return platform::RunAlert(caption ? caption : "", text ? text : "", buttons, cancel, v ? v->GetWindow() : nullptr,
+                            closer);
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, const char* text, const char* caption, int type)
+{
+  return RunMessageBox(owner, text, caption, type, nullptr, 0, nullptr);
+}
+
+int SASH_MessageBoxWithLabels(HWND owner, const char* text, const char* caption, int type,
+                              const SASH_MessageBoxLabel* labels, int count)
+{
+  return RunMessageBox(owner, text, caption, type, labels, count, nullptr);
+}
+
+int SASH_MessageBoxClosable(HWND owner, const char* text, const char* caption, int type, platform::AlertCloser* closer)
+{
+  return RunMessageBox(owner, text, caption, type, nullptr, 0, closer);
 }
 
 // ---------------------------------------------------------------------------------------

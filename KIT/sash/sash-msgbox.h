@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+struct AlertCloser;
+}
+
 #define MB_OK 0
 #define MB_OKCANCEL 1
 #define MB_ABORTRETRYIGNORE 2
@@ -38,6 +42,10 @@ struct SASH_MessageBoxLabel
 // type's, as for MessageBox.
 int SASH_MessageBoxWithLabels(HWND window, const char* text, const char* caption, int type,
                               const SASH_MessageBoxLabel* labels, int count);
+// MessageBox that code may end while it shows (a timer, say): closer's end answers it as
+// Escape would (the cancel button's id, or the only button's).
+int SASH_MessageBoxClosable(HWND window, const char* text, const char* caption, int type,
+                            platform::AlertCloser* closer);
 // The button ids a message box type puts in the default, alternate and other places
 // (0: no button there).
 void SASH_MessageBoxSlots(int type, int slots[3]);

@@ -41,8 +41,9 @@ public:
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
 
-  // Starts the server and waits until it accepts clients. False when it did not.
-  bool Start()
+  // Starts the server and waits until it accepts clients. False when it did not. Options
+  // go to the server before its driver's (-v: it and its clients' library say more).
+  bool Start(const std::vector<std::string>& options = {})
   {
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir = tmp && *tmp ? tmp : "/tmp";
@@ -52,8 +53,10 @@ public:
     setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
     const std::string timeout = std::to_string(kJackClientTimeoutMs);
     // The server ends with the test process, even when a test crashes or is killed.
-    mPid = Spawn(mLogPath, {"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout, "-d",
-                            "dummy", "-r", "48000", "-p", "256"});
+    std::vector<std::string> args = {"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-d", "dummy", "-r", "48000", "-p", "256"});
+    mPid = Spawn(mLogPath, args);
     if (mPid <= 0) return false;
     return WaitUntilServing();
   }
@@ -62,14 +65,9 @@ public:
 
   // Kills the server at once, as a crash would, and reaps it; Start() then starts a new
   // one under the same name.
-  void Crash()
-  {
-    if (mPid <= 0) return;
-    kill(mPid, SIGKILL);
-    int status = 0;
-    waitpid(mPid, &status, 0);
-    mPid = -1;
-  }
+  void Crash() { End(SIGKILL); }
+  // Stops the server as a user does (SIGTERM: it tells its clients, then ends) and reaps it.
+  void Terminate() { End(SIGTERM); }
 
   // Stops the server with SIGSTOP, as a hung server looks, and lets it go on again.
   void Stall()
@@ -102,6 +100,15 @@ public:
   }
 
 private:
+  void End(int signal)
+  {
+    if (mPid <= 0) return;
+    kill(mPid, signal);
+    int status = 0;
+    waitpid(mPid, &status, 0);
+    mPid = -1;
+  }
+
   // A busy server can refuse a client while it is still starting ("Cannot notify add client"),
   // and jack_wait gives up on the first refusal: it is asked again for as long as the server
   // runs, until the start-up deadline.

@@ -5,8 +5,12 @@
 #   run_e2e.sh host       the host: device recovery once a server appears, automatic
 #                         driver choice, settings rewritten (device and rate fall-back),
 #                         one JACK client with all the ports, audio flow, MIDI input,
-#                         recovery when the server is killed and started again, a
-#                         stalled server, clean exit on SIGTERM, SIGINT, SIGHUP
+#                         recovery when the server is stopped (TERM and KILL in turn)
+#                         and started again, a stalled server, clean exit on SIGTERM,
+#                         SIGINT, SIGHUP
+#   run_e2e.sh restarts   the server stopped and started again QM_E2E_RESTARTS times (60)
+#                         under one running application, each round timed; what
+#                         tools/jack_restarts.sh runs on two loaded cores
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
 #                         the start-up bank's sequence; notes, spacing, audio pitch; a
 #                         program change from MIDI plays the second program
@@ -356,17 +360,18 @@ if [ "$mode" = host ]; then
   grep -q "Quitting on signal 15" "$work/app$run.out" || fail "the quit signal was not handled"
   client 90 gone 60 || fail "ports left after SIGTERM"
 
-  # 3. The server goes away mid-run and comes back: the application says so once, keeps
-  #    running, and its audio and MIDI ports return by themselves.
+  # 3. The server goes away mid-run and comes back, stopped with TERM and KILL in turn: the
+  #    application says each loss once, keeps running, and its audio and MIDI ports return
+  #    by themselves within QM_E2E_RESTART_LIMIT_MS of the server's answer (5 s by
+  #    default; restart_steps.sh).
   write_settings 1
   start_app
   wait_line "Audio running" 60
   client 90 wait-ports 60 || fail "ports before the server went away"
-  crash_jack
-  wait_line "Audio stopped: the JACK server or device went away" 60
-  kill -0 "$app_pid" 2>/dev/null || fail "the application ended with the server"
-  start_jack_for_app 2
-  [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 1 ] || fail "the loss was not reported once"
+  . "$QM_E2E_DIR/restart_steps.sh"
+  restart_rounds 4 "${QM_E2E_RESTART_LIMIT_MS:-5000}"
+  grep -q "Audio stopped: the JACK server or device went away" "$work/app$run.out" || fail "the loss was not said"
+  [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 4 ] || fail "the losses were not reported once each"
   client 90 wait-ports 60 || fail "ports after the server came back"
   client 240 run host 2 || fail "audio and MIDI after the server came back"
   expect_ini midi indev "virtual input"
@@ -496,6 +501,9 @@ elif [ "$mode" = window ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/window_steps.sh"
   window_test
+elif [ "$mode" = restarts ]; then
+  . "$QM_E2E_DIR/restart_steps.sh"
+  restarts_test "${QM_E2E_RESTARTS:-60}"
 elif [ "$mode" = sound ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/sound_steps.sh"

@@ -2,10 +2,12 @@
 # manager (openbox): started while neither JACK nor PulseAudio answers, the application
 # says why in one message box and one terminal line, and when a JACK server starts 5 s
 # later its audio and MIDI come by themselves (the ports connected as the settings say,
-# the sequence playing) without a single input to the window and without another message.
-# Preferences shows the server's period and rate, and lists the devices once they exist
-# when it was opened before; Apply and OK without a server say so once each; "Config..."
-# names the package to install, or starts qjackctl. Sourced by run_e2e.sh for its sound
+# the sequence playing) without a single input to the window and without another message,
+# and the message box closes by itself. Preferences shows the server's period and rate,
+# and lists the devices once they exist when it was opened before; Apply and OK without a
+# server say so once each; "Config..." names the package to install, or starts qjackctl.
+# A server that goes away mid-session is said in one message box, which closes by itself
+# once the server runs again and the sound is back. Sourced by run_e2e.sh for its sound
 # mode, after gui_steps.sh, whose helpers it uses.
 
 # What the application says with automatic driver choice, no JACK server, PulseAudio
@@ -45,12 +47,15 @@ expect_error_lines() {  # count
   [ "$n" -eq "$1" ] || fail "the terminal said the cause $n times, want $1: $(grep -h Error "$work/app$run.err")"
 }
 
-# Fails when a message box titled $1 is shown now, or shows up within a second: a second
+# Fails when a message box titled $1 is shown now, or shows up within a second.
+expect_no_box() { expect_boxes "$1" 0 "$2"; }
+
+# Fails unless exactly $2 message boxes titled $1 show now and for a second after: a second
 # message would come at once after the first.
-expect_no_box() {  # title what
+expect_boxes() {  # title count what
   local i
   for i in $(seq 1 10); do
-    [ "$(count_windows "$1")" -eq 0 ] || fail "a message box '$1' after $2"
+    [ "$(count_windows "$1")" -eq "$2" ] || fail "$(count_windows "$1") message boxes '$1' after $3, want $2"
     sleep 0.1
   done
 }
@@ -93,15 +98,15 @@ wait_shot() {  # window name timeout-seconds
 }
 
 # Starts a JACK server while the application tries again by itself and waits for its
-# audio; sets recovery_ms to the time from the server's answer to the application's
-# stream. A server that stalls while clients open against its start is started again, at
-# most twice (as start_jack_for_app).
-start_jack_and_recover() {
+# audio (the count-th "Audio running", the first by default); sets recovery_ms to the time
+# from the server's answer to the application's stream. A server that stalls while clients
+# open against its start is started again, at most twice (as start_jack_for_app).
+start_jack_and_recover() {  # [count]
   local try t0
   for try in 1 2 3; do
     start_jack
     t0=$(date +%s%N)
-    if saw_line "Audio running on JACK" 90; then
+    if saw_line "Audio running on JACK" 90 "${1:-1}"; then
       recovery_ms=$((($(date +%s%N) - t0) / 1000000))
       return 0
     fi
@@ -146,18 +151,18 @@ sound_test() {
   [ "$(count_windows Error)" -eq 1 ] || fail "$(count_windows Error) message boxes at start, want 1"
   expect_error_lines 1
 
-  # A JACK server 5 s later: audio and MIDI come by themselves, the box still open and
-  # nothing typed or clicked.
+  # A JACK server 5 s later: audio and MIDI come by themselves with nothing typed or
+  # clicked, and the message box closes by itself.
   sleep 5
   start_jack_and_recover
   echo "audio $recovery_ms ms after the server answered"
   [ "$recovery_ms" -le 5000 ] || fail "audio came $recovery_ms ms after the server answered, want 5 s at most"
   client 90 wait-ports 60 || fail "ports after the server came"
   expect_connected
+  window_gone Error 30
   client 240 run sequencer 4 || fail "the sequence after the server came"
-  [ "$(count_windows Error)" -eq 1 ] || fail "$(count_windows Error) message boxes after the server came, want 1"
+  expect_no_box Error "the server came"
   expect_error_lines 1
-  close_box "$error" Error
 
   # Preferences shows what runs: the server's device, its period (256; the settings ask
   # for 512) and its rate.
@@ -189,6 +194,18 @@ sound_test() {
   window_gone Preferences 30
   expect_no_box Error "the recovery"
   expect_error_lines 1
+
+  # The server goes away mid-session: one message box says so, and it closes by itself once
+  # a server runs again and the sound is back.
+  crash_jack
+  error=$(window_of Error 60)
+  wait_shot "$error" sound_lost 30
+  expect_boxes Error 1 "the loss"
+  start_jack_and_recover 2
+  window_gone Error 30
+  client 90 wait-ports 60 || fail "ports after the server came back"
+  expect_connected
+  expect_no_box Error "the sound came back"
   quit_app TERM
   client 90 gone 60 || fail "ports left after SIGTERM"
   kill_and_reap "$jack_pid" 60

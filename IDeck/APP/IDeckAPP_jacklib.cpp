@@ -1,0 +1,108 @@
+// The host's turns with the JACK client library and the watch on its threads (see
+// IDeckAPP_jacklib.h).
+#include "IDeck/APP/IDeckAPP_jacklib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace ideck {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex gTurnMutex;
+std::condition_variable gTurnChanged;
+bool gTurnHeld = false;  // guarded by gTurnMutex
+// When the close that runs now began (ms on the steady clock), 0 while none runs.
+std::atomic<int64_t> gCloseSinceMs{0};
+
+int64_t NowMs()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// --- LibraryTurn ---
+
+std::unique_ptr<LibraryTurn> LibraryTurn::Take(const std::function<bool()>& stop)
+{
+  std::unique_lock<std::mutex> lock(gTurnMutex);
+  gTurnChanged.wait(lock, [&] { return !gTurnHeld || stop(); });
+  if (gTurnHeld) return nullptr;
+  gTurnHeld = true;
+  return std::unique_ptr<LibraryTurn>(new LibraryTurn());
+}
+
+void LibraryTurn::WakeWaiters()
+{
+  // Taken once, so that a waiter is either before its look at stop() or already waiting.
+  {
+    std::lock_guard<std::mutex> lock(gTurnMutex);
+  }
+  gTurnChanged.notify_all();
+}
+
+bool LibraryTurn::Stuck()
+{
+  const int64_t since = gCloseSinceMs.load();
+  return since != 0 && NowMs() - since > kStuckMs;
+}
+
+LibraryTurn::~LibraryTurn()
+{
+  {
+    std::lock_guard<std::mutex> lock(gTurnMutex);
+    gTurnHeld = false;
+  }
+  gTurnChanged.notify_all();
+}
+
+void LibraryTurn::CloseBegins() { gCloseSinceMs.store(std::max<int64_t>(NowMs(), 1)); }
+void LibraryTurn::CloseEnded() { gCloseSinceMs.store(0); }
+
+// --- ThreadEndWatch ---
+
+// Destroyed when its thread ends: after the thread's last call into our code and the
+// library's own unwinding, cancelled or not.
+struct ThreadEndNotice
+{
+  std::shared_ptr<ThreadEndWatch> watch;
+  ~ThreadEndNotice()
+  {
+    if (watch) watch->Ended();
+  }
+};
+
+namespace {
+thread_local ThreadEndNotice tEndNotice;
+}
+
+void ThreadEndWatch::WatchCallingThread()
+{
+  if (tEndNotice.watch) return;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mRunning;
+  }
+  tEndNotice.watch = shared_from_this();
+}
+
+bool ThreadEndWatch::WaitAllEnded(int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mMutex);
+  return mEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mRunning == 0; });
+}
+
+void ThreadEndWatch::Ended()
+{
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    --mRunning;
+  }
+  mEnded.notify_all();
+}
+
+}  // namespace ideck

@@ -1,0 +1,91 @@
+# JACK server restarts under one running application: the server is stopped, TERM and
+# KILL in turn, and started again under the same name, and each time the application's
+# ports must be back within a bound of the server's answer, its audio running. Sourced by
+# run_e2e.sh: the host mode runs a few rounds, the restarts mode (which
+# tools/jack_restarts.sh runs on two loaded cores) as many as it is asked for.
+
+# Stops the JACK server with signal $1 and reaps it; a TERM gets time for a clean end.
+stop_jack() {  # TERM|KILL
+  if [ "$1" = KILL ]; then
+    crash_jack
+  else
+    kill_and_reap "$jack_pid" 60
+    jack_pid=""
+  fi
+}
+
+# Whether the application's audio and MIDI ports are all on the server now.
+ports_there() {
+  local lsp p
+  lsp=$(timeout 30 jack_lsp 2>/dev/null)
+  for p in "outport 0" "outport 1" "To Quavermill" "From Quavermill"; do
+    echo "$lsp" | grep -qx "Quavermill:$p" || return 1
+  done
+}
+
+# Looks for the ports, as a patchbay would, until they are there; false after $1 s.
+ports_back() {  # timeout-seconds
+  local deadline=$(($(date +%s) + $1))
+  until ports_there; do
+    [ "$(date +%s)" -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+# Restarts the server $1 times under the running application (its audio running), TERM
+# and KILL in turn. Each round waits until the application has said the loss, starts the
+# server again, times the ports' return from the server's answer and waits for the
+# application's audio. Without keep-going a round whose ports take longer than $2 ms
+# fails; with it every round is counted, and only one whose ports or audio do not come
+# within 60 s ends the count (the application's threads are shown). Sets restarts_back (the
+# rounds back in time), restarts_worst_ms and restarts_lost (the round that never came
+# back, 0 for none).
+restart_rounds() {  # count limit-ms [keep-going]
+  local i sig t0 ms running stopped
+  restarts_back=0
+  restarts_worst_ms=0
+  restarts_lost=0
+  running=$(grep -c "Audio running" "$work/app$run.out")
+  stopped=$(grep -c "Audio stopped" "$work/app$run.out")
+  for i in $(seq 1 "$1"); do
+    sig=TERM
+    [ $((i % 2)) -eq 0 ] && sig=KILL
+    stop_jack $sig
+    stopped=$((stopped + 1))
+    wait_line "Audio stopped" 60 "$stopped"
+    start_jack
+    t0=$(date +%s%N)
+    running=$((running + 1))
+    if ! ports_back 60 || ! saw_line "Audio running" 60 "$running"; then
+      echo "round $i ($sig): not back within 60 s of the server's answer"
+      [ -n "${3:-}" ] || fail "round $i ($sig): the ports or the audio did not come back"
+      show_threads application "$app_pid"
+      restarts_lost=$i
+      return 1
+    fi
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    [ $ms -gt $restarts_worst_ms ] && restarts_worst_ms=$ms
+    echo "round $i ($sig): back in $ms ms"
+    if [ $ms -le "$2" ]; then
+      restarts_back=$((restarts_back + 1))
+    elif [ -z "${3:-}" ]; then
+      fail "round $i ($sig): back in $ms ms, want $2 ms at most"
+    fi
+  done
+}
+
+# The restarts mode: the application on JACK without a window, the server restarted under
+# it $1 times; every round counted.
+restarts_test() {  # count
+  local limit=${QM_E2E_RESTART_LIMIT_MS:-5000}
+  start_jack
+  write_settings 1
+  start_app
+  wait_line "Audio running" 60
+  ports_back 60 || fail "the ports are not all there at start"
+  restart_rounds "$1" "$limit" keep-going
+  echo "restarts: $restarts_back of $1 back within $limit ms; the slowest took $restarts_worst_ms ms"
+  [ "$restarts_lost" -eq 0 ] || fail "round $restarts_lost never came back, nor could any after it"
+  [ "$restarts_back" -eq "$1" ] || fail "$(($1 - restarts_back)) of $1 restarts not back within $limit ms"
+  quit_app TERM
+}

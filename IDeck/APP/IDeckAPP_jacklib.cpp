@@ -12,9 +12,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::mutex gTurnMutex;
-std::condition_variable gTurnChanged;
-bool gTurnHeld = false;  // guarded by gTurnMutex
+// Never destroyed: a client's thread left to finish by itself may give its turn back while
+// the process exits.
+struct TurnState
+{
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;  // guarded by mutex
+};
+TurnState& Turn()
+{
+  static TurnState* const state = new TurnState;
+  return *state;
+}
 // When the close that runs now began (ms on the steady clock), 0 while none runs.
 std::atomic<int64_t> gCloseSinceMs{0};
 
@@ -29,20 +39,22 @@ int64_t NowMs()
 
 std::unique_ptr<LibraryTurn> LibraryTurn::Take(const std::function<bool()>& stop)
 {
-  std::unique_lock<std::mutex> lock(gTurnMutex);
-  gTurnChanged.wait(lock, [&] { return !gTurnHeld || stop(); });
-  if (gTurnHeld) return nullptr;
-  gTurnHeld = true;
+  TurnState& t = Turn();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  t.changed.wait(lock, [&] { return !t.held || stop(); });
+  if (t.held) return nullptr;
+  t.held = true;
   return std::unique_ptr<LibraryTurn>(new LibraryTurn());
 }
 
 void LibraryTurn::WakeWaiters()
 {
   // Taken once, so that a waiter is either before its look at stop() or already waiting.
+  TurnState& t = Turn();
   {
-    std::lock_guard<std::mutex> lock(gTurnMutex);
+    std::lock_guard<std::mutex> lock(t.mutex);
   }
-  gTurnChanged.notify_all();
+  t.changed.notify_all();
 }
 
 bool LibraryTurn::Stuck()
@@ -53,11 +65,12 @@ bool LibraryTurn::Stuck()
 
 LibraryTurn::~LibraryTurn()
 {
+  TurnState& t = Turn();
   {
-    std::lock_guard<std::mutex> lock(gTurnMutex);
-    gTurnHeld = false;
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.held = false;
   }
-  gTurnChanged.notify_all();
+  t.changed.notify_all();
 }
 
 void LibraryTurn::CloseBegins() { gCloseSinceMs.store(std::max<int64_t>(NowMs(), 1)); }

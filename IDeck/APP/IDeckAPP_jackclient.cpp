@@ -48,8 +48,31 @@ constexpr int kQueuedMidi = 256;
 constexpr int kGoneLookMs = 1000;
 
 thread_local const JackClient::Core* tCycle = nullptr;
-// Client threads left to run on by their client's destructor that have not finished yet.
-std::atomic<int> gThreadsLeftBehind{0};
+
+// Client threads left to run on by their client's destructor that have not finished yet,
+// and their end, which the process waits for before it exits. Never destroyed: a thread
+// left behind may end while the process exits.
+struct LeftBehind
+{
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;  // guarded by mutex
+};
+LeftBehind& ThreadsLeftBehind()
+{
+  static LeftBehind* const left = new LeftBehind;
+  return *left;
+}
+
+void CountLeftBehind(int change)
+{
+  LeftBehind& left = ThreadsLeftBehind();
+  {
+    std::lock_guard<std::mutex> lock(left.mutex);
+    left.running += change;
+  }
+  left.ended.notify_all();
+}
 
 }  // namespace
 
@@ -259,7 +282,7 @@ void JackClient::Core::Finish()
   {
     std::lock_guard<std::mutex> lock(mutex);
     finished.store(true);
-    if (detached) gThreadsLeftBehind.fetch_sub(1);
+    if (detached) CountLeftBehind(-1);
   }
   changed.notify_all();
 }
@@ -493,7 +516,7 @@ JackClient::~JackClient()
       mCore->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return mCore->finished.load(); });
     leftBehind = mCore->thread.joinable() && !mCore->finished.load();
     mCore->detached = leftBehind;
-    if (leftBehind) gThreadsLeftBehind.fetch_add(1);
+    if (leftBehind) CountLeftBehind(+1);
   }
   if (!mCore->thread.joinable()) return;
   // A thread still held by a stalled server, or waiting for the library's threads of a gone
@@ -504,7 +527,15 @@ JackClient::~JackClient()
     mCore->thread.join();
 }
 
-bool JackClient::ThreadLeftBehind() { return gThreadsLeftBehind.load() > 0; }
+bool JackClient::ThreadLeftBehind() { return !WaitThreadsLeftBehind(0); }
+
+bool JackClient::WaitThreadsLeftBehind(int timeoutMs)
+{
+  LeftBehind& left = ThreadsLeftBehind();
+  std::unique_lock<std::mutex> lock(left.mutex);
+  return left.ended.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                             [&] { return left.running == 0; });
+}
 
 bool JackClient::LibraryStuck() { return LibraryTurn::Stuck(); }
 

@@ -33,6 +33,10 @@ public:
   // or the library's threads of a gone one not ended yet) still runs: the process must then
   // end without the libraries' teardown, which that thread may still be inside.
   static bool ThreadLeftBehind();
+  // Waits at most timeoutMs until no such thread runs; true when none does. A close cut
+  // short by the process's exit leaves the server to find the dead client by itself, which
+  // holds every client of that server meanwhile (for its client time-out, up to minutes).
+  static bool WaitThreadsLeftBehind(int timeoutMs);
   // True when a client's close has not returned within a few seconds: the library is stuck
   // for good, and no client of this process can connect any more.
   static bool LibraryStuck();

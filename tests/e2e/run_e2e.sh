@@ -383,7 +383,8 @@ if [ "$mode" = host ]; then
 
   # 4. A stalled server (stopped, as a hung one looks): the application starts without
   #    waiting for it, its audio comes once the server goes on, and it quits on a signal
-  #    while the server stalls again. The bounds here leave room for a loaded machine.
+  #    while the server stalls again, after a few seconds' wait for its client's close,
+  #    which it says it left to the server. The bounds leave room for a loaded machine.
   kill -STOP "$jack_pid"
   write_settings 1
   t0=$(date +%s%N)
@@ -401,7 +402,27 @@ if [ "$mode" = host ]; then
   ms=$((($(date +%s%N) - t0) / 1000000))
   kill -CONT "$jack_pid"
   echo "quit in $ms ms while the server stalled"
-  [ $ms -lt 10000 ] || fail "the quit waited $ms ms for a stalled server"
+  [ $ms -lt 15000 ] || fail "the quit waited $ms ms for a stalled server"
+  grep -q "The JACK server did not close Quavermill's client within 5 s" "$work/app$run.out" ||
+    fail "the client left to the stalled server was not said"
+  # That server still holds the client left to it: a new one, as a user would start.
+  crash_jack
+  start_jack
+
+  # 4b. A quit while the server stalls for a moment closes the client once the server goes
+  #     on: the server is not left to find a dead client by itself, which holds every
+  #     client of it meanwhile (here for minutes, with its long client time-out).
+  write_settings 1
+  start_app
+  wait_line "Audio running on JACK" 60
+  client 90 wait-ports 60 || fail "ports before the short stall"
+  kill -STOP "$jack_pid"
+  (sleep 1 && kill -CONT "$jack_pid") &
+  resume_pid=$!
+  quit_app TERM
+  wait "$resume_pid"
+  ! grep -q "did not close Quavermill's client" "$work/app$run.out" || fail "the close was given up"
+  client 90 gone 20 || fail "the client was not closed after a quit during a short stall"
 
   # 5. ALSA chosen: the audio library is loaded for it, finds no device here, and the
   #    application keeps running and quits cleanly.

@@ -122,8 +122,10 @@ TEST_F(JackRestartTest, ACloseThatDoesNotReturnIsStuckUntilItDoes)
   // A new client waits for the library meanwhile, and connects once the close returns.
   JackClient next("Quavermill");
   EXPECT_FALSE(next.WaitConnected(500));
+  EXPECT_FALSE(JackClient::WaitThreadsLeftBehind(100)) << "the wait for the close ended while the server stalls";
   mServer.Resume();
-  EXPECT_TRUE(WaitFor([] { return !JackClient::LibraryStuck() && !JackClient::ThreadLeftBehind(); }, kConnectMs));
+  EXPECT_TRUE(JackClient::WaitThreadsLeftBehind(kConnectMs)) << "the close never ended";
+  EXPECT_FALSE(JackClient::LibraryStuck());
   EXPECT_TRUE(WaitFor([&] { return next.IsConnected(); }, kConnectMs)) << "no connection after the close returned";
 }
 

@@ -106,9 +106,12 @@ struct WatchedProbe
       platform::RunLoop::Post([] {});
     });
   }
+  // The result is stored before the callback runs, so the wait is on the callback: a check
+  // of the count right after the result showed up could run before it.
   bool Settles() const
   {
-    return platform::RunUntil([this] { return probe->Get() != DisplayProbe::Result::kWaiting; }, 20000);
+    return platform::RunUntil([this] { return settled.load() > 0; }, 20000) &&
+           probe->Get() != DisplayProbe::Result::kWaiting;
   }
 };
 

@@ -175,6 +175,7 @@ TEST_F(CornerResizerX11, RealDragResizesTheWindowAndDoubleClickRestoresIt)
     EXPECT_TRUE(HandleInTheCorner(grown.first, grown.second, kHandle)) << "after the drag";
 
     // A double click where the handle now shows brings back the first size at scale 1.
+    const LongDoubleClickTime longClicks;
     ASSERT_TRUE(XTest("mousemove --window " + Xid() + " --sync " + std::to_string(grown.first - 4) + " " +
                       std::to_string(grown.second - 4) + " click --repeat 2 --delay 60 1"));
     ASSERT_TRUE(ServerSizeBecomes(kW, kH)) << "the double click did not restore the window";

@@ -92,24 +92,54 @@ start_with_window() {
 }
 
 # Compares the window with golden/$2.png: at most 0.1 % of the pixels may differ by more
-# than 3 % in a channel. The screenshot stays in $shots, with the difference image on a
-# mismatch.
-check_shot() {  # window name
+# than 3 % in a channel. A window just shown may not be painted whole yet on a busy
+# machine, so the screenshot is taken again until it matches or $3 seconds (10 by default)
+# have passed; a new golden (QM_UPDATE_GOLDENS=1) is taken once two screenshots in a row
+# are alike. The screenshot stays in $shots, with the difference image on a mismatch.
+check_shot() {  # window name [timeout-seconds]
   local actual="$shots/$2.actual.png" golden="$golden_dir/$2.png" size differing
-  import -silent -window "$1" "$actual" || fail "no screenshot of $2"
   if [ "${QM_UPDATE_GOLDENS:-}" = 1 ]; then
+    settled_shot "$1" "$actual" "${3:-10}"
     mkdir -p "$golden_dir" && cp "$actual" "$golden" && echo "rewrote $golden"
     return
   fi
   [ -f "$golden" ] || fail "no golden $golden (QM_UPDATE_GOLDENS=1 makes it)"
-  size=$(identify -format '%w %h' "$actual")
-  [ "$size" = "$(identify -format '%w %h' "$golden")" ] ||
-    fail "$2 is $size, its golden $(identify -format '%w %h' "$golden")"
+  size=$(identify -format '%w %h' "$golden")
+  matching_shot "$1" "$actual" "$golden" "$((${size% *} * ${size#* } / 1000))" "${3:-10}"
+  [ "$(identify -format '%w %h' "$actual")" = "$size" ] ||
+    fail "$2 is $(identify -format '%w %h' "$actual"), its golden $size"
   differing=$(compare -metric AE -fuzz 3% "$golden" "$actual" "$shots/$2.diff.png" 2>&1 >/dev/null)
   differing=${differing%%.*}
   [ "${differing:-999999}" -le $((${size% *} * ${size#* } / 1000)) ] ||
     fail "$2 differs from its golden in $differing pixels (see $shots/$2.diff.png)"
   rm -f "$shots/$2.diff.png"
+}
+
+# Screenshots of window $1 into $2 until one differs from golden $3 in at most $4 pixels,
+# for at most $5 seconds; the last one stays in $2.
+matching_shot() {  # window file golden pixels timeout-seconds
+  local i=0
+  while :; do
+    import -silent -window "$1" "$2" || fail "no screenshot of $(basename "$3" .png)"
+    [ "$(compare -metric AE -fuzz 3% "$3" "$2" null: 2>&1 | cut -d. -f1)" -le "$4" ] 2>/dev/null && return
+    [ $i -ge $(($5 * 4)) ] && return
+    sleep 0.25
+    i=$((i + 1))
+  done
+}
+
+# Screenshots of window $1 into $2 until two in a row are alike, for at most $3 seconds.
+settled_shot() {  # window file timeout-seconds
+  local i=0
+  import -silent -window "$1" "$2.prev.png" || fail "no screenshot"
+  while [ $i -lt $(($3 * 2)) ]; do
+    sleep 0.5
+    import -silent -window "$1" "$2" || fail "no screenshot"
+    [ "$(compare -metric AE "$2.prev.png" "$2" null: 2>&1)" = 0 ] && break
+    cp "$2" "$2.prev.png"
+    i=$((i + 1))
+  done
+  rm -f "$2.prev.png"
 }
 
 # Picks the entry after the selected one in a drop-down list of the dialog at (x, y): a

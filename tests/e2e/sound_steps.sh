@@ -67,34 +67,11 @@ close_box() {  # window title
   window_gone "$2" 30
 }
 
-# Waits until the window matches golden/$2.png (a dialog filled from a timer may take a
-# moment to show it); the last screenshot is compared for the failure. The pointer is
-# moved off the windows first: a button under it is drawn lit.
+# check_shot (gui_steps.sh), the pointer moved off the windows first: a button under it is
+# drawn lit.
 wait_shot() {  # window name timeout-seconds
-  local i=0 actual="$shots/$2.actual.png" golden="$golden_dir/$2.png" size
   xdotool mousemove 1919 1079
-  if [ "${QM_UPDATE_GOLDENS:-}" = 1 ]; then
-    # A new golden is taken once the window has settled: two screenshots alike.
-    import -silent -window "$1" "$actual.prev.png" || fail "no screenshot of $2"
-    while [ $i -lt $(($3 * 4)) ]; do
-      sleep 0.5
-      import -silent -window "$1" "$actual" || fail "no screenshot of $2"
-      [ "$(compare -metric AE "$actual.prev.png" "$actual" null: 2>&1)" = 0 ] && break
-      cp "$actual" "$actual.prev.png"
-      i=$((i + 1))
-    done
-    rm -f "$actual.prev.png"
-  elif [ -f "$golden" ]; then
-    size=$(identify -format '%w %h' "$golden")
-    while [ $i -lt $(($3 * 4)) ]; do
-      import -silent -window "$1" "$actual" || fail "no screenshot of $2"
-      [ "$(compare -metric AE -fuzz 3% "$golden" "$actual" null: 2>&1 | cut -d. -f1)" -le $((${size% *} * ${size#* } / 1000)) ] 2>/dev/null &&
-        break
-      sleep 0.25
-      i=$((i + 1))
-    done
-  fi
-  check_shot "$1" "$2"
+  check_shot "$1" "$2" "$3"
 }
 
 # Starts a JACK server while the application tries again by itself and waits for its
@@ -137,7 +114,7 @@ open_preferences() {
 }
 
 sound_test() {
-  local main error prefs config recovery_ms
+  local main error prefs config recovery_ms limit_ms
   start_display
   start_window_manager
   sound_settings
@@ -156,7 +133,10 @@ sound_test() {
   sleep 5
   start_jack_and_recover
   echo "audio $recovery_ms ms after the server answered"
-  [ "$recovery_ms" -le 5000 ] || fail "audio came $recovery_ms ms after the server answered, want 5 s at most"
+  # 5 s in the optimized build; the sanitizer builds run slower (half the bound on a restart).
+  limit_ms=$((${QM_E2E_RESTART_LIMIT_MS:-10000} / 2))
+  [ "$recovery_ms" -le "$limit_ms" ] ||
+    fail "audio came $recovery_ms ms after the server answered, want $((limit_ms / 1000)) s at most"
   client 90 wait-ports 60 || fail "ports after the server came"
   expect_connected
   window_gone Error 30

@@ -236,6 +236,7 @@ TEST_F(VersionCheck, SilentServerEndsAtTheTimeOut)
   LoopbackServer server("", After::Hold);
   EXPECT_EQ(RunAgainst(server), kNoReply);
   EXPECT_EQ(user.boxes, std::vector<Box>{OkBox(kContactError)});
+  EXPECT_TRUE(server.WaitForRequests(1));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -89,6 +90,14 @@ public:
     return mRequests;
   }
 
+  // Waits until count requests have come, for a client that gave up before this thread read
+  // what it sent; false once the server's lifetime is over.
+  bool WaitForRequests(size_t count) const
+  {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mCame.wait_until(lock, mStarted + kLifetime, [&] { return mRequests.size() >= count; });
+  }
+
 private:
   static constexpr auto kLifetime = std::chrono::seconds(30);
   static constexpr int kPollMs = 20;
@@ -124,6 +133,7 @@ private:
       std::lock_guard<std::mutex> lock(mMutex);
       mRequests.push_back(head);
     }
+    mCame.notify_all();
     size_t sent = 0;
     while (!Expired() && sent < mResponse.size())
     {
@@ -151,6 +161,7 @@ private:
   int mPort = 0;
   std::atomic<bool> mStop{false};
   mutable std::mutex mMutex;
+  mutable std::condition_variable mCame;
   std::vector<std::string> mRequests;
   std::thread mThread;
 };

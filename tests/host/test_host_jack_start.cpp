@@ -110,7 +110,9 @@ TEST_F(JackStartTest, TheStreamPlaysBeforeItsDeviceIsChosenAndIsThenConnected)
     EXPECT_EQ(Connections(self + ":outport 0"), 0);
     // The devices and ports are listed as ever.
     EXPECT_EQ(host.GetAudioDeviceIdx("system"), 0);
-    EXPECT_NE(jack_port_by_name(mPatchbay, (self + ":From Quavermill").c_str()), nullptr);
+    // The MIDI output's port may be on its way still on a slow server.
+    EXPECT_TRUE(qmtest::WaitOnRunLoop(
+      [&] { return jack_port_by_name(mPatchbay, (self + ":From Quavermill").c_str()) != nullptr; }, 60000));
 
     ASSERT_TRUE(host.TryToChangeAudio());
     // A slow server takes the connections after TryToChangeAudio has returned.

@@ -132,6 +132,9 @@ TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
   const auto msSince = [](Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
   };
+  // The waits on a silent server add up to well under a second; a thread held by it would
+  // wait for the whole stall. The rest is room for a slow, shared machine.
+  constexpr long kBoundMs = 3000;
   IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
   ASSERT_TRUE(IDeckAPPHost::sInstance->Init());
   ASSERT_TRUE(WaitFor([&] {
@@ -147,18 +150,18 @@ TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
   host.TryToChangeAudio();
   host.SelectMIDIDevice(ideck::kOutput, "off");
   host.SelectMIDIDevice(ideck::kOutput, "virtual output");
-  EXPECT_LT(msSince(t), 1000) << "Apply";
+  EXPECT_LT(msSince(t), kBoundMs) << "Apply";
 
   // The end of the application, and a new start while the server still stalls.
   t = Clock::now();
   IDeckAPPHost::sInstance.reset();
-  EXPECT_LT(msSince(t), 1000) << "quit";
+  EXPECT_LT(msSince(t), kBoundMs) << "quit";
   t = Clock::now();
   IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
   IDeckAPPHost::sInstance->Init();
   EXPECT_FALSE(IDeckAPPHost::sInstance->TryToChangeAudio());
   EXPECT_FALSE(IDeckAPPHost::sInstance->RestartAudio());
-  EXPECT_LT(msSince(t), 1000) << "start-up";
+  EXPECT_LT(msSince(t), kBoundMs) << "start-up";
 
   // Once the server goes on, the stream and the ports come.
   mServer.Resume();

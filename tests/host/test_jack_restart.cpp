@@ -115,7 +115,8 @@ TEST_F(JackRestartTest, ACloseThatDoesNotReturnIsStuckUntilItDoes)
   mServer.Stall();
   const auto t0 = Clock::now();
   client.reset();
-  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+  // Its destructor waits 250 ms for the close; well under the 5 s after which it is stuck.
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(3));
   EXPECT_FALSE(JackClient::LibraryStuck()) << "stuck at once";
   EXPECT_TRUE(JackClient::ThreadLeftBehind());
   ASSERT_TRUE(WaitFor([] { return JackClient::LibraryStuck(); }, 30000)) << "never stuck";

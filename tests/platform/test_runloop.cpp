@@ -212,12 +212,10 @@ TEST_F(RunLoopTest, TimersDueTogetherShareTheLoopsWakes)
   EXPECT_LE(wakes, ticks + 3) << multiple << " and " << longFirings.size() << " firings of the others";
   EXPECT_GE(multiple, 4);
   ASSERT_GE(longFirings.size(), 2u);
-  Clock::time_point last = start;
-  for (Clock::time_point t : longFirings)
-  {
-    EXPECT_GE(t - last, std::chrono::milliseconds(250));
-    last = t;
-  }
+  // Each firing is due an interval after the last one's due time, so the k-th is never
+  // before k intervals (one late firing may still be followed by a shorter gap).
+  for (size_t k = 0; k < longFirings.size(); ++k)
+    EXPECT_GE(longFirings[k] - start, std::chrono::milliseconds(250 * (k + 1))) << "firing " << k;
 }
 
 TEST_F(RunLoopTest, TimerRemovingItselfStopsAndReleasesItsCallback)

@@ -142,16 +142,21 @@ TEST_P(SashEvent, OneSetOfAnAutoResetEventWakesExactlyOneOfTwoWaiters)
   for (int i = 0; i < 2; ++i)
   {
     waiters.emplace_back([&] {
-      const DWORD r = WaitForSingleObject(e, 1000);
+      const DWORD r = WaitForSingleObject(e, 30000);
       if (r == WAIT_OBJECT_0) woken++;
       if (r == WAIT_TIMEOUT) timedOut++;
     });
   }
   Sleep(50);
   SetEvent(e);
-  for (auto& t : waiters) t.join();
+  for (int ms = 0; woken.load() == 0 && ms < 30000; ms += 5) Sleep(5);
+  // The other waiter stays asleep until the next set.
+  Sleep(200);
   EXPECT_EQ(woken.load(), 1);
-  EXPECT_EQ(timedOut.load(), 1);
+  SetEvent(e);
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(woken.load(), 2);
+  EXPECT_EQ(timedOut.load(), 0);
   EXPECT_TRUE(CloseHandle(e));
 }
 

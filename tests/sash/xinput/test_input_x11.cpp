@@ -137,8 +137,12 @@ TEST_F(RealInput, MovesClicksAndDoubleClicks)
   EXPECT_FALSE(Seen(WM_SETCURSOR).empty());
 
   rec.log.clear();
-  ASSERT_TRUE(Pointer(60, 20, "click --repeat 2 --delay 40 1"));
-  ASSERT_TRUE(WaitCount(WM_LBUTTONUP, 2));
+  {
+    // Two clicks count as one double click however late a busy machine sends the second.
+    const qmtest::LongDoubleClickTime longClicks;
+    ASSERT_TRUE(Pointer(60, 20, "click --repeat 2 --delay 40 1"));
+    ASSERT_TRUE(WaitCount(WM_LBUTTONUP, 2));
+  }
   std::vector<UINT> buttons;
   for (const Msg& m : rec.log)
     if (m.msg >= WM_LBUTTONDOWN && m.msg <= WM_LBUTTONDBLCLK) buttons.push_back(m.msg);

@@ -3,7 +3,8 @@
 # start_app, wait_line, client, quit_app, expect_ini, fail) it uses.
 
 golden_dir="$QM_E2E_DIR/golden"
-shots="${QM_E2E_OUTPUT:-$work}"
+# A folder per mode: modes that run side by side take screenshots of the same names.
+shots="${QM_E2E_OUTPUT:-$work}/$mode"
 mkdir -p "$shots"
 
 # A 1920x1080 virtual display (or of the size given) that no other test shares: its pointer

@@ -99,6 +99,9 @@ start_display() {
   if [ -z "$num" ]; then
     echo "the virtual display did not start:"; cat "$tmp/xvfb-$1.log"; exit 1
   fi
+  # No key repeat: a key that xdotool presses and releases late on a busy machine would
+  # otherwise come again and again.
+  DISPLAY=":$num" xset r off || { echo "cannot turn key repeat off on display :$num"; exit 1; }
   export "$1=:$num"
 }
 

@@ -17,6 +17,9 @@ start_display() {  # [WIDTHxHEIGHT]
   xvfb_pid=$!
   read -r -t 60 n <"$fifo" || fail "the virtual display did not start"
   export DISPLAY=":$n"
+  # No key repeat: a key that xdotool presses and releases late on a busy machine would
+  # otherwise come again and again (three Downs in a menu once chose two items further).
+  xset r off || fail "cannot turn key repeat off"
   export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita NO_AT_BRIDGE=1
 }
 

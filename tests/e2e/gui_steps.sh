@@ -62,8 +62,9 @@ wait_shown() {  # count timeout-seconds [-gt|-eq]
 # Gives a window the keyboard (no window manager does it under a bare X server).
 focus() { xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
 
-# Waits until the window shows the editor whole and still: two screenshots in a row alike,
-# and not the black of a window whose first frame has not come yet.
+# Waits until the window (the editor, or a dialog whose golden is taken) shows whole and
+# still: two screenshots in a row alike, and not the black of a window whose first frame has
+# not come yet.
 wait_drawn() {  # window
   local i=0 prev="$work/drawn-a.png" cur="$work/drawn-b.png"
   import -silent -window "$1" "$prev" || fail "no screenshot"
@@ -98,23 +99,25 @@ start_with_window() {
 # Compares the window with golden/$2.png: at most 0.1 % of the pixels may differ by more
 # than 3 % in a channel. A window just shown may not be painted whole yet on a busy
 # machine, so the screenshot is taken again until it matches or $3 seconds (10 by default)
-# have passed; a new golden (QM_UPDATE_GOLDENS=1) is taken once two screenshots in a row
-# are alike. The screenshot stays in $shots, with the difference image on a mismatch.
+# have passed; a new golden (QM_UPDATE_GOLDENS=1) is taken once the window is drawn and
+# still (wait_drawn). The screenshot stays in $shots, with the difference image on a mismatch.
 check_shot() {  # window name [timeout-seconds]
-  local actual="$shots/$2.actual.png" golden="$golden_dir/$2.png" size differing
+  local actual="$shots/$2.actual.png" golden="$golden_dir/$2.png" size allowed differing
   if [ "${QM_UPDATE_GOLDENS:-}" = 1 ]; then
-    settled_shot "$1" "$actual" "${3:-10}"
+    wait_drawn "$1"
+    import -silent -window "$1" "$actual" || fail "no screenshot of $2"
     mkdir -p "$golden_dir" && cp "$actual" "$golden" && echo "rewrote $golden"
     return
   fi
   [ -f "$golden" ] || fail "no golden $golden (QM_UPDATE_GOLDENS=1 makes it)"
   size=$(identify -format '%w %h' "$golden")
-  matching_shot "$1" "$actual" "$golden" "$((${size% *} * ${size#* } / 1000))" "${3:-10}"
+  allowed=$((${size% *} * ${size#* } / 1000))
+  matching_shot "$1" "$actual" "$golden" "$allowed" "${3:-10}"
   [ "$(identify -format '%w %h' "$actual")" = "$size" ] ||
     fail "$2 is $(identify -format '%w %h' "$actual"), its golden $size"
   differing=$(compare -metric AE -fuzz 3% "$golden" "$actual" "$shots/$2.diff.png" 2>&1 >/dev/null)
   differing=${differing%%.*}
-  [ "${differing:-999999}" -le $((${size% *} * ${size#* } / 1000)) ] ||
+  [ "${differing:-999999}" -le "$allowed" ] ||
     fail "$2 differs from its golden in $differing pixels (see $shots/$2.diff.png)"
   rm -f "$shots/$2.diff.png"
 }
@@ -130,20 +133,6 @@ matching_shot() {  # window file golden pixels timeout-seconds
     sleep 0.25
     i=$((i + 1))
   done
-}
-
-# Screenshots of window $1 into $2 until two in a row are alike, for at most $3 seconds.
-settled_shot() {  # window file timeout-seconds
-  local i=0
-  import -silent -window "$1" "$2.prev.png" || fail "no screenshot"
-  while [ $i -lt $(($3 * 2)) ]; do
-    sleep 0.5
-    import -silent -window "$1" "$2" || fail "no screenshot"
-    [ "$(compare -metric AE "$2.prev.png" "$2" null: 2>&1)" = 0 ] && break
-    cp "$2" "$2.prev.png"
-    i=$((i + 1))
-  done
-  rm -f "$2.prev.png"
 }
 
 # Picks the entry after the selected one in a drop-down list of the dialog at (x, y): a

@@ -116,18 +116,22 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
     list->SetFont(size);
     list->Invalidate();
     double itemWidth = 0, itemHeight = 0;
+    int droppedWhileOpen = -1;
     Script script(
       {{[] {
           const platform::Menu* menu = platform::testing::PopUpShown();
           return menu && platform::testing::MenuWindowOnScreen(menu);
         },
         [&] {
+          droppedWhileOpen = (int)SendMessage(H(list), CB_GETDROPPEDSTATE, 0, 0);
           EXPECT_TRUE(platform::testing::MenuItemTextSize(platform::testing::PopUpShown(), 1, &itemWidth, &itemHeight));
           EXPECT_TRUE(qmtest::XTest(size == 10 ? "key --delay 50 Down Down Return" : "key Escape"));
         }}},
       false);
     ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(list, 40, 13) + " click 1"));
     ASSERT_TRUE(qmtest::WaitFor([&] { return script.Done() && !platform::testing::PopUpShown(); }));
+    EXPECT_EQ(droppedWhileOpen, 1);
+    EXPECT_EQ(SendMessage(H(list), CB_GETDROPPEDSTATE, 0, 0), 0);
     const double listWidth = SashTextWidth("48000 Hz", size);
     EXPECT_GT(listWidth, 3 * size);
     EXPECT_NEAR(itemWidth, listWidth, 1.5) << "the open list's text is not in the list's font of " << size;
@@ -135,6 +139,11 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
   ASSERT_TRUE(qmtest::WaitFor([&] { return commandsOf(16, CBN_SELCHANGE) == 1; }));
   const int chosen = SASH_CB_GetCurSel(H(dlg), 16);
   EXPECT_GE(chosen, 0);
+  // Each opening is told, and each closing after the choice made in it.
+  std::vector<int> listCodes;
+  for (const Msg& m : rec.log)
+    if (m.msg == WM_COMMAND && (int)(m.w & 0xFFFF) == 16) listCodes.push_back((int)(m.w >> 16));
+  EXPECT_EQ(listCodes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP}));
 
   // The slider: a drag to the right end.
   ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(slider, 10, 12) + " mousedown 1 mousemove --window " +

@@ -62,6 +62,18 @@ inline std::string KIT_Utf8Shown(const std::string& text)
   return shown;
 }
 
+// The characters of shown text, as offsets into the bytes: each character is a valid
+// sequence or one byte that is not UTF-8 (KIT_Utf8Shown's rule). Offsets given are clamped
+// to n.
+// The length of the character that starts at byte at: 1 to 4, 0 at the end.
+size_t KIT_Utf8ShownCharLength(const char* text, size_t n, size_t at);
+// The start of the character that byte at lies in (at itself at a character's start).
+size_t KIT_Utf8ShownCharStart(const char* text, size_t n, size_t at);
+// The byte offset of character index chars (n past the last), and the reverse: the number
+// of characters before byte at, a character that at lies in counted whole.
+size_t KIT_Utf8ShownByteOffset(const char* text, size_t n, size_t chars);
+size_t KIT_Utf8ShownCharCount(const char* text, size_t n, size_t at);
+
 // Where to cut text (n bytes) to at most max bytes without splitting a valid UTF-8 sequence:
 // max, or the start of the sequence that max falls inside; n when the text is no longer.
 size_t KIT_Utf8CutLength(const char* text, size_t n, size_t max);

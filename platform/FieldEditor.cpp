@@ -28,6 +28,9 @@ struct Session
   GtkWidget* outer = nullptr;  // what sits in the overlay; nulled when GTK destroys it
   FieldEditor::Style style;
   FieldEditor::Client client;
+  // The text as the client holds it (what code set, then what the user's edits made): the
+  // editor shows it as KIT_Utf8Shown shows it, and offsets reported are offsets into it.
+  std::string model;
   bool settingByCode = false;
   guint pendingReport = 0;
   guint pendingFocusCheck = 0;
@@ -48,22 +51,20 @@ std::string TextOf(Session* s)
   return out;
 }
 
-size_t ByteOffset(const std::string& text, long chars)
+// Where a character offset of the field lies in the client's text, and the reverse: the
+// field shows each character of that text as one (a byte that is not UTF-8 included).
+size_t ModelOffset(const std::string& model, long chars)
 {
-  const char* p =
-    g_utf8_offset_to_pointer(text.c_str(), std::max(0L, std::min(chars, g_utf8_strlen(text.c_str(), -1))));
-  return (size_t)(p - text.c_str());
+  return KIT_Utf8ShownByteOffset(model.data(), model.size(), (size_t)std::max(0L, chars));
 }
 
-// The characters that the first bytes of text show as (KIT_Utf8Shown): where a byte offset
-// lies in the field.
-long CharOffset(const std::string& text, size_t bytes)
+long CharOffset(const std::string& model, size_t bytes)
 {
-  const std::string head = KIT_Utf8Shown(text.substr(0, std::min(bytes, text.size())));
-  return g_utf8_strlen(head.c_str(), -1);
+  return (long)KIT_Utf8ShownCharCount(model.data(), model.size(), bytes);
 }
 
-void SelectionOf(Session* s, const std::string& text, size_t* start, size_t* end)
+// The field's selection as offsets into the client's text.
+void SelectionOf(Session* s, size_t* start, size_t* end)
 {
   long a = 0, b = 0;
   if (!s->style.multiLine)
@@ -79,8 +80,8 @@ void SelectionOf(Session* s, const std::string& text, size_t* start, size_t* end
     gtk_text_buffer_get_selection_bounds(BufferOf(s), &ia, &ib);
     a = gtk_text_iter_get_offset(&ia), b = gtk_text_iter_get_offset(&ib);
   }
-  *start = ByteOffset(text, std::min(a, b));
-  *end = ByteOffset(text, std::max(a, b));
+  *start = ModelOffset(s->model, std::min(a, b));
+  *end = ModelOffset(s->model, std::max(a, b));
 }
 
 // Text set by code, with its selection; text that is not UTF-8 is shown as KIT_Utf8Shown
@@ -88,6 +89,7 @@ void SelectionOf(Session* s, const std::string& text, size_t* start, size_t* end
 void Show(Session* s, const std::string& given, size_t start, size_t end)
 {
   s->settingByCode = true;
+  s->model = given;
   const long a = CharOffset(given, start), b = CharOffset(given, end);
   const std::string text = KIT_Utf8Shown(given);
   if (!s->style.multiLine)
@@ -113,11 +115,13 @@ gboolean ReportChange(gpointer p)
   auto* s = static_cast<Session*>(p);
   s->pendingReport = 0;
   if (!Alive(s) || !s->client.changed) return G_SOURCE_REMOVE;
-  const std::string text = TextOf(s);
+  // The user's text is the client's from now on, as UTF-8.
+  s->model = TextOf(s);
   size_t a = 0, b = 0;
-  SelectionOf(s, text, &a, &b);
+  SelectionOf(s, &a, &b);
   Ref<View> keep(s->view);
-  // A copy: the client may end the editing, and with it the session, from the call.
+  // Copies: the client may end the editing, and with it the session, from the call.
+  const std::string text = s->model;
   const auto changed = s->client.changed;
   changed(text, a, b);
   return G_SOURCE_REMOVE;
@@ -132,12 +136,13 @@ void OnChanged(gpointer, gpointer p)
   s->pendingReport = g_idle_add_full(G_PRIORITY_HIGH_IDLE, ReportChange, s, nullptr);
 }
 
+// A move within a change not yet reported goes with that report.
 void OnSelectionMoved(Session* s)
 {
   if (s->settingByCode || s->pendingReport || !Alive(s) || !s->client.selected) return;
-  const std::string text = TextOf(s);
+  if (TextOf(s) != KIT_Utf8Shown(s->model)) return;
   size_t a = 0, b = 0;
-  SelectionOf(s, text, &a, &b);
+  SelectionOf(s, &a, &b);
   s->client.selected(a, b);
 }
 

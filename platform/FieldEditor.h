@@ -5,7 +5,10 @@
 // did and shows what code sets. One field is edited at a time; beginning another ends the
 // first. Used by the window layer's edit controls; any view with text to edit may use it.
 //
-// Offsets are byte offsets into the UTF-8 text. Main thread only.
+// Text given may hold bytes that are not UTF-8: the editor shows each as its Latin-1
+// character (KIT_Utf8Shown), and until the user changes the text, the offsets it reports
+// are offsets into the bytes given. What the user changed is reported as UTF-8, with
+// offsets into that. Offsets are byte offsets. Main thread only.
 #pragma once
 
 #include <cstddef>

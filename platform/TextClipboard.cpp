@@ -1,6 +1,7 @@
 // Clipboard text through GtkClipboard on a display, a process-local string without one.
 #include "platform/TextClipboard.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "platform/Display.h"
 
 #include <gtk/gtk.h>
@@ -20,13 +21,15 @@ bool& HasLocalText()
 }
 }  // namespace
 
-void SetClipboardText(const std::string& utf8)
+void SetClipboardText(const std::string& text)
 {
-  LocalText() = utf8;
+  // GTK and whoever pastes want UTF-8: the text as it is shown.
+  const std::string shown = KIT_Utf8Shown(text);
+  LocalText() = shown;
   HasLocalText() = true;
   if (!IsDisplayOpen()) return;
   GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_set_text(cb, utf8.c_str(), (gint)utf8.size());
+  gtk_clipboard_set_text(cb, shown.c_str(), (gint)shown.size());
   gtk_clipboard_store(cb);
 }
 

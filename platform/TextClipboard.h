@@ -9,7 +9,9 @@
 
 namespace platform {
 
-void SetClipboardText(const std::string& utf8);
+// Places text as it is shown (KIT_Utf8Shown: a byte that is not UTF-8 as its Latin-1
+// character), so the clipboard always holds UTF-8; the caller's bytes stay as they are.
+void SetClipboardText(const std::string& text);
 // False when the clipboard holds no text.
 bool GetClipboardText(std::string* utf8);
 

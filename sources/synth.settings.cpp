@@ -188,7 +188,9 @@ int Synth::saveConfig(int which)
   }
 
   if (which == kSaveAll) ok = saveControllerMap() && ok;
-  // The writes above wait for the batch: its save is the one that can fail.
+  // The writes above wait for the batch: its save is the one that can fail, and the reason
+  // named is its own (none when it set no errno).
+  errno = 0;
   ok = noteSettingsWrite(batch.Commit()) && ok;
   return ok ? 0 : -1;
 }

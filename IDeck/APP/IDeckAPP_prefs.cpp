@@ -3,9 +3,9 @@
 // the functions that fill its lists from the settings and the probed devices. OK restarts
 // the stream when the settings differ from the running stream's, Apply always, Cancel (and
 // a quit that ends the dialog) restores what was chosen when the dialog opened; while it is
-// open the host's own retries start the applied settings. Called by the main window's
-// Preferences command (IDeckAPP_mainwnd.cpp) and the restart timer (IDeckAPP_main.cpp).
-// Main thread only.
+// open the host's own retries start the applied settings and fill the lists again (after a
+// list that is open has closed). Called by the main window's Preferences command
+// (IDeckAPP_mainwnd.cpp) and the restart timer (IDeckAPP_main.cpp). Main thread only.
 #include <unistd.h>
 
 #include <cstdio>
@@ -278,6 +278,31 @@ Opening gOpening;
 // The dialog while it is open, and how deep its command handling runs now.
 HWND gOpenDialog = nullptr;
 int gCommandDepth = 0;
+// The host's refill of the lists, put off while one of them was open.
+bool gRefillPending = false;
+
+constexpr int kLists[] = {IDC_COMBO_AUDIO_DRIVER,   IDC_COMBO_AUDIO_IN_DEV, IDC_COMBO_AUDIO_OUT_DEV,
+                          IDC_COMBO_AUDIO_BUF_SIZE, IDC_COMBO_AUDIO_SR,     IDC_COMBO_AUDIO_IN_L,
+                          IDC_COMBO_AUDIO_IN_R,     IDC_COMBO_AUDIO_OUT_L,  IDC_COMBO_AUDIO_OUT_R,
+                          IDC_COMBO_MIDI_IN_DEV,    IDC_COMBO_MIDI_OUT_DEV, IDC_COMBO_MIDI_IN_CHAN,
+                          IDC_COMBO_MIDI_OUT_CHAN};
+
+// Whether one of the dialog's lists shows its items for the user to pick from now.
+bool AListIsOpen(HWND dlg)
+{
+  for (int id : kLists)
+    if (Combo(dlg, id, CB_GETDROPPEDSTATE)) return true;
+  return false;
+}
+
+// Fills the lists again from the settings and devices as they are now. Not under an open
+// list: the item picked there is taken from the items shown, so the refill follows once the
+// list has closed (CBN_CLOSEUP, after the pick's CBN_SELCHANGE).
+void Refill(IDeckAPPHost& host, HWND dlg)
+{
+  gRefillPending = AListIsOpen(dlg);
+  if (!gRefillPending) host.PopulatePreferencesDialog(dlg);
+}
 
 std::string ReadFile(const char* path)
 {
@@ -482,6 +507,7 @@ void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
     default: break;
   }
   if (code == CBN_SELCHANGE) OnSelection(host, dlg, id);
+  if (code == CBN_CLOSEUP && gRefillPending) Refill(host, dlg);
 }
 
 }  // namespace
@@ -489,7 +515,11 @@ void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
 INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM)
 {
   IDeckAPPHost* host = sInstance.get();
-  if (msg == WM_DESTROY && gOpenDialog == hwnd) gOpenDialog = nullptr;
+  if (msg == WM_DESTROY && gOpenDialog == hwnd)
+  {
+    gOpenDialog = nullptr;
+    gRefillPending = false;
+  }
   if (!host) return 0;
   switch (msg)
   {
@@ -498,6 +528,7 @@ INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
       host->mTempState = host->mState;
       NoteOpening(*host);
       gOpenDialog = hwnd;
+      gRefillPending = false;
       return 1;
     case WM_COMMAND:
     {
@@ -523,7 +554,7 @@ bool RestartAudioAsApplied(IDeckAPPHost& host)
   IDeckAPPHost::CopyAudioSettings(cur, gOpening.applied);
   const bool running = host.RestartAudio();
   IDeckAPPHost::CopyAudioSettings(cur, edited);
-  if (running) host.PopulatePreferencesDialog(gOpenDialog);
+  if (running) Refill(host, gOpenDialog);
   return running;
 }
 

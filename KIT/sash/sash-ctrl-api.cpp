@@ -342,6 +342,7 @@ LRESULT ComboMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
     case CB_SETCURSEL: SASH_CB_SetCurSel(h, 0, (int)w); return 0;
     case CB_GETITEMDATA: return SASH_CB_GetItemData(h, 0, (int)w);
     case CB_SETITEMDATA: SASH_CB_SetItemData(h, 0, (int)w, l); return 0;
+    case CB_GETDROPPEDSTATE: return static_cast<SashComboControl*>(SASH_ViewOf(h))->IsDroppedDown() ? 1 : 0;
     default: return 0;
   }
 }

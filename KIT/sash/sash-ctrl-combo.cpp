@@ -108,8 +108,18 @@ int SashComboControl::PopUpList()
   }
   // The list shows its items in the control's font.
   menu->SetFontSize(m_fontSize);
+  m_dropped = true;
   const platform::Menu::Choice c = menu->PopUp(this, {0, Frame().h});
+  m_dropped = false;
   return c.menu ? c.index : -1;
+}
+
+void SashComboControl::DropDown(const std::function<void(int)>& choose)
+{
+  platform::Ref<View> keep(this);
+  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, CBN_DROPDOWN);
+  choose(m_items.empty() ? -1 : PopUpList());
+  if (View* t = SashTarget()) SASH_NotifyCommand(t, this, CBN_CLOSEUP);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -133,8 +143,7 @@ void Sash_vQuavermill_pub::UserSelected(int index)
 void Sash_vQuavermill_pub::MouseDown(const Event&)
 {
   if (!m_enabled || m_items.empty()) return;
-  platform::Ref<View> keep(this);
-  UserSelected(PopUpList());
+  DropDown([this](int chosen) { UserSelected(chosen); });
 }
 
 void Sash_vQuavermill_pub::KeyDown(const Event& e)
@@ -230,7 +239,6 @@ bool Sash_vQuavermill_cbox::ResignFirstResponder() { return GiveUpFieldFocus(m_e
 void Sash_vQuavermill_cbox::MouseDown(const Event& e)
 {
   if (!m_enabled) return;
-  platform::Ref<View> keep(this);
   const Point p = LocalPoint(e);
   if (p.x < Bounds().w - 24)
   {
@@ -238,11 +246,7 @@ void Sash_vQuavermill_cbox::MouseDown(const Event& e)
     Invalidate();
     return;
   }
-  View* t = SashTarget();
-  if (t) SASH_NotifyCommand(t, this, CBN_DROPDOWN);
-  const int chosen = m_items.empty() ? -1 : PopUpList();
-  SelectionDidChange(chosen);
-  if ((t = SashTarget())) SASH_NotifyCommand(t, this, CBN_CLOSEUP);
+  DropDown([this](int chosen) { SelectionDidChange(chosen); });
 }
 
 void Sash_vQuavermill_cbox::KeyDown(const Event& e)

@@ -2,6 +2,7 @@
 // clipboard keys and undo.
 #include "KIT/sash/sash-ctrl-edit.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "platform/Event.h"
 #include "platform/Keys.h"
 #include "platform/TextClipboard.h"
@@ -9,8 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsContinuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 
 // Printable text of a key press: no control characters, no command or option chords.
 bool TypedText(const platform::Event& e, std::string* out)
@@ -34,29 +33,18 @@ void SashTextEditor::SetText(const std::string& text)
 
 void SashTextEditor::SetSelection(size_t start, size_t end)
 {
-  auto fit = [&](size_t v) {
-    v = std::min(v, m_text.size());
-    while (v > 0 && v < m_text.size() && IsContinuation(m_text[v])) v--;
-    return v;
-  };
-  m_anchor = fit(start);
-  m_caret = fit(end);
+  m_anchor = CharStart(start);
+  m_caret = CharStart(end);
 }
 
-size_t SashTextEditor::PrevChar(size_t at) const
-{
-  if (at == 0) return 0;
-  at--;
-  while (at > 0 && IsContinuation(m_text[at])) at--;
-  return at;
-}
+// Characters as the text shows them: a byte that is not UTF-8 is one of its own.
+size_t SashTextEditor::CharStart(size_t at) const { return KIT_Utf8ShownCharStart(m_text.data(), m_text.size(), at); }
+
+size_t SashTextEditor::PrevChar(size_t at) const { return at == 0 ? 0 : CharStart(std::min(at, m_text.size()) - 1); }
 
 size_t SashTextEditor::NextChar(size_t at) const
 {
-  if (at >= m_text.size()) return m_text.size();
-  at++;
-  while (at < m_text.size() && IsContinuation(m_text[at])) at++;
-  return at;
+  return at >= m_text.size() ? m_text.size() : at + KIT_Utf8ShownCharLength(m_text.data(), m_text.size(), at);
 }
 
 size_t SashTextEditor::LineStart(size_t at) const

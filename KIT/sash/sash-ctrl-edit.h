@@ -1,8 +1,10 @@
 // The editing model behind the layer's text fields, text views and combo boxes: the text
-// (UTF-8), a selection kept as anchor and caret, typing, deleting, caret movement, the
+// (UTF-8 as typed), a selection kept as anchor and caret, typing, deleting, caret movement, the
 // clipboard keys and undo. Controls feed it their key events and redraw from it.
 //
-// Offsets are byte offsets that always sit on character boundaries.
+// Offsets are byte offsets that always sit on character boundaries. The text holds bytes as
+// given: where they are not UTF-8, each such byte is a character of its own, shown as its
+// Latin-1 character (KIT_Utf8Shown) and copied to the clipboard as shown.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,7 @@ public:
   KeyResult HandleKey(const platform::Event& e, bool editable);
 
 private:
+  size_t CharStart(size_t at) const;
   size_t PrevChar(size_t at) const;
   size_t NextChar(size_t at) const;
   size_t LineStart(size_t at) const;
@@ -66,6 +69,6 @@ private:
 };
 
 // The text clipboard the editors use: the desktop's clipboard on a display, else one kept
-// by the process.
+// by the process. Text is placed there as it is shown (valid UTF-8) and comes back as UTF-8.
 void SASH_SetClipboardText(const std::string& text);
 bool SASH_GetClipboardText(std::string* text);

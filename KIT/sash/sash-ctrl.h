@@ -21,6 +21,7 @@
 #include "KIT/sash/sash-wnd.h"
 #include "platform/Keys.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@
 #define CB_SETCURSEL 334
 #define CB_GETITEMDATA 336
 #define CB_SETITEMDATA 337
+#define CB_GETDROPPEDSTATE 343
 #define CB_FINDSTRINGEXACT 344
 #define CB_ERR (-1)
 #define TBM_GETPOS 1024
@@ -401,13 +403,22 @@ public:
   virtual void RemoveAllItems();
   virtual INT_PTR ItemData(int index) const;
   virtual void SetItemData(int index, INT_PTR data);
+  // Whether the item list is popped up now (CB_GETDROPPEDSTATE).
+  bool IsDroppedDown() const { return m_dropped; }
 
 protected:
   // Pops the item list up as a menu and answers the item chosen (-1 dismissed).
   int PopUpList();
+  // Tells the target that the list opens (CBN_DROPDOWN), pops it up, hands the item chosen
+  // to choose (-1 dismissed) and tells the target that it closed (CBN_CLOSEUP): a choice is
+  // reported while the items are still those the user saw.
+  void DropDown(const std::function<void(int)>& choose);
   int m_style = 0;
   std::vector<SashComboItem> m_items;
   int m_selected = -1;
+
+private:
+  bool m_dropped = false;
 };
 
 // A drop-down list: a pop-up button that shows the selected item.

@@ -1,9 +1,15 @@
 // The instrument's settings file: created when missing, read at construction, written key by
 // key and as a whole, surviving a restart of the instrument, and read safely when damaged.
 // Failed writes are reported and leave the old file whole.
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -376,6 +382,74 @@ TEST_F(SettingsTest, SavesIntoAVanishedFolderReportFailure)
   KIT_String f("/y");
   EXPECT_FALSE(plug->storeProgramPath(&f));
   EXPECT_FALSE(qmstate::fs::exists(home.SettingsFolder()));
+}
+
+// A save that fails names the reason of the write that failed, whatever errno held before
+// it; a failure that sets no errno names none. Each write fails for root too.
+TEST_F(SettingsTest, AFailedSaveNamesTheReasonOfItsOwnFailure)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<std::function<void()>()> fail;  // makes the writes fail; answers the undo
+    const char* reason;
+  };
+  const Case cases[] = {
+    {"the folder replaced by a file",
+     [&] {
+       qmstate::fs::remove_all(home.SettingsFolder());
+       WriteFile(home.SettingsFolder(), "in the way");
+       return [&] {
+         qmstate::fs::remove(home.SettingsFolder());
+         qmstate::fs::create_directories(home.SettingsFolder());
+       };
+     },
+     "Not a directory"},
+    {"a file size limit",
+     [] {
+       static rlimit old;
+       getrlimit(RLIMIT_FSIZE, &old);
+       const rlimit small = {16, old.rlim_max};
+       signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+       setrlimit(RLIMIT_FSIZE, &small);
+       return [] {
+         setrlimit(RLIMIT_FSIZE, &old);
+         signal(SIGXFSZ, SIG_DFL);
+       };
+     },
+     "File too large"},
+    {"more files held by others than the ini layer holds at once (no errno)",
+     [&] {
+       auto held = std::make_shared<std::vector<std::unique_ptr<SASH_IniBatch>>>();
+       for (int i = 0; i < 40; ++i)
+         held->push_back(
+           std::make_unique<SASH_IniBatch>((home.Root() + "/other" + std::to_string(i) + ".ini").c_str()));
+       return [held] { held->clear(); };
+     },
+     "it could not be written"},
+  };
+  const auto plug = startWith(nullptr);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    plug->setMidiThru(true);
+    std::vector<std::pair<int, std::string>> saves;  // looked at once the writes work again
+    const auto undo = c.fail();
+    for (int which : {Synth::kSaveAll, Synth::kSaveMidiThru})
+    {
+      errno = EACCES;  // what an earlier call left
+      const int result = plug->saveConfig(which);
+      saves.emplace_back(result, plug->lastSettingsError());
+    }
+    undo();
+    for (const auto& [result, reason] : saves)
+    {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(reason, c.reason);
+    }
+    plug->setMidiThru(false);
+    EXPECT_EQ(plug->saveConfig(Synth::kSaveAll), 0);
+  }
 }
 
 TEST_F(SettingsTest, AFolderThatCannotBeMadeLeavesTheDefaults)

@@ -1,10 +1,11 @@
-// The Preferences dialog without a display, on a JACK server of the test's own: what its
-// lists show for the server's devices and ports, OK, Cancel and Apply (which restart the
-// stream and write the settings file, or not), the sample rates both devices offer, the
-// channel lists, a stored device that is gone, a MIDI port that is gone falling back to
-// "off", a quit that ends the dialog as its Cancel does, the host's retries while it is
-// open (the applied settings) and after it found no server, and "Config..." starting a
-// set-up tool. Also the main window's menu bar and the application's resource records.
+// The Preferences dialog (without a display but for one case), on a JACK server of the
+// test's own: what its lists show for the server's devices and ports, OK, Cancel and Apply
+// (which restart the stream and write the settings file, or not), the sample rates both
+// devices offer, the channel lists, a stored device that is gone, a MIDI port that is gone
+// falling back to "off", a quit that ends the dialog as its Cancel does, the host's retries
+// while it is open (the applied settings; an open list, on the X server, filled again once
+// closed) and after it found no server, and "Config..." starting a set-up tool. Also the
+// main window's menu bar and the application's resource records.
 //
 // Sections: helpers and the fixture · device and port lists · OK, Cancel and Apply ·
 // devices and ports that are gone · sample rates and channels · the set-up tool · the main
@@ -32,9 +33,13 @@
 #include "common/jack_server.h"
 #include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
+#include "common/x11_window.h"
 #include "platform/Application.h"
+#include "platform/Menu.h"
 #include "platform/RunLoop.h"
+#include "platform/Testing.h"
 #include "platform/Window.h"
+#include "sash/input_script.h"
 #include "test_host_support.h"
 
 using ideck::IDeckAPPHost;
@@ -489,6 +494,57 @@ TEST_F(PreferencesTest, TheHostsRetryStartsTheAppliedSettingsNotTheEditedOnes)
     EXPECT_EQ(Settings(), fileBefore);
     IDeckAPPHost::sInstance.reset();
   }
+}
+
+// The host's retry brings a lost stream back while one of the lists is open (its real pop-up
+// on the X server): the open list keeps the items the user sees, so the pick takes the entry
+// picked, and the lists are filled again once it has closed. Real clicks through XTEST.
+TEST_F(PreferencesTest, AnOpenListIsFilledAgainOnceClosedX11)
+{
+  QM_REQUIRE_DISPLAY();
+  WriteSettings("");
+  IDeckAPPHost& host = StartHost();
+  HWND dlg = OpenModeless();
+  ShowWindow(dlg, SW_SHOW);
+  platform::View* list = SASH_ViewOf(GetDlgItem(dlg, IDC_COMBO_MIDI_IN_CHAN));
+  ASSERT_NE(list, nullptr);
+  // An entry no refill makes: it goes with the first refill.
+  Combo(dlg, IDC_COMBO_MIDI_IN_CHAN, CB_ADDSTRING, 0, (LPARAM) "(shown)");
+  const std::vector<std::string> shown = Entries(dlg, IDC_COMBO_MIDI_IN_CHAN);
+  ASSERT_EQ(shown.size(), 18u);
+  // As a stream whose server went away: no longer running.
+  host.CloseAudio();
+
+  std::vector<std::string> whileOpen;
+  LRESULT dropped = -1;
+  sashtest::Script script(
+    {{[] {
+        const platform::Menu* menu = platform::testing::PopUpShown();
+        return menu && platform::testing::MenuWindowOnScreen(menu);
+      },
+      [&] {
+        dropped = Combo(dlg, IDC_COMBO_MIDI_IN_CHAN, CB_GETDROPPEDSTATE);
+        // The host's retry, as its timer runs it while the list is open.
+        EXPECT_TRUE(RestartAudioAsApplied(host));
+        whileOpen = Entries(dlg, IDC_COMBO_MIDI_IN_CHAN);
+        int x = 0, y = 0;
+        ASSERT_TRUE(platform::testing::MenuItemOnScreen(platform::testing::PopUpShown(), 3, &x, &y));
+        EXPECT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+      }}},
+    false);
+  int x = 0, y = 0;
+  ASSERT_TRUE(qmtest::WaitFor([&] { return platform::testing::ViewPointOnScreen(list, {20, 9}, &x, &y); }));
+  ASSERT_TRUE(qmtest::XTest("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+  ASSERT_TRUE(WaitFor([&] { return script.Done() && !platform::testing::PopUpShown(); }));
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(whileOpen, shown);
+  EXPECT_TRUE(host.IsAudioRunning());
+  // The pick is the entry picked, and the lists are the host's again.
+  EXPECT_EQ(host.GetState().mMidiInChan, 3);
+  EXPECT_EQ(Entries(dlg, IDC_COMBO_MIDI_IN_CHAN).size(), 17u);
+  EXPECT_EQ(Selected(dlg, IDC_COMBO_MIDI_IN_CHAN), "3");
+  EXPECT_EQ(Combo(dlg, IDC_COMBO_MIDI_IN_CHAN, CB_GETDROPPEDSTATE), 0);
+  DestroyWindow(dlg);
 }
 
 // Apply, OK and Cancel that find no server say that the sound then starts by itself: the

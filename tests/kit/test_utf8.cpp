@@ -1,9 +1,10 @@
-// Text as it is shown (KIT_Utf8Shown) and cuts that split no character (KIT_Utf8CutLength):
-// tables of valid UTF-8, Latin-1 bytes, stray and overlong forms, surrogates, sequences cut
-// short, and the NUL that ends a text.
+// Text as it is shown (KIT_Utf8Shown), its characters as offsets into the bytes, and cuts
+// that split no character (KIT_Utf8CutLength): tables of valid UTF-8, Latin-1 bytes, stray
+// and overlong forms, surrogates, sequences cut short, and the NUL that ends a text.
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,53 @@ TEST(Utf8Shown, AnyBytesShowAsUtf8)
     for (char c : shown)
       if ((unsigned char)c < 0x80) shownAscii += c;
     ASSERT_EQ(shownAscii, ascii) << round;
+  }
+}
+
+// Where the shown characters start in the bytes: each valid sequence is one, each byte that
+// is not UTF-8 another (a stray continuation byte too, which a caret must not skip).
+TEST(Utf8Shown, CharactersAsOffsetsIntoTheBytes)
+{
+  struct Case
+  {
+    const char* text;
+    std::vector<size_t> starts;  // of every character, then the end
+  };
+  const Case cases[] = {
+    {"abc", {0, 1, 2, 3}},
+    {"Caf\xe9 b", {0, 1, 2, 3, 4, 5, 6}},
+    {"x\xb0\xc3\xa9\xff", {0, 1, 2, 4, 5}},  // a stray continuation byte, é, a Latin-1 byte
+    {"\xa9\xa9", {0, 1, 2}},
+    {"\xe2\x82\xac\x82", {0, 3, 4}},  // € and a continuation byte beyond its sequence
+    {"\xf0\x9f\x8e\xb9!", {0, 4, 5}},
+    {"\xe2\x82x", {0, 1, 2, 3}},  // a sequence cut short is a byte each
+    {"\xc0\xaf", {0, 1, 2}},  // an overlong form too
+    {"", {0}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    const size_t n = strlen(c.text);
+    const size_t chars = c.starts.size() - 1;
+    for (size_t i = 0; i < chars; ++i)
+    {
+      EXPECT_EQ(KIT_Utf8ShownCharLength(c.text, n, c.starts[i]), c.starts[i + 1] - c.starts[i]);
+      EXPECT_EQ(KIT_Utf8ShownByteOffset(c.text, n, i), c.starts[i]);
+      for (size_t at = c.starts[i]; at < c.starts[i + 1]; ++at)
+      {
+        EXPECT_EQ(KIT_Utf8ShownCharStart(c.text, n, at), c.starts[i]) << "byte " << at;
+        EXPECT_EQ(KIT_Utf8ShownCharCount(c.text, n, at), at == c.starts[i] ? i : i + 1) << "byte " << at;
+      }
+    }
+    EXPECT_EQ(KIT_Utf8ShownByteOffset(c.text, n, chars), n);
+    EXPECT_EQ(KIT_Utf8ShownByteOffset(c.text, n, chars + 5), n);
+    EXPECT_EQ(KIT_Utf8ShownCharCount(c.text, n, n + 5), chars);
+    EXPECT_EQ(KIT_Utf8ShownCharStart(c.text, n, n), n);
+    EXPECT_EQ(KIT_Utf8ShownCharLength(c.text, n, n), 0u);
+    // As many characters as the shown text has.
+    size_t shownChars = 0;
+    for (char b : KIT_Utf8Shown(std::string(c.text))) shownChars += ((unsigned char)b & 0xC0) != 0x80;
+    EXPECT_EQ(shownChars, chars);
   }
 }
 

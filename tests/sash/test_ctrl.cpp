@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace sashtest;
 using platform::Event;
 using Kind = Sash_vQuavermill_button::Kind;
@@ -233,6 +236,61 @@ TEST(SashTextField, LabelsReadOnlyFieldsAndMultiByteText)
   EXPECT_FALSE(IsWindowEnabled(H(f)));
   EXPECT_NE(d.top.window->FirstResponder(), f);
   for (const auto& c : d.Commands()) EXPECT_FALSE(c.first == 2 && c.second == EN_CHANGE);
+}
+
+// Text that is not UTF-8 (a name from an older tool) edits as it shows: each such byte is a
+// character of its own for the caret, selection and deleting keys; copy and cut put the
+// selection on the clipboard as shown, in UTF-8, and leave the other bytes as they were.
+TEST(SashTextField, TextThatIsNotUtf8EditsAsItShows)
+{
+  struct Case
+  {
+    const char* name;
+    const char* text;
+    std::vector<int> keys;  // key codes (plus kShifted with Shift), the caret at the end
+    char command;  // 'c' or 'x' after the keys, 0 none
+    const char* wantText;
+    size_t selStart, selEnd;
+    const char* wantClip;  // null: not looked at
+  };
+  const int kShifted = 1000;
+  const int kLeftShifted = kLeft + kShifted;
+  const Case cases[] = {
+    {"Backspace takes one stray byte", "x\xb0\xb0", {kBackspace}, 0, "x\xb0", 2, 2, nullptr},
+    {"Left steps over one Latin-1 byte", "a\xa9\xa9!", {kLeft, kLeft, kBackspace}, 0, "a\xa9!", 1, 1, nullptr},
+    {"a stray byte copied", "\xa9 2024", {kHome, kRight + kShifted}, 'c', "\xa9 2024", 0, 1, "\xc2\xa9"},
+    {"a Latin-1 letter cut", "Caf\xe9 ab", {kLeft, kLeft, kLeft, kLeftShifted}, 'x', "Caf ab", 3, 3, "\xc3\xa9"},
+    {"UTF-8", "na\xc3\xafve", {kLeftShifted, kLeftShifted, kLeftShifted}, 'c', "na\xc3\xafve", 2, 6, "\xc3\xafve"},
+  };
+  CtrlDialog d;
+  auto* f = d.Add(new Sash_vQuavermill_textfield({10, 10, 150, 20}), 3);
+  d.Click(f, 5, 10);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SetDlgItemText(d.Dlg(), 3, c.text);
+    SASH_SetClipboardText("(before)");
+    for (int key : c.keys) d.Key(key % kShifted, "", key >= kShifted ? (unsigned)Event::kShift : 0u);
+    if (c.command) d.Command(c.command);
+    EXPECT_EQ(f->GetSashText(), c.wantText);
+    EXPECT_EQ(f->Editor().SelStart(), c.selStart);
+    EXPECT_EQ(f->Editor().SelEnd(), c.selEnd);
+    std::string clip;
+    ASSERT_TRUE(SASH_GetClipboardText(&clip));
+    EXPECT_EQ(clip, c.wantClip ? c.wantClip : "(before)");
+  }
+  // Pasting what was copied puts in the text as it was shown; the bytes before it stay.
+  SetDlgItemText(d.Dlg(), 3, "Caf\xe9");
+  d.Command('a');
+  d.Command('c');
+  d.Key(kRight);
+  d.Type(" ");
+  d.Command('v');
+  EXPECT_EQ(f->GetSashText(), "Caf\xe9 Caf\xc3\xa9");
+  // Undo brings the bytes back as they were.
+  d.Command('z');
+  d.Command('z');
+  EXPECT_EQ(f->GetSashText(), "Caf\xe9");
 }
 
 TEST(SashTextView, SelectionScrollAndReplaceMessages)

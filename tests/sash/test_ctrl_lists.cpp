@@ -185,15 +185,18 @@ TEST(SashCombo, UserChoicesReportOnce)
   SASH_CB_SetCurSel(d.Dlg(), 6, 1);
   EXPECT_TRUE(d.Commands().empty());
 
-  // The drop-down list: the user picks item 2 from the pop-up.
+  // The drop-down list: the user picks item 2 from the pop-up, reported before its closing.
   platform::testing::SetMenuAnswer(2);
   d.Click(pub, 20, 9);
   EXPECT_EQ(SASH_CB_GetCurSel(d.Dlg(), 5), 2);
-  // A dismissed pop-up changes and reports nothing.
+  // A dismissed pop-up changes nothing: only its opening and closing are told.
   platform::testing::SetMenuAnswer(-1);
   d.Click(pub, 20, 9);
   EXPECT_EQ(SASH_CB_GetCurSel(d.Dlg(), 5), 2);
-  EXPECT_EQ(d.Commands(), (std::vector<std::pair<int, int>>{{5, CBN_SELCHANGE}}));
+  EXPECT_EQ(d.Commands(),
+            (std::vector<std::pair<int, int>>{
+              {5, CBN_DROPDOWN}, {5, CBN_SELCHANGE}, {5, CBN_CLOSEUP}, {5, CBN_DROPDOWN}, {5, CBN_CLOSEUP}}));
+  EXPECT_EQ(SendMessage(H(pub), CB_GETDROPPEDSTATE, 0, 0), 0);
 
   // The combo box: its arrow opens the list; choosing the remembered item reports nothing.
   d.rec.log.clear();

@@ -3,7 +3,8 @@
 // undo, a choice from a drop-down list's pop-up menu (its items in the list's own font), a
 // slider drag, a tab switch, radio buttons and a check box. The notifications and the
 // resulting state are checked, and the window as the server shows it is compared with a
-// golden picture. Skipped without a display.
+// golden picture. Also copy and cut of text that is not UTF-8, read from the X clipboard by
+// another client. Skipped without a display.
 #include "KIT/sash/sash-ctrl-draw.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-misc.h"
@@ -14,6 +15,7 @@
 #include "platform/Testing.h"
 #include "platform/Window.h"
 #include "wnd_fixture.h"
+#include "xinput/alongside.h"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +116,22 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
     list->SetFont(size);
     list->Invalidate();
     double itemWidth = 0, itemHeight = 0;
+    int droppedWhileOpen = -1;
     Script script(
       {{[] {
           const platform::Menu* menu = platform::testing::PopUpShown();
           return menu && platform::testing::MenuWindowOnScreen(menu);
         },
         [&] {
+          droppedWhileOpen = (int)SendMessage(H(list), CB_GETDROPPEDSTATE, 0, 0);
           EXPECT_TRUE(platform::testing::MenuItemTextSize(platform::testing::PopUpShown(), 1, &itemWidth, &itemHeight));
           EXPECT_TRUE(qmtest::XTest(size == 10 ? "key --delay 50 Down Down Return" : "key Escape"));
         }}},
       false);
     ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(list, 40, 13) + " click 1"));
     ASSERT_TRUE(qmtest::WaitFor([&] { return script.Done() && !platform::testing::PopUpShown(); }));
+    EXPECT_EQ(droppedWhileOpen, 1);
+    EXPECT_EQ(SendMessage(H(list), CB_GETDROPPEDSTATE, 0, 0), 0);
     const double listWidth = SashTextWidth("48000 Hz", size);
     EXPECT_GT(listWidth, 3 * size);
     EXPECT_NEAR(itemWidth, listWidth, 1.5) << "the open list's text is not in the list's font of " << size;
@@ -133,6 +139,11 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
   ASSERT_TRUE(qmtest::WaitFor([&] { return commandsOf(16, CBN_SELCHANGE) == 1; }));
   const int chosen = SASH_CB_GetCurSel(H(dlg), 16);
   EXPECT_GE(chosen, 0);
+  // Each opening is told, and each closing after the choice made in it.
+  std::vector<int> listCodes;
+  for (const Msg& m : rec.log)
+    if (m.msg == WM_COMMAND && (int)(m.w & 0xFFFF) == 16) listCodes.push_back((int)(m.w >> 16));
+  EXPECT_EQ(listCodes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP}));
 
   // The slider: a drag to the right end.
   ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + at(slider, 10, 12) + " mousedown 1 mousemove --window " +
@@ -159,6 +170,54 @@ TEST(SashControlsX11, EveryControlDrivenByRealInput)
   }));
   EXPECT_TRUE(qmtest::MatchesGolden(*shot, "sash", "controls_dialog", 16, 400));
   DestroyWindow(win);
+}
+
+// Copy and cut in a combo box's own text keys put the selection on the desktop's clipboard
+// as it is shown, a byte that is not UTF-8 as its Latin-1 character: another client reads
+// UTF-8. The name keeps its bytes; a paste puts in what was shown.
+TEST(SashControlsX11, CopyAndCutPutTheTextAsShownOnTheClipboard)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  ShownDialog d(100, 300, 300, 80);
+  auto* combo = Put(d.dlg.get(), new Sash_vQuavermill_cbox({10, 20, 260, 22}), 21);
+  ASSERT_TRUE(d.Show());
+  const std::string xid = d.Xid();
+  const platform::Point p = combo->ConvertPointToView({40, 11}, d.dlg.get());
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid + " mousemove --window " + xid + " " +
+                            std::to_string((int)p.x) + " " + std::to_string((int)p.y) + " click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return d.window->FirstResponder() == combo; }));
+
+  struct Case
+  {
+    const char* name;
+    const char* text;
+    const char* keys;  // the last one shows that the keys before it were taken
+    const char* clip;  // what another client reads
+    const char* after;  // the combo box's text afterwards
+    size_t caret;
+  };
+  const Case cases[] = {
+    {"a Latin-1 name copied", "Caf\xe9", "ctrl+a ctrl+c Home", "Caf\xc3\xa9", "Caf\xe9", 0},
+    {"stray bytes among UTF-8", "\xb0 \xc3\xa9t\xe9", "ctrl+a ctrl+c Home", "\xc2\xb0 \xc3\xa9t\xc3\xa9",
+     "\xb0 \xc3\xa9t\xe9", 0},
+    {"one byte cut", "x\xffy", "End Left shift+Left ctrl+x", "\xc3\xbf", "xy", 1},
+    {"pasted back as shown", "Caf\xe9", "ctrl+a ctrl+c End space ctrl+v", "Caf\xc3\xa9", "Caf\xe9 Caf\xc3\xa9", 10},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SetDlgItemText(d.Dlg(), 21, c.text);
+    ASSERT_TRUE(qmtest::XTest(std::string("key --delay 30 ") + c.keys));
+    ASSERT_TRUE(qmtest::WaitFor([&] {
+      const SashTextEditor& e = combo->Editor();
+      return combo->GetSashText() == c.after && e.SelStart() == c.caret && e.SelEnd() == c.caret;
+    }))
+      << combo->GetSashText();
+    std::string read;
+    ASSERT_EQ(RunAlongside("/usr/bin/xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, &read), 0);
+    EXPECT_EQ(read, c.clip);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // set by code shows in the editor without a notification; one undo takes back one user
 // action; the window's menu key equivalents still work while the field has the keyboard;
 // leaving the field takes the editor away. A multi-line edit field gets a real GtkTextView
-// the same way. Skipped without a display.
+// the same way. Text that is not UTF-8 shows as its Latin-1 characters, its selections
+// reaching the field as offsets into its bytes. Skipped without a display.
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg-tmpl.h"
 #include "KIT/sash/sash-menu.h"
@@ -105,6 +106,54 @@ TEST(SashFieldEditorX11, RealEntryEditsTheFieldAndReportsOnlyTheUser)
   EXPECT_EQ(edit->GetSashText(), "tempo2");
   DestroyWindow(win);
   DestroyMenu(bar);
+}
+
+// Text that is not UTF-8 shows each such byte as a character of its own. Before any edit the
+// field holds the bytes as code gave them, so the selections made in the editor reach it as
+// offsets into those bytes, from the caret or selection that code set; nothing is changed
+// or reported.
+TEST(SashFieldEditorX11, SelectionsOfTextThatIsNotUtf8AreOffsetsIntoItsBytes)
+{
+  QM_REQUIRE_DISPLAY();
+  Recorder rec;
+  ShownDialog d(100, 300, 300, 120);
+  platform::Ref<Sash_vQuavermill_textfield> edit(new Sash_vQuavermill_textfield({20, 20, 240, 26}));
+  edit->SetTag(15);
+  edit->SetSashTarget(d.dlg.get());
+  d.dlg->AddSubview(edit.get());
+  ASSERT_TRUE(d.Show());
+  const std::string xid = d.Xid();
+  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid + " mousemove --window " + xid + " 40 33 click 1"));
+  ASSERT_TRUE(qmtest::WaitFor([&] { return Notes(rec, 15, EN_SETFOCUS) == 1; }));
+
+  struct Case
+  {
+    const char* name;
+    const char* text;
+    size_t codeStart, codeEnd;  // the selection code sets
+    const char* keys;
+    size_t start, end;  // the field's selection afterwards
+  };
+  const Case cases[] = {
+    {"a Latin-1 letter", "Caf\xe9 bar", 8, 8, "Left Left Left Left shift+Left", 3, 4},
+    {"a stray byte, digits and UTF-8", "\xa9 2024 \xc3\x98rsted", 0, 0, "shift+Right shift+Right", 0, 2},
+    {"from a selection code set", "x\xb0\xc3\xa9\xff!", 1, 2, "shift+Right shift+Right", 1, 5},
+    {"back over a Latin-1 byte", "x\xb0\xc3\xa9\xff!", 6, 6, "Left shift+Left shift+Left", 2, 5},
+    {"UTF-8 only", "na\xc3\xafve", 0, 0, "Right shift+End", 1, 6},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SetDlgItemText(d.Dlg(), 15, c.text);
+    edit->Editor().SetSelection(c.codeStart, c.codeEnd);
+    platform::FieldEditor::SetText(edit.get(), edit->GetSashText(), c.codeStart, c.codeEnd);
+    ASSERT_TRUE(qmtest::XTest(std::string("key --delay 30 ") + c.keys));
+    EXPECT_TRUE(
+      qmtest::WaitFor([&] { return edit->Editor().SelStart() == c.start && edit->Editor().SelEnd() == c.end; }))
+      << edit->Editor().SelStart() << ".." << edit->Editor().SelEnd();
+    EXPECT_EQ(edit->GetSashText(), c.text);
+  }
+  EXPECT_EQ(Notes(rec, 15, EN_CHANGE), 0);
 }
 
 TEST(SashFieldEditorX11, MultiLineFieldTakesLinesSelectionClipboardAndUndo)

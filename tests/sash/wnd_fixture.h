@@ -3,9 +3,11 @@
 #pragma once
 
 #include "KIT/sash/sash-wnd.h"
+#include "platform/Display.h"
 #include "platform/Window.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <ostream>
@@ -94,6 +96,34 @@ struct TopLevel
   ~TopLevel() { window->Close(); }
   HWND Win() const { return SASH_HandleOf(window.get()); }
   HWND Content() const { return SASH_HandleOf(content.get()); }
+};
+
+// A dialog view with the recording procedure in a modeless window of its own at a screen
+// frame, for windows the X server shows: Show() maps it and waits until it has been drawn.
+// The window is destroyed on scope exit.
+struct ShownDialog
+{
+  platform::Ref<Sash_vQuavermill_hwnd> dlg;
+  HWND win = nullptr;
+  platform::Window* window = nullptr;
+  ShownDialog(int x, int y, int w, int h)
+  {
+    dlg = Sash_vQuavermill_hwnd::InitChild(nullptr, nullptr, RecordingProc, 0);
+    SetWindowPos(H(dlg), nullptr, x, y, w, h, 0);
+    win = SASH_CreateModelessFrameForWindow(H(dlg), nullptr, 0);
+    window = SASH_WindowOf(win);
+  }
+  ~ShownDialog() { DestroyWindow(win); }
+  ShownDialog(const ShownDialog&) = delete;
+  ShownDialog& operator=(const ShownDialog&) = delete;
+  HWND Dlg() const { return H(dlg); }
+  bool Show()
+  {
+    ShowWindow(Dlg(), SW_SHOW);
+    return window && platform::RunUntil([this] { return window->PresentCount() > 0; }, 20000);
+  }
+  // The window's X id, for xdotool.
+  std::string Xid() const { return std::to_string(window->NativeId()); }
 };
 
 }  // namespace sashtest

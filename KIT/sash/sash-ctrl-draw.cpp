@@ -2,6 +2,7 @@
 // multi-line text, in the label font through the platform's text lines.
 #include "KIT/sash/sash-ctrl-draw.h"
 
+#include "KIT/KIT_Utf8.h"
 #include "platform/Font.h"
 
 #include <algorithm>
@@ -35,17 +36,14 @@ std::string Shown(const std::string& text, bool password)
 {
   if (!password) return text;
   std::string out;
-  for (char c : text)
-    if (((unsigned char)c & 0xC0) != 0x80) out += "\xE2\x80\xA2";
+  for (size_t i = 0; i < text.size(); i += KIT_Utf8ShownCharLength(text.data(), text.size(), i)) out += "\xE2\x80\xA2";
   return out;
 }
 
 size_t ShownOffset(const std::string& text, size_t offset, bool password)
 {
   if (!password) return offset;
-  size_t chars = 0;
-  for (size_t i = 0; i < offset && i < text.size(); i++) chars += ((unsigned char)text[i] & 0xC0) != 0x80;
-  return chars * 3;
+  return KIT_Utf8ShownCharCount(text.data(), text.size(), offset) * 3;
 }
 
 double WidthOf(const platform::Font& f, const std::string& text)
@@ -103,9 +101,9 @@ size_t SashOffsetAt(const std::string& text, double x, double size, bool passwor
   if (!f || x <= 0) return 0;
   size_t best = 0;
   double prev = 0;
-  for (size_t i = 1; i <= text.size(); i++)
+  for (size_t i = 0; i < text.size();)
   {
-    if (i < text.size() && ((unsigned char)text[i] & 0xC0) == 0x80) continue;
+    i += KIT_Utf8ShownCharLength(text.data(), text.size(), i);
     const double w = WidthOf(*f, Shown(text.substr(0, i), password));
     if (x < (prev + w) / 2) return best;
     best = i;

@@ -1,6 +1,7 @@
 // Standard controls other than the combo lists: buttons and radio groups, check state and
 // numbers, text fields with their editing keys, text views, sliders, tabs, progress bars,
 // boxes; what each answers, and that only what the user did is reported.
+#include "KIT/sash/sash-ctrl-draw.h"
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-gdi.h"
 #include "KIT/sash/sash-misc.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,35 @@ TEST(SashTextField, TextThatIsNotUtf8EditsAsItShows)
   d.Command('z');
   d.Command('z');
   EXPECT_EQ(f->GetSashText(), "Caf\xe9");
+}
+
+// A click in a field reaches every character as it shows, a byte that is not UTF-8 among
+// them, in plain and in password fields (a password shows a bullet for each character).
+TEST(SashTextField, ClicksFindEveryShownCharacter)
+{
+  struct Case
+  {
+    const char* text;
+    std::vector<size_t> starts;
+  };
+  const Case cases[] = {
+    {"x\xb0\xb0", {0, 1, 2, 3}},
+    {"Caf\xe9!", {0, 1, 2, 3, 4, 5}},
+    {"na\xc3\xafve", {0, 1, 2, 4, 5, 6}},
+  };
+  for (bool password : {false, true})
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.text) + (password ? " (password)" : ""));
+      const double width = 2 * SashTextWidth(password ? "\xe2\x80\xa2" : "W", 13) * std::strlen(c.text);
+      std::vector<size_t> found;
+      for (double x = 0.5; x < width; x += 0.5)
+      {
+        const size_t at = SashOffsetAt(c.text, x, 13, password);
+        if (found.empty() || found.back() != at) found.push_back(at);
+      }
+      EXPECT_EQ(found, c.starts);
+    }
 }
 
 TEST(SashTextView, SelectionScrollAndReplaceMessages)

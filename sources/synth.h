@@ -285,6 +285,7 @@ protected:
   std::vector<std::string> mPendingErrors;
   unsigned long mErrorTimer = 0;
   bool mShowingErrors = false;
+  int mIniNoticeHandler = 0;  // the settings files' notices, told with tellError
   // Written on the main thread only, read by processing.
   std::atomic<int> mControllerMap[kNumControllers];
   float mEditorScale = 0.5f;

@@ -73,9 +73,12 @@ TEST_F(BankDamage, OneByteDamagesAreRefusedWithEveryProgramKept)
     uint8_t value;
   };
   std::vector<Damage> damages;
-  for (int p = 0; p < 64; ++p)
+  for (int p = 0; p < 64; ++p) damages.push_back({"program " + std::to_string(p) + "'s flag cleared", FlagAt(p), 0});
+  // A state's version read wrongly frames the programs after it just as a flag does: the
+  // first, second, a middle and the last two programs stand for the others (each damage
+  // costs a read of the programs before it).
+  for (int p : {0, 1, 32, 62, 63})
   {
-    damages.push_back({"program " + std::to_string(p) + "'s flag cleared", FlagAt(p), 0});
     // 1201 (b1 04 00 00) becomes 945, a version without the bank-follow flag: one byte shorter.
     damages.push_back({"program " + std::to_string(p) + "'s state version made 945", VersionAt(p) + 1, 0x03});
     // A version from the future whose layout is not known: negative as an int32.

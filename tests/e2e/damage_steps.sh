@@ -24,11 +24,10 @@ damaged_bank() {  # out place value
   cmp -s "$bank" "$1" && fail "$1 is not damaged at $2"
 }
 
-# The number of lines of the application's terminal output ($work/app$run.err) holding the
-# text.
-said() { grep -cF -- "$1" "$work/app$run.err"; }
+# Exactly one line of the application's terminal output ($work/app$run.err) holds the text.
 said_once() {  # text what
-  [ "$(said "$1")" -eq 1 ] || fail "$2 was not said once on the terminal: $(tail -n 8 "$work/app$run.err")"
+  [ "$(grep -cF -- "$1" "$work/app$run.err")" -eq 1 ] ||
+    fail "$2 was not said once on the terminal: $(tail -n 8 "$work/app$run.err")"
 }
 
 # The copy kept of a damaged settings file holds its bytes as they were.

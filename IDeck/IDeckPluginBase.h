@@ -138,6 +138,9 @@ public:
   // after the bank, or -1 when the bank is incomplete or damaged, in which case the
   // slots, the current index and the live state are left as they were.
   virtual int UnserializePresets(const IByteChunk& chunk, int startPos);
+  // UnserializePresets of a bank that fills chunk from startPos to its end, as a bank file's
+  // payload does: a bank that ends anywhere else was misread and is refused the same way.
+  int UnserializeWholeBank(const IByteChunk& chunk, int startPos);
 
   // ---- programs
   int NPresets() const { return mPresets.GetSize(); }
@@ -291,6 +294,9 @@ private:
   bool ApplyFXPParams(const IByteChunk& file);
   bool ApplyFXBParams(const IByteChunk& file);
   int DoUnserializePresets(const IByteChunk& chunk, int startPos);
+  // Reads a bank chunk with the backup that undoes a failed read; with toTheEnd, a bank that
+  // does not end at the chunk's end fails.
+  int ApplyBankChunk(const IByteChunk& chunk, int startPos, bool toTheEnd);
 
   std::atomic<int> mPendingPreset{-1};
 };

@@ -273,12 +273,25 @@ bool IPluginBase::SerializePresets(IByteChunk& chunk) const
 
 int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
 {
-  if (NPresets() == 0) return startPos;
+  return ApplyBankChunk(chunk, startPos, false);
+}
+
+int IPluginBase::UnserializeWholeBank(const IByteChunk& chunk, int startPos)
+{
+  return ApplyBankChunk(chunk, startPos, true);
+}
+
+int IPluginBase::ApplyBankChunk(const IByteChunk& chunk, int startPos, bool toTheEnd)
+{
+  if (NPresets() == 0) return toTheEnd && startPos != chunk.Size() ? -1 : startPos;
   if (startPos < 0 || startPos > chunk.Size()) return -1;
   SlotBackup backup;
   if (!backup.Take(*this)) return -1;
   const int pos = DoUnserializePresets(chunk, startPos);
-  if (pos < 0 || !DoRestorePreset(mCurrentPresetIdx))
+  // Neither the programs nor their states carry lengths: a bank read with the wrong
+  // framing runs on into bytes that may happen to parse, and ends elsewhere.
+  const bool misread = toTheEnd && pos != chunk.Size();
+  if (pos < 0 || misread || !DoRestorePreset(mCurrentPresetIdx))
   {
     backup.Restore(*this);
     return -1;
@@ -593,8 +606,9 @@ bool IPluginBase::ApplyFXPChunk(IByteChunk& file)
 
   IByteChunk backup;
   if (!BackupState(backup)) return false;
+  // The state carries no length: one that does not end where the payload ends was misread.
   const int end = UnserializeState(file, start);
-  if (end < start)
+  if (end != file.Size())
   {
     RevertState(backup);
     return false;
@@ -639,12 +653,14 @@ bool IPluginBase::ApplyFXPParams(const IByteChunk& file)
 
 bool IPluginBase::ApplyFXBChunk(IByteChunk& file)
 {
-  int32_t payloadSize = 0;
+  // The bank holds one program for every slot, and its programs fill its payload.
+  int32_t nPrograms = -1, payloadSize = 0;
+  if (!GetBE32(file, 24, nPrograms) || nPrograms != NPresets()) return false;
   if (!GetBE32(file, kFXBProgramsStart, payloadSize) || !CutAfterPayload(file, kFXBHeaderSize, payloadSize))
     return false;
   const int start = PayloadStart(file, kFXBHeaderSize);
   if (start < 0) return false;
-  if (UnserializePresets(file, start) < 0) return false;
+  if (UnserializeWholeBank(file, start) < 0) return false;
   InformHostOfPresetChange();
   return true;
 }

@@ -509,7 +509,11 @@ bool SafeSave::Write(const void* data, size_t size)
   return true;
 }
 
-bool SafeSave::Commit()
+bool SafeSave::Commit() { return Finish(false); }
+
+bool SafeSave::CommitNew() { return Finish(true); }
+
+bool SafeSave::Finish(bool asNew)
 {
   if (!mFile)
   {
@@ -523,7 +527,7 @@ bool SafeSave::Commit()
   int closeResult = fclose(mFile);
   mFile = nullptr;
   if (!err && closeResult != 0) err = errno ? errno : EIO;
-  if (!err && rename(mTemp.c_str(), mFinal.c_str()) != 0) err = errno;
+  if (!err) err = asNew ? LinkAsNew() : (rename(mTemp.c_str(), mFinal.c_str()) != 0 ? errno : 0);
   if (err)
   {
     unlink(mTemp.c_str());
@@ -532,7 +536,7 @@ bool SafeSave::Commit()
     return false;
   }
   mTemp.clear();
-  // Make the rename itself durable; a folder that cannot be synced is no failure.
+  // Make the new name itself durable; a folder that cannot be synced is no failure.
   int dfd = open(ParentFolder(mFinal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0)
   {
@@ -540,6 +544,22 @@ bool SafeSave::Commit()
     close(dfd);
   }
   return true;
+}
+
+int SafeSave::LinkAsNew()
+{
+  // A link fails on a name that is taken, whatever is there, so nothing is ever replaced.
+  if (link(mTemp.c_str(), mTarget.c_str()) == 0)
+  {
+    unlink(mTemp.c_str());
+    return 0;
+  }
+  const int err = errno;
+  if (err != EPERM && err != ENOTSUP && err != EXDEV) return err;
+  // A file system without hard links: the name is checked first instead.
+  struct stat st;
+  if (lstat(mTarget.c_str(), &st) == 0) return EEXIST;
+  return rename(mTemp.c_str(), mTarget.c_str()) == 0 ? 0 : errno;
 }
 
 void SafeSave::Abandon()
@@ -558,18 +578,40 @@ void SafeSave::Abandon()
   errno = saved;
 }
 
+namespace {
+
+// Writes all of data to an opened save; a failed write abandons it, keeping its errno.
+bool WriteOrAbandon(SafeSave& save, const void* data, size_t size)
+{
+  if (save.Write(data, size)) return true;
+  int err = errno;
+  save.Abandon();
+  errno = err;
+  return false;
+}
+
+}  // namespace
+
 bool SaveFile(const std::string& path, const void* data, size_t size)
 {
   SafeSave save(path);
-  if (!save.Open()) return false;
-  if (!save.Write(data, size))
+  return save.Open() && WriteOrAbandon(save, data, size) && save.Commit();
+}
+
+bool SaveNewFile(const std::string& path, const void* data, size_t size, const std::string& modeOf)
+{
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0)
   {
-    int err = errno;
-    save.Abandon();
-    errno = err;
+    errno = EEXIST;
     return false;
   }
-  return save.Commit();
+  SafeSave save(path);
+  if (!save.Open()) return false;
+  if (!modeOf.empty() && stat(modeOf.c_str(), &st) == 0 && fchmod(fileno(save.Stream()), st.st_mode & 0664) != 0)
+  { /* the new file keeps 0644 under the umask */
+  }
+  return WriteOrAbandon(save, data, size) && save.CommitNew();
 }
 
 bool ReadFile(const std::string& path, size_t maxSize, const std::function<void*(size_t)>& resize)

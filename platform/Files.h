@@ -106,6 +106,9 @@ public:
   bool Write(const void* data, size_t size);
   // Finishes the save: flush, fsync, close and rename, each checked. False on any failure.
   bool Commit();
+  // Finishes the save as Commit does, but gives the file the target's name only when
+  // nothing has that name yet (a file, a folder, a link): false with EEXIST otherwise.
+  bool CommitNew();
   // Drops the temporary file; the target is untouched.
   void Abandon();
 
@@ -115,6 +118,10 @@ public:
   const std::string& TempPath() const { return mTemp; }
 
 private:
+  bool Finish(bool asNew);
+  // Links the finished temporary file to the target's own name; 0 or an errno.
+  int LinkAsNew();
+
   std::string mTarget;
   int mResolveError = 0;  // why the target's links lead to no file (mFinal is then "")
   std::string mFinal;
@@ -125,6 +132,10 @@ private:
 
 // Saves data to path with SafeSave in one call.
 bool SaveFile(const std::string& path, const void* data, size_t size);
+// Saves data as a new file at path, complete before it takes the name, never in place of
+// anything there: false with EEXIST when the name is taken. With modeOf, the new file has
+// the read and write permissions of the file there (none world-writable).
+bool SaveNewFile(const std::string& path, const void* data, size_t size, const std::string& modeOf = "");
 
 // Reading a file whole, the one way every file is read. Only a regular file is read
 // (symbolic links followed): a folder, a FIFO, a device or a socket is refused without

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ICanvas/ICanvas.h"
 #include "sources/quavermill.h"
 #include "sources/quavermill.menus.h"
 
@@ -163,7 +164,7 @@ bool Synth::loadFXBfromBlob(const void* data, int size)
     pos = kFXBHeaderSize + ideck::IByteChunk::kVersionHeaderSize;
     if (size < pos) return false;
   }
-  if (UnserializePresets(chunk, pos) < 0) return false;
+  if (UnserializeWholeBank(chunk, pos) < 0) return false;
   InformHostOfPresetChange();
   NoteBankUnchanged();
   return true;

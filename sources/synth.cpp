@@ -8,6 +8,7 @@
 #include "ICanvas/ICanvas.h"
 #include "IDeck/IDeckParameter.h"
 #include "IDeck/IDeckPaths.h"
+#include "KIT/sash/sash-ini.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -57,6 +58,9 @@ Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
   const std::string iniPath = platform::ConfigFolder() + "/TinderholmRavir/quavermill.ini";
   mIniPath.Set(iniPath.c_str());
   mProgramPath.Set(mHomePath.Get());
+  // A settings file saved without what could not be read of it (this one, or the host's) is
+  // told as the startup bank that does not load is.
+  mIniNoticeHandler = SASH_Ini_AddNoticeHandler([this](const std::string& text) { tellError(text); });
   prepareSettingsFile();
 
   mVoice.setHost(this);
@@ -65,6 +69,7 @@ Synth::Synth(const ideck::InstanceInfo& info, const ideck::Config& config)
 
 Synth::~Synth()
 {
+  SASH_Ini_RemoveNoticeHandler(mIniNoticeHandler);
   platform::RunLoop::RemoveTimer(mErrorTimer);
   MTS_DeregisterClient(mMTSClient);
   mMTSClient = nullptr;

@@ -122,7 +122,8 @@ public:
   // Whether copyPreset has copied a program that pastePreset can paste.
   bool hasCopiedPreset() const { return mCopyBuffer.Size() > 0; }
   // Loads a bank image held in memory (the bytes of an FXB file, or a bank chunk from
-  // offset 160); false, with the programs unchanged, when it does not load.
+  // offset 160, whose programs end where the image ends); false, with the programs
+  // unchanged, when it does not load.
   bool loadFXBfromBlob(const void* data, int size);
 
   // --- Tuning ---
@@ -284,6 +285,7 @@ protected:
   std::vector<std::string> mPendingErrors;
   unsigned long mErrorTimer = 0;
   bool mShowingErrors = false;
+  int mIniNoticeHandler = 0;  // the settings files' notices, told with tellError
   // Written on the main thread only, read by processing.
   std::atomic<int> mControllerMap[kNumControllers];
   float mEditorScale = 0.5f;

@@ -1,8 +1,10 @@
 // Private-profile settings files: a cache of parsed files, validated against the disk on
-// every call and written through with a safe save.
+// every call and written through with a safe save. The text itself is parsed and written in
+// sash-ini-parse.cpp; a file read only in part is kept beside itself before it is replaced
+// (sash-ini-damaged.cpp).
 //
-// Sections: limits and the unit's state · parsing · files and the cache · values and
-// names · reading · writing · the written form and the load count.
+// Sections: limits and the unit's state · files and the cache · values and names ·
+// reading · writing · the written form and the load count.
 #include "KIT/sash/sash-ini.h"
 
 #include <strings.h>
@@ -17,29 +19,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "KIT/KIT_AssocArray.h"
 #include "KIT/KIT_Mutex.h"
+#include "KIT/sash/sash-ini-damaged.h"
+#include "KIT/sash/sash-ini-parse.h"
 #include "KIT/sash/sash.h"
 #include "platform/Files.h"
 
 namespace {
 
-typedef KIT_StringKeyedArray<char*> IniSection;
-typedef KIT_StringKeyedArray<IniSection*> IniSections;
-
-void deleteStringKeyedArray(IniSection* section) { delete section; }
-
-// A file may hold many sections with a key or two each: their storage starts small.
-const int kSectionGranularity = 64;
-
-IniSection* NewSection() { return new IniSection(false, IniSection::freecharptr, kSectionGranularity); }
-IniSections* NewSections() { return new IniSections(false, deleteStringKeyedArray); }
+using sash_ini::IsBlank;
+typedef sash_ini::Section IniSection;
+typedef sash_ini::Sections IniSections;
+using sash_ini::NewSection;
+using sash_ini::NewSections;
 
 const int kMaxContexts = 32;
-const size_t kMaxBeforeHeader = 0x40000;  // bytes read before the first section
 // A settings file is a few kilobytes. A larger file is neither read nor written, so that
 // no part of it is lost, and a write that would make a file this large is refused.
 const size_t kMaxFileSize = 4 << 20;
@@ -113,6 +110,11 @@ struct IniFileContext
   size_t textHash = 0;
   int held = 0;  // batches holding the file (SASH_IniBatch): not checked, written at their end
   bool pending = false;  // a change the holding batch has yet to write
+  // What the last parse could not read, the bytes it read while it could not read them all,
+  // and where those bytes are kept once a save is to replace them.
+  sash_ini::ReadDamage damage;
+  std::string damagedText;
+  std::string keptAs;
   char* path = nullptr;
   IniSections* sections = nullptr;
 };
@@ -132,191 +134,6 @@ IniState& State()
 {
   static IniState* state = new IniState();
   return *state;
-}
-
-// ---------------------------------------------------------------------------------------
-// Parsing
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsTrailing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Case-insensitive names (as strcasecmp compares them) for the parser's section lookup.
-std::string FoldCase(const char* s)
-{
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return out;
-}
-
-// Parses text line by line into sections. New sections are appended unsorted and found
-// again through a hash map, and the sections are sorted once at the end, so that parsing
-// takes time in proportion to the text.
-class IniParser
-{
-public:
-  explicit IniParser(IniSections* sections) : m_sections(sections) {}
-
-  // One line as read (with its '\n' when it had one). False once parsing has ended.
-  bool Line(char* line, size_t len)
-  {
-    if (m_done) return false;
-    ++m_lineNumber;
-    if (m_sections->GetSize() == 0)
-    {
-      m_beforeHeader += len;
-      if (m_beforeHeader > kMaxBeforeHeader)
-      {
-        m_done = true;
-        MarkUnreadable();
-        return false;
-      }
-    }
-    // The line is text: it ends at its first NUL.
-    size_t n = strnlen(line, len);
-    if (n < len) MarkUnreadable();  // binary data
-    while (n > 0 && IsTrailing(line[n - 1])) --n;
-    line[n] = 0;
-    char* p = line;
-    while (IsBlank(*p)) ++p;
-    if (*p == '[')
-    {
-      char* close = strchr(p + 1, ']');
-      if (!close) return MarkUnreadable();  // not a header: ignored, the current section stays
-      *close = 0;
-      if (m_current) m_current->Resort();
-      const char* name = p + 1;
-      if (!name[0])
-      {
-        m_current = nullptr;
-        return true;
-      }
-      m_current = OpenSection(name);
-      return true;
-    }
-    // Blank lines and comments give no value and are no damage; other such lines are.
-    const bool comment = !*p || *p == ';' || *p == '#';
-    char* eq = strchr(p, '=');
-    if (!m_current || !eq) return comment ? true : MarkUnreadable();
-    char* keyEnd = eq;
-    while (keyEnd > p && IsTrailing(keyEnd[-1])) --keyEnd;
-    if (keyEnd == p) return MarkUnreadable();
-    *keyEnd = 0;
-    char* value = strdup(eq + 1);
-    if (!value) return true;
-    const int before = m_current->GetSize();
-    m_current->AddUnsorted(p, value);
-    if (m_current->GetSize() == before) free(value);
-    return true;
-  }
-
-  // Lines that held something but gave nothing (text the format cannot read, or binary
-  // data), and the number of the first.
-  int UnreadableLines() const { return m_unreadable; }
-  int FirstUnreadable() const { return m_firstUnreadable; }
-
-  void Finish()
-  {
-    if (m_current) m_current->Resort();
-    m_current = nullptr;
-    m_sections->Resort();
-  }
-
-private:
-  // The section a header names, emptied when it was met before; null when it cannot be made.
-  IniSection* OpenSection(const char* name)
-  {
-    std::string folded = FoldCase(name);
-    auto found = m_byName.find(folded);
-    if (found != m_byName.end())
-    {
-      found->second->DeleteAll();
-      return found->second;
-    }
-    IniSection* section = NewSection();
-    const int before = m_sections->GetSize();
-    m_sections->AddUnsorted(name, section);
-    if (m_sections->GetSize() == before)
-    {
-      delete section;
-      return nullptr;
-    }
-    m_byName.emplace(std::move(folded), section);
-    return section;
-  }
-
-  // Counts the current line once as unreadable; true, to go on parsing.
-  bool MarkUnreadable()
-  {
-    if (m_lastUnreadable == m_lineNumber) return true;
-    m_lastUnreadable = m_lineNumber;
-    if (m_unreadable++ == 0) m_firstUnreadable = m_lineNumber;
-    return true;
-  }
-
-  IniSections* m_sections;
-  std::unordered_map<std::string, IniSection*> m_byName;
-  IniSection* m_current = nullptr;
-  size_t m_beforeHeader = 0;
-  bool m_done = false;
-  int m_lineNumber = 0;
-  int m_unreadable = 0;
-  int m_firstUnreadable = 0;
-  int m_lastUnreadable = 0;
-};
-
-// Lines of a file that held something but gave nothing, and the number of the first.
-struct Damage
-{
-  int lines = 0;
-  int first = 0;
-};
-
-// Parses text in place (the parser cuts each line where it ends); a line ends at '\n' or
-// at the end of the text, so no line is ever cut short.
-Damage ParseText(IniSections* sections, std::string& text)
-{
-  IniParser parser(sections);
-  char* p = text.data();
-  char* const end = p + text.size();
-  while (p < end)
-  {
-    char* nl = static_cast<char*>(memchr(p, '\n', (size_t)(end - p)));
-    const size_t len = nl ? (size_t)(nl - p) + 1 : (size_t)(end - p);
-    if (!parser.Line(p, len)) break;
-    p += len;
-  }
-  parser.Finish();
-  return Damage{parser.UnreadableLines(), parser.FirstUnreadable()};
-}
-
-// The text a file with these sections holds.
-std::string FormatSections(const IniSections* sections)
-{
-  std::string out;
-  for (int i = 0; i < sections->GetSize(); ++i)
-  {
-    const char* name = nullptr;
-    IniSection* section = sections->Enumerate(i, &name);
-    out += '[';
-    out += name;
-    out += "]\n";
-    if (section)
-    {
-      for (int k = 0; k < section->GetSize(); ++k)
-      {
-        const char* key = nullptr;
-        char* value = section->Enumerate(k, &key);
-        if (!key || !key[0]) continue;
-        out += key;
-        out += '=';
-        if (value) out += value;
-        out += '\n';
-      }
-    }
-    out += '\n';
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -379,6 +196,26 @@ void ReportRefusal(IniFileContext& ctx)
           why.c_str());
 }
 
+void ForgetDamage(IniFileContext& ctx)
+{
+  ctx.damage = sash_ini::ReadDamage();
+  ctx.damagedText.clear();
+  ctx.keptAs.clear();
+}
+
+// Before a save replaces a file that was read only in part, its bytes as read are kept
+// beside it. False, with errno, when they cannot be: the save must not go on.
+bool KeepDamagedFile(IniFileContext& ctx)
+{
+  if (!ctx.damage.Any() || !ctx.keptAs.empty()) return true;
+  ctx.keptAs = sash_ini::KeepDamagedCopy(ctx.path, ctx.damagedText);
+  if (!ctx.keptAs.empty()) return true;
+  const int error = errno;
+  fprintf(stderr, "%s\n", sash_ini::CopyFailedNotice(ctx.path, error).c_str());
+  errno = error;
+  return false;
+}
+
 // Reads the file and parses it again, unless its bytes are those the cache was made from.
 void Reload(IniFileContext& ctx)
 {
@@ -396,6 +233,7 @@ void Reload(IniFileContext& ctx)
   ctx.stale = false;
   ctx.refused = 0;
   ctx.textKnown = false;
+  ForgetDamage(ctx);
   if (!read)
   {
     // A missing file is an empty one; anything else that is there must not be replaced.
@@ -411,12 +249,13 @@ void Reload(IniFileContext& ctx)
   ctx.textKnown = true;
   ctx.textSize = text.size();
   ctx.textHash = HashText(text);
-  const Damage damage = ParseText(ctx.sections, text);
-  if (damage.lines > 0)
-    fprintf(stderr,
-            "sash: settings file %s is damaged: %d line%s cannot be read (the first is line %d). What can be "
-            "read is used; the rest is dropped when the file is next saved.\n",
-            ctx.path, damage.lines, damage.lines == 1 ? "" : "s", damage.first);
+  std::string original = text;  // the parse cuts the text into lines
+  ctx.damage = sash_ini::ParseText(ctx.sections, text);
+  if (ctx.damage.Any())
+  {
+    ctx.damagedText = std::move(original);
+    fprintf(stderr, "%s\n", sash_ini::ReadNotice(ctx.path, ctx.damage).c_str());
+  }
   ctx.stamp = StatPath(ctx.path);
   ctx.racy = IsRacy(ctx.stamp);
 }
@@ -459,6 +298,7 @@ IniFileContext* GetFileContext(const char* fileName)
     free(ctx->path);
     ctx->path = copy;
     ctx->textKnown = false;
+    ForgetDamage(*ctx);
   }
   Reload(*ctx);
   return ctx;
@@ -475,7 +315,7 @@ bool WriteBackFile(IniFileContext& ctx)
     return true;
   }
   ++State().writeCount;
-  std::string text = FormatSections(ctx.sections);
+  std::string text = sash_ini::FormatSections(ctx.sections);
   platform::SafeSave save(ctx.path);
   bool ok = false;
   if (ctx.refused)
@@ -483,7 +323,7 @@ bool WriteBackFile(IniFileContext& ctx)
   else if (text.size() > kMaxFileSize)
     errno = EFBIG;
   else
-    ok = save.Open();
+    ok = KeepDamagedFile(ctx) && save.Open();
   if (ok)
   {
     flock(fileno(save.Stream()), LOCK_EX);
@@ -500,8 +340,20 @@ bool WriteBackFile(IniFileContext& ctx)
   ctx.textHash = HashText(text);
   ctx.stamp = StatPath(ctx.path);
   ctx.racy = IsRacy(ctx.stamp);
+  // The file now holds all that was read of it: what was dropped is told once.
+  if (!ctx.keptAs.empty()) sash_ini::QueueNotice(sash_ini::SavedNotice(ctx.path, ctx.damage, ctx.keptAs));
+  ForgetDamage(ctx);
   return true;
 }
+
+// Hands on what the writes told, once the writer's lock (declared after it) is let go.
+struct NoticesAfterUnlock
+{
+  NoticesAfterUnlock() = default;
+  ~NoticesAfterUnlock() { sash_ini::DeliverNotices(); }
+  NoticesAfterUnlock(const NoticesAfterUnlock&) = delete;
+  NoticesAfterUnlock& operator=(const NoticesAfterUnlock&) = delete;
+};
 
 IniSection* FindSection(IniFileContext* ctx, const char* section)
 {
@@ -699,6 +551,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (key && !KeyNameOk(key)) return FALSE;
   if (key && value && !ValueOk(value)) return FALSE;
   IniState& st = State();
+  NoticesAfterUnlock notices;
   KIT_MutexLock lock(&st.mutex);
   IniFileContext* ctx = GetFileContext(fileName);
   if (!ctx) return FALSE;
@@ -742,6 +595,7 @@ BOOL WritePrivateProfileSection(const char* section, const char* entries, const 
 {
   if (!SectionNameOk(section)) return FALSE;
   IniState& st = State();
+  NoticesAfterUnlock notices;
   KIT_MutexLock lock(&st.mutex);
   IniFileContext* ctx = GetFileContext(fileName);
   if (!ctx) return FALSE;
@@ -801,8 +655,8 @@ std::string SASH_Ini_Normalize(const void* data, size_t size)
 {
   IniSections* sections = NewSections();
   std::string input(static_cast<const char*>(data), size);
-  ParseText(sections, input);
-  std::string text = FormatSections(sections);
+  sash_ini::ParseText(sections, input);
+  std::string text = sash_ini::FormatSections(sections);
   delete sections;
   return text;
 }
@@ -852,6 +706,14 @@ bool SASH_IniBatch::Commit()
   }
   const int error = errno;
   st.mutex.Leave();
+  sash_ini::DeliverNotices();
   errno = error;
   return mResult;
 }
+
+int SASH_Ini_AddNoticeHandler(std::function<void(const std::string& text)> handler)
+{
+  return sash_ini::AddNoticeHandler(std::move(handler));
+}
+
+void SASH_Ini_RemoveNoticeHandler(int id) { sash_ini::RemoveNoticeHandler(id); }

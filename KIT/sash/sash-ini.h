@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "KIT/sash/sash-types.h"
@@ -61,6 +62,15 @@ BOOL WritePrivateProfileStruct(const char* section, const char* key, const void*
 // Parses ini text held in memory exactly as a file is read, and returns the text that
 // writing the parsed contents back would produce.
 std::string SASH_Ini_Normalize(const void* data, size_t size);
+
+// Who is told when a settings file that was read only in part has been saved: before the
+// save replaced it, its bytes as read were kept beside it ("<file>.damaged", see
+// sash-ini-damaged.h), and the text names the file, what could not be read and the copy.
+// Told once per damaged file, on the thread that saved, with no lock of these functions
+// held. The handler added last (and not removed) hears it; without one it goes to standard
+// error. Returns the handler's id for SASH_Ini_RemoveNoticeHandler.
+int SASH_Ini_AddNoticeHandler(std::function<void(const std::string& text)> handler);
+void SASH_Ini_RemoveNoticeHandler(int id);
 
 // The number of times a file has been parsed, and written, since the start (for diagnostics
 // and tests).

@@ -40,6 +40,11 @@
 #                         nothing, the choosers' titles; Latin-1 program and file names
 #                         shown whole (panel, program menu, Save Program, the start-up
 #                         bank question) and saved with their bytes
+#   run_e2e.sh damage     damaged files, headless and with a window: banks damaged by one
+#                         byte refused as the start-up bank and by Load Bank; settings
+#                         files of another editor read whole, damaged ones give what can
+#                         be read and are kept beside themselves before they are saved,
+#                         said once (damage_steps.sh)
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
@@ -502,6 +507,9 @@ elif [ "$mode" = redraw ]; then
 elif [ "$mode" = files ]; then
   . "$QM_E2E_DIR/file_steps.sh"
   files_test
+elif [ "$mode" = damage ]; then
+  . "$QM_E2E_DIR/damage_steps.sh"
+  damage_test
 elif [ "$mode" = popups ]; then
   . "$QM_E2E_DIR/popup_steps.sh"
   popup_test

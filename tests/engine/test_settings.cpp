@@ -252,6 +252,49 @@ TEST_F(SettingsTest, ATruncatedFileKeepsOnlyWhatIsWhole)
   }
 }
 
+// A file saved by another editor (a byte-order mark, CRLF line ends) is read whole: its
+// startup bank is the one started with. One read only in part is kept beside itself before
+// the first save replaces it, and that is told as the instrument's errors are, once.
+TEST_F(SettingsTest, AFileFromAnotherEditorIsReadWholeAndADamagedOneIsKeptBeforeItIsSaved)
+{
+  const std::string bank = home.Root() + "/live.fxb";
+  const auto maker = MakeInstrument();
+  maker->ModifyCurrentPreset("Live");
+  ASSERT_TRUE(maker->SaveBankAsFXB(bank.c_str()));
+  const std::string copy = home.SettingsFile() + ".damaged";
+  for (const bool damaged : {false, true})
+  {
+    SCOPED_TRACE(damaged ? "damaged" : "from another editor");
+    const std::string text = "\xEF\xBB\xBF[Startup Bank]\r\nFile=" + bank + "\r\n" + (damaged ? "\x01\x02\r\n" : "") +
+                             "[MIDI Global]\r\nMIDI Thru=true\r\n";
+    const auto plug = startWith(text.c_str());
+    EXPECT_STREQ(plug->getStartupFxb(), bank.c_str());
+    EXPECT_STREQ(plug->GetPresetName(0), "Live");
+    EXPECT_TRUE(plug->getMidiThru());
+    EXPECT_TRUE(plug->pendingErrors().empty()) << "nothing is written at the start";
+
+    plug->setIgnoreProgramChange(true);
+    ASSERT_EQ(plug->saveConfig(Synth::kSaveIgnoreProgramChange), 0);
+    EXPECT_EQ(Get(home.SettingsFile(), "Startup Bank", "File"), bank);
+    EXPECT_EQ(Get(home.SettingsFile(), "MIDI Global", "MIDI Thru"), "true");
+    EXPECT_EQ(Get(home.SettingsFile(), "MIDI Global", "Ignore Program Change"), "true");
+    if (!damaged)
+    {
+      EXPECT_FALSE(qmstate::fs::exists(copy));
+      EXPECT_TRUE(plug->pendingErrors().empty());
+      continue;
+    }
+    EXPECT_EQ(ReadFile(copy), text);
+    ASSERT_EQ(plug->pendingErrors().size(), 1u);
+    EXPECT_EQ(plug->pendingErrors()[0], "The settings file \"" + home.SettingsFile() +
+                                          "\" was damaged: 1 line cannot be read (line 3). It has been saved with what "
+                                          "could be read; the file as it was is kept as \"" +
+                                          copy + "\".");
+    ASSERT_EQ(plug->saveConfig(Synth::kSaveAll), 0);
+    EXPECT_EQ(plug->pendingErrors().size(), 1u) << "told once";
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing
 

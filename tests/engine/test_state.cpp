@@ -680,6 +680,14 @@ TEST_F(StateTest, AStartupBankThatCannotBeLoadedIsReportedInOneLine)
        return root + "/cut.fxb";
      },
      "damaged or cut short"},
+    {"one byte damaged",
+     [&] {
+       std::string bank = qmstate::ReadFile(std::string(plug->getPluginPath()) + "init.fxb");
+       bank[176] = 0;  // program 0's flag
+       qmstate::WriteFile(root + "/onebyte.fxb", bank);
+       return root + "/onebyte.fxb";
+     },
+     "damaged or cut short"},
     {"/dev/zero", [] { return std::string("/dev/zero"); }, "not a regular file"},
     {"200 MB",
      [&] {

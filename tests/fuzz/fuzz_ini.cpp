@@ -1,6 +1,7 @@
 // Parses arbitrary bytes as a settings file through the real parser, twice: from memory
 // (the written form must read back as itself) and from a file through the cached
-// functions, including a write back and a read of what was written.
+// functions, including a write back, which keeps a file that could not be read whole beside
+// it byte for byte, and a read of what was written.
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,7 +33,20 @@ const std::string& Folder()
 void RemoveFolder()
 {
   unlink((Folder() + "/fuzz.ini").c_str());
+  unlink((Folder() + "/fuzz.ini.damaged").c_str());
   rmdir(Folder().c_str());
+}
+
+std::string ReadBytes(const std::string& path)
+{
+  FILE* r = fopen(path.c_str(), "rb");
+  if (!r) abort();
+  std::string bytes;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), r)) > 0) bytes.append(chunk, n);
+  fclose(r);
+  return bytes;
 }
 
 std::vector<std::string> Names(const char* section, const std::string& file)
@@ -82,14 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (GetPrivateProfileString("FUZZ", "KEY", "", value, sizeof(value), file.c_str()) != 5 ||
       strcmp(value, "value") != 0)
     abort();
-  FILE* r = fopen(file.c_str(), "rb");
-  if (!r) abort();
-  std::string written;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), r)) > 0) written.append(chunk, n);
-  fclose(r);
+  const std::string written = ReadBytes(file);
   if (SASH_Ini_Normalize(written.data(), written.size()) != written) abort();
+  // A file that could not be read whole is kept beside it as it was.
+  const std::string copy = file + ".damaged";
+  if (access(copy.c_str(), F_OK) == 0)
+  {
+    if (ReadBytes(copy) != std::string(reinterpret_cast<const char*>(data), size)) abort();
+    unlink(copy.c_str());
+  }
   unlink(file.c_str());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,78 @@ TEST_F(SettingsTest, StoredValuesAreReadBack)
   // Nothing changed, so the file says the same.
   EXPECT_EQ(Read("audio", "outdev"), "Speakers");
   EXPECT_EQ(Read("audio", "sr"), "96000");
+}
+
+// A file saved by another editor (a byte-order mark, CRLF line ends) is read whole. One read
+// only in part gives what can be read, in use and in the file that start-up writes, and its
+// bytes as they were are kept beside it, which is told once.
+TEST_F(SettingsTest, DamagedFilesKeepWhatCanBeReadAndACopyOfThemselves)
+{
+  const std::string settings = "[audio]\ndriver=1\nbuffer=256\nsr=48000\n[midi]\nindev=virtual input\ninchan=3\n";
+  std::string crlf;
+  for (char c : settings) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string junk;
+  while (junk.size() <= 0x40000) junk += "a line that is no setting\n";
+  const struct
+  {
+    const char* what;
+    std::string text;
+    bool readWhole, valuesRead;
+  } cases[] = {
+    {"a byte-order mark and CRLF", "\xEF\xBB\xBF" + crlf, true, true},
+    {"a line of garbage",
+     "[audio]\ndriver=1\nbuffer=256\nthis is not a setting\nsr=48000\n[midi]\n"
+     "indev=virtual input\ninchan=3\n",
+     false, true},
+    {"binary garbage",
+     "[audio]\ndriver=1" + std::string("\0\xff\n", 3) +
+       "buffer=256\n\x01\x02\x03\nsr=48000\n[midi]\nindev=virtual input\ninchan=3\n",
+     false, true},
+    {"a byte-order mark, CRLF and garbage", "\xEF\xBB\xBF" + crlf + "\x7f\x7f\r\n", false, true},
+    {"more than 256 KiB before the first section", junk + settings, false, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    WriteFile(c.text);
+    const std::string copy = File() + ".damaged";
+    unlink(copy.c_str());
+    std::vector<std::string> told;
+    const int handler = SASH_Ini_AddNoticeHandler([&told](const std::string& text) { told.push_back(text); });
+    testing::internal::CaptureStderr();
+    {
+      IDeckAPPHost host(&QuietPlug::Make);
+      ASSERT_TRUE(host.InitState());
+      const IDeckAPPHost::AppState& s = host.GetState();
+      const IDeckAPPHost::AppState defaults;
+      EXPECT_EQ(s.mAudioDriverType, c.valuesRead ? (int)IDeckAPPHost::kDriverJACK : defaults.mAudioDriverType);
+      EXPECT_EQ(s.mBufferSize, c.valuesRead ? 256 : defaults.mBufferSize);
+      EXPECT_EQ(s.mAudioSR, c.valuesRead ? 48000 : defaults.mAudioSR);
+      EXPECT_STREQ(s.mMidiInDev.Get(), c.valuesRead ? "virtual input" : "no input");
+      EXPECT_EQ(s.mMidiInChan, c.valuesRead ? 3 : 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    SASH_Ini_RemoveNoticeHandler(handler);
+    EXPECT_EQ(Read("audio", "buffer"), c.valuesRead ? "256" : "512");
+    EXPECT_EQ(Read("midi", "inchan"), c.valuesRead ? "3" : "0");
+    EXPECT_EQ(Read("audio", "out2"), "2") << "every key is written";
+    struct stat st;
+    if (c.readWhole)
+    {
+      EXPECT_NE(stat(copy.c_str(), &st), 0) << "no copy of a file read whole";
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    std::ifstream in(copy, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_TRUE(kept.str() == c.text) << "the copy holds the file as it was";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("The settings file \"" + File() + "\" was damaged: ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("kept as \"" + copy + "\""), std::string::npos) << told[0];
+    EXPECT_NE(err.find(File() + " is damaged: "), std::string::npos) << err;
+  }
 }
 
 // Files that hold nothing usable give the defaults; the file is then rewritten with them.

@@ -428,6 +428,8 @@ TEST_F(DamagedFile, HeaderFieldsAreChecked)
     {&fxbChunk, true, 156, 100, "bank payload cut in a slot"},
     {&fxbChunk, true, 168, -5, "negative name length in the bank"},
     {&fxbChunk, true, 168, 0x40000000, "huge name length in the bank"},
+    {&fxbChunk, true, 24, 63, "63 programs in a chunk bank"},
+    {&fxbChunk, true, 24, 65, "65 programs in a chunk bank"},
     {&fxbParams, true, 24, 63, "63 programs"},
     {&fxbParams, true, 24, 65, "65 programs"},
     {&fxbParams, true, 24, 0, "no programs"},
@@ -494,6 +496,26 @@ TEST_F(DamagedFile, ShortStateInsideAWellFormedFileIsRefused)
   SetBE32(g, 4, (int32_t)g.size());
   SetBE32(g, 156, (int32_t)g.size() - 160);
   ExpectRefused(g, true, "last slot cut inside the bank");
+}
+
+// A state or a bank has no length of its own: one that ends before its payload does was
+// read with the wrong framing.
+TEST_F(DamagedFile, BytesAfterTheStateOrTheProgramsInsideThePayloadAreRefused)
+{
+  for (const int extra : {1, 9, 4000})
+  {
+    std::vector<uint8_t> f = fxpChunk;
+    f.insert(f.end(), (size_t)extra, 0);
+    SetBE32(f, 4, (int32_t)f.size());
+    SetBE32(f, 56, (int32_t)f.size() - 60);
+    ExpectRefused(f, false, std::to_string(extra) + " bytes after the state");
+
+    std::vector<uint8_t> g = fxbChunk;
+    g.insert(g.end(), (size_t)extra, 0);
+    SetBE32(g, 4, (int32_t)g.size());
+    SetBE32(g, 156, (int32_t)g.size() - 160);
+    ExpectRefused(g, true, std::to_string(extra) + " bytes after the last program");
+  }
 }
 
 TEST_F(DamagedFile, NoPathOrNoFile)

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/temp_folders.h"
 
 namespace {
@@ -396,6 +397,33 @@ TEST_F(FilesTest, SaveThroughAChainOfLinksWritesItsEndOrRefusesALoop)
   EXPECT_FALSE(platform::PathExists(mRoot + "/long45")) << "nothing made at the end of an overlong chain";
 }
 
+// A new file takes its name only once it is complete, never in place of anything there: a
+// file, a folder, a link that leads nowhere.
+TEST_F(FilesTest, SaveNewFileNeverReplacesWhatIsThere)
+{
+  const std::string original = mRoot + "/settings.ini";
+  WriteAll(original, "private");
+  ASSERT_EQ(chmod(original.c_str(), 0600), 0);
+  const std::string copy = mRoot + "/settings.ini.damaged";
+  ASSERT_TRUE(platform::SaveNewFile(copy, "bytes", 5, original));
+  EXPECT_EQ(ReadAll(copy), "bytes");
+  EXPECT_EQ(ModeOf(copy), 0600u) << "the permissions of the file it copies";
+
+  const std::string folder = mRoot + "/folder";
+  const std::string dangling = mRoot + "/dangling";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("nowhere.ini", dangling.c_str()), 0);
+  for (const std::string& taken : {copy, folder, dangling})
+  {
+    errno = 0;
+    EXPECT_FALSE(platform::SaveNewFile(taken, "other", 5)) << taken;
+    EXPECT_EQ(errno, EEXIST) << taken;
+  }
+  EXPECT_EQ(ReadAll(copy), "bytes");
+  EXPECT_FALSE(platform::PathExists(mRoot + "/nowhere.ini")) << "a link is not followed";
+  EXPECT_EQ(Entries(mRoot).size(), 5u) << "no temporary file left";
+}
+
 TEST_F(FilesTest, AbandonedSaveLeavesTheTargetAndNoTemporaryFile)
 {
   std::string path = mRoot + "/a.ini";
@@ -435,21 +463,13 @@ TEST_F(FilesTest, SaveThatRunsOutOfSpaceMidwayLeavesTheOldFileWhole)
   std::string path = mRoot + "/big.ini";
   const std::string old(3000, 'o');
   WriteAll(path, old);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0)
-  {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    std::string big(200000, 'n');
-    bool ok = platform::SaveFile(path, big.data(), big.size());
-    _exit(ok ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save must report false";
+  EXPECT_EQ(qmtest::ExitCodeWithFileSizeLimit(1024,
+                                              [&] {
+                                                std::string big(200000, 'n');
+                                                return platform::SaveFile(path, big.data(), big.size()) ? 1 : 0;
+                                              }),
+            0)
+    << "the failed save must report false";
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(Entries(mRoot).size(), 2u) << "no temporary file left behind";
 }

@@ -9,12 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +27,7 @@
 
 #include "KIT/sash/sash.h"
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/temp_folders.h"
 
 namespace {
@@ -116,6 +114,8 @@ TEST_F(IniTest, ParsingOfFileLines)
     {"value keeps '=' and later text", "[S]\nk=a=b ; c\n", "S", "k", "a=b ; c"},
     {"no comment syntax", "[S]\n;x=1\n", "S", ";x", "1"},
     {"CRLF line ends", "[S]\r\nk=v\r\n", "S", "k", "v"},
+    {"a byte-order mark before the first header", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k", "v"},
+    {"a byte-order mark after the start is text", "[S]\n\xEF\xBB\xBFk=v\n", "S", "\xEF\xBB\xBFk", "v"},
     {"indented header and key", "  \t[S]  \n\t k=v\n", "S", "k", "v"},
     {"text after ']' ignored", "[S] trailing\nk=v\n", "S", "k", "v"},
     {"key before any header dropped", "k=v\n[S]\n", "S", "k", "<missing>"},
@@ -573,8 +573,8 @@ TEST_F(IniTest, RecentFilesAreParsedOnlyWhenChangedAndABatchWritesOnce)
 }
 
 // A file with lines that give nothing is damaged: what can be read is used, and one line on
-// the terminal names the file and the first line that cannot be read. Blank lines and
-// comments are no damage.
+// the terminal names the file and the lines that cannot be read. Blank lines and comments
+// are no damage (test_ini_damaged.cpp has what a save of such a file keeps).
 TEST_F(IniTest, DamagedFilesAreReportedInOneLine)
 {
   const struct
@@ -584,11 +584,11 @@ TEST_F(IniTest, DamagedFilesAreReportedInOneLine)
     const char* said;  // "" for nothing
   } cases[] = {
     {"clean, with comments", "; mine\n\n[S]\n# note\nk=v\n", ""},
-    {"binary", std::string("[S]\nk=v\n\x01\x02\0\xff=\n", 14), "1 line cannot be read (the first is line 3)"},
-    {"a line without '='", "[S]\nk=v\njust words\n", "1 line cannot be read (the first is line 3)"},
-    {"keys before any header", "a=1\nb=2\n[S]\nk=v\n", "2 lines cannot be read (the first is line 1)"},
-    {"a cut header", "[S]\nk=v\n[Oth", "1 line cannot be read (the first is line 3)"},
-    {"an empty key", "[S]\nk=v\n=x\n", "1 line cannot be read (the first is line 3)"},
+    {"binary", std::string("[S]\nk=v\n\x01\x02\0\xff=\n", 14), "1 line cannot be read (line 3)"},
+    {"a line without '='", "[S]\nk=v\njust words\n", "1 line cannot be read (line 3)"},
+    {"keys before any header", "a=1\nb=2\n[S]\nk=v\n", "2 lines cannot be read (lines 1 and 2)"},
+    {"a cut header", "[S]\nk=v\n[Oth", "1 line cannot be read (line 3)"},
+    {"an empty key", "[S]\nk=v\n=x\n", "1 line cannot be read (line 3)"},
   };
   for (const auto& c : cases)
   {
@@ -655,24 +655,18 @@ TEST_F(IniTest, FailedSaveReportsFailureAndLeavesTheOldFileWhole)
   // A write that fails midway, as on a full disk (a file size limit in a child process).
   std::string old = "[S]\nk=old\n" + std::string(3000, '#') + "\n";
   WriteAll(mFile, old);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0)
-  {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 0;
-    if (Get("S", "k") != "old") code |= 1;
-    if (WritePrivateProfileString("S", "big", std::string(4000, 'b').c_str(), mFile.c_str())) code |= 2;
-    if (Get("S", "big") != "<missing>") code |= 4;
-    if (Get("S", "k") != "old") code |= 8;
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(qmtest::ExitCodeWithFileSizeLimit(1024,
+                                              [&] {
+                                                int code = 0;
+                                                if (Get("S", "k") != "old") code |= 1;
+                                                if (WritePrivateProfileString(
+                                                      "S", "big", std::string(4000, 'b').c_str(), mFile.c_str()))
+                                                  code |= 2;
+                                                if (Get("S", "big") != "<missing>") code |= 4;
+                                                if (Get("S", "k") != "old") code |= 8;
+                                                return code;
+                                              }),
+            0);
   EXPECT_EQ(ReadAll(mFile), old);
   EXPECT_EQ(CountEntries(mDir), 1u) << "no temporary file left";
 }

@@ -323,7 +323,6 @@ bool IPluginBase::DoRestorePreset(int idx)
 bool IPluginBase::RestorePreset(const char* name)
 {
   if (!name || !*name) return false;
-  const auto held = HoldPrograms();
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
     if (strcmp(mPresets.Get(i)->mName, name) == 0) return RestorePreset(i);

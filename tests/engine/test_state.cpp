@@ -849,9 +849,12 @@ TEST_F(StateThreadTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcess
   EXPECT_EQ(seq.GetCurrentPresetIdx(), 1);
 }
 
-TEST_F(StateThreadTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadDoNotMeet)
+TEST_F(StateThreadTest, ProgramChangesFromProcessingAndProgramWorkOnTheMainThreadKeepTheProgramsWhole)
 {
-  const std::string fxb = home.Root() + "/bank.fxb";
+  // Processing switches programs as fast as it can while the main thread loads banks,
+  // changes programs and saves the bank: one side at a time, every program ends up holding
+  // exactly one state, and the bank saved last loads.
+  const std::string fxb = home.Root() + "/bank.fxb", saved = home.Root() + "/saved.fxb";
   ASSERT_TRUE(plug->SaveBankAsFXB(fxb.c_str()));
   std::atomic<bool> stop{false};
   std::thread audio([&] {
@@ -864,12 +867,16 @@ TEST_F(StateThreadTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadD
   for (int i = 0; i < 40; ++i)
   {
     EXPECT_TRUE(plug->LoadBankFromFXB(fxb.c_str()));
+    plug->changePreset((i * 7) % 64);
+    EXPECT_TRUE(plug->SaveBankAsFXB(saved.c_str()));
     plug->OnTimer(*plug->GetTimer());
   }
   stop = true;
   audio.join();
   plug->OnTimer(*plug->GetTimer());
-  EXPECT_EQ(plug->NPresets(), 64);
+  ASSERT_EQ(plug->NPresets(), 64);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(plug->GetPreset(i)->mChunk.Size(), kChunkSize) << "program " << i;
+  EXPECT_TRUE(plug->LoadBankFromFXB(saved.c_str()));
 }
 
 }  // namespace

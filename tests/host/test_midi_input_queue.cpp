@@ -86,7 +86,7 @@ TEST(MidiInputQueueTest, AFullQueueKeepsEveryReleaseInOrderAndDropsTheRest)
   while (q.Pop(m)) got.push_back(bytesOf(m));
 
   std::vector<Bytes> want = first;
-  const std::vector<Bytes> after = {{0x80, 60, 0},  {0x81, 61, 0},   {0xB0, 64, 0},
+  const std::vector<Bytes> after = {{0x80, 60, 0},  {0x81, 61, 0},  {0xB0, 64, 0},
                                     {0xB2, 120, 0}, {0xB3, 123, 0}, {0x90, 66, 100}};
   want.insert(want.end(), after.begin(), after.end());
   EXPECT_EQ(got, want);

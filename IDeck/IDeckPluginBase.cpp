@@ -1,6 +1,7 @@
-// The plug-in base: its description, parameter helpers and programs (making, naming and
-// restoring them). Its state chunks and the program and bank files are in
-// IDeckPluginState.cpp. The instrument derives from it; the host and the editor call it.
+// The plug-in base: its description, parameter helpers and programs (making, naming,
+// restoring them, and switching them from processing). Its state chunks and the program
+// and bank files are in IDeckPluginState.cpp. The instrument derives from it; the host and
+// the editor call it.
 //
 // Sections: description; parameter helpers; programs.
 #include "IDeck/IDeckPluginBase.h"

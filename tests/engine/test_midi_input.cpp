@@ -1,9 +1,10 @@
 // Incoming MIDI on the instrument: keys that play the voice, start, stop and transpose the
-// sequence, pass-through, learned transport controllers, program changes handed to the main
-// thread, the editor kept off the audio thread, and a flood of input from another thread.
+// sequence, pass-through, learned transport controllers, program changes that keep what was
+// played into the program left, the editor kept off the audio thread, and bursts and floods
+// of input from another thread that wait for room and lose no release.
 //
 // Sections: keys on the voice and on the transport · learned transport controllers ·
-// processing on its own thread · a flood of input from the MIDI input thread.
+// processing on its own thread · bursts and floods from the MIDI input thread.
 #include <unistd.h>
 
 #include <algorithm>
@@ -571,7 +572,7 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
 }
 
 // ---------------------------------------------------------------------------------------
-// A flood of input from the MIDI input thread
+// Bursts and floods from the MIDI input thread
 
 // Waits (bounded) until pred holds; false when it never did.
 template <class Pred>

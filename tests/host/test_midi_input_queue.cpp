@@ -106,7 +106,7 @@ TEST(MidiInputQueueTest, AFloodFromAnotherThreadLeavesNoKeyHeld)
 {
   // The sender releases every note it starts, between noise; processing takes a small share
   // at a time, so the queue overflows again and again.
-  constexpr int kMessages = 200000;
+  constexpr int kMessages = 6 * 33000;  // whole groups: each note released
   ideck::MidiInputQueue<64> q;
   const auto message = [](int i) -> Bytes {
     const int n = i / 6, ch = n % 16, key = 36 + n % 48;

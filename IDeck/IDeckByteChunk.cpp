@@ -42,7 +42,18 @@ int AppendPieces(KIT_TypedBuf<uint8_t>& bytes, const void* a, int na, const void
 
 }  // namespace
 
-int IByteChunk::PutBytes(const void* pSrc, int n) { return AppendPieces(mBytes, pSrc, n, nullptr, 0); }
+bool IByteChunk::MayHold(long long size)
+{
+  if (!mFixed || size <= (long long)Capacity()) return true;
+  mOverflowed = true;
+  return false;
+}
+
+int IByteChunk::PutBytes(const void* pSrc, int n)
+{
+  if (!MayHold((long long)Size() + n)) return Size();
+  return AppendPieces(mBytes, pSrc, n, nullptr, 0);
+}
 
 int IByteChunk::GetBytes(void* pDst, int n, int pos) const
 {
@@ -60,6 +71,7 @@ int IByteChunk::PutStr(const char* str)
   const size_t len = strlen(str);
   if (len > (size_t)INT_MAX) return Size();
   const int32_t n = (int32_t)len;
+  if (!MayHold((long long)Size() + (long long)sizeof(n) + n)) return Size();
   return AppendPieces(mBytes, &n, (int)sizeof(n), str, n);
 }
 
@@ -87,17 +99,34 @@ int IByteChunk::PutVersionHeader()
 {
   const int32_t magic = kVersionMagic;
   const int32_t version = kFrameworkVersion;
+  if (!MayHold((long long)Size() + kVersionHeaderSize)) return Size();
   return AppendPieces(mBytes, &magic, (int)sizeof(magic), &version, (int)sizeof(version));
 }
 
 uint8_t* IByteChunk::Resize(int size)
 {
-  if (size < 0) return nullptr;
+  if (size < 0 || !MayHold(size)) return nullptr;
   mBytes.Resize(size, false);
   return Size() == size ? GetData() : nullptr;
 }
 
-void IByteChunk::Clear() { mBytes.Resize(0, true); }
+void IByteChunk::Clear() { mBytes.Resize(0, !mFixed); }
+
+bool IByteChunk::Reserve(int size)
+{
+  if (size <= Capacity()) return true;
+  const int used = Size();
+  mBytes.Resize(size, false);
+  const bool made = Capacity() >= size;
+  mBytes.Resize(used, false);
+  return made;
+}
+
+void IByteChunk::SetFixed(bool fixed)
+{
+  mFixed = fixed;
+  mOverflowed = false;
+}
 
 // ---- default parameter state ----
 

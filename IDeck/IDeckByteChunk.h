@@ -82,11 +82,11 @@ public:
   // Appends the version header (kVersionMagic, kFrameworkVersion); returns the new size.
   int PutVersionHeader();
 
-  // Sets the size to size bytes: cuts the chunk, or grows it by bytes that the caller
-  // fills (a file read straight into a chunk). Returns the data; null when it cannot grow
-  // (the chunk then stays as it was) or when the size is 0.
+  // Sets the size to size bytes: cuts the chunk (keeping its storage), or grows it by bytes
+  // that the caller fills (a file read straight into a chunk). Returns the data; null when
+  // it cannot grow (the chunk then stays as it was) or when the size is 0.
   uint8_t* Resize(int size);
-  // Empties the chunk and frees its storage.
+  // Empties the chunk and frees its storage (a fixed chunk keeps it).
   void Clear();
   // The number of bytes.
   int Size() const { return mBytes.GetSize(); }
@@ -94,8 +94,27 @@ public:
   uint8_t* GetData() { return mBytes.Get(); }
   const uint8_t* GetData() const { return mBytes.Get(); }
 
+  // Room made beforehand, for a thread that must not allocate (the audio thread).
+  // Reserve makes room for size bytes in all, allocating now when needed; false when that
+  // failed. While the chunk is fixed it never allocates: an append or a resize that needs
+  // more room than its storage has is refused (the chunk stays as it was) and marks it
+  // overflowed. Fixing or unfixing it clears that mark.
+  bool Reserve(int size);
+  int Capacity() const { return mBytes.GetAlloc(); }
+  void SetFixed(bool fixed);
+  bool Overflowed() const { return mOverflowed; }
+  // Exchanges the bytes, with their storage, with another chunk, allocating and freeing
+  // nothing; whether each chunk is fixed stays with it.
+  void SwapBytes(IByteChunk& other) noexcept { mBytes.Swap(other.mBytes); }
+
 private:
+  // Whether the chunk may take size bytes in all: always, unless it is fixed and its
+  // storage is smaller (then it is marked overflowed).
+  bool MayHold(long long size);
+
   KIT_TypedBuf<uint8_t> mBytes;
+  bool mFixed = false;
+  bool mOverflowed = false;
 };
 
 // The default parameter state. These are the plug-in base's SerializeParams,

@@ -1,6 +1,7 @@
-// The plug-in base: its description, parameter helpers and programs (making, naming and
-// restoring them). Its state chunks and the program and bank files are in
-// IDeckPluginState.cpp. The instrument derives from it; the host and the editor call it.
+// The plug-in base: its description, parameter helpers and programs (making, naming,
+// restoring them, and switching them from processing). Its state chunks and the program
+// and bank files are in IDeckPluginState.cpp. The instrument derives from it; the host and
+// the editor call it.
 //
 // Sections: description; parameter helpers; programs.
 #include "IDeck/IDeckPluginBase.h"
@@ -31,6 +32,7 @@ void IPreset::SetName(const char* name)
 
 IPluginBase::IPluginBase(int nParams, int nPresets) : icanvas::ICEditorDelegate(nParams)
 {
+  mSwitchStore.SetFixed(true);
   for (int i = 0; i < nPresets; ++i)
   {
     IPreset* p = new IPreset;
@@ -189,26 +191,104 @@ bool IPluginBase::RestorePreset(int idx)
   if (idx < 0 || idx >= NPresets()) return false;
   if (mThreads.MustPostToMain())
   {
-    // Slots are main-thread data: a program change from processing is applied by the
-    // next timer tick instead of allocating and touching the slots here.
-    mPendingPreset.store(idx);
-    OnMainWorkQueued();
+    // Applying a slot on another thread would allocate: the next timer tick applies it.
+    DeferPresetChange(idx, false);
     return true;
   }
+  const auto held = HoldPrograms();
   return DoRestorePreset(idx);
+}
+
+bool IPluginBase::SwitchPreset(int idx)
+{
+  if (idx < 0 || idx >= NPresets()) return false;
+  if (mThreads.MustPostToMain())
+  {
+    if (!SwitchPresetAtOnce(idx)) DeferPresetChange(idx, true);
+    return true;
+  }
+  const auto held = HoldPrograms();
+  ModifyCurrentPreset();
+  return DoRestorePreset(idx);
+}
+
+bool IPluginBase::SwitchPresetAtOnce(int idx)
+{
+  const ProgramGate::Tried held(mProgramGate);
+  if (!held) return false;
+  IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  IPreset* next = mPresets.Get(idx);
+  // A new slot takes the live state: no sound changes, so the main thread may name it.
+  if (!cur || !next || !next->mInitialized) return false;
+  // The store: the live state into room made beforehand, then exchanged with the current
+  // slot's bytes, so that nothing is allocated or freed.
+  mSwitchStore.SetFixed(true);
+  mSwitchStore.Resize(0);
+  if (!SerializeState(mSwitchStore) || mSwitchStore.Overflowed())
+  {
+    mSwitchStoreShort.store(true);
+    return false;
+  }
+  cur->mChunk.SwapBytes(mSwitchStore);
+  // A change still waiting for the main thread is overtaken by this one.
+  mPendingPreset.store(-1);
+  if (UnserializeState(next->mChunk, 0) < 1)
+  {
+    // The slot does not apply: the live state, just stored, is put back.
+    UnserializeState(cur->mChunk, 0);
+  }
+  else
+  {
+    mCurrentPresetIdx = idx;
+  }
+  mPresetShownPending.store(true);
+  OnMainWorkQueued();
+  return true;
+}
+
+void IPluginBase::DeferPresetChange(int idx, bool store)
+{
+  int waiting = mPendingPreset.load();
+  int next;
+  do {
+    const bool keepStore = waiting >= 0 && (waiting & kPendingStore);
+    next = idx | (store || keepStore ? kPendingStore : 0);
+  } while (!mPendingPreset.compare_exchange_weak(waiting, next));
+  OnMainWorkQueued();
 }
 
 void IPluginBase::ApplyDeferredPresetChange()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "program changes are applied by the main thread's timer");
-  const int idx = mPendingPreset.exchange(-1);
-  if (idx >= 0) DoRestorePreset(idx);
+  {
+    const auto held = HoldPrograms();
+    const int pending = mPendingPreset.exchange(-1);
+    if (pending >= 0)
+    {
+      if (pending & kPendingStore) ModifyCurrentPreset();
+      DoRestorePreset(pending & ~kPendingStore);
+    }
+    PrepareSwitchStore();
+  }
+  if (mPresetShownPending.exchange(false))
+  {
+    PresetsModified();
+    OnRestoreState();
+  }
+}
+
+void IPluginBase::PrepareSwitchStore()
+{
+  if (!mSwitchStoreShort.exchange(false)) return;
+  IByteChunk live;
+  if (!SerializeState(live) || !mSwitchStore.Reserve(live.Size())) mSwitchStoreShort.store(true);
 }
 
 bool IPluginBase::DoRestorePreset(int idx)
 {
   IPreset* p = mPresets.Get(idx);
   if (!p) return false;
+  PrepareSwitchStore();
   if (!p->mInitialized)
   {
     // The slot takes the current state. Its chunk is replaced, never appended to, so it
@@ -258,6 +338,7 @@ const char* IPluginBase::GetPresetName(int idx) const
 
 void IPluginBase::ModifyCurrentPreset(const char* name)
 {
+  const auto held = HoldPrograms();
   IPreset* p = mPresets.Get(mCurrentPresetIdx);
   if (!p) return;
   CapturePreset(p);
@@ -284,6 +365,7 @@ IPreset* IPluginBase::FirstUninitializedPreset() const
 
 void IPluginBase::MakeDefaultPreset(const char* name, int count)
 {
+  const auto held = HoldPrograms();
   for (int i = 0; i < count; ++i)
   {
     IPreset* p = FirstUninitializedPreset();
@@ -295,6 +377,7 @@ void IPluginBase::MakeDefaultPreset(const char* name, int count)
 
 void IPluginBase::MakePreset(const char* name, ...)
 {
+  const auto held = HoldPrograms();
   IPreset* p = FirstUninitializedPreset();
   if (!p) return;
   va_list args;
@@ -309,6 +392,7 @@ void IPluginBase::MakePreset(const char* name, ...)
 
 void IPluginBase::MakePresetFromNamedParams(const char* name, int count, ...)
 {
+  const auto held = HoldPrograms();
   IPreset* p = FirstUninitializedPreset();
   if (!p) return;
   va_list args;
@@ -327,6 +411,7 @@ void IPluginBase::MakePresetFromNamedParams(const char* name, int count, ...)
 
 bool IPluginBase::MakePresetFromChunk(const char* name, const IByteChunk& chunk)
 {
+  const auto held = HoldPrograms();
   IPreset* p = FirstUninitializedPreset();
   IByteChunk state;
   if (!p || !CaptureChunkAsState(chunk, state)) return false;
@@ -345,6 +430,7 @@ bool IPluginBase::MakePresetFromBlob(const char* name, const char* blob, int siz
 
 void IPluginBase::EnsureDefaultPreset()
 {
+  const auto held = HoldPrograms();
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
   {
@@ -357,6 +443,7 @@ void IPluginBase::EnsureDefaultPreset()
 
 void IPluginBase::PruneUninitializedPresets()
 {
+  const auto held = HoldPrograms();
   for (int i = NPresets() - 1; i >= 0; --i)
   {
     if (mPresets.Get(i)->mInitialized) continue;

@@ -12,6 +12,7 @@
 #include "IDeck/IDeckByteChunk.h"
 #include "IDeck/IDeckConfig.h"
 #include "IDeck/IDeckParameter.h"
+#include "IDeck/IDeckProgramGate.h"
 #include "IDeck/IDeckThreads.h"
 #include "KIT/KIT_PtrList.h"
 #include "KIT/KIT_String.h"
@@ -150,9 +151,19 @@ public:
   // Makes slot idx current: an uninitialised slot takes the current state under the name
   // "user preset N"; an initialised one is applied. False for an index outside the slots
   // or a state that does not apply (the live state is then put back). Called from any
-  // thread other than the one that made the plug-in (a MIDI program change on the audio
-  // thread), it only notes the index; the next timer tick applies it on the main thread.
+  // thread other than the one that made the plug-in, it only notes the index; the next
+  // timer tick applies it on the main thread.
   bool RestorePreset(int idx);
+  // A program change the plug-in receives while it plays (a MIDI program change): the live
+  // state is stored into the current slot, as ModifyCurrentPreset stores it, and then slot
+  // idx is made current as RestorePreset makes it, so the edits of the program left stay
+  // in it. Processing (any thread other than the one that made the plug-in) applies it at
+  // once, in the block it arrives in, waiting for nothing and allocating nothing; only
+  // when the main thread has the programs at that moment (ProgramGate), when slot idx is
+  // not initialised (which changes no sound), or when the state outgrows the room made
+  // for it beforehand, both steps are left to the main thread's next tick. The editor
+  // learns of it on the main thread. False for an index outside the slots.
+  bool SwitchPreset(int idx);
   // RestorePreset of the first slot with exactly this name.
   bool RestorePreset(const char* name);
   // The slot's name, or "" outside the slots.
@@ -219,7 +230,14 @@ public:
   virtual bool SaveBankInteractively() { return false; }
 
 protected:
-  // Applies a program change noted by RestorePreset on another thread. Main thread.
+  // The programs kept from a program change of processing's for a scope of the main
+  // thread's: `const auto held = HoldPrograms();`. Operations made of several program
+  // steps (the editor's program change, paste, init) hold them throughout; the plug-in
+  // base's own program operations hold them by themselves.
+  ProgramGate::Held HoldPrograms() const { return ProgramGate::Held(mProgramGate); }
+  // Main thread: applies a program change noted on another thread (by RestorePreset, or by
+  // SwitchPreset when it could not take effect at once), shows the editor one that
+  // processing applied, and makes the room SwitchPreset stores into when it is short.
   void ApplyDeferredPresetChange();
   // Called on the thread that left work for the main thread's next tick (a program change
   // noted by RestorePreset, say); it may be the audio thread.
@@ -236,7 +254,8 @@ protected:
   ThreadRoutes mThreads;
 
   bool mUnserializing = false;  // set while unserializeTinderholmState runs
-  int mCurrentPresetIdx = 0;
+  // Written with the programs held; processing changes it with a program change.
+  std::atomic<int> mCurrentPresetIdx{0};
   bool mStateChunks = false;
   KIT_String mPluginName;
   KIT_String mProductName;
@@ -264,6 +283,16 @@ private:
   // Captures the live state into a slot (replacing its chunk only on success).
   bool CapturePreset(IPreset* preset) const;
   bool DoRestorePreset(int idx);
+  // SwitchPreset's work on processing's side: false, with nothing changed, when it must be
+  // left to the main thread.
+  bool SwitchPresetAtOnce(int idx);
+  // Notes a program change for the main thread's next tick; store asks for the live state
+  // to be stored into the current slot first. A change still waiting is overtaken, but
+  // a store it asked for is kept (the live state is still the current slot's).
+  void DeferPresetChange(int idx, bool store);
+  // Makes room in mSwitchStore for the live state, once processing found it short (and at
+  // the first program change on the main thread). Main thread, programs held.
+  void PrepareSwitchStore();
   // Every program change ends here: the open editor redraws all its controls (the program
   // number and name are no parameter's), then OnPresetsModified.
   void PresetsModified();
@@ -298,7 +327,18 @@ private:
   // does not end at the chunk's end fails.
   int ApplyBankChunk(const IByteChunk& chunk, int startPos, bool toTheEnd);
 
+  // A program change for the main thread: the slot index, with kPendingStore set when the
+  // live state is to be stored first; -1 for none.
+  static constexpr int kPendingStore = 1 << 30;
   std::atomic<int> mPendingPreset{-1};
+  // Processing applied a program change: the main thread shows it.
+  std::atomic<bool> mPresetShownPending{false};
+  // Where processing's SwitchPreset captures the live state, with room made beforehand on
+  // the main thread (fixed: it never grows on processing's side), and whether that room is
+  // short. Programs held.
+  IByteChunk mSwitchStore;
+  std::atomic<bool> mSwitchStoreShort{true};
+  mutable ProgramGate mProgramGate;
 };
 
 }  // namespace ideck

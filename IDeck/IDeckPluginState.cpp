@@ -256,6 +256,7 @@ int IPluginBase::CaptureChunkState(const IByteChunk& chunk, int startPos, IByteC
 
 bool IPluginBase::SerializePresets(IByteChunk& chunk) const
 {
+  const auto held = HoldPrograms();
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
   {
@@ -283,6 +284,7 @@ int IPluginBase::UnserializeWholeBank(const IByteChunk& chunk, int startPos)
 
 int IPluginBase::ApplyBankChunk(const IByteChunk& chunk, int startPos, bool toTheEnd)
 {
+  const auto held = HoldPrograms();
   if (NPresets() == 0) return toTheEnd && startPos != chunk.Size() ? -1 : startPos;
   if (startPos < 0 || startPos > chunk.Size()) return -1;
   SlotBackup backup;
@@ -373,6 +375,7 @@ bool IPluginBase::MakeFXP(IByteChunk& out) const
 
 bool IPluginBase::MakeFXB(IByteChunk& out) const
 {
+  const auto held = HoldPrograms();
   out.Clear();
   const int nPresets = NPresets();
   const int nParams = NParams();
@@ -484,6 +487,7 @@ bool IPluginBase::LoadBankFromFXBData(const void* data, int size)
 
 bool IPluginBase::MakeFXBOfLiveState(IByteChunk& out)
 {
+  const auto held = HoldPrograms();
   // The live state stands in the current slot while the file is made, as a save's
   // ModifyCurrentPreset would put it there (a state that cannot be captured leaves the
   // slot's, as there).
@@ -533,6 +537,7 @@ bool IPluginBase::ReadFXHeader(const IByteChunk& file, int32_t& formatMagic, int
 
 bool IPluginBase::LoadPresetFromFXPChunk(IByteChunk& file)
 {
+  const auto held = HoldPrograms();
   int32_t type = 0, version = 0;
   if (!ReadFXHeader(file, type, version) || version != 1) return false;
   if (type == kFXPChunkMagic && mStateChunks) return ApplyFXPChunk(file);
@@ -542,6 +547,7 @@ bool IPluginBase::LoadPresetFromFXPChunk(IByteChunk& file)
 
 bool IPluginBase::LoadBankFromFXBChunk(IByteChunk& file)
 {
+  const auto held = HoldPrograms();
   int32_t type = 0, version = 0;
   // Banks come in format versions 1 and 2; both lay out what is read here the same way.
   if (!ReadFXHeader(file, type, version) || (version != 1 && version != 2)) return false;

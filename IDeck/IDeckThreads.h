@@ -7,11 +7,14 @@
 // Every crossing there is:
 //   other threads -> processing  transport commands and clock renewal, run at the start of
 //                                the next block (Quavermill::deferToProcessing)
-//   processing -> main thread    program changes (IPluginBase::RestorePreset), learn events
-//                                (Synth::queueLearnEvent), editor refresh marks and values to
-//                                show (Quavermill::deferEditorRefresh, deferParamToEditor),
-//                                the sequencer's status (Quavermill::pollSeqStatus)
+//   processing -> main thread    program changes that cannot take effect at once and the
+//                                editor's news of those that did (IPluginBase::SwitchPreset,
+//                                RestorePreset), learn events (Synth::queueLearnEvent), editor
+//                                refresh marks and values to show
+//                                (Quavermill::deferEditorRefresh, deferParamToEditor), the
+//                                sequencer's status (Quavermill::pollSeqStatus)
 //   MIDI input -> processing     the plug-in's MIDI queues (IDeckAPPHost::MIDICallback)
+//   main thread <-> processing   the programs, one side at a time (ProgramGate)
 //   processing -> main thread    parameter values, MIDI and SysEx echoed towards the editor
 //                                (IDeckAPIBase's queues, drained by OnTimer)
 //   main thread -> processing    MIDI and SysEx from the editor (IDeckAPIBase::DeferMidiMsg)

@@ -48,6 +48,14 @@ KIT_HeapBuf& KIT_HeapBuf::operator=(KIT_HeapBuf&& other) noexcept
   return *this;
 }
 
+void KIT_HeapBuf::Swap(KIT_HeapBuf& other) noexcept
+{
+  std::swap(m_buf, other.m_buf);
+  std::swap(m_alloc, other.m_alloc);
+  std::swap(m_size, other.m_size);
+  std::swap(m_granul, other.m_granul);
+}
+
 void* KIT_HeapBuf::Resize(int newsize, bool resizedown)
 {
   // 1. Negative sizes are 0.

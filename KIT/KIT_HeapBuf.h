@@ -37,6 +37,9 @@ public:
   int GetAlloc() const { return m_alloc; }
   int GetGranul() const { return m_granul; }
 
+  // Exchanges storage, sizes and granularities with another buffer; allocates and frees nothing.
+  void Swap(KIT_HeapBuf& other) noexcept;
+
 private:
   void* m_buf;  // storage (null when nothing is allocated)
   int m_alloc;  // bytes allocated
@@ -80,6 +83,10 @@ public:
   }
 
   int GetGranul() const { return m_hb.GetGranul(); }
+  // The elements the storage holds without growing.
+  int GetAlloc() const { return m_hb.GetAlloc() / (int)sizeof(T); }
+  // Exchanges the contents with another buffer; allocates and frees nothing.
+  void Swap(KIT_TypedBuf& other) noexcept { m_hb.Swap(other.m_hb); }
 
 private:
   KIT_HeapBuf m_hb;

@@ -288,7 +288,7 @@ public:
   double getStepLength() const { return mStepLength; }
   double getStepPeriod(int i) const { return mStepPeriods[i & 1]; }
   double getSamplesPerBeat() const { return mSamplesPerBeat; }
-  // Bank follow: the editor's choice, kept in the state. Main thread.
+  // Bank follow: the editor's choice, kept in the state (which processing also applies).
   bool getBankFollow() const { return mBankFollow; }
   void setBankFollow(bool on) { mBankFollow = on; }
   // Processing's own state: the audio thread only (a test that runs processing on its own
@@ -350,7 +350,7 @@ protected:
   std::atomic<int> mMidiChannel{0};  // 0 .. 15
   std::atomic<double> mSwingPercent{50.0};  // 25 .. 75: the clock takes it exactly
 
-  bool mBankFollow = false;
+  std::atomic<bool> mBankFollow{false};
 
   int mCurrentStep = 0;
   int oddStep() const { return 1 - mClock.parity(); }

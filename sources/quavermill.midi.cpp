@@ -60,8 +60,8 @@ void Quavermill::ProcessMidiMsg(const IMidiMsg& msg)
       break;
     }
     case IMidiMsg::kProgramChange:
-      // From processing the change is handed to the main thread, which owns the programs.
-      if (!mIgnoreProgramChange) RestorePreset(msg.mData1);
+      // The program left keeps its edits; the new one sounds from this block on.
+      if (!mIgnoreProgramChange) SwitchPreset(msg.mData1);
       break;
     case IMidiMsg::kChannelAftertouch:
     case IMidiMsg::kPitchWheel:

@@ -126,6 +126,7 @@ bool Quavermill::SaveBankInteractively()
 
 void Quavermill::initProgram()
 {
+  const auto held = HoldPrograms();
   for (auto& row : mSteps)
     for (ideck::IParam& step : row) step.SetToDefault();
   showStepGraphics();
@@ -136,6 +137,7 @@ void Quavermill::initProgram()
 void Quavermill::pastePreset()
 {
   if (mCopyBuffer.Size() == 0) return;
+  const auto held = HoldPrograms();
   Synth::pastePreset();
   calculateStepStates();
   redrawParamControls();
@@ -143,6 +145,7 @@ void Quavermill::pastePreset()
 
 void Quavermill::changePreset(int index)
 {
+  const auto held = HoldPrograms();
   allNotesOff(true);
   // The pan gains are processing's: set there when it runs on another thread.
   if (!deferToProcessing(kSeqCmdCenterPan)) mPanGains[0] = mPanGains[1] = kCenterPan;

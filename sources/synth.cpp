@@ -191,7 +191,7 @@ void Synth::OnPresetsModified()
 {
   if (!EditorWindowIsOpen()) return;
   // Every control is already marked dirty; the controls bound to parameters also need the
-  // new values. Also after a program change from MIDI, which is applied on the main thread.
+  // new values. Also after a program change from MIDI, shown by the main thread.
   sendAllParamsToEditor();
 }
 

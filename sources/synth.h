@@ -58,6 +58,9 @@ public:
   static constexpr int kNumControllers = 120;  // learnable MIDI controllers 0 .. 119
   static constexpr int kStateVersion = 1201;  // written into every state chunk
   static constexpr int kMidiQueueSize = 512;  // messages, and the queue's grow step
+  // A sub-block queues at most the MIDI input's share and the editor's, and leaves at most
+  // as many to the next (controllers moved on by half a tick): the queue never fills.
+  static_assert(2 * (IDeckAPP::kMidiInputPerSubBlock + IDeckAPIBase::kMidiQueueSize) <= kMidiQueueSize);
   // The highest parameter index of the instrument (46 framework parameters, 2,048 step
   // parameters).
   static constexpr int kLastParamIndex = 2093;
@@ -296,6 +299,6 @@ protected:
   // From processing to the main thread; a full queue drops.
   ideck::IRingQueue<LearnEvent, 256> mLearnEvents;
   HeldKeys mHeldKeys;
-  int mStateVersion = kStateVersion;
+  std::atomic<int> mStateVersion{kStateVersion};  // written by whichever thread applies a state
   Voice mVoice;
 };

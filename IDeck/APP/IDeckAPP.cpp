@@ -36,10 +36,10 @@ void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
   AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs, frames);
   AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs, frames);
 
-  // At most one ring's worth of each per sub-block: a sender that keeps refilling a ring
-  // while it is drained cannot hold the audio thread; the rest waits for the next one.
+  // A bounded share of each per sub-block: a sender that keeps refilling a queue while it
+  // is drained cannot hold the audio thread; the rest waits in the queue for the next one.
   IMidiMsg msg;
-  for (int n = 0; n < kMidiInputQueueSize && mMidiMsgsFromCallback.Pop(msg); ++n)
+  for (int n = 0; n < kMidiInputPerSubBlock && mMidiMsgsFromCallback.Pop(msg); ++n)
   {
     ProcessMidiMsg(msg);
     mMidiMsgsFromProcessor.Push(msg);

@@ -3,6 +3,7 @@
 // the editor into processing, and sends the instrument's MIDI output to the host's port.
 #pragma once
 
+#include "IDeck/APP/IDeckAPP_midiinqueue.h"
 #include "IDeck/IDeckAPIBase.h"
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckProcessor.h"
@@ -25,9 +26,14 @@ IDeckAPP* MakePlug(const InstanceInfo& info);
 class IDeckAPP : public IDeckAPIBase, public IDeckProcessor
 {
 public:
-  // Capacities of the queues from the MIDI input thread.
-  static constexpr int kMidiInputQueueSize = 32;
+  // Capacities of the queues from the MIDI input: short messages far beyond what a MIDI
+  // cable or a host sends in a period (past that, only releases are kept), SysEx records.
+  static constexpr int kMidiInputQueueSize = 8192;
   static constexpr int kSysExInputQueueSize = 4;
+  // The short messages one sub-block takes from the MIDI input; more wait for the next
+  // sub-block. With the editor's, what one sub-block queues (and what it leaves to the
+  // next) stays within the instrument's queue of 512.
+  static constexpr int kMidiInputPerSubBlock = 128;
   // Block size until the host sets its sub-block size.
   static constexpr int kDefaultBlockSize = 512;
 
@@ -37,7 +43,8 @@ public:
   ~IDeckAPP() override;
 
   // One sub-block (audio thread): the MIDI and SysEx from the MIDI input thread go into
-  // ProcessMidiMsg / ProcessSysEx and are echoed towards the editor, the editor's MIDI goes
+  // ProcessMidiMsg / ProcessSysEx (at most kMidiInputPerSubBlock short messages and a ring of
+  // SysEx; the rest waits) and are echoed towards the editor, the editor's MIDI goes
   // into ProcessMidiMsg, then ProcessBlock runs over the frames. inputs and outputs hold
   // one pointer per channel of frames samples and may be null. The host calls it with its
   // sub-block size, which is the block size; other frame counts are processed as they are
@@ -65,8 +72,8 @@ protected:
   bool ResizeMainWindow(int width, int height);
 
   IDeckAPPHost* mAppHost;  // not owned
-  // Filled by the host's MIDI input callback, drained by AppProcess.
-  IRingQueue<IMidiMsg, kMidiInputQueueSize> mMidiMsgsFromCallback;
+  // Filled by the host's MIDI input (callback or JACK cycle), drained by AppProcess.
+  MidiInputQueue<kMidiInputQueueSize> mMidiMsgsFromCallback;
   IRingQueue<SysExData, kSysExInputQueueSize> mSysExMsgsFromCallback;
 
   friend class IDeckAPPHost;

@@ -474,9 +474,10 @@ protected:
   // One JACK cycle (process thread): MIDI input gathered, audio played in sub-blocks with
   // the input handed over per sub-block, MIDI output written at its frames.
   void JackCycle(JackClient& client, uint32_t frames) override;
-  // The MIDI input of the cycle, joined into whole messages (process thread).
+  // The MIDI input of the cycle, joined into whole messages and held (process thread).
   void GatherJackInput(JackClient& client);
-  // Hands the gathered input up to frame end to the plug-in, offsets counted from start.
+  // Hands the held input up to frame end to the plug-in, offsets counted from start, as far
+  // as its room for one sub-block goes.
   void DeliverJackInput(uint32_t start, uint32_t end);
   // Shows an error to the user: a message box on the main window, else standard error,
   // where a text shown just before is not repeated (a stream tried again and again).
@@ -555,23 +556,11 @@ protected:
   // The stream runs, started at start-up before the devices were listed, and waits for
   // its connections (main thread).
   bool mJackEarlyStream = false;
-  // Cycle state (process thread): the running sub-block's first frame, the cycle's input.
+  // Cycle state (process thread): the running sub-block's first frame, the input held
+  // until its sub-block.
   JackClient* mJackCycle = nullptr;
   uint32_t mSubBlockFrame = 0;
-  struct JackInput
-  {
-    uint32_t frame;
-    bool sysex;
-    IMidiMsg msg;
-    int sysexIndex;
-  };
-  static constexpr int kJackInputMax = 128;
-  static constexpr int kJackSysExMax = 4;
-  JackInput mJackInput[kJackInputMax];
-  SysExData mJackSysEx[kJackSysExMax];
-  int mJackInputCount = 0;
-  int mJackInputNext = 0;
-  int mJackSysExCount = 0;
+  JackMidiInput mJackInput;
   MidiEventJoiner mJackJoiner;
   // The input's left-out types: 1 SysEx, 2 timing, 4 active sensing (as the library's).
   std::atomic<uint8_t> mJackIgnore{7};

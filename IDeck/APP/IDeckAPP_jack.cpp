@@ -170,17 +170,19 @@ void IDeckAPPHost::JackCycle(JackClient& client, uint32_t frames)
     for (int c = 0; c < ports; ++c)
       if (float* out = client.AudioOut(c, frames)) memset(out, 0, sizeof(float) * frames);
   }
-  // Input no sub-block took (no stream, or one that has ended) goes to the plug-in as it
-  // came from the library's input before: at the start of the next block.
+  // Input no sub-block took (no stream, one that has ended, or no room left) goes to the
+  // plug-in for the start of its next block, as far as its room goes; the rest waits.
   DeliverJackInput(0, UINT32_MAX);
 }
 
 void IDeckAPPHost::GatherJackInput(JackClient& client)
 {
-  mJackInputCount = 0;
-  mJackInputNext = 0;
-  mJackSysExCount = 0;
-  if (IsExiting()) return;
+  mJackInput.BeginCycle();
+  if (IsExiting())
+  {
+    mJackInput.Clear();
+    return;
+  }
   const uint8_t ignore = mJackIgnore.load(std::memory_order_acquire);
   const auto ignored = [ignore](uint8_t status) {
     switch (status)
@@ -199,20 +201,12 @@ void IDeckAPPHost::GatherJackInput(JackClient& client)
     const uint8_t* bytes = nullptr;
     size_t size = 0;
     if (!client.MidiInEvent(e, frame, bytes, size)) continue;
-    // Each whole message is kept with its frame; what does not fit is dropped, as a full
-    // queue drops it.
+    // Each whole message is held with its frame until its sub-block.
     mJackJoiner.Feed(bytes, size, [&](const uint8_t* b, size_t n) {
       if (ignored(b[0])) return;
       SplitMidiInput(
-        b, n,
-        [&](const IMidiMsg& msg) {
-          if (mJackInputCount < kJackInputMax) mJackInput[mJackInputCount++] = JackInput{frame, false, msg, 0};
-        },
-        [&](const SysExData& data) {
-          if (mJackInputCount >= kJackInputMax || mJackSysExCount >= kJackSysExMax) return;
-          mJackSysEx[mJackSysExCount] = data;
-          mJackInput[mJackInputCount++] = JackInput{frame, true, IMidiMsg(), mJackSysExCount++};
-        });
+        b, n, [&](const IMidiMsg& msg) { mJackInput.Add(frame, msg); },
+        [&](const SysExData& data) { mJackInput.Add(frame, data); });
     });
   }
 }
@@ -222,24 +216,8 @@ void IDeckAPPHost::DeliverJackInput(uint32_t start, uint32_t end)
   IDeckAPP* plug = mPlug.get();
   if (!plug) return;
   // Outside a sub-block (end beyond any frame) every message is due at once.
-  const bool timed = end != UINT32_MAX;
-  while (mJackInputNext < mJackInputCount && mJackInput[mJackInputNext].frame < end)
-  {
-    const JackInput& in = mJackInput[mJackInputNext++];
-    const int offset = timed && in.frame > start ? (int)(in.frame - start) : 0;
-    if (in.sysex)
-    {
-      SysExData& data = mJackSysEx[in.sysexIndex];
-      data.mOffset = offset;
-      plug->mSysExMsgsFromCallback.Push(data);
-    }
-    else
-    {
-      IMidiMsg msg = in.msg;
-      msg.mOffset = offset;
-      plug->mMidiMsgsFromCallback.Push(msg);
-    }
-  }
+  mJackInput.Deliver(start, end, IDeckAPP::kMidiInputPerSubBlock, plug->mMidiMsgsFromCallback,
+                     plug->mSysExMsgsFromCallback);
 }
 
 }  // namespace ideck

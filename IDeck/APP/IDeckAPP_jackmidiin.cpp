@@ -9,6 +9,41 @@ constexpr int kPortWaitMs = 500;
 
 }  // namespace
 
+void JackMidiInput::Clear()
+{
+  mHead = mCount = mCarried = 0;
+  mSysExHead = mSysExCount = 0;
+  IMidiMsg msg;
+  while (mMarks.TakeOne(msg))
+  {}
+}
+
+bool JackMidiInput::Hold(const Entry& e)
+{
+  if (mCount >= kCapacity) return false;
+  mEntries[(size_t)((mHead + mCount) % kCapacity)] = e;
+  ++mCount;
+  return true;
+}
+
+bool JackMidiInput::Add(uint32_t frame, const IMidiMsg& msg)
+{
+  const auto hold = [&](const IMidiMsg& m) { return Hold(Entry{frame, m, false}); };
+  // Marked releases go first: nothing that came after them may overtake them.
+  if (mMarks.Any() && !mMarks.TakeAll(hold)) return mMarks.Mark(msg);
+  return hold(msg) || mMarks.Mark(msg);
+}
+
+bool JackMidiInput::Add(uint32_t frame, const SysExData& data)
+{
+  const auto hold = [&](const IMidiMsg& m) { return Hold(Entry{frame, m, false}); };
+  if (mSysExCount >= kSysExCapacity || (mMarks.Any() && !mMarks.TakeAll(hold))) return false;
+  if (!Hold(Entry{frame, IMidiMsg(), true})) return false;
+  mSysEx[(mSysExHead + mSysExCount) % kSysExCapacity] = data;
+  ++mSysExCount;
+  return true;
+}
+
 JackMidiPort::~JackMidiPort() { closePort(); }
 
 void JackMidiPort::Open(const std::string& peer)

@@ -1,5 +1,6 @@
-// The host's MIDI on JACK: the joining of JACK MIDI events into whole messages, and the
-// MIDI library's port object over the host's own JACK client (JackMidiPort).
+// The host's MIDI on JACK: the joining of JACK MIDI events into whole messages, the input
+// held until the sub-block of its frame takes it (JackMidiInput), and the MIDI library's
+// port object over the host's own JACK client (JackMidiPort).
 //
 // The library's JACK input appends every event that follows a SysEx start without an end
 // byte to that SysEx, until some event ends in 0xF7, whether or not SysEx is ignored. One
@@ -12,11 +13,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP_jackclient.h"
+#include "IDeck/APP/IDeckAPP_midiinqueue.h"
 #include "IDeck/IDeckMidi.h"
 
 namespace ideck {
@@ -122,6 +125,108 @@ private:
   State mState = kIdle;
   int mHeld = 0;
   uint8_t mBytes[SysExData::kMaxSize] = {};
+};
+
+// The MIDI input of the host's JACK cycles, held until processing takes it. A message goes to
+// processing in the sub-block that holds its frame, with its offset in it, while processing
+// has room for it (a share a sub-block); what finds no room waits for the next sub-block, and
+// what a cycle leaves is due at the start of the next one: late, never out of order. At most
+// kCapacity messages wait; past that, releases are marked (MidiReleaseMarks) and handed over
+// once everything before them has gone, and other messages are dropped, SysEx also when
+// kSysExCapacity records wait. The process thread's alone; nothing here allocates after
+// construction.
+class JackMidiInput
+{
+public:
+  static constexpr int kCapacity = 8192;
+  static constexpr int kSysExCapacity = 16;
+  // The most handed over in one cycle: MIDI Thru passes each message on into JACK's MIDI
+  // output of the cycle, which holds some 2,700 short messages.
+  static constexpr int kPerCycle = 1024;
+
+  JackMidiInput() : mEntries(new Entry[kCapacity]) {}
+
+  // A new cycle: what is still held is due at once.
+  void BeginCycle()
+  {
+    mCarried = mCount;
+    mDeliveredThisCycle = 0;
+  }
+  // Lets go of everything held (the host is exiting).
+  void Clear();
+  // A whole message at a frame of the cycle; false when it was dropped.
+  bool Add(uint32_t frame, const IMidiMsg& msg);
+  bool Add(uint32_t frame, const SysExData& data);
+
+  // Hands over, in order, the held messages due before frame end (every one for
+  // UINT32_MAX, then at offset 0), with offsets counted from start: short messages while
+  // shorts holds fewer than room (Size, Push), SysEx while sysex takes them (Push). Stops at
+  // the first that does not fit; once nothing else is held, the marked releases follow.
+  template <class Shorts, class SysExQueue>
+  void Deliver(uint32_t start, uint32_t end, size_t room, Shorts& shorts, SysExQueue& sysex)
+  {
+    const bool timed = end != UINT32_MAX;
+    while (mCount > 0 && mDeliveredThisCycle < kPerCycle)
+    {
+      Entry& e = mEntries[(size_t)mHead];
+      const bool carried = mCarried > 0;
+      if (!carried && timed && e.frame >= end) return;
+      const int offset = !carried && timed && e.frame > start ? (int)(e.frame - start) : 0;
+      if (e.sysex)
+      {
+        SysExData& data = mSysEx[mSysExHead];
+        data.mOffset = offset;
+        if (!sysex.Push(data)) return;
+        mSysExHead = (mSysExHead + 1) % kSysExCapacity;
+        --mSysExCount;
+      }
+      else
+      {
+        if (shorts.Size() >= room) return;
+        IMidiMsg msg = e.msg;
+        msg.mOffset = offset;
+        shorts.Push(msg);
+      }
+      Drop();
+    }
+    if (mCount == 0)
+      mMarks.TakeAll([&](const IMidiMsg& msg) {
+        if (mDeliveredThisCycle >= kPerCycle || shorts.Size() >= room) return false;
+        ++mDeliveredThisCycle;
+        return shorts.Push(msg);
+      });
+  }
+
+  // The messages held (marked releases not counted).
+  int Held() const { return mCount; }
+
+private:
+  struct Entry
+  {
+    uint32_t frame;
+    IMidiMsg msg;  // unused for SysEx, whose record waits in mSysEx
+    bool sysex;
+  };
+
+  bool Hold(const Entry& e);
+  // The oldest entry handed over.
+  void Drop()
+  {
+    mHead = (mHead + 1) % kCapacity;
+    --mCount;
+    if (mCarried > 0) --mCarried;
+    ++mDeliveredThisCycle;
+  }
+
+  std::unique_ptr<Entry[]> mEntries;  // a ring of kCapacity
+  int mHead = 0;
+  int mCount = 0;
+  int mCarried = 0;  // entries at the head left by earlier cycles
+  int mDeliveredThisCycle = 0;
+  SysExData mSysEx[kSysExCapacity];  // a ring, in the order of their entries
+  int mSysExHead = 0;
+  int mSysExCount = 0;
+  MidiReleaseMarks mMarks;
 };
 
 // One direction of the host's JACK client's MIDI, offered as the MIDI library's port object

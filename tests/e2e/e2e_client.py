@@ -8,6 +8,10 @@ Subcommands (exit code 0 when every check holds):
                              controller (notes, spacing, audio pitch) and stopped again
   program SECONDS            a program change to the second program, then the sequence
                              started by a learned controller plays that program's steps
+  burst                      with MIDI Thru on: a note, then in one period pitch bends and
+                             its note-off (31, 32, 128, 1,000 of them), then a flood of
+                             140 notes a period, each released: every message comes back
+                             in order, no note stays held and the voice falls silent
   timing SECONDS STEP        the sequence started by a learned controller: every
                              note-on leaves on the frame the engine computed, STEP
                              frames after the one before, whatever the period and load
@@ -99,8 +103,11 @@ class Recorder:
         self.filled = 0
         self.block_times = []   # frame time of each recorded block
         self.midi_in = []       # (frame time, bytes) received from the application
-        self.outbox = []        # messages waiting to be sent
+        self.outbox = []        # groups of messages waiting to be sent, each in one period
         self.sent = []          # (frame time, bytes) sent
+        self.flood_periods = 0  # periods of flood_notes note-ons still to send
+        self.flood_notes = []   # the flood's notes, as (channel, key)
+        self.flood_held = False  # the flood's last notes still to be released
         self.recording = False
         # Periods in which the server, or this client itself, ran late (see disturbances()).
         self.cycles = 0
@@ -129,9 +136,10 @@ class Recorder:
         self.last_t0 = t0
         self.midi_to_app.clear_buffer()
         while self.outbox:
-            data = self.outbox.pop(0)
-            self.midi_to_app.write_midi_event(0, data)
-            self.sent.append((t0, bytes(data)))
+            for data in self.outbox.pop(0):
+                self.midi_to_app.write_midi_event(0, data)
+                self.sent.append((t0, data))
+        self.flood(t0, frames)
         for offset, data in self.midi_from_app.incoming_midi_events():
             self.midi_in.append((t0 + offset, bytes(data)))
         if self.recording and not self.keep_audio:
@@ -141,6 +149,20 @@ class Recorder:
                 self.samples[c, self.filled:self.filled + frames] = self.audio[c].get_array()
             self.block_times.append(t0)
             self.filled += frames
+
+    def flood(self, t0, frames):
+        """The flood's events of this period spread over it: the release of the notes the
+        period before started, then new notes."""
+        events = []
+        if self.flood_held:
+            events += [bytes([0x80 | c, k, 0]) for c, k in self.flood_notes]
+        self.flood_held = self.flood_periods > 0
+        if self.flood_held:
+            events += [bytes([0x90 | c, k, 100]) for c, k in self.flood_notes]
+            self.flood_periods -= 1
+        for i, data in enumerate(events):
+            self.midi_to_app.write_midi_event(i * frames // len(events), data)
+            self.sent.append((t0, data))
 
     def start(self):
         self.client.activate()
@@ -166,7 +188,11 @@ class Recorder:
             time.sleep(0.01)
 
     def send(self, data):
-        self.outbox.append(bytes(data))
+        self.outbox.append([bytes(data)])
+
+    def send_group(self, messages):
+        """Sends the messages in one period, all at its first frame."""
+        self.outbox.append([bytes(m) for m in messages])
 
     def send_and_wait(self, data, timeout):
         """Sends one message and returns the frame time of the period it went out in."""
@@ -419,12 +445,81 @@ def program_change(seconds):
     start_time = rec.send_and_wait([0xB0, START_CC, 127], 60.0)
     rec.record(seconds)
     rec.send_and_wait([0xB0, START_CC, 0], 60.0)
+    # Connected both ways, the application may run first in a cycle: the stop then reaches
+    # it in the next one, which must still find this client connected.
+    rec.wait_cycles(8, 60.0)
     notes = [d[1] for t, d in rec.midi_in
              if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0 and t >= start_time]
     if len(notes) < 4 or set(notes) != {SECOND_NOTE}:
         fail("after the program change the sequence sent %s, want note %d only" % (notes[:16], SECOND_NOTE))
     print("program change: %d notes of the second program" % len(notes))
     rec.stop()
+    return 0
+
+
+def held_notes(messages):
+    """The (channel, key) pairs a stream of messages leaves held."""
+    held = set()
+    for d in messages:
+        kind, ch = d[0] & 0xF0, d[0] & 0x0F
+        if len(d) == 3 and kind == 0x90 and d[2] > 0:
+            held.add((ch, d[1]))
+        elif len(d) == 3 and (kind == 0x80 or kind == 0x90):
+            held.discard((ch, d[1]))
+        elif len(d) == 3 and kind == 0xB0 and d[1] in (120, 123):
+            held = {h for h in held if h[0] != ch}
+    return held
+
+
+def burst():
+    """A burst of MIDI input never loses a note-off: with MIDI Thru on and the voice playing
+    program 0, a note, then in one later period pitch bends and its note-off, all at frame
+    0; then a flood of 140 notes a period whose sender releases every note it starts. MIDI
+    Thru passes every message on, in order (a sub-block takes its share, the rest waits);
+    no note stays held there, and the voice is silent once the input stops."""
+    rec = Recorder(8.0)
+    rec.start()
+    period = rec.client.blocksize
+    rec.recording = True
+    # The sequence stopped, whatever ran before (MIDI Thru rests while it plays); what the
+    # stop sends is not counted.
+    rec.send_and_wait([0xB0, START_CC, 0], 60.0)
+    rec.wait_cycles(8, 60.0)
+    sent_from, back_from = len(rec.sent), len(rec.midi_in)
+    rec.send_and_wait([0xC0, 0], 60.0)
+    for n in (31, 32, 128, 1000):
+        rec.send_group([[0x90, 60, 100]])
+        rec.wait_cycles(4, 60.0)
+        rec.send_group([[0xE0, i % 128, 64] for i in range(n)] + [[0x80, 60, 0]])
+        rec.wait_cycles(8 + n // 128, 60.0)
+    rec.flood_notes = [(j % 16, 36 + j // 16) for j in range(140)]
+    rec.flood_periods = int(rec.rate / period)
+    rec.wait_cycles(rec.flood_periods + 2, 120.0)
+    quiet_from = rec.filled
+    rec.wait_cycles(int(0.5 * rec.rate / period), 60.0)
+    rec.recording = False
+    rec.stop()
+
+    sent = [d for _, d in rec.sent[sent_from:]]
+    back = [d for _, d in rec.midi_in[back_from:]]
+    if back != sent:
+        first = next((i for i, (a, b) in enumerate(zip(back, sent)) if a != b), min(len(back), len(sent)))
+        fail("MIDI Thru passed on %d of %d messages; the first difference at %d: %s, sent %s"
+             % (len(back), len(sent), first, [list(d) for d in back[first:first + 3]],
+                [list(d) for d in sent[first:first + 3]]))
+    held = held_notes(back)
+    if held:
+        fail("notes held at MIDI Thru: %s" % sorted(held)[:10])
+    data = rec.samples[0, :rec.filled]
+    played = float(np.sqrt(np.mean(data[:quiet_from] ** 2)))
+    tail = data[quiet_from + int(0.1 * rec.rate):]  # after the last release's 100 ms
+    quiet = float(np.max(np.abs(tail))) if len(tail) else 1.0
+    if played < 1e-3:
+        fail("the voice did not play (rms %.2e)" % played)
+    if quiet > 1e-4:
+        fail("the voice still sounds after the input stopped (peak %.2e)" % quiet)
+    print("burst: %d messages passed on in order, no note held, the voice silent after (peak %.1e)"
+          % (len(back), quiet))
     return 0
 
 
@@ -463,6 +558,8 @@ def main(argv):
         return one_client()
     if len(argv) >= 2 and argv[0] == "program":
         return program_change(float(argv[1]))
+    if len(argv) >= 1 and argv[0] == "burst":
+        return burst()
     if len(argv) >= 3 and argv[0] == "timing":
         return run("timing", float(argv[1]), int(argv[2]))
     if len(argv) >= 3 and argv[0] == "run" and argv[1] in ("host", "sequencer"):

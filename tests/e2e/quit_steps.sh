@@ -5,8 +5,10 @@
 # changes to the bank before quitting?"; Escape, Cancel and closing the question (Alt+F4)
 # keep the application running; Save with its chooser cancelled does not quit; Don't Save
 # quits; Save to a file quits, and the file loads back with the knob as it was turned. A
-# quit cancelled over Preferences, where another driver was picked, leaves the ports and
-# the settings file as they were.
+# knob turned, then a program change from the test's JACK client and the previous-program
+# button back: the knob is as turned, Ctrl+Q and the close box ask, and the bank saved then
+# holds the turn. A quit cancelled over Preferences, where another driver was picked, leaves
+# the ports and the settings file as they were.
 # SIGTERM with changes quits without asking, and SIGINT ends an open question and quits.
 # Sourced by run_e2e.sh for its quit mode, after menu_steps.sh and dialog_steps.sh, whose
 # helpers (and those of gui_steps.sh) it uses.
@@ -27,6 +29,38 @@ turn_knob() {
   # Away from the knob, which then shows no hover: its picture as turned, once still.
   xdotool mousemove --window "$main" 5 $((top + 5))
   settled_region "$region_knob" "$work/knob-turned.png"
+}
+
+# Waits until the turned knob's region looks as it was turned (same) or not (other).
+wait_knob() {  # same|other what-failed
+  local i=0 n
+  while :; do
+    n=$(import -window "$main" -crop "$region_knob" "$work/knob-now.png" &&
+      compare -metric AE -fuzz 3% "$work/knob-turned.png" "$work/knob-now.png" null: 2>&1)
+    if [ "$1" = same ] && [ "$n" = 0 ]; then return 0; fi
+    if [ "$1" = other ] && [[ "$n" =~ ^[0-9] ]] && [ "$n" != 0 ]; then return 0; fi
+    if [ $i -ge 100 ]; then
+      cp "$work/knob-turned.png" "$work/knob-now.png" "$shots/"
+      fail "$2 (see $shots/knob-*.png)"
+    fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+}
+
+# A program change to program 1 from the test's JACK client, then the previous-program
+# button ("<") back to program 0: the turn made before is still there.
+leave_and_come_back() {
+  local px py
+  client 90 wait-ports 60 || fail "ports"
+  menu_client 90 program 1 || fail "the program change was not sent"
+  wait_knob other "the program change from MIDI did not show program 1"
+  read -r px py <<<"$(point 52 130)"
+  focus "$main"
+  xdotool mousemove --window "$main" "$px" "$py" click 1
+  xdotool mousemove --window "$main" 5 $((top + 5))
+  wait_knob same "back in program 0 after a program change from MIDI, the knob is not as it was turned"
+  echo "the turn is kept through a program change from MIDI and back"
 }
 
 # A region of the main window ("WxH+X+Y") once two pictures of it in a row are alike.
@@ -146,7 +180,7 @@ quit_test() {
   client 90 gone 60 || fail "ports left after Don't Save"
 
   # SIGTERM with changes quits without asking; SIGINT while the question is open ends it
-  # and quits.
+  # and quits. A program change from MIDI and back keeps the turn: Ctrl+Q asks.
   start_editor_window
   scale=0.5
   turn_knob
@@ -154,13 +188,16 @@ quit_test() {
   start_editor_window
   scale=0.5
   turn_knob
+  leave_and_come_back
   ask_by_keys ctrl+q
   quit_app INT
 
-  # The main window's close box asks; Save to a file quits once the file is written.
+  # The main window's close box asks, also after a program change from MIDI and back; Save
+  # to a file quits once the file is written.
   start_editor_window
   scale=0.5
   turn_knob
+  leave_and_come_back
   rm -f "$files/quit.fxb"
   before=$(shown_windows)
   read -r x y w h <<<"$(geometry "$main")"
@@ -178,15 +215,8 @@ quit_test() {
   # at once.
   start_editor_window
   scale=0.5
-  local i=0
   options_file 5 "$files/quit.fxb"
-  until import -window "$main" -crop "$region_knob" "$work/knob-loaded.png" &&
-    [ "$(compare -metric AE -fuzz 3% "$work/knob-turned.png" "$work/knob-loaded.png" null: 2>&1)" = 0 ]; do
-    [ $i -ge 100 ] && cp "$work/knob-turned.png" "$work/knob-loaded.png" "$shots/" &&
-      fail "the knob after loading the saved bank is not as it was turned (see $shots/knob-*.png)"
-    sleep 0.1
-    i=$((i + 1))
-  done
+  wait_knob same "the knob after loading the saved bank is not as it was turned"
   echo "the saved bank loads back with the knob as turned"
   focus "$main"
   xdotool key ctrl+q

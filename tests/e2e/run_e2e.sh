@@ -13,7 +13,8 @@
 #                         tools/jack_restarts.sh runs on two loaded cores
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
 #                         the start-up bank's sequence; notes, spacing, audio pitch; a
-#                         program change from MIDI plays the second program
+#                         program change from MIDI plays the second program; with MIDI
+#                         Thru on, bursts and a flood of input lose no note-off
 #   run_e2e.sh install    cmake --install into a folder of its own; the installed
 #                         application plays from the bank among its installed resources
 #   run_e2e.sh timing     the notes' frames on the MIDI output at two tempos and three
@@ -539,13 +540,16 @@ elif [ "$mode" = sound ]; then
   sound_test
 else
   play_sequence "the sequence through JACK"
-  # A MIDI program change takes effect: the sequence then plays the second program.
+  # A MIDI program change takes effect: the sequence then plays the second program. Then,
+  # with MIDI Thru on, bursts of input and a flood pass every message on: no note-off lost.
   "$QM_MAKE_BANK" "$bank" 120 15 4 >"$work/make_bank.log" 2>&1 || fail "cannot write the bank"
+  sed -i 's/^MIDI Thru=false$/MIDI Thru=true/' "$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"
   write_settings 0
   start_app
   wait_line "Audio running on JACK" 60
   client 90 wait-ports 60 || fail "ports"
   client 240 program 2 || fail "the program change from MIDI"
+  client 240 burst || fail "a burst of MIDI input"
   quit_app TERM
   client 90 gone 60 || fail "ports left after SIGTERM"
 fi

@@ -1,14 +1,20 @@
 // Incoming MIDI on the instrument: keys that play the voice, start, stop and transpose the
-// sequence, pass-through, learned transport controllers, program changes handed to the main
-// thread, the editor kept off the audio thread, and a flood of input from another thread.
+// sequence, pass-through, learned transport controllers, program changes that keep what was
+// played into the program left, the editor kept off the audio thread, and bursts and floods
+// of input from another thread that wait for room and lose no release.
 //
 // Sections: keys on the voice and on the transport · learned transport controllers ·
-// processing on its own thread · a flood of input from the MIDI input thread.
+// processing on its own thread · bursts and floods from the MIDI input thread.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,36 +368,79 @@ void onAudioThread(F&& f)
   t.join();
 }
 
-TEST_F(MidiInputTest, ProgramChangesFromProcessingAreAppliedByTheMainThread)
+TEST_F(MidiInputTest, AProgramChangeKeepsWhatWasPlayedIntoTheProgramItLeaves)
 {
-  // Program 3 holds tempo 90; the instrument plays program 0.
+  // Program 3 holds tempo 90; program 0 plays. Program 0 is changed (a knob turned in the
+  // editor, or notes recorded from MIDI) and not stored. A MIDI program change on the audio
+  // thread sounds in the block it arrives in; the editor's program change back (its "<"
+  // button) finds the change there, a quit asks about the bank, and a bank saved holds it.
+  plug().SwitchPreset(3);
   setParam(Quavermill::kTempo, 90);
-  plug().ModifyCurrentPreset();
-  plug().RestorePreset(3);
+  plug().SwitchPreset(0);
   setParam(Quavermill::kTempo, 100);
   plug().ModifyCurrentPreset();
-  plug().RestorePreset(0);
-  ASSERT_EQ(plug().GetParam(Quavermill::kTempo)->Value(), 90);
+  const std::string bank = ::testing::TempDir() + "program-change-" + std::to_string(getpid()) + ".fxb";
+  const auto pitch = [this](int step) { return plug().getStepParam(Quavermill::kRowPitch, step)->Value(); };
 
-  onAudioThread([&] {
-    feed({0xC0, 3});
-    renderBlocks(1);
-  });
-  // The programs belong to the main thread: nothing changed on the audio thread.
-  EXPECT_EQ(plug().GetCurrentPresetIdx(), 0);
-  ASSERT_NE(plug().GetTimer(), nullptr);
-  plug().OnTimer(*plug().GetTimer());
-  EXPECT_EQ(plug().GetCurrentPresetIdx(), 3);
-  EXPECT_EQ(plug().GetParam(Quavermill::kTempo)->Value(), 100);
+  const struct
+  {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> kept;
+  } cases[] = {
+    {"a knob turned in the editor",
+     [&] { plug().SendParameterValueFromUI(Quavermill::rowIndex(Quavermill::kRowPitch) + 2, 17 / 24.0); },
+     [&] { return pitch(2) == 5; }},
+    {"notes recorded from MIDI",
+     [&] {
+       plug().seqStartRecord();
+       onAudioThread([&] {
+         for (int key : {62, 64})
+         {
+           feed({0x90, (uint8_t)key, 100});
+           feed({0x80, (uint8_t)key, 0});
+           renderBlocks(2);
+         }
+       });
+       plug().seqStopRecord();
+     },
+     [&] { return pitch(0) == 2 && pitch(1) == 4; }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    plug().NoteBankUnchanged();
+    c.change();
+    ASSERT_TRUE(c.kept());
+    onAudioThread([&] {
+      feed({0xC0, 3});
+      renderBlocks(1);
+    });
+    EXPECT_EQ(plug().GetCurrentPresetIdx(), 3);
+    EXPECT_EQ(plug().GetParam(Quavermill::kTempo)->Value(), 90);
+    EXPECT_FALSE(c.kept());
+    plug().OnTimer(*plug().GetTimer());
+    plug().changePreset(0);
+    EXPECT_TRUE(c.kept());
+    EXPECT_EQ(plug().GetParam(Quavermill::kTempo)->Value(), 100);
+    EXPECT_TRUE(plug().HasUnsavedBankChanges());
+
+    ASSERT_TRUE(plug().SaveBankAsFXB(bank.c_str()));
+    plug().changePreset(3);
+    ASSERT_TRUE(session.LoadBank(bank));
+    plug().changePreset(0);
+    EXPECT_TRUE(c.kept()) << "the saved bank holds the change";
+  }
+  std::remove(bank.c_str());
 
   // Ignored when the option says so.
   plug().setIgnoreProgramChange(true);
   onAudioThread([&] {
-    feed({0xC0, 0});
+    feed({0xC0, 3});
     renderBlocks(1);
   });
   plug().OnTimer(*plug().GetTimer());
-  EXPECT_EQ(plug().GetCurrentPresetIdx(), 3);
+  EXPECT_EQ(plug().GetCurrentPresetIdx(), 0);
 }
 
 // A stand-in editor that notes every call made from a thread other than the one that
@@ -523,7 +572,7 @@ TEST_F(MidiInputTest, WhatMidiChangesReachesTheEditorOnlyThroughTheMainThread)
 }
 
 // ---------------------------------------------------------------------------------------
-// A flood of input from the MIDI input thread
+// Bursts and floods from the MIDI input thread
 
 // Waits (bounded) until pred holds; false when it never did.
 template <class Pred>
@@ -559,28 +608,85 @@ Bytes floodMessage(int i)
   }
 }
 
-TEST_F(MidiInputTest, AFloodOfInputIsDroppedAtTheRingsAndNothingElseBreaks)
+// The keys (channel * 128 + key) that a stream of messages leaves held.
+std::set<int> heldAfter(const std::vector<MidiEvent>& stream)
+{
+  std::set<int> held;
+  for (const MidiEvent& e : stream)
+  {
+    const Bytes& b = e.bytes;
+    if (b.size() < 3) continue;
+    const int kind = b[0] >> 4, ch = b[0] & 0x0F;
+    if (kind == 9 && b[2] > 0) held.insert(ch * 128 + b[1]);
+    if (kind == 8 || (kind == 9 && b[2] == 0)) held.erase(ch * 128 + b[1]);
+    if (kind == 0xB && (b[1] == 120 || b[1] == 123))
+      for (int k = 0; k < 128; ++k) held.erase(ch * 128 + k);
+  }
+  return held;
+}
+
+TEST_F(MidiInputTest, ABurstNeverLosesTheNoteOffBehindIt)
+{
+  // A key pressed, then pitch bends and its release arriving together before one block:
+  // what one block does not take waits for the next, so the release comes, late by a
+  // block at most per share; MIDI Thru passes on all of it in order.
+  plug().setMidiThru(true);
+  setParam(Quavermill::kSynthOnOff, 1);
+  for (int n : {31, 32, 127, 128, 1000})
+  {
+    SCOPED_TRACE(std::to_string(n) + " pitch bends");
+    session.Host().Log().Clear();
+    std::vector<Bytes> sent = {{0x90, 60, 100}};
+    feed(sent[0]);
+    renderBlocks(1);
+    ASSERT_TRUE(plug().getVoice().isGateOn());
+    for (int i = 0; i < n; ++i) sent.push_back({0xE0, (uint8_t)(i % 128), 64});
+    sent.push_back({0x80, 60, 0});
+    for (size_t i = 1; i < sent.size(); ++i) feed(sent[i]);
+    const int blocks = (n + 1 + ideck::IDeckAPP::kMidiInputPerSubBlock - 1) / ideck::IDeckAPP::kMidiInputPerSubBlock;
+    renderBlocks(blocks - 1);
+    EXPECT_TRUE(plug().getVoice().isGateOn()) << "the release came early";
+    renderBlocks(1);
+    EXPECT_FALSE(plug().getVoice().isGateOn());
+    EXPECT_EQ(plug().getHeldKeys().Size(), 0);
+    std::vector<Bytes> got;
+    for (const MidiEvent& e : session.Output()) got.push_back(e.bytes);
+    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size() << " passed on";
+  }
+}
+
+TEST_F(MidiInputTest, AFloodOfInputWaitsItsTurnAndLeavesNoKeyHeld)
 {
   // One second of audio: 750 blocks of 64 frames at 48 kHz, with 100,000 messages
   // arriving in it. MIDI Thru shows every message that reached the instrument.
   constexpr int kBlocks = 750;
   constexpr int kMessages = 100000;
+  constexpr int kShare = ideck::IDeckAPP::kMidiInputPerSubBlock;
   plug().setMidiThru(true);
   setParam(Quavermill::kSynthOnOff, 1);
   const int queueCapacity = plug().getMidiQueue().GetCapacity();
   ideck::IDeckAPPHost* host = &session.Host();
+  const auto toVectors = [](Bytes (*make)(int)) {
+    std::vector<std::vector<unsigned char>> m;
+    m.reserve(kMessages);
+    for (int i = 0; i < kMessages; ++i)
+    {
+      const Bytes b = make(i);
+      m.emplace_back(b.begin(), b.end());
+    }
+    return m;
+  };
+  const auto perBlockAtMost = [&](int64_t from, int most) {
+    std::vector<int> perBlock((size_t)((session.Position() - from) / kBlock) + 1, 0);
+    for (const MidiEvent& e : session.Output()) ++perBlock[(size_t)((e.pos - from) / kBlock)];
+    for (int n : perBlock) ASSERT_LE(n, most);
+  };
 
-  std::vector<std::vector<unsigned char>> messages;
-  messages.reserve(kMessages);
-  for (int i = 0; i < kMessages; ++i)
-  {
-    const Bytes b = floodMessage(i);
-    messages.emplace_back(b.begin(), b.end());
-  }
+  // First in step with processing: each block's share arrives before the block runs. A
+  // block takes a share of it and the rest waits, so every short message is passed on,
+  // in order.
+  std::vector<std::vector<unsigned char>> messages = toVectors(floodMessage);
   const auto batchStart = [&](int block) { return (int)((long long)block * kMessages / kBlocks); };
-
-  // First in step with processing: each block's share arrives before the block runs, so
-  // exactly the first 32 short messages of each share get in.
   std::atomic<int> pushed{0}, processed{0};
   std::atomic<bool> inStep{true};
   std::thread input([&] {
@@ -592,6 +698,9 @@ TEST_F(MidiInputTest, AFloodOfInputIsDroppedAtTheRingsAndNothingElseBreaks)
       if (!spinUntil([&] { return processed.load() > b; })) return;
     }
   });
+  std::vector<Bytes> want;
+  for (int i = 0; i < kMessages; ++i)
+    if (floodMessage(i)[0] != 0xF0) want.push_back(floodMessage(i));  // SysEx is not passed on
   std::thread audio([&] {
     for (int b = 0; b < kBlocks; ++b)
     {
@@ -604,56 +713,57 @@ TEST_F(MidiInputTest, AFloodOfInputIsDroppedAtTheRingsAndNothingElseBreaks)
       renderBlocks(1);
       processed = b + 1;
     }
+    // What waits goes in the next blocks.
+    for (int b = 0; b < 100 && session.Host().Log().Size() < want.size(); ++b) renderBlocks(1);
   });
   input.join();
   audio.join();
   ASSERT_TRUE(inStep);
-
-  std::vector<Bytes> want;
-  for (int b = 0; b < kBlocks; ++b)
-  {
-    int taken = 0;
-    for (int i = batchStart(b); i < batchStart(b + 1) && taken < 32; ++i)
-    {
-      const Bytes m = floodMessage(i);
-      if (m[0] == 0xF0) continue;  // SysEx has a ring of its own and is not passed on
-      want.push_back(m);
-      ++taken;
-    }
-  }
   std::vector<Bytes> got;
   for (const MidiEvent& e : session.Output()) got.push_back(e.bytes);
   ASSERT_EQ(got.size(), want.size());
-  EXPECT_TRUE(got == want) << "the messages that got in are passed on in their order";
+  EXPECT_TRUE(got == want) << "every message is passed on in its order";
+  perBlockAtMost(0, kShare);
 
-  // Then free-running: the input thread pushes as fast as it can while processing runs.
+  // Then free-running: the input thread pushes as fast as it can while processing runs, a
+  // sender that releases every note it starts amid pitch bends, pressure and controllers.
+  // Whatever the queue had to drop, every release went through: no key stays held.
+  const auto releasing = [](int i) -> Bytes {
+    const int n = i / 8, ch = n % 16;
+    const uint8_t key = (uint8_t)(36 + n % 48);
+    switch (i % 8)
+    {
+      case 0: return {(uint8_t)(0x90 | ch), key, (uint8_t)(1 + n % 127)};
+      case 1: return {(uint8_t)(0xB0 | ch), 64, 127};
+      case 7: return {(uint8_t)((n % 2 ? 0x80 : 0x90) | ch), key, 0};
+      case 6: return {(uint8_t)(0xB0 | ch), 64, 0};
+      case 3: return {(uint8_t)(0xD0 | ch), (uint8_t)(i % 128)};
+      default: return {(uint8_t)(0xE0 | ch), (uint8_t)(i % 128), (uint8_t)(i / 128 % 128)};
+    }
+  };
+  std::vector<std::vector<unsigned char>> flood = toVectors(+releasing);
   session.Host().Log().Clear();
   const int64_t freeStart = session.Position();
   std::atomic<bool> done{false};
   std::thread freeInput([&] {
-    for (int i = 0; i < kMessages; ++i) ideck::IDeckAPPHost::MIDICallback(0.0, &messages[(size_t)i], host);
+    for (int i = 0; i < kMessages; ++i) ideck::IDeckAPPHost::MIDICallback(0.0, &flood[(size_t)i], host);
     done = true;
   });
   std::thread freeAudio([&] {
     while (!done.load()) renderBlocks(1);
-    renderBlocks(2);
+    renderBlocks(ideck::IDeckAPP::kMidiInputQueueSize / kShare + 2);
   });
   freeInput.join();
   freeAudio.join();
 
-  // No block took more than the ring holds (ignoring the notes-off bursts of the
-  // controllers 120 and 123, which the flood does not send).
-  std::vector<int> perBlock((size_t)((session.Position() - freeStart) / kBlock), 0);
-  for (const MidiEvent& e : session.Output()) ++perBlock[(size_t)((e.pos - freeStart) / kBlock)];
-  for (int n : perBlock) ASSERT_LE(n, 32);
+  perBlockAtMost(freeStart, kShare);
+  EXPECT_TRUE(heldAfter(session.Output()).empty()) << "keys held at MIDI Thru";
+  EXPECT_EQ(plug().getHeldKeys().Size(), 0);
+  EXPECT_FALSE(plug().getVoice().isGateOn());
   EXPECT_EQ(plug().getMidiQueue().GetCapacity(), queueCapacity) << "the MIDI queue did not grow";
   EXPECT_EQ(plug().getMidiQueue().ToDo(), 0);
 
-  // The instrument still answers: all notes off, then a key plays the voice.
-  feed({0xB0, 123, 0});
-  renderBlocks(1);
-  EXPECT_EQ(plug().getHeldKeys().Size(), 0);
-  EXPECT_FALSE(plug().getVoice().isGateOn());
+  // The instrument still answers: a key plays the voice.
   feed({0x90, 72, 100});
   renderBlocks(1);
   EXPECT_TRUE(plug().getVoice().isGateOn());

@@ -794,22 +794,29 @@ TEST_F(StateTest, ChangingProgramsKeepsTheEditsOfTheOneLeft)
 
 using StateThreadTest = StateTest;
 
-TEST_F(StateThreadTest, AProgramChangeOnAnotherThreadWaitsForTheMainThreadsTimer)
+TEST_F(StateThreadTest, AProgramChangeOnAnotherThreadTakesEffectAtOnceAndKeepsTheProgramLeft)
 {
   plug->getStepParam(Row::kRowPitch, 3)->Set(-5);
   plug->changePreset(4);  // program 4 holds the defaults; 0 holds the edit
   plug->changePreset(0);
+  plug->getStepParam(Row::kRowPitch, 4)->Set(6);  // not stored yet
   const std::vector<uint8_t> live = Snapshot(*plug);
+  const ideck::IByteChunk edited = serialize(*plug);
 
-  // As processing does on a MIDI program change: only the request is noted.
+  // As processing does on a MIDI program change, without the main thread's timer.
   qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { plug->ProcessMidiMsg(ideck::IMidiMsg::ProgramChange(4, 0)); });
-  EXPECT_EQ(plug->GetCurrentPresetIdx(), 0);
-  EXPECT_EQ(Snapshot(*plug), live);
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 4);
+  EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 3)->Value(), 0.0);
+  EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 4)->Value(), 0.0);
+  const ideck::IPreset* left = plug->GetPreset(0);
+  ASSERT_EQ(left->mChunk.Size(), edited.Size());
+  EXPECT_EQ(memcmp(left->mChunk.GetData(), edited.GetData(), (size_t)edited.Size()), 0);
 
   ASSERT_NE(plug->GetTimer(), nullptr);
   plug->OnTimer(*plug->GetTimer());
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 4);
-  EXPECT_EQ(plug->getStepParam(Row::kRowPitch, 3)->Value(), 0.0);
+  plug->changePreset(0);
+  EXPECT_EQ(Snapshot(*plug), live);
 }
 
 TEST_F(StateThreadTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcessing)
@@ -842,9 +849,12 @@ TEST_F(StateThreadTest, TheEditorsProgramChangeLeavesTheSequencersStateToProcess
   EXPECT_EQ(seq.GetCurrentPresetIdx(), 1);
 }
 
-TEST_F(StateThreadTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadDoNotMeet)
+TEST_F(StateThreadTest, ProgramChangesFromProcessingAndProgramWorkOnTheMainThreadKeepTheProgramsWhole)
 {
-  const std::string fxb = home.Root() + "/bank.fxb";
+  // Processing switches programs as fast as it can while the main thread loads banks,
+  // changes programs and saves the bank: one side at a time, every program ends up holding
+  // exactly one state, and the bank saved last loads.
+  const std::string fxb = home.Root() + "/bank.fxb", saved = home.Root() + "/saved.fxb";
   ASSERT_TRUE(plug->SaveBankAsFXB(fxb.c_str()));
   std::atomic<bool> stop{false};
   std::thread audio([&] {
@@ -857,12 +867,16 @@ TEST_F(StateThreadTest, ProgramChangesFromProcessingAndBankLoadsOnTheMainThreadD
   for (int i = 0; i < 40; ++i)
   {
     EXPECT_TRUE(plug->LoadBankFromFXB(fxb.c_str()));
+    plug->changePreset((i * 7) % 64);
+    EXPECT_TRUE(plug->SaveBankAsFXB(saved.c_str()));
     plug->OnTimer(*plug->GetTimer());
   }
   stop = true;
   audio.join();
   plug->OnTimer(*plug->GetTimer());
-  EXPECT_EQ(plug->NPresets(), 64);
+  ASSERT_EQ(plug->NPresets(), 64);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(plug->GetPreset(i)->mChunk.Size(), kChunkSize) << "program " << i;
+  EXPECT_TRUE(plug->LoadBankFromFXB(saved.c_str()));
 }
 
 }  // namespace

@@ -289,7 +289,8 @@ TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMi
   Quavermill& plug = session.Plug();
 
   // The voice on, MIDI Thru on (so every message goes out again), portamento and filter
-  // envelope for work per tick, and controller 7 learned onto the cutoff.
+  // envelope for work per tick, and controller 7 learned onto the cutoff. Program 3, which
+  // the program change below switches to (storing the program it leaves), sounds the same.
   const struct
   {
     int index;
@@ -299,10 +300,14 @@ TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMi
                   {Quavermill::kSynthFilterEnv, 0.5},
                   {Quavermill::kSynthResonance, 0.7},
                   {Quavermill::kSynthAmpMode, 0}};
-  for (const auto& s : settings)
+  for (int program : {3, 0})
   {
-    plug.GetParam(s.index)->Set(s.value);
-    plug.OnParamChange(s.index);
+    for (const auto& s : settings)
+    {
+      plug.GetParam(s.index)->Set(s.value);
+      plug.OnParamChange(s.index);
+    }
+    plug.SwitchPreset(program);
   }
   plug.setMidiThru(true);
   plug.doMidiLearn(true);
@@ -343,9 +348,11 @@ TEST(RealTimeSafetyTest, SubBlocksNeitherAllocateNorLockWithTheVoicePlayingAndMi
   EXPECT_EQ(c.allocations, 0);
   EXPECT_EQ(c.locks, 0);
 
-  // The run did what it should: the voice sounded and MIDI went out.
+  // The run did what it should: the voice sounded, MIDI went out, and the program change
+  // took effect on the audio thread (no timer of the main thread ran).
   EXPECT_GT(peak, 0.01);
   EXPECT_GT(session.Host().Log().Size(), 100u);
+  EXPECT_EQ(plug.GetCurrentPresetIdx(), 3);
 }
 
 TEST(RealTimeSafetyTest, SubBlocksStaySafeWithMidiInputDrivingEveryFeature)

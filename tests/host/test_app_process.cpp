@@ -68,14 +68,25 @@ TEST_F(AppProcessTest, ShortMessagesAndSysExFromTheInputCallback)
   EXPECT_EQ(host.Plug().sysex[0][1], 0x11);
 }
 
-TEST_F(AppProcessTest, FullQueuesDropTheNewestMessages)
+TEST_F(AppProcessTest, ASubBlockTakesItsShareOfTheInputAndTheRestWaitsForTheNext)
 {
+  // 300 notes and five SysEx messages before one sub-block: a share of the notes in each
+  // sub-block, in order, none lost; the SysEx ring keeps four.
+  constexpr int kShare = ideck::IDeckAPP::kMidiInputPerSubBlock;
   RecordingHost host(true);
-  for (int i = 0; i < 33; ++i) host.Receive({0x90, (unsigned char)i, 1});
+  for (int i = 0; i < 300; ++i) host.Receive({0x90, (unsigned char)(i % 128), (unsigned char)(1 + i / 128)});
   for (int i = 0; i < 5; ++i) host.Receive({0xF0, (unsigned char)i, 0, 0xF7});
-  process(host);
-  ASSERT_EQ(host.Plug().processed.size(), 32u);
-  EXPECT_EQ(host.Plug().processed.back().mData1, 31);
+  const auto& got = host.Plug().processed;
+  for (size_t want : {(size_t)kShare, (size_t)2 * kShare, (size_t)300, (size_t)300})
+  {
+    process(host);
+    ASSERT_EQ(got.size(), want);
+  }
+  for (int i = 0; i < 300; ++i)
+  {
+    EXPECT_EQ(got[(size_t)i].mData1, i % 128);
+    EXPECT_EQ(got[(size_t)i].mData2, 1 + i / 128);
+  }
   ASSERT_EQ(host.Plug().sysex.size(), 4u);
   EXPECT_EQ(host.Plug().sysex.back()[1], 3);
 }

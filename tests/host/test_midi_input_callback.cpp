@@ -148,10 +148,10 @@ TEST(MidiInputCallbackTest, DataByteCountsFollowTheStatus)
   for (const auto& t : table) EXPECT_EQ(ideck::MidiDataBytes(t.status), t.count) << (int)t.status;
 }
 
-TEST(MidiInputCallbackTest, QueuesThatFillUpDropTheNewestOfASplitInput)
+TEST(MidiInputCallbackTest, ASplitInputIsQueuedWholeButForTheSysExRingsRoom)
 {
-  // 40 notes in one byte stream (running status) and five SysEx messages: the first 32
-  // notes and the first 4 SysEx messages reach processing.
+  // 40 notes in one byte stream (running status) and five SysEx messages: the 40 notes and
+  // the first 4 SysEx messages reach processing.
   hosttest::gSetup = hosttest::PlugSetup();
   RecordingHost host(true);
   host.Plug().SetBlockSize(64);
@@ -172,8 +172,8 @@ TEST(MidiInputCallbackTest, QueuesThatFillUpDropTheNewestOfASplitInput)
   double* outs[2] = {l, r};
   host.Plug().AppProcess(nullptr, outs, 64);
 
-  ASSERT_EQ(host.Plug().processed.size(), 32u);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(host.Plug().processed[(size_t)i].mData1, i);
+  ASSERT_EQ(host.Plug().processed.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(host.Plug().processed[(size_t)i].mData1, i);
   ASSERT_EQ(host.Plug().sysex.size(), 4u);
   EXPECT_EQ(host.Plug().sysex[3], (Bytes{0xF0, 3, 0xF7}));
 }

@@ -285,4 +285,44 @@ TEST(IByteChunk, ClearEmptiesAndTheChunkIsUsableAgain)
   EXPECT_EQ(c.Get(&v, 0), 4);
 }
 
+TEST(IByteChunk, AFixedChunkWritesIntoItsRoomOnlyAndSaysWhatDidNotFit)
+{
+  IByteChunk c;
+  ASSERT_TRUE(c.Reserve(100));
+  const int room = c.Capacity();
+  ASSERT_GE(room, 100);
+  c.SetFixed(true);
+  const std::vector<uint8_t> fill((size_t)room - 2, 7);
+  EXPECT_EQ(c.PutBytes(fill.data(), room - 2), room - 2);
+  EXPECT_FALSE(c.Overflowed());
+  // Every way of writing past the room is refused and leaves the chunk as it was.
+  const int32_t four = 4;
+  EXPECT_EQ(c.Put(&four), room - 2);
+  EXPECT_EQ(c.PutStr(""), room - 2);
+  EXPECT_EQ(c.PutVersionHeader(), room - 2);
+  EXPECT_EQ(c.Resize(room + 1), nullptr);
+  EXPECT_TRUE(c.Overflowed());
+  EXPECT_EQ(Bytes(c), fill);
+  EXPECT_EQ(c.Capacity(), room);
+  // Emptied, it keeps its room.
+  c.Resize(0);
+  c.Clear();
+  EXPECT_EQ(c.Capacity(), room);
+
+  // Exchanged bytes take their storage along; being fixed stays with the chunk.
+  IByteChunk other;
+  other.Put(&four);
+  c.SwapBytes(other);
+  EXPECT_EQ(c.Size(), 4);
+  EXPECT_EQ(other.Capacity(), room);
+  const int past = c.Capacity() - 3;
+  const std::vector<uint8_t> big((size_t)(past + room), 9);
+  EXPECT_EQ(c.PutBytes(big.data(), past), 4);
+  EXPECT_EQ(other.PutBytes(big.data(), room), room);
+  // Unfixed, it grows again.
+  c.SetFixed(false);
+  EXPECT_FALSE(c.Overflowed());
+  EXPECT_EQ(c.PutBytes(big.data(), past), 4 + past);
+}
+
 }  // namespace

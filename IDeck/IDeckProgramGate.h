@@ -1,0 +1,88 @@
+// ideck::ProgramGate: gives the plug-in's programs (the slots, and which one is current) to one
+// thread at a time. The main thread owns them and waits for the gate, which processing holds
+// for one program change at most (IPluginBase::SwitchPreset); processing only tries it, and
+// when the main thread has it, leaves its program change to the main thread. An atomic flag:
+// trying it takes no lock, allocates nothing and makes no system call.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+namespace ideck {
+
+class ProgramGate
+{
+public:
+  // Waits until the gate is the calling thread's. A thread that has it already enters again
+  // (each Enter is matched by a Leave).
+  void Enter()
+  {
+    const std::thread::id self = std::this_thread::get_id();
+    if (mOwner.load(std::memory_order_relaxed) == self)
+    {
+      ++mDepth;
+      return;
+    }
+    while (mBusy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    Own(self);
+  }
+
+  // Takes the gate when it is free; never waits. A thread that has it already does not get
+  // it again.
+  bool TryEnter()
+  {
+    if (mBusy.exchange(true, std::memory_order_acquire)) return false;
+    Own(std::this_thread::get_id());
+    return true;
+  }
+
+  void Leave()
+  {
+    if (--mDepth > 0) return;
+    mOwner.store(std::thread::id(), std::memory_order_relaxed);
+    mBusy.store(false, std::memory_order_release);
+  }
+
+  // The gate for a scope: waited for (Held) or tried (Tried, which tells whether it got it).
+  class Held
+  {
+  public:
+    explicit Held(ProgramGate& gate) : mGate(gate) { mGate.Enter(); }
+    ~Held() { mGate.Leave(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+  private:
+    ProgramGate& mGate;
+  };
+
+  class Tried
+  {
+  public:
+    explicit Tried(ProgramGate& gate) : mGate(gate), mGot(gate.TryEnter()) {}
+    ~Tried()
+    {
+      if (mGot) mGate.Leave();
+    }
+    Tried(const Tried&) = delete;
+    Tried& operator=(const Tried&) = delete;
+    explicit operator bool() const { return mGot; }
+
+  private:
+    ProgramGate& mGate;
+    const bool mGot;
+  };
+
+private:
+  void Own(std::thread::id self)
+  {
+    mOwner.store(self, std::memory_order_relaxed);
+    mDepth = 1;
+  }
+
+  std::atomic<bool> mBusy{false};
+  std::atomic<std::thread::id> mOwner{};
+  int mDepth = 0;  // the owner's
+};
+
+}  // namespace ideck

@@ -240,10 +240,10 @@ sound_test() {
 #    the window says once what holds the sound, which comes back once the server goes on,
 #    and the box closes by itself.
 stalled_server_test() {
-  local prefs error t0 ms running
+  local main prefs error t0 ms running
   jack_settings off
   start_app
-  window_of Quavermill 60 >/dev/null
+  main=$(window_of Quavermill 60)
   wait_line "Audio running on JACK" 60
 
   open_preferences

@@ -4,7 +4,8 @@
 # answer, its audio running. Servers that die at a random moment within two seconds of
 # their start, while the application tries its stream again and reads their port tables,
 # leave it running. Sourced by run_e2e.sh: the host mode runs a few rounds, the restarts
-# mode (which tools/jack_restarts.sh runs on two loaded cores) as many as it is asked for.
+# mode (which tools/jack_restarts.sh runs on two loaded cores) as many as it is asked for,
+# and the sudden deaths.
 
 peer_pid=""
 

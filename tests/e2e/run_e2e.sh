@@ -6,9 +6,8 @@
 #                         driver choice, settings rewritten (device and rate fall-back),
 #                         one JACK client with all the ports, audio flow, MIDI input,
 #                         recovery when the server is stopped (TERM and KILL in turn)
-#                         and started again beside a client of 2000 ports, servers that
-#                         die within 2 s of their start, a stalled server, clean exit on
-#                         SIGTERM, SIGINT, SIGHUP
+#                         and started again beside a client of 2000 ports, a stalled
+#                         server, clean exit on SIGTERM, SIGINT, SIGHUP
 #   run_e2e.sh restarts   the server stopped and started again QM_E2E_RESTARTS times (60)
 #                         under one running application beside a client of 2000 ports,
 #                         each round timed, then as many servers that die within 2 s of
@@ -366,8 +365,7 @@ if [ "$mode" = host ]; then
   # 3. The server goes away mid-run and comes back, stopped with TERM and KILL in turn: the
   #    application says each loss once, keeps running, and its audio and MIDI ports return
   #    by themselves within QM_E2E_RESTART_LIMIT_MS of the server's answer (5 s by
-  #    default; restart_steps.sh), beside a client of many ports. Two servers that die
-  #    within 2 s of their start leave it running too.
+  #    default; restart_steps.sh), beside a client of many ports.
   write_settings 1
   start_app
   wait_line "Audio running" 60
@@ -376,7 +374,6 @@ if [ "$mode" = host ]; then
   restart_rounds 4 "${QM_E2E_RESTART_LIMIT_MS:-5000}"
   grep -q "Audio stopped: the JACK server or device went away" "$work/app$run.out" || fail "the loss was not said"
   [ "$(grep -c "Audio stopped" "$work/app$run.out")" -eq 4 ] || fail "the losses were not reported once each"
-  sudden_deaths 2
   client 90 wait-ports 60 || fail "ports after the server came back"
   client 240 run host 2 || fail "audio and MIDI after the server came back"
   expect_ini midi indev "virtual input"

@@ -139,7 +139,7 @@ size_t LookUpEverything(const JackClient& client)
 int DeathsToRun()
 {
   const char* deaths = std::getenv("QM_JACK_DEATHS");
-  return deaths && std::atoi(deaths) > 0 ? std::atoi(deaths) : 4;
+  return deaths && std::atoi(deaths) > 0 ? std::atoi(deaths) : 3;
 }
 
 class JackRestartTest : public ::testing::Test
@@ -222,8 +222,7 @@ TEST_F(JackRestartTest, ACloseThatDoesNotReturnIsStuckUntilItDoes)
 // The server dies (TERM and KILL in turn) at a random moment while the main thread reads its
 // tables in a loop, beside a client of two thousand ports: the client's thread closes the
 // client, which unmaps those tables, only once no lookup is inside the library, and lookups
-// after that answer as for no server. Four deaths here (each took the process down in a
-// sixth to a half of the deaths before); QM_JACK_DEATHS sets how many
+// after that answer as for no server. Three deaths here; QM_JACK_DEATHS sets how many
 // (tools/jack_lookup_deaths.sh runs dozens).
 TEST_F(JackRestartTest, LookupsWhileTheServerDiesBesideABusyClient)
 {

@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -50,29 +52,27 @@ constexpr int kGoneLookMs = 1000;
 thread_local const JackClient::Core* tCycle = nullptr;
 
 // Client threads left to run on by their client's destructor that have not finished yet,
-// and their end, which the process waits for before it exits. Never destroyed: a thread
-// left behind may end while the process exits.
+// which the process looks at before it exits. Never destroyed: a thread left behind may
+// end while the process exits.
 struct LeftBehind
 {
-  std::mutex mutex;
-  std::condition_variable ended;
-  int running = 0;  // guarded by mutex
-};
-LeftBehind& ThreadsLeftBehind()
-{
-  static LeftBehind* const left = new LeftBehind;
-  return *left;
-}
-
-void CountLeftBehind(int change)
-{
-  LeftBehind& left = ThreadsLeftBehind();
+  static LeftBehind& Get()
   {
-    std::lock_guard<std::mutex> lock(left.mutex);
-    left.running += change;
+    static LeftBehind* const left = new LeftBehind;
+    return *left;
   }
-  left.ended.notify_all();
-}
+  // Under the core's mutex, once it is marked detached.
+  static void Add(const JackClient::Core* core);
+  static void Remove(const JackClient::Core* core);
+  // A left-behind client changed (its server went away, or its close returned).
+  static void Changed();
+  // Waits at most timeoutMs until no core left behind is one that counts; true then.
+  static bool WaitNone(int timeoutMs, bool (*counts)(const JackClient::Core&));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<const JackClient::Core*> cores;  // guarded by mutex
+};
 
 }  // namespace
 
@@ -96,6 +96,7 @@ struct JackClient::Core
   bool quit = false;
   std::string serverName;  // the name the server gave
   bool detached = false;  // the thread was left to finish by itself
+  Clock::time_point detachedAt;  // when it was, set before it joins the threads left behind
 
   std::atomic<jack_client_t*> client{nullptr};
   std::atomic<bool> opened{false};  // the open ended (connected or not)
@@ -105,13 +106,10 @@ struct JackClient::Core
   std::atomic<bool> audioReady{false};
   std::atomic<bool> waitedOut{false};  // a wait for the connection ran out
   std::atomic<bool> quitting{false};  // quit, for a thread that waits for the library
+  // The server holds the client in its graph: from the open until the close has returned.
+  std::atomic<bool> held{false};
   // The library's threads of this client that come into our code (see IDeckAPP_jacklib.h).
   const std::shared_ptr<ThreadEndWatch> libraryThreads = std::make_shared<ThreadEndWatch>();
-
-  // Our walks of the server's port table (the main thread's lists) and our own ports'
-  // registration (the client's thread) take turns: JACK's library reads the table
-  // without a lock.
-  std::mutex tableMutex;
 
   // Ports: registered on the client's thread, read by the process callback. JACK's library
   // also walks the client's own list of ports, on its notification thread (for the latency
@@ -145,6 +143,9 @@ struct JackClient::Core
 
   bool Connected() const { return client.load() && !gone.load(); }
   bool Dead() const { return failed.load() || gone.load(); }
+  // Whether the process must wait for this client's close before it ends: its server holds
+  // it (not one still opening, nor one of a server that went away).
+  bool HoldsServer() const { return held.load() && !gone.load(); }
   bool WaitCyclesPast(uint64_t from, int count, int timeoutMs) const
   {
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -172,6 +173,44 @@ struct JackClient::Core
   bool SyncMidi(int which, bool want, const std::string& portName, unsigned long flags, const std::string& wantPeer);
 };
 
+// --- The threads left behind ---
+
+void LeftBehind::Add(const JackClient::Core* core)
+{
+  LeftBehind& left = Get();
+  std::lock_guard<std::mutex> lock(left.mutex);
+  left.cores.push_back(core);
+}
+
+void LeftBehind::Remove(const JackClient::Core* core)
+{
+  LeftBehind& left = Get();
+  {
+    std::lock_guard<std::mutex> lock(left.mutex);
+    left.cores.erase(std::remove(left.cores.begin(), left.cores.end(), core), left.cores.end());
+  }
+  left.changed.notify_all();
+}
+
+void LeftBehind::Changed()
+{
+  // Taken once, so that a waiter is either before its look or already waiting.
+  LeftBehind& left = Get();
+  {
+    std::lock_guard<std::mutex> lock(left.mutex);
+  }
+  left.changed.notify_all();
+}
+
+bool LeftBehind::WaitNone(int timeoutMs, bool (*counts)(const JackClient::Core&))
+{
+  LeftBehind& left = Get();
+  std::unique_lock<std::mutex> lock(left.mutex);
+  return left.changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] {
+    return std::none_of(left.cores.begin(), left.cores.end(), [&](const JackClient::Core* c) { return counts(*c); });
+  });
+}
+
 // --- The client's thread ---
 
 void JackClient::Core::Run(std::shared_ptr<Core> core)
@@ -192,9 +231,11 @@ void JackClient::Core::Run(std::shared_ptr<Core> core)
 // Opens and activates the client; null when the server does not take it.
 jack_client_t* JackClient::Core::Open(LibraryTurn& turn)
 {
-  jack_client_t* c = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+  jack_client_t* c = nullptr;
+  turn.Open([&] { c = jack_client_open(name.c_str(), JackNoStartServer, nullptr); });
   kit::StartupMark("JACK client opened");
   if (!c) return nullptr;
+  held.store(true);
   jack_set_process_callback(c, &Process, this);
   jack_on_info_shutdown(c, &Shutdown, this);
   // The notification thread comes into our code with every port and client that comes or
@@ -267,14 +308,18 @@ void JackClient::Core::Close(jack_client_t* c, LibraryTurn& turn)
   audioReady.store(false);
   if (gone.load())
   {
+    LeftBehind::Changed();
     libraryThreads->WaitAllEnded(kThreadEndWaitMs);
     for (int waited = 0; inHandler.load() && waited < kCycleEndWaitMs; ++waited)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  turn.CloseBegins();
-  jack_client_close(c);
-  turn.CloseEnded();
-  client.store(nullptr);
+  // A lookup after the close sees no client.
+  turn.Close([&] {
+    jack_client_close(c);
+    client.store(nullptr);
+  });
+  held.store(false);
+  LeftBehind::Changed();
 }
 
 void JackClient::Core::Finish()
@@ -282,7 +327,7 @@ void JackClient::Core::Finish()
   {
     std::lock_guard<std::mutex> lock(mutex);
     finished.store(true);
-    if (detached) CountLeftBehind(-1);
+    if (detached) LeftBehind::Remove(this);
   }
   changed.notify_all();
 }
@@ -303,10 +348,8 @@ bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& pe
   jack_port_t* port = slot.load();
   if (!port)
   {
-    {
-      std::lock_guard<std::mutex> lock(tableMutex);
-      port = jack_port_register(c, portName.c_str(), type, flags, 0);
-    }
+    // The server writes its table; lookups read it meanwhile, and are not held.
+    port = jack_port_register(c, portName.c_str(), type, flags, 0);
     if (!port) return false;
     slot.store(port);
   }
@@ -516,7 +559,8 @@ JackClient::~JackClient()
       mCore->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return mCore->finished.load(); });
     leftBehind = mCore->thread.joinable() && !mCore->finished.load();
     mCore->detached = leftBehind;
-    if (leftBehind) CountLeftBehind(+1);
+    mCore->detachedAt = Clock::now();
+    if (leftBehind) LeftBehind::Add(mCore.get());
   }
   if (!mCore->thread.joinable()) return;
   // A thread still held by a stalled server, or waiting for the library's threads of a gone
@@ -531,13 +575,21 @@ bool JackClient::ThreadLeftBehind() { return !WaitThreadsLeftBehind(0); }
 
 bool JackClient::WaitThreadsLeftBehind(int timeoutMs)
 {
-  LeftBehind& left = ThreadsLeftBehind();
-  std::unique_lock<std::mutex> lock(left.mutex);
-  return left.ended.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                             [&] { return left.running == 0; });
+  return LeftBehind::WaitNone(timeoutMs, [](const Core&) { return true; });
 }
 
-bool JackClient::LibraryStuck() { return LibraryTurn::Stuck(); }
+bool JackClient::WaitClosesLeftBehind(int timeoutMs)
+{
+  return LeftBehind::WaitNone(timeoutMs, [](const Core& core) { return core.HoldsServer(); });
+}
+
+bool JackClient::LibraryStuck()
+{
+  return LibraryTurn::Stuck() || !LeftBehind::WaitNone(0, [](const Core& core) {
+           return core.HoldsServer() &&
+                  Clock::now() - core.detachedAt > std::chrono::milliseconds(LibraryTurn::kStuckMs);
+         });
+}
 
 bool JackClient::WaitConnected(int timeoutMs) const
 {
@@ -562,17 +614,31 @@ std::string JackClient::Name() const
 
 namespace {
 
-// Calls f(full name) for each port of the server that matches type and flags; no port
-// of ours comes or goes meanwhile.
+// Runs look(client) as one lookup in the library's shared memory; false, without running it,
+// when there is no server to ask: not connected, gone, or a close or an open runs.
 template <class F>
-void ForEachPort(JackClient::Core& core, const char* type, unsigned long flags, F&& f)
+bool LookUp(const JackClient::Core& core, F&& look)
 {
-  std::lock_guard<std::mutex> lock(core.tableMutex);
-  jack_client_t* c = core.client.load();
-  const char** ports = c ? jack_get_ports(c, nullptr, type, flags) : nullptr;
-  if (!ports) return;
-  for (size_t i = 0; ports[i]; ++i) f(std::string(ports[i]));
-  jack_free(ports);
+  const LibraryLookup lookup;
+  jack_client_t* c = lookup ? core.client.load() : nullptr;
+  if (!c || core.gone.load()) return false;
+  look(c);
+  return true;
+}
+
+// The full names of the server's ports of the type that have all the flags, copied out of
+// its table; none when there is no server to ask.
+std::optional<std::vector<std::string>> PortNames(const JackClient::Core& core, const char* type, unsigned long flags)
+{
+  std::vector<std::string> names;
+  const bool asked = LookUp(core, [&](jack_client_t* c) {
+    const char** ports = jack_get_ports(c, nullptr, type, flags);
+    if (!ports) return;
+    for (size_t i = 0; ports[i]; ++i) names.emplace_back(ports[i]);
+    jack_free(ports);
+  });
+  if (!asked) return std::nullopt;
+  return names;
 }
 
 std::string ClientOf(const std::string& port)
@@ -585,14 +651,20 @@ std::string ClientOf(const std::string& port)
 
 std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
 {
-  std::vector<RtAudio::DeviceInfo> devices;
-  if (!IsConnected()) return devices;
-  jack_client_t* c = mCore->client.load();
-  const std::string self = Name();
+  // Two walks of the table, not a look-up by name per port: a server with thousands of
+  // ports is listed in a few milliseconds. A port is an input or an output.
+  const auto all = PortNames(*mCore, JACK_DEFAULT_AUDIO_TYPE, 0);
+  const auto inputs = PortNames(*mCore, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
   const unsigned rate = SampleRate();
-  ForEachPort(*mCore, JACK_DEFAULT_AUDIO_TYPE, 0, [&](const std::string& port) {
+  // A server that went away meanwhile lists nothing.
+  if (!all || !inputs || rate == 0) return {};
+  const std::unordered_set<std::string> isInput(inputs->begin(), inputs->end());
+  const std::string self = Name();
+  std::vector<RtAudio::DeviceInfo> devices;
+  for (const std::string& port : *all)
+  {
     const std::string device = ClientOf(port);
-    if (device.empty() || device == self) return;
+    if (device.empty() || device == self) continue;
     auto it = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.name == device; });
     if (it == devices.end())
     {
@@ -605,11 +677,11 @@ std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
       devices.push_back(info);
       it = devices.end() - 1;
     }
-    jack_port_t* p = jack_port_by_name(c, port.c_str());
-    const int flags = p ? jack_port_flags(p) : 0;
-    if (flags & JackPortIsInput) ++it->outputChannels;
-    if (flags & JackPortIsOutput) ++it->inputChannels;
-  });
+    if (isInput.count(port))
+      ++it->outputChannels;
+    else
+      ++it->inputChannels;
+  }
   // As the audio library has it: the first device is the default of each direction it has.
   for (auto& d : devices)
   {
@@ -622,44 +694,51 @@ std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
 
 bool JackClient::HasDevices() const
 {
-  if (!IsConnected()) return false;
-  jack_client_t* c = mCore->client.load();
   // A lookup by name stops at the port it finds, and the server's own ports come first.
-  for (const char* name : {"system:playback_1", "system:capture_1"})
-  {
-    std::lock_guard<std::mutex> lock(mCore->tableMutex);
-    jack_port_t* p = jack_port_by_name(c, name);
-    const char* type = p ? jack_port_type(p) : nullptr;
-    if (type && !strcmp(type, JACK_DEFAULT_AUDIO_TYPE)) return true;
-  }
-  return !ListDevices().empty();
+  bool found = false;
+  LookUp(*mCore, [&](jack_client_t* c) {
+    for (const char* name : {"system:playback_1", "system:capture_1"})
+    {
+      jack_port_t* p = jack_port_by_name(c, name);
+      const char* type = p ? jack_port_type(p) : nullptr;
+      found = found || (type && !strcmp(type, JACK_DEFAULT_AUDIO_TYPE));
+    }
+  });
+  return found || !ListDevices().empty();
 }
 
 std::vector<std::string> JackClient::DevicePorts(const std::string& device, bool playback) const
 {
   std::vector<std::string> ports;
-  if (!IsConnected()) return ports;
-  ForEachPort(*mCore, JACK_DEFAULT_AUDIO_TYPE, playback ? JackPortIsInput : JackPortIsOutput,
-              [&](const std::string& port) {
-                if (ClientOf(port) == device) ports.push_back(port);
-              });
+  if (const auto all = PortNames(*mCore, JACK_DEFAULT_AUDIO_TYPE, playback ? JackPortIsInput : JackPortIsOutput))
+    for (const std::string& port : *all)
+      if (ClientOf(port) == device) ports.push_back(port);
   return ports;
 }
 
 std::vector<std::string> JackClient::ListMidiPorts(bool sources) const
 {
   std::vector<std::string> ports;
-  if (!IsConnected()) return ports;
   const std::string self = Name();
-  ForEachPort(*mCore, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput,
-              [&](const std::string& port) {
-                if (ClientOf(port) != self) ports.push_back(port);
-              });
+  if (const auto all = PortNames(*mCore, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput))
+    for (const std::string& port : *all)
+      if (ClientOf(port) != self) ports.push_back(port);
   return ports;
 }
 
-unsigned JackClient::SampleRate() const { return IsConnected() ? jack_get_sample_rate(mCore->client.load()) : 0; }
-unsigned JackClient::BufferSize() const { return IsConnected() ? jack_get_buffer_size(mCore->client.load()) : 0; }
+unsigned JackClient::SampleRate() const
+{
+  unsigned rate = 0;
+  LookUp(*mCore, [&](jack_client_t* c) { rate = jack_get_sample_rate(c); });
+  return rate;
+}
+
+unsigned JackClient::BufferSize() const
+{
+  unsigned frames = 0;
+  LookUp(*mCore, [&](jack_client_t* c) { frames = jack_get_buffer_size(c); });
+  return frames;
+}
 
 namespace {
 

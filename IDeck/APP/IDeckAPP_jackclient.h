@@ -9,8 +9,10 @@
 // with the other clients' threads in the JACK library (IDeckAPP_jacklib.h). The main thread
 // states what it wants and waits for it a bounded time: a server that stalls never holds
 // the window, the dialogs or a quit, and what was asked for is done once it answers.
-// Lookups of ports, the rate and the buffer size read the server's shared memory and do
-// not wait. Made by the host's audio side (IDeckAPP_audio.cpp) and its MIDI side.
+// Lookups of ports, the rate and the buffer size read the server's shared memory, take no
+// lock that a request holds, and do not wait: while the client opens or closes they answer
+// as for a server that is not there. Made by the host's audio side (IDeckAPP_audio.cpp) and
+// its MIDI side.
 #pragma once
 
 #include <atomic>
@@ -33,12 +35,17 @@ public:
   // or the library's threads of a gone one not ended yet) still runs: the process must then
   // end without the libraries' teardown, which that thread may still be inside.
   static bool ThreadLeftBehind();
-  // Waits at most timeoutMs until no such thread runs; true when none does. A close cut
-  // short by the process's exit leaves the server to find the dead client by itself, which
-  // holds every client of that server meanwhile (for its client time-out, up to minutes).
+  // Waits at most timeoutMs until no such thread runs; true when none does.
   static bool WaitThreadsLeftBehind(int timeoutMs);
-  // True when a client's close has not returned within a few seconds: the library is stuck
-  // for good, and no client of this process can connect any more.
+  // Waits at most timeoutMs until no such thread holds a client that its server has in its
+  // graph; true when none does. A close cut short by the process's exit leaves the server
+  // to find the dead client by itself, which holds every client of that server meanwhile
+  // (for its client time-out, up to minutes). A thread still opening, or one whose server
+  // went away, holds nothing there.
+  static bool WaitClosesLeftBehind(int timeoutMs);
+  // True while a client's close has run, or a client let go by its object has been held by
+  // its server (in a request or in the close), for more than a few seconds: no client of
+  // this process can connect until that close returns, once the server answers again.
   static bool LibraryStuck();
 
   class Handler

@@ -1,5 +1,5 @@
-// The host's turns with the JACK client library and the watch on its threads (see
-// IDeckAPP_jacklib.h).
+// The host's turns with the JACK client library, the lookups beside them and the watch on
+// its threads (see IDeckAPP_jacklib.h).
 #include "IDeck/APP/IDeckAPP_jacklib.h"
 
 #include <algorithm>
@@ -27,6 +27,36 @@ TurnState& Turn()
 }
 // When the close that runs now began (ms on the steady clock), 0 while none runs.
 std::atomic<int64_t> gCloseSinceMs{0};
+
+// The lookups inside the library, and whether an open or a close bars new ones. Never
+// destroyed, as the turn.
+struct LookupState
+{
+  std::mutex mutex;
+  std::condition_variable left;
+  int inside = 0;  // guarded by mutex
+  bool barred = false;  // guarded by mutex
+};
+LookupState& Lookups()
+{
+  static LookupState* const state = new LookupState;
+  return *state;
+}
+
+// Runs call with no lookup inside the library: those inside are waited for (each is one
+// pass over shared memory, which never waits for the server), later ones refused.
+void WithLookupsBarred(const std::function<void()>& call)
+{
+  LookupState& l = Lookups();
+  {
+    std::unique_lock<std::mutex> lock(l.mutex);
+    l.barred = true;
+    l.left.wait(lock, [&] { return l.inside == 0; });
+  }
+  call();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.barred = false;
+}
 
 int64_t NowMs()
 {
@@ -73,8 +103,35 @@ LibraryTurn::~LibraryTurn()
   t.changed.notify_all();
 }
 
-void LibraryTurn::CloseBegins() { gCloseSinceMs.store(std::max<int64_t>(NowMs(), 1)); }
-void LibraryTurn::CloseEnded() { gCloseSinceMs.store(0); }
+void LibraryTurn::Open(const std::function<void()>& open) { WithLookupsBarred(open); }
+
+void LibraryTurn::Close(const std::function<void()>& close)
+{
+  gCloseSinceMs.store(std::max<int64_t>(NowMs(), 1));
+  WithLookupsBarred(close);
+  gCloseSinceMs.store(0);
+}
+
+// --- LibraryLookup ---
+
+LibraryLookup::LibraryLookup()
+{
+  LookupState& l = Lookups();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  mAdmitted = !l.barred;
+  if (mAdmitted) ++l.inside;
+}
+
+LibraryLookup::~LibraryLookup()
+{
+  if (!mAdmitted) return;
+  LookupState& l = Lookups();
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    --l.inside;
+  }
+  l.left.notify_all();
+}
 
 // --- ThreadEndWatch ---
 

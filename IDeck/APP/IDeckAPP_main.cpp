@@ -60,6 +60,8 @@ constexpr unsigned kStreamWatchMs = 250;
 // later plays within a few seconds.
 constexpr unsigned kRestartFirstMs = 1000;
 constexpr unsigned kRestartMaxMs = 2000;
+// How long the process waits at its end for a JACK client's close that a slow server holds.
+constexpr int kJackCloseAtExitMs = 5000;
 
 // The plug-in the application runs, and its product's name, as main() names them.
 IDeckAPPHost::PlugFactory gPlugFactory = nullptr;
@@ -68,8 +70,8 @@ RunLoop::TimerId gFirstCallbackTimer = 0;
 RunLoop::TimerId gStreamWatchTimer = 0;
 RunLoop::TimerId gRestartTimer = 0;
 unsigned gRestartDelayMs = kRestartFirstMs;
-// The sound cannot come back (the JACK library is stuck) was said since the last stream.
-bool gCannotReturnSaid = false;
+// A JACK client's close held by its server was said since the last stream.
+bool gHeldCloseSaid = false;
 // The stock main menu, made at launch with a display.
 HMENU gStockMenu = nullptr;
 
@@ -112,17 +114,18 @@ void StreamStarted()
   WatchFirstCallback();
   WatchStream();
   SoundIsBack();
-  gCannotReturnSaid = false;
+  gHeldCloseSaid = false;
 }
 
-// A JACK library stuck in a close lets no client of ours connect again: said once, on the
-// terminal and in the window, while the stream on JACK is tried again.
-void SayIfSoundCannotReturn()
+// A close that the JACK server holds lets no client of ours connect until it returns: said
+// once, on the terminal and in the window, while the stream on JACK is tried again; the box
+// closes once the sound runs.
+void SayIfCloseIsHeld()
 {
   IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
-  if (gCannotReturnSaid || !host || !host->AudioRunsOnJack() || !JackClient::LibraryStuck()) return;
-  gCannotReturnSaid = true;
-  const std::string text = SoundCannotReturnMessage();
+  if (gHeldCloseSaid || !host || !host->AudioRunsOnJack() || !JackClient::LibraryStuck()) return;
+  gHeldCloseSaid = true;
+  const std::string text = SoundHeldByServerMessage();
   printf("%s\n", text.c_str());
   fflush(stdout);
   SaySound(text);
@@ -134,7 +137,7 @@ void SayIfSoundCannotReturn()
 // there are tried, when the dialog leaves the devices to the host.
 void ScheduleRestart()
 {
-  SayIfSoundCannotReturn();
+  SayIfCloseIsHeld();
   StopTimer(gRestartTimer);
   gRestartTimer = RunLoop::AddTimer(gRestartDelayMs, [] {
     StopTimer(gRestartTimer);
@@ -235,18 +238,32 @@ void EndApplication()
   SASH_PostQuitMessage(nullptr);
 }
 
+bool AwaitJackClosesAtExit()
+{
+  if (!JackClient::ThreadLeftBehind()) return false;
+  if (!JackClient::WaitClosesLeftBehind(kJackCloseAtExitMs))
+    printf("The JACK server did not close %s's client within %d s; it removes the client by itself once it "
+           "answers again.\n",
+           gProductName ? gProductName : "the application", kJackCloseAtExitMs / 1000);
+  fflush(stdout);
+  return true;
+}
+
 namespace {
 
 // The process's exit code when the display goes away under it.
 constexpr int kDisplayLostExitCode = 3;
 
 // The X server went away: audio and MIDI close as a quit closes them (the stream fades
-// out, the ports go), while the windows, which can no longer be touched, are left.
+// out, the ports go, a close that a slow server holds is waited for), while the windows,
+// which can no longer be touched, are left. The process then ends without the libraries'
+// teardown.
 int DisplayLost()
 {
   printf("The display went away: closing audio and MIDI, then quitting\n");
   fflush(stdout);
   if (IDeckAPPHost* host = IDeckAPPHost::sInstance.get()) host->CloseDevices();
+  AwaitJackClosesAtExit();
   return kDisplayLostExitCode;
 }
 

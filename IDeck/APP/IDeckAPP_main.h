@@ -55,6 +55,13 @@ HWND CreateMainWindow();
 // when the key went there. keyMsg points at a SASH_KeyMsg, event at the platform event.
 INT_PTR DialogKeyToEditor(INT_PTR keyMsg, INT_PTR event);
 
+// Before the process ends, once the host is gone: waits up to 5 s for the close of a JACK
+// client that its server still holds (cut short, it leaves the server holding every client
+// of it until it finds the dead one), and says so when the server did not answer. Nothing is
+// waited for a client still opening or one whose server went away. True while a client's
+// thread still runs: the process must then end without the libraries' teardown (_Exit),
+// which that thread may be inside.
+bool AwaitJackClosesAtExit();
 // Ends the application the way closing the main window does: the host is deleted (the
 // audio stream ends with a faded buffer, the MIDI ports close, the plug-in goes last) and
 // the application is asked to quit. While the main window exists it is destroyed, and its

@@ -64,9 +64,10 @@ std::string SoundLostMessage(SoundSystem system)
          "back.";
 }
 
-std::string SoundCannotReturnMessage()
+std::string SoundHeldByServerMessage()
 {
-  return "The JACK library stopped answering: the sound cannot come back until Quavermill is restarted.";
+  return "The JACK server does not answer, and keeps Quavermill's last client from closing: the sound comes back by "
+         "itself once the server answers again, or else after Quavermill is restarted.";
 }
 
 std::vector<std::string> SetupToolsFor(SoundSystem system)

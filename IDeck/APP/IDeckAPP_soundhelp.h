@@ -1,5 +1,5 @@
 // What the host tells a user about the sound system: why no sound runs and what to do
-// about it, that the sound stopped or cannot come back, and which set-up tool the
+// about it, that the sound stopped or waits for a server, and which set-up tool the
 // Preferences dialog's "Config..." starts for a sound system (or which Debian package to
 // install when none is there). Pure functions of what the host observed; the host's audio
 // side, its restart timers and the Preferences dialog call them.
@@ -39,9 +39,10 @@ std::string NoSoundMessage(const NoSoundFacts& facts);
 // The message shown once when the sound stops while Quavermill runs (its server or device
 // went away), while the host tries it again by itself. One line.
 std::string SoundLostMessage(SoundSystem system);
-// The message shown when the JACK library stopped answering a close, so that no client can
-// connect any more: the sound can come back only with a new start. One line.
-std::string SoundCannotReturnMessage();
+// The message shown when a close of a JACK client has not returned for a while, so that no
+// client can connect meanwhile: the close returns once the server answers again, and else
+// only a new start brings the sound back. One line.
+std::string SoundHeldByServerMessage();
 
 // The set-up tools for a system, in the order they are tried: qjackctl for JACK,
 // pavucontrol for PulseAudio, either for ALSA or no system.

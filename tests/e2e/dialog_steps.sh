@@ -199,9 +199,13 @@ display_test() {
   quit_app TERM
   export GDK_SCALE=1
 
-  # The X server killed under the running application: one line, audio and MIDI closed,
-  # an exit code of its own.
+  # The X server killed under the running application while the JACK server stalls for a
+  # second: one line, audio and MIDI closed, the client's close waited for until the server
+  # goes on (not left to it to find), an exit code of its own.
   start_with_ports
+  kill -STOP "$jack_pid"
+  (sleep 1 && kill -CONT "$jack_pid") &
+  local resume_pid=$!
   kill -KILL "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
@@ -211,9 +215,11 @@ display_test() {
   wait "$app_pid"
   rc=$?
   app_pid=""
+  wait "$resume_pid"
   [ $rc -eq 3 ] || fail "the application ended with code $rc when the X server went away, want 3"
   grep -q "The display went away" "$work/app$run.out" || fail "the lost display was not said"
-  client 90 gone 60 || fail "ports left after the X server went away"
+  ! grep -q "did not close Quavermill's client" "$work/app$run.out" || fail "the close was given up"
+  client 90 gone 20 || fail "ports left after the X server went away"
 
   # An X server that does not answer at start: waited for, and said so after 5 s; a quit
   # signal during the wait still ends the application cleanly.

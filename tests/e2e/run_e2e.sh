@@ -6,11 +6,12 @@
 #                         driver choice, settings rewritten (device and rate fall-back),
 #                         one JACK client with all the ports, audio flow, MIDI input,
 #                         recovery when the server is stopped (TERM and KILL in turn)
-#                         and started again, a stalled server, clean exit on SIGTERM,
-#                         SIGINT, SIGHUP
+#                         and started again beside a client of 2000 ports, a stalled
+#                         server, clean exit on SIGTERM, SIGINT, SIGHUP
 #   run_e2e.sh restarts   the server stopped and started again QM_E2E_RESTARTS times (60)
-#                         under one running application, each round timed; what
-#                         tools/jack_restarts.sh runs on two loaded cores
+#                         under one running application beside a client of 2000 ports,
+#                         each round timed, then as many servers that die within 2 s of
+#                         their start; what tools/jack_restarts.sh runs on two loaded cores
 #   run_e2e.sh sequencer  the instrument through the host: a learned controller starts
 #                         the start-up bank's sequence; notes, spacing, audio pitch; a
 #                         program change from MIDI plays the second program; with MIDI
@@ -94,6 +95,7 @@ cleanup() {
   [ -n "$client_pid" ] && kill_and_reap "$client_pid" 2
   [ -n "$listen_pid" ] && kill_and_reap "$listen_pid" 2
   [ -n "$app_pid" ] && kill_and_reap "$app_pid" 2
+  [ -n "${peer_pid:-}" ] && kill_and_reap "$peer_pid" 5
   [ -n "$wm_pid" ] && kill_and_reap "$wm_pid" 5
   # Time for a clean end even on a busy machine.
   [ -n "$jack_pid" ] && kill_and_reap "$jack_pid" 60
@@ -369,7 +371,7 @@ if [ "$mode" = host ]; then
   # 3. The server goes away mid-run and comes back, stopped with TERM and KILL in turn: the
   #    application says each loss once, keeps running, and its audio and MIDI ports return
   #    by themselves within QM_E2E_RESTART_LIMIT_MS of the server's answer (5 s by
-  #    default; restart_steps.sh).
+  #    default; restart_steps.sh), beside a client of many ports.
   write_settings 1
   start_app
   wait_line "Audio running" 60
@@ -388,9 +390,10 @@ if [ "$mode" = host ]; then
   client 90 gone 60 || fail "ports left after SIGHUP"
 
   # 4. A stalled server (stopped, as a hung one looks): the application starts without
-  #    waiting for it, its audio comes once the server goes on, and it quits on a signal
-  #    while the server stalls again, after a few seconds' wait for its client's close,
-  #    which it says it left to the server. The bounds leave room for a loaded machine.
+  #    waiting for it, and quits at once while its client still waits to be opened; started
+  #    again, its audio comes once the server goes on, and it quits on a signal while the
+  #    server stalls again, after a few seconds' wait for its client's close, which it says
+  #    it left to the server. The bounds leave room for a loaded machine.
   kill -STOP "$jack_pid"
   write_settings 1
   t0=$(date +%s%N)
@@ -399,6 +402,9 @@ if [ "$mode" = host ]; then
   ms=$((($(date +%s%N) - t0) / 1000000))
   echo "up in $ms ms against a stalled server"
   [ $ms -lt 10000 ] || fail "start-up waited $ms ms for a stalled server"
+  quit_while_opening
+  start_app
+  wait_line "No display: running without a window" 60
   kill -CONT "$jack_pid"
   wait_line "Audio running on JACK" 60
   client 90 wait-ports 60 || fail "ports once the server went on"

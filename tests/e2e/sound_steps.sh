@@ -7,8 +7,13 @@
 # and lists the devices once they exist when it was opened before; Apply and OK without a
 # server say so once each; "Config..." names the package to install, or starts qjackctl.
 # A server that goes away mid-session is said in one message box, which closes by itself
-# once the server runs again and the sound is back. Sourced by run_e2e.sh for its sound
-# mode, after gui_steps.sh, whose helpers it uses.
+# once the server runs again and the sound is back. A server that stalls under Preferences
+# holds neither the window nor, once it goes on, the sound. Sourced by run_e2e.sh for its
+# sound mode, after gui_steps.sh, whose helpers it uses.
+
+# What the application says while a stalled JACK server holds its last client, which it let
+# go, so that no new client can connect.
+held_text="The JACK server does not answer, and keeps Quavermill's last client from closing: the sound comes back by itself once the server answers again, or else after Quavermill is restarted."
 
 # What the application says with automatic driver choice, no JACK server, PulseAudio
 # silent and ALSA without a card.
@@ -224,4 +229,50 @@ sound_test() {
   expect_no_box Error "the recovery with Preferences open"
   quit_app TERM
   client 90 gone 60 || fail "ports left after the second run"
+
+  stalled_server_test
+}
+
+# 3. The running server stalls under Preferences (stopped, as a hung one looks). The MIDI output
+#    switched on then waits for the server with its port's first registration, and the
+#    window still answers: Apply, then Cancel, close Preferences within seconds. Another
+#    driver picked lets the client go, which the server then holds: Cancel goes back to JACK,
+#    the window says once what holds the sound, which comes back once the server goes on,
+#    and the box closes by itself.
+stalled_server_test() {
+  local main prefs error t0 ms running
+  jack_settings off
+  start_app
+  main=$(window_of Quavermill 60)
+  wait_line "Audio running on JACK" 60
+
+  open_preferences
+  kill -STOP "$jack_pid"
+  pick_next "$prefs" 97 384   # MIDI output: off -> virtual output
+  xdotool mousemove --window "$prefs" 118 438 click 1   # Apply
+  xdotool key Escape
+  t0=$(date +%s%N)
+  window_gone Preferences 20
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  echo "Preferences closed $ms ms after Cancel while the server stalled"
+  kill -CONT "$jack_pid"
+  client 90 wait-ports 60 || fail "ports once the server went on"
+
+  running=$(grep -c "Audio running" "$work/app$run.out")
+  open_preferences
+  kill -STOP "$jack_pid"
+  pick_next "$prefs" 105 61   # driver: JACK -> PulseAudio
+  focus "$prefs"
+  xdotool key Escape
+  window_gone Preferences 30
+  wait_line "$held_text" 60
+  error=$(window_of Error 30)
+  wait_shot "$error" sound_held 30
+  kill -CONT "$jack_pid"
+  wait_line "Audio running on JACK" 90 $((running + 1))
+  window_gone Error 30
+  expect_no_box Error "the sound came back after the stall"
+  [ "$(grep -cF "$held_text" "$work/app$run.out")" -eq 1 ] || fail "what held the sound was not said once"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left after the stalls"
 }

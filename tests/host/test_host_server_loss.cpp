@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -124,8 +127,37 @@ TEST_F(ServerLossTest, KilledServerClosesTheStreamAndANewOneBringsItBack)
   }
 }
 
+// Resumes a stalled server after a while, unless the test did first: a main thread that the
+// stalled server holds would otherwise wait for ever, and its test never end.
+class ResumeLater
+{
+public:
+  ResumeLater(qmtest::JackServer& server, int ms)
+      : mThread([this, &server, ms] {
+          std::unique_lock<std::mutex> lock(mMutex);
+          if (!mDone.wait_for(lock, std::chrono::milliseconds(ms), [&] { return mCancelled; })) server.Resume();
+        })
+  {}
+  ~ResumeLater()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mCancelled = true;
+    }
+    mDone.notify_all();
+    mThread.join();
+  }
+
+private:
+  std::mutex mMutex;
+  std::condition_variable mDone;
+  bool mCancelled = false;
+  std::thread mThread;
+};
+
 // A server stopped with SIGSTOP answers nothing: every wait of the main thread on it ends
-// within a bound, and what was asked for is done once it goes on.
+// within a bound, its lookups answer at once while the client's thread waits for the server
+// with a port's first registration, and what was asked for is done once it goes on.
 TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
 {
   using Clock = std::chrono::steady_clock;
@@ -135,6 +167,12 @@ TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
   // The waits on a silent server add up to well under a second; a thread held by it would
   // wait for the whole stall. The rest is room for a slow, shared machine.
   constexpr long kBoundMs = 3000;
+  // A lookup reads shared memory; one held by the stall waits for all of it (20 s here).
+  constexpr long kLookupBoundMs = 1000;
+  constexpr int kStallMs = 20000;
+  // The MIDI output is off, so that switching it on registers its port for the first time.
+  qmtest::WriteAll(mConfig + "/Quavermill/settings.ini",
+                   "[audio]\ndriver=1\nbuffer=256\n[midi]\nindev=virtual input\noutdev=off\n");
   IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
   ASSERT_TRUE(IDeckAPPHost::sInstance->Init());
   ASSERT_TRUE(WaitFor([&] {
@@ -144,9 +182,31 @@ TEST_F(ServerLossTest, AStalledServerHoldsTheMainThreadForABoundedTimeOnly)
   ASSERT_TRUE(NewStreamPlays(0));
 
   mServer.Stall();
-  // Preferences' Apply with new ports: the stream and the MIDI output closed and opened.
-  auto t = Clock::now();
+  ResumeLater resume(mServer, kStallMs);
+  // Preferences: the MIDI output switched on (its registration then waits for the server),
+  // the lists as the dialog and the restart timer read them, then Apply with new ports.
   IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+  host.GetState().mMidiOutDev.Set("virtual output");
+  host.UpdateINI();
+  auto t = Clock::now();
+  host.SelectMIDIDevice(ideck::kOutput, "virtual output");
+  EXPECT_LT(msSince(t), kBoundMs) << "the MIDI output switched on";
+  ideck::JackClient* client = host.GetJackClient();
+  ASSERT_NE(client, nullptr);
+  const std::pair<const char*, std::function<void()>> lookups[] = {
+    {"the devices", [&] { host.ProbeAudioIO(); }},
+    {"the MIDI ports", [&] { host.ProbeMidiIO(); }},
+    {"a device's ports", [&] { client->DevicePorts("system", true); }},
+    {"whether there is a device", [&] { client->HasDevices(); }},
+    {"the period and the rate", [&] { (void)(host.JackPeriod() + host.JackRate()); }},
+  };
+  for (const auto& [what, lookUp] : lookups)
+  {
+    t = Clock::now();
+    lookUp();
+    EXPECT_LT(msSince(t), kLookupBoundMs) << what;
+  }
+  t = Clock::now();
   host.TryToChangeAudio();
   host.SelectMIDIDevice(ideck::kOutput, "off");
   host.SelectMIDIDevice(ideck::kOutput, "virtual output");

@@ -1,14 +1,24 @@
 // The host's JACK client across restarts of its server in one process: a client whose
 // server went away is closed only once the JACK library's own threads of it have ended, so
-// that the next client connects to the server started again; and a close that does not
-// return is seen as stuck, until it returns.
+// that the next client connects to the server started again; a close that does not return
+// is seen as stuck, until it returns; and lookups in the server's tables while it dies,
+// beside a client of two thousand ports, never meet a close that unmaps them.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 using ideck::JackClient;
 
 constexpr int kConnectMs = 60000;
+// The ports of the client beside ours: a busy studio's hundreds, and then some.
+constexpr int kPeerPorts = 2000;
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -51,6 +63,83 @@ void SlowInfo(const char* text)
 void SlowError(const char* text)
 {
   if (gSlow.load() && strstr(text, "Server is not running")) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// The peer program (tests/host/peer) on the test's server: a client of many ports, which
+// ends with its server or with this object.
+class Peer
+{
+public:
+  explicit Peer(int ports)
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string count = std::to_string(ports);
+    char* argv[] = {const_cast<char*>(QM_JACK_PEER), const_cast<char*>(count.c_str()), nullptr};
+    if (posix_spawn(&mPid, QM_JACK_PEER, &actions, nullptr, argv, environ) != 0) mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    mOutput = fds[0];
+  }
+  ~Peer()
+  {
+    if (mPid > 0)
+    {
+      kill(mPid, SIGTERM);
+      waitpid(mPid, nullptr, 0);
+    }
+    if (mOutput >= 0) close(mOutput);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  // Waits at most timeoutMs until every port is registered.
+  bool Ready(int timeoutMs)
+  {
+    std::string said;
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (said.find("ready") == std::string::npos)
+    {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd p = {mOutput, POLLIN, 0};
+      char buffer[64];
+      if (left <= 0 || poll(&p, 1, (int)left) <= 0) return false;
+      const ssize_t n = read(mOutput, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      said.append(buffer, (size_t)n);
+    }
+    return true;
+  }
+
+private:
+  pid_t mPid = -1;
+  int mOutput = -1;
+};
+
+// Every lookup a main thread makes; the peer's ports that the device list held.
+size_t LookUpEverything(const JackClient& client)
+{
+  size_t peerPorts = 0;
+  for (const auto& device : client.ListDevices())
+    if (device.name == "peer") peerPorts = device.inputChannels + device.outputChannels;
+  client.DevicePorts("peer", true);
+  client.DevicePorts("peer", false);
+  client.ListMidiPorts(true);
+  client.ListMidiPorts(false);
+  client.HasDevices();
+  client.SampleRate();
+  client.BufferSize();
+  return peerPorts;
+}
+
+int DeathsToRun()
+{
+  const char* deaths = std::getenv("QM_JACK_DEATHS");
+  return deaths && std::atoi(deaths) > 0 ? std::atoi(deaths) : 3;
 }
 
 class JackRestartTest : public ::testing::Test
@@ -128,6 +217,47 @@ TEST_F(JackRestartTest, ACloseThatDoesNotReturnIsStuckUntilItDoes)
   EXPECT_TRUE(JackClient::WaitThreadsLeftBehind(kConnectMs)) << "the close never ended";
   EXPECT_FALSE(JackClient::LibraryStuck());
   EXPECT_TRUE(WaitFor([&] { return next.IsConnected(); }, kConnectMs)) << "no connection after the close returned";
+}
+
+// The server dies (TERM and KILL in turn) at a random moment while the main thread reads its
+// tables in a loop, beside a client of two thousand ports: the client's thread closes the
+// client, which unmaps those tables, only once no lookup is inside the library, and lookups
+// after that answer as for no server. Three deaths here; QM_JACK_DEATHS sets how many
+// (tools/jack_lookup_deaths.sh runs dozens).
+TEST_F(JackRestartTest, LookupsWhileTheServerDiesBesideABusyClient)
+{
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int> moment(0, 1999);
+  const int deaths = DeathsToRun();
+  size_t mostSeen = 0;
+  for (int death = 1; death <= deaths; ++death)
+  {
+    const int ms = moment(random);
+    const bool kill = death % 2 == 0;
+    SCOPED_TRACE("death " + std::to_string(death) + (kill ? " (KILL)" : " (TERM)") + " after " + std::to_string(ms) +
+                 " ms");
+    ASSERT_TRUE(mServer.Start()) << "the JACK server did not start";
+    Peer peer(kPeerPorts);
+    ASSERT_TRUE(peer.Ready(kConnectMs)) << "the peer did not register its ports";
+    auto client = std::make_unique<JackClient>("Quavermill");
+    ASSERT_TRUE(client->WaitConnected(kConnectMs)) << "no connection";
+    std::thread killer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      if (kill)
+        mServer.Crash();
+      else
+        mServer.Terminate();
+    });
+    while (!client->IsDead()) mostSeen = std::max(mostSeen, LookUpEverything(*client));
+    killer.join();
+    EXPECT_TRUE(client->ListDevices().empty() && client->SampleRate() == 0) << "a gone server still answers";
+    client.reset();
+    ASSERT_TRUE(JackClient::WaitThreadsLeftBehind(kConnectMs)) << "the close never ended";
+    printf("death %d (%s after %d ms): lived through\n", death, kill ? "KILL" : "TERM", ms);
+  }
+  printf("%d deaths, no crash; the most of the peer's ports listed: %zu\n", deaths, mostSeen);
+  EXPECT_FALSE(JackClient::LibraryStuck());
 }
 
 }  // namespace jack_restart

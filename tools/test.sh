@@ -93,7 +93,9 @@ trap 'exit 1' INT TERM HUP
 start_display() {
   local fifo="$tmp/display-$1" num=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$tmp/xvfb-$1.log" &
+  # -noreset: a display whose last client leaves would otherwise start afresh, with key repeat
+  # on again, and drop a client that connects meanwhile.
+  Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$tmp/xvfb-$1.log" &
   xvfb_pid="$xvfb_pid $!"
   read -r -t 120 num <"$fifo" || true
   if [ -z "$num" ]; then

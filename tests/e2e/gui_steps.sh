@@ -13,7 +13,9 @@ start_display() {  # [WIDTHxHEIGHT]
   local fifo="$work/displayfd" n
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  # -noreset: once xset below leaves, the display would otherwise start afresh, with key
+  # repeat on again, and drop the window manager or application connecting meanwhile.
+  Xvfb -displayfd 3 -noreset -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   read -r -t 60 n <"$fifo" || fail "the virtual display did not start"
   export DISPLAY=":$n"

@@ -13,9 +13,7 @@ void JackMidiInput::Clear()
 {
   mHead = mCount = mCarried = 0;
   mSysExHead = mSysExCount = 0;
-  IMidiMsg msg;
-  while (mMarks.TakeOne(msg))
-  {}
+  mMarks.TakeAll([](const IMidiMsg&) { return true; });
 }
 
 bool JackMidiInput::Hold(const Entry& e)
@@ -28,16 +26,13 @@ bool JackMidiInput::Hold(const Entry& e)
 
 bool JackMidiInput::Add(uint32_t frame, const IMidiMsg& msg)
 {
-  const auto hold = [&](const IMidiMsg& m) { return Hold(Entry{frame, m, false}); };
-  // Marked releases go first: nothing that came after them may overtake them.
-  if (mMarks.Any() && !mMarks.TakeAll(hold)) return mMarks.Mark(msg);
-  return hold(msg) || mMarks.Mark(msg);
+  return mMarks.PutBehindMarks(msg, [&](const IMidiMsg& m) { return Hold(Entry{frame, m, false}); });
 }
 
 bool JackMidiInput::Add(uint32_t frame, const SysExData& data)
 {
   const auto hold = [&](const IMidiMsg& m) { return Hold(Entry{frame, m, false}); };
-  if (mSysExCount >= kSysExCapacity || (mMarks.Any() && !mMarks.TakeAll(hold))) return false;
+  if (mSysExCount >= kSysExCapacity || !mMarks.PutMarks(hold)) return false;
   if (!Hold(Entry{frame, IMidiMsg(), true})) return false;
   mSysEx[(mSysExHead + mSysExCount) % kSysExCapacity] = data;
   ++mSysExCount;

@@ -12,12 +12,6 @@ constexpr int kReleaseControllers[] = {kReleaseSustain, 120, 123};
 
 }  // namespace
 
-bool MidiReleaseMarks::EndsSound(const IMidiMsg& msg)
-{
-  int word, bit;
-  return Place(msg, word, bit);
-}
-
 bool MidiReleaseMarks::Place(const IMidiMsg& msg, int& word, int& bit)
 {
   const int channel = msg.Channel();

@@ -24,11 +24,25 @@ namespace ideck {
 class MidiReleaseMarks
 {
 public:
-  static bool EndsSound(const IMidiMsg& msg);
-
   // Marks msg and returns true when it ends sound; false, marking nothing, otherwise.
   bool Mark(const IMidiMsg& msg);
   bool Any() const { return mMarked.load(std::memory_order_acquire) > 0; }
+
+  // Hands msg to put(const IMidiMsg&) returning bool, behind every marked release, which put
+  // takes first: nothing that comes after a release overtakes it. What put refuses is marked
+  // when it ends sound. False when msg was dropped.
+  template <class Put>
+  bool PutBehindMarks(const IMidiMsg& msg, Put&& put)
+  {
+    if (!PutMarks(put)) return Mark(msg);
+    return put(msg) || Mark(msg);
+  }
+  // Hands every marked release to put; false when put refused one.
+  template <class Put>
+  bool PutMarks(Put&& put)
+  {
+    return !Any() || TakeAll(put);
+  }
 
   // Takes every mark, in the order note-offs (channel by channel, key by key), sustain off,
   // all sound off, all notes off, each as a message of offset 0 passed to
@@ -113,9 +127,7 @@ public:
   // Producer. False when msg was dropped.
   bool Push(const IMidiMsg& msg)
   {
-    const auto intoRing = [this](const IMidiMsg& m) { return mRing.Push(m); };
-    if (mMarks.Any() && !mMarks.TakeAll(intoRing)) return mMarks.Mark(msg);
-    return mRing.Push(msg) || mMarks.Mark(msg);
+    return mMarks.PutBehindMarks(msg, [this](const IMidiMsg& m) { return mRing.Push(m); });
   }
   // Consumer: the oldest message, or a marked one once the ring is empty.
   bool Pop(IMidiMsg& msg) { return mRing.Pop(msg) || mMarks.TakeOne(msg); }

@@ -243,6 +243,9 @@ public:
   using Synth::allNotesOff;
   // A message to the MIDI output; failures are ignored.
   void sendMidi(const ideck::IMidiMsg& msg);
+  // MIDI Thru's part of an incoming message: passed on while thru passes; otherwise the
+  // release of a note it passed on still goes out (ProcessMidiMsg).
+  void passThru(const ideck::IMidiMsg& msg);
   // The voice alone, for keys played directly.
   void playSynthNote(int note, int velocity);
   void stopSynthNote();
@@ -438,6 +441,13 @@ protected:
   int mPlayableCount = 0;
   uint32_t mRandomState = 0x2545F491u;
   int mEventOffset = 0;
+  // The channel of the all-notes-off sent last in this block, and whether it sent the
+  // controller; -1 once a note-on went out since (sendMidi). One sent again before
+  // anything could sound sends nothing more.
+  int mNotesOffChannel = -1;
+  bool mNotesOffWithController = false;
+  // The notes MIDI Thru passed on and has not seen released, a bit per channel and key.
+  uint64_t mThruHeld[16 * 128 / 64] = {};
   double* mVoiceOut[2] = {nullptr, nullptr};
   int mVoiceRendered = 0;
   bool mVoiceRendering = false;

@@ -16,9 +16,41 @@ constexpr int kCCAllSoundOff = 120;
 
 }  // namespace
 
+void Quavermill::passThru(const IMidiMsg& msg)
+{
+  const IMidiMsg::EStatusMsg kind = msg.StatusMsg();
+  const bool noteOn = kind == IMidiMsg::kNoteOn && msg.mData2 > 0;
+  const bool noteOff = kind == IMidiMsg::kNoteOff || (kind == IMidiMsg::kNoteOn && msg.mData2 == 0);
+  const bool allOff =
+    kind == IMidiMsg::kControlChange && (msg.mData1 == kCCAllSoundOff || msg.mData1 == kCCAllNotesOff);
+  const int channel = msg.Channel();
+  const int key = channel * 128 + (msg.mData1 & 0x7F);
+  uint64_t& word = mThruHeld[key / 64];
+  const uint64_t bit = uint64_t(1) << (key % 64);
+
+  if (mMidiThru && canPlayNoteDirectly())
+  {
+    sendMidi(msg);
+    if (noteOn) word |= bit;
+    if (noteOff) word &= ~bit;
+    if (allOff) mThruHeld[channel * 2] = mThruHeld[channel * 2 + 1] = 0;
+    return;
+  }
+  // Thru passes nothing now (the sequence plays or records, notes steer it, or thru is
+  // off), but a note it passed on is still released at its output.
+  if (noteOff && (word & bit))
+  {
+    sendMidi(msg);
+    word &= ~bit;
+  }
+  for (int w = channel * 2; allOff && w < channel * 2 + 2; ++w)
+    for (; mThruHeld[w]; mThruHeld[w] &= mThruHeld[w] - 1)
+      sendMidi(IMidiMsg::NoteOff((w % 2) * 64 + __builtin_ctzll(mThruHeld[w]), 0, channel, msg.mOffset));
+}
+
 void Quavermill::ProcessMidiMsg(const IMidiMsg& msg)
 {
-  if (mMidiThru && canPlayNoteDirectly()) sendMidi(msg);
+  passThru(msg);
 
   // Controllers, pressure and pitch bend that lie beyond the first control tick are
   // handled half a tick later, behind the notes of their tick.

@@ -511,6 +511,7 @@ void Quavermill::ProcessBlock(double** inputs, double** outputs, int frames)
   // From now on other threads hand their transport calls and clock changes to processing.
   mThreads.EnterProcessing();
   mEventOffset = 0;
+  mNotesOffChannel = -1;
   if (mClockDirty.exchange(false, std::memory_order_acq_rel)) applyClockPeriods();
   runSeqCommands();
 
@@ -727,6 +728,7 @@ void Quavermill::serveSlots(int offset)
 void Quavermill::sendMidi(const IMidiMsg& msg)
 {
   // A message the port cannot take is simply not sent.
+  if (msg.StatusMsg() == IMidiMsg::kNoteOn && msg.mData2 > 0) mNotesOffChannel = -1;
   SendMidiMsg(msg);
 }
 
@@ -744,12 +746,20 @@ void Quavermill::allNotesOffAt(bool sendControllerMessage, int offset)
 {
   renderVoiceUntil(offset);
   const int channel = mMidiChannel;
-  if (sendControllerMessage) sendMidi(IMidiMsg::ControlChange(kCCAllNotesOff, 0, channel, offset));
+  // Sent again in the same block with nothing sounding since (a panic of many messages at
+  // once), it would repeat every message: the output needs it once.
+  const bool repeat = mNotesOffChannel == channel && (mNotesOffWithController || !sendControllerMessage);
+  if (sendControllerMessage && !repeat) sendMidi(IMidiMsg::ControlChange(kCCAllNotesOff, 0, channel, offset));
   clearKeyBuffer();
   for (int note = 0; note < 128; ++note)
   {
-    sendMidi(IMidiMsg::NoteOff(note, 0, channel, offset));
+    if (!repeat) sendMidi(IMidiMsg::NoteOff(note, 0, channel, offset));
     mVoice.setNoteOff();
+  }
+  if (!repeat)
+  {
+    mNotesOffChannel = channel;
+    mNotesOffWithController = sendControllerMessage;
   }
   makeIdle(mCurrentSlot);
   makeIdle(mNextSlot);

@@ -117,7 +117,8 @@ private:
 class RenderHost : public ideck::IDeckAPPHost
 {
 public:
-  RenderHost() : ideck::IDeckAPPHost(&ideck::MakePlug) {}
+  // MIDI input is taken as while a stream runs.
+  RenderHost() : ideck::IDeckAPPHost(&ideck::MakePlug) { SetMidiInputLive(true); }
   bool SendMidiOutput(const ideck::IMidiMsg& msg) override;
   bool SendSysExOutput(const ideck::ISysEx& msg) override;
 

@@ -57,6 +57,16 @@ void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
   ProcessBuffers(0.0, frames);
 }
 
+void IDeckAPP::DropMidiInput()
+{
+  IMidiMsg msg;
+  while (mMidiMsgsFromCallback.Pop(msg))
+  {}
+  SysExData sysex;
+  while (mSysExMsgsFromCallback.Pop(sysex))
+  {}
+}
+
 bool IDeckAPP::SendMidiMsg(const IMidiMsg& msg)
 {
   if (!DoesMIDIOut() || !mAppHost) return false;

@@ -52,6 +52,10 @@ public:
   // happens for frames <= 0. Takes no lock and allocates nothing.
   void AppProcess(double** inputs, double** outputs, int frames);
 
+  // While no sub-block runs (the host prepares a stream): lets go of the MIDI and SysEx
+  // waiting for processing, which arrived before this stream and would only sound late.
+  void DropMidiInput();
+
   // MIDI output through the host's port (the caller's thread). False when the plug-in does
   // no MIDI output, there is no host, or the host sent nothing.
   bool SendMidiMsg(const IMidiMsg& msg) override;

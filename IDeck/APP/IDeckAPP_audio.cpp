@@ -401,6 +401,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   }();
   if (!started)
   {
+    mMidiInputLive.store(false, std::memory_order_release);
     Guarded<RtAudioError>([&] {
       if (mDAC->isStreamOpen()) mDAC->closeStream();
     });
@@ -503,7 +504,11 @@ void IDeckAPPHost::PrepareStream(double sampleRate, unsigned int bufferFrames, i
     mPlug->SetBlockSize(kSubBlockSize);
     mPlug->SetSampleRate(mSampleRate);
     mPlug->OnReset();
+    // MIDI that came while no stream ran is not played late: what waits is let go, and
+    // from here on input waits for the stream's first sub-block.
+    mPlug->DropMidiInput();
   }
+  mMidiInputLive.store(true, std::memory_order_release);
 
   // A sub-block covers 64 frames from its first one, so a buffer that is not a whole
   // number of sub-blocks is served through staging buffers one sub-block long.
@@ -573,6 +578,9 @@ void IDeckAPPHost::CloseAudio()
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "streams are closed on the main thread");
   mStreamStarted = false;
   mJackEarlyStream = false;
+  // From here on MIDI input is dropped, as a disconnected cable drops it, until a stream
+  // is prepared again.
+  mMidiInputLive.store(false, std::memory_order_release);
   if (mAudioOnJack)
   {
     if (!mJackStreamOn.load(std::memory_order_acquire)) return;

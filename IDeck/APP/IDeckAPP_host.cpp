@@ -250,7 +250,10 @@ void IDeckAPPHost::MIDICallback(double deltaTime, std::vector<unsigned char>* me
   QM_ASSERT_ROLE(kit::ThreadRole::kMidiInput, "MIDI input is queued by the input's own thread");
   const kit::ScopedThreadRole role(kit::ThreadRole::kMidiInput);
   IDeckAPPHost* host = (IDeckAPPHost*)userData;
-  if (!host || !message || message->empty() || host->IsExiting()) return;
+  // Without a stream nothing takes input in time: it is dropped, not played late.
+  if (!host || !message || message->empty() || host->IsExiting() ||
+      !host->mMidiInputLive.load(std::memory_order_acquire))
+    return;
   IDeckAPP* plug = host->mPlug.get();
   if (!plug) return;
 

@@ -412,6 +412,9 @@ public:
   bool IsExiting() const { return mExiting.load(std::memory_order_acquire); }
 
 protected:
+  // For a stand-in host that runs the plug-in without a stream: MIDI input is taken (true)
+  // as while a stream runs. The host's own streams set it as they are prepared and closed.
+  void SetMidiInputLive(bool live) { mMidiInputLive.store(live, std::memory_order_release); }
   // Deletes the MIDI objects (cancelling the input callback and closing both ports first).
   void CloseMidi();
   // Deletes the MIDI output object (its port closed first), then the input object (its
@@ -582,6 +585,9 @@ protected:
   NameList mMidiOutputDevNames;
 
   std::atomic<bool> mExiting{false};
+  // A stream is prepared or runs, so MIDI input is taken (main thread writes, the MIDI
+  // input thread reads); without one it is dropped.
+  std::atomic<bool> mMidiInputLive{false};
 };
 
 }  // namespace ideck

@@ -75,6 +75,7 @@ bool IDeckAPPHost::OpenJackPorts(unsigned sampleRate, int nIn, int nOut, const s
   mJackIn.assign((size_t)kJackMaxFrames * (size_t)nIn, 0.0);
   if (jack->SetAudio(nIn, nOut, capture, playback, kJackStreamWaitMs)) return true;
   jack->SetAudio(0, 0, {}, {}, 0);
+  mMidiInputLive.store(false, std::memory_order_release);
   return false;
 }
 
@@ -101,6 +102,7 @@ bool IDeckAPPHost::StartJackStreamEarly()
   if (!jack->AudioReady())
   {
     jack->SetAudio(0, 0, {}, {}, 0);
+    mMidiInputLive.store(false, std::memory_order_release);
     return false;
   }
   mJackStreamOn.store(true, std::memory_order_release);
@@ -170,9 +172,13 @@ void IDeckAPPHost::JackCycle(JackClient& client, uint32_t frames)
     for (int c = 0; c < ports; ++c)
       if (float* out = client.AudioOut(c, frames)) memset(out, 0, sizeof(float) * frames);
   }
-  // Input no sub-block took (no stream, one that has ended, or no room left) goes to the
-  // plug-in for the start of its next block, as far as its room goes; the rest waits.
-  DeliverJackInput(0, UINT32_MAX);
+  // Input no sub-block took (a stream that has ended or not begun, or no room left) goes to
+  // the plug-in for the start of its next block, as far as its room goes; the rest waits.
+  // Without a stream it is dropped, as a disconnected cable would drop it, not played late.
+  if (play || mMidiInputLive.load(std::memory_order_acquire))
+    DeliverJackInput(0, UINT32_MAX);
+  else
+    mJackInput.Clear();
 }
 
 void IDeckAPPHost::GatherJackInput(JackClient& client)

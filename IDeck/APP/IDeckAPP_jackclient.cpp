@@ -17,6 +17,7 @@
 #include <jack/midiport.h>
 
 #include "IDeck/APP/IDeckAPP_jacklib.h"
+#include "IDeck/APP/IDeckAPP_midioutqueue.h"
 #include "IDeck/IDeckMidi.h"
 #include "IDeck/IDeckQueue.h"
 #include "KIT/KIT_StartupTrace.h"
@@ -45,6 +46,9 @@ constexpr int kCloseWaitMs = 250;
 constexpr int kThreadEndWaitMs = 5000;
 constexpr int kCycleEndWaitMs = 1000;
 constexpr int kQueuedMidi = 256;
+// The output messages that wait for room in the next cycles: some two dozen cycles' worth of
+// JACK's MIDI buffer, far beyond what one cycle sends (past it, only releases are kept).
+constexpr int kMidiOutBacklog = 65536;
 // How often the client's thread looks whether the server went away, should that news come
 // between its look and its wait: rarely, since it wakes an idle process.
 constexpr int kGoneLookMs = 1000;
@@ -137,9 +141,33 @@ struct JackClient::Core
   void* midiOutBuffer = nullptr;
   uint32_t lastOutFrame = 0;
 
+  // Output the buffer of its cycle had no room for, in order: it goes first in the next
+  // cycles, and while anything waits, what follows it waits too.
+  MidiOutputQueue<kMidiOutBacklog, kQueuedMidi> backlog;
+
   // Messages from other threads towards the output: producers take producerMutex.
   std::mutex producerMutex;
   IRingQueue<SysExData, kQueuedMidi> queued;
+
+  // Process thread: one message into this cycle's output buffer at frame (moved up to the
+  // last frame written), false when the buffer has no room.
+  bool WriteOut(uint32_t frame, const uint8_t* bytes, size_t size)
+  {
+    // Asked first: a write that does not fit has the library print a line.
+    if (jack_midi_max_event_size(midiOutBuffer) < size) return false;
+    frame = std::min(std::max(frame, lastOutFrame), frames - 1);
+    if (jack_midi_event_write(midiOutBuffer, frame, bytes, size) != 0) return false;
+    lastOutFrame = frame;
+    return true;
+  }
+  // Process thread: one message to the output, or behind what waits for it; false when
+  // the port is closed or the message was dropped.
+  bool SendOut(uint32_t frame, const uint8_t* bytes, size_t size)
+  {
+    if (!midiOutBuffer || frames == 0) return false;
+    if (backlog.Empty() && WriteOut(frame, bytes, size)) return true;
+    return backlog.Push(bytes, size);
+  }
 
   bool Connected() const { return client.load() && !gone.load(); }
   bool Dead() const { return failed.load() || gone.load(); }
@@ -446,10 +474,14 @@ int JackClient::Core::Process(jack_nframes_t frames, void* self)
   core->midiOutBuffer = core->midi[1].load(std::memory_order_acquire) ? outBuffer : nullptr;
   core->lastOutFrame = 0;
 
-  // What other threads sent goes first, at the start of the cycle.
+  // What earlier cycles had no room for goes first, then what other threads sent, at the
+  // start of the cycle. A port turned off takes nothing: what waited for it is let go.
+  if (core->midiOutBuffer && frames > 0)
+    core->backlog.Drain(INT_MAX, [core](const uint8_t* b, size_t n) { return core->WriteOut(0, b, n); });
+  else
+    core->backlog.Clear();
   SysExData msg;
-  for (int n = 0; n < kQueuedMidi && core->queued.Pop(msg); ++n)
-    if (core->midiOutBuffer && frames > 0) jack_midi_event_write(core->midiOutBuffer, 0, msg.mData, (size_t)msg.mSize);
+  for (int n = 0; n < kQueuedMidi && core->queued.Pop(msg); ++n) core->SendOut(0, msg.mData, (size_t)msg.mSize);
 
   Handler* handler = core->handler.load();
   JackClient* owner = handler ? core->owner.load() : nullptr;
@@ -506,12 +538,8 @@ bool JackClient::MidiInEvent(uint32_t index, uint32_t& frame, const uint8_t*& by
 
 bool JackClient::WriteMidi(uint32_t frame, const uint8_t* bytes, size_t size)
 {
-  Core& c = *mCore;
-  if (!c.midiOutBuffer || c.frames == 0 || !bytes || size == 0) return false;
-  frame = std::min(std::max(frame, c.lastOutFrame), c.frames - 1);
-  if (jack_midi_event_write(c.midiOutBuffer, frame, bytes, size) != 0) return false;
-  c.lastOutFrame = frame;
-  return true;
+  if (!bytes || size == 0) return false;
+  return mCore->SendOut(frame, bytes, size);
 }
 
 bool JackClient::QueueMidi(const uint8_t* bytes, size_t size)

@@ -51,8 +51,8 @@ public:
   class Handler
   {
   public:
-    // Process thread: one cycle of frames. The client's MIDI output buffer is clear, and
-    // messages queued from other threads are in it at frame 0.
+    // Process thread: one cycle of frames. The client's MIDI output buffer holds, at frame
+    // 0, what earlier cycles had no room for and the messages queued from other threads.
     virtual void JackCycle(JackClient& client, uint32_t frames) = 0;
 
   protected:
@@ -147,7 +147,10 @@ public:
   uint32_t MidiInCount() const;
   bool MidiInEvent(uint32_t index, uint32_t& frame, const uint8_t*& bytes, size_t& size) const;
   // Writes one message to the MIDI output at frame (0 .. frames - 1; an earlier frame than
-  // the last one written is moved up to it). False when the port is closed or full.
+  // the last one written is moved up to it). What the port's buffer has no room for waits,
+  // in order, and goes out first in the next cycles; while anything waits, later messages
+  // wait behind it. Only past tens of thousands waiting is a message dropped, and never a
+  // release. False when the port is closed or the message was dropped.
   bool WriteMidi(uint32_t frame, const uint8_t* bytes, size_t size);
 
   // --- Any thread but the process thread ---

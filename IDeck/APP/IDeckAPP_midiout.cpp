@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "KIT/KIT_ThreadRole.h"
@@ -24,8 +23,7 @@ bool MidiOutputSender::Start(Sink sink, void* user)
 
   // With no thread running this thread is the ring's consumer: what an earlier run left
   // (queued as it stopped) was meant for a port that is gone.
-  while (mRing.Pop(mOut))
-  {}
+  mQueue.Clear();
   while (sem_trywait(&mWake) == 0)
   {}
 
@@ -59,12 +57,7 @@ bool MidiOutputSender::Push(const unsigned char* bytes, size_t size)
 {
   if (!bytes || size == 0 || size > (size_t)kMaxMessageSize) return false;
 
-  // The record is built in place on the stack (no constructor zeroes its bytes): only the
-  // message's own bytes are written, and only as many are handed on.
-  Message m;
-  m.size = (int32_t)size;
-  memcpy(m.bytes, bytes, size);
-  if (!mRing.Push(m))
+  if (!mQueue.Push(bytes, size))
   {
     mDropped.fetch_add(1, std::memory_order_relaxed);
     return false;
@@ -75,9 +68,10 @@ bool MidiOutputSender::Push(const unsigned char* bytes, size_t size)
 
 int MidiOutputSender::Drain(int limit)
 {
-  int n = 0;
-  for (; n < limit && mRing.Pop(mOut); ++n) mSink(mUser, mOut.bytes, (size_t)mOut.size);
-  return n;
+  return mQueue.Drain(limit, [this](const unsigned char* bytes, size_t size) {
+    mSink(mUser, bytes, size);
+    return true;
+  });
 }
 
 void MidiOutputSender::Run()

@@ -1,9 +1,9 @@
 // ideck::MidiOutputSender: takes the instrument's outgoing MIDI off the audio thread. The
-// audio thread queues each message (a copy of its bytes) in a lock-free ring of fixed
-// capacity and posts a semaphore; a thread of the sender's own takes the messages out, in
-// the order they were queued, and hands them to a sink that talks to the MIDI library.
-// Queueing neither allocates nor locks nor blocks: when the ring is full the message is
-// dropped and counted.
+// audio thread queues each message (a copy of its bytes) in a lock-free queue of fixed
+// capacity (MidiOutputQueue) and posts a semaphore; a thread of the sender's own takes the
+// messages out, in the order they were queued, and hands them to a sink that talks to the
+// MIDI library. Queueing neither allocates nor locks nor blocks: only past the queue's
+// capacity, far beyond any burst, is a message dropped and counted, and never a release.
 #pragma once
 
 #include <semaphore.h>
@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "IDeck/APP/IDeckAPP_midioutqueue.h"
 #include "IDeck/IDeckMidi.h"
-#include "IDeck/IDeckQueue.h"
 
 namespace ideck {
 
@@ -23,9 +23,11 @@ class MidiOutputSender
 public:
   // The largest message the ring carries: a SysEx record's size.
   static constexpr int kMaxMessageSize = SysExData::kMaxSize;
-  // The messages the ring holds. An all-notes-off burst is 129 messages; the thread
-  // empties the ring each time it is woken.
-  static constexpr int kCapacity = 512;
+  // The messages the queue holds: hundreds of all-notes-off bursts of 129 messages. The
+  // thread empties it each time it is woken.
+  static constexpr int kCapacity = 65536;
+  // The SysEx messages among them (a record of kMaxMessageSize bytes each).
+  static constexpr int kSysExCapacity = 512;
   // The longest the thread sleeps without being posted (it then looks for work anyway).
   static constexpr int kIdleWaitMs = 20;
 
@@ -53,29 +55,22 @@ public:
   // --- The producer's thread (one thread at a time) ---
 
   // Queues size bytes (1 to kMaxMessageSize) and wakes the thread. False when the size is
-  // out of range or the ring is full (the message is then dropped and counted). Allocates,
-  // locks and blocks never.
+  // out of range or the queue is full (the message is then dropped and counted; a release
+  // is kept and sent once the queue has room). Allocates, locks and blocks never.
   bool Push(const unsigned char* bytes, size_t size);
 
-  // The messages dropped because the ring was full, since construction.
+  // The messages dropped because the queue was full, since construction.
   uint64_t GetDropCount() const { return mDropped.load(std::memory_order_relaxed); }
   // The messages waiting (a snapshot).
-  size_t GetPending() const { return mRing.ElementsAvailable(); }
+  size_t GetPending() const { return mQueue.Size(); }
 
 private:
-  struct Message
-  {
-    int32_t size;
-    unsigned char bytes[kMaxMessageSize];
-  };
-
   void Run();
   // Passes queued messages to the sink, at most limit of them, and returns how many; the
-  // consumer's side of the ring.
+  // consumer's side of the queue.
   int Drain(int limit);
 
-  IRingQueue<Message, kCapacity> mRing;
-  Message mOut{};  // the message being handed over (consumer's side)
+  MidiOutputQueue<kCapacity, kSysExCapacity> mQueue;
   sem_t mWake{};
   bool mSemaphoreMade = false;
   std::atomic<bool> mStop{false};

@@ -12,6 +12,16 @@ Subcommands (exit code 0 when every check holds):
                              its note-off (31, 32, 128, 1,000 of them), then a flood of
                              140 notes a period, each released: every message comes back
                              in order, no note stays held and the voice falls silent
+  panic                      with MIDI Thru on: a note held on each channel, then All Sound
+                             Off and All Notes Off on every channel in one period release
+                             every note downstream; then a flood whose output overflows
+                             JACK's buffer for a while: every message comes out, in order
+  hold FILE                  with MIDI Thru on: a key held on channel 3 while the test
+                             starts the sequence (FILE, FILE.release); its release still
+                             comes out, so no note stays held (FILE.released, FILE.stop)
+  stale                      the application runs without a stream (no device): MIDI sent
+                             then never plays once a device appears and the stream starts;
+                             MIDI sent while it runs all comes back through MIDI Thru
   timing SECONDS STEP        the sequence started by a learned controller: every
                              note-on leaves on the frame the engine computed, STEP
                              frames after the one before, whatever the period and load
@@ -523,6 +533,193 @@ def burst():
     return 0
 
 
+def passed_in_order(sent, back):
+    """Whether every sent message came back, in their order (others may come between)."""
+    rest = iter(back)
+    return all(any(b == m for b in rest) for m in sent)
+
+
+def stopped_and_quiet(rec):
+    """Stops the sequence (MIDI Thru rests while it plays) and lets its burst pass; returns
+    where the messages sent and received from now on begin."""
+    rec.send_and_wait([0xB0, START_CC, 0], 60.0)
+    rec.wait_cycles(8, 60.0)
+    return len(rec.sent), len(rec.midi_in)
+
+
+def wait_back(rec, back_from, count, what):
+    """Waits until count messages came back since back_from, however long the periods take."""
+    deadline = time.monotonic() + 120.0
+    while len(rec.midi_in) - back_from < count:
+        if time.monotonic() > deadline:
+            fail("%s: %d of %d messages came back" % (what, len(rec.midi_in) - back_from, count))
+        time.sleep(0.01)
+    rec.wait_cycles(8, 60.0)
+
+
+def panic():
+    """A host's panic through MIDI Thru releases every note: a note held on each of the 16
+    channels, then All Sound Off and All Notes Off on each channel, all in one period. Then
+    a flood that makes more output than JACK's buffer takes in a period for twenty periods
+    (a note and All Notes Off, each of which sends the sequencer's burst of 129): every
+    message comes out, in order, none lost."""
+    rec = Recorder(1.0)
+    rec.start()
+    sent_from, back_from = stopped_and_quiet(rec)
+    rec.send_group([[0x90 | ch, 60 + ch, 100] for ch in range(16)])
+    rec.wait_cycles(8, 60.0)
+    if len(held_notes([d for _, d in rec.midi_in[back_from:]])) != 16:
+        fail("the 16 notes did not all pass through")
+    rec.send_group([[0xB0 | ch, cc, 0] for ch in range(16) for cc in (120, 123)])
+    rec.wait_cycles(16, 60.0)
+    back = [d for _, d in rec.midi_in[back_from:]]
+    held = held_notes(back)
+    if held:
+        fail("notes left sounding downstream after the panic: %s" % sorted(held))
+    if not passed_in_order([d for _, d in rec.sent[sent_from:]], back):
+        fail("MIDI Thru did not pass every message of the panic on, in order")
+    print("panic: every note released, %d messages out" % len(back))
+
+    sent_from, back_from = len(rec.sent), len(rec.midi_in)
+    pairs, periods = 30, 20
+    for p in range(periods):
+        rec.send_group([m for i in range(pairs) for m in ([0x90, 36 + (p * pairs + i) % 48, 100], [0xB0, 123, 0])])
+        rec.wait_cycles(1, 60.0)
+    sent = [d for _, d in rec.sent[sent_from:]]
+    want = len(sent) + 129 * (len(sent) // 2)
+    wait_back(rec, back_from, want, "the flood")
+    back = [d for _, d in rec.midi_in[back_from:]]
+    rec.stop()
+    if len(back) != want:
+        fail("the flood: %d messages came out, want %d" % (len(back), want))
+    if not passed_in_order(sent, back):
+        fail("the flood: MIDI Thru did not pass every message on, in order")
+    if held_notes(back):
+        fail("the flood left notes held: %s" % sorted(held_notes(back))[:10])
+    print("flood: %d messages in, %d out in order, no note held" % (len(sent), len(back)))
+    return 0
+
+
+def wait_file(path, timeout):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            fail("%s did not appear within %.0f s" % (path, timeout))
+        time.sleep(0.01)
+
+
+def touch(path):
+    with open(path, "w"):
+        pass
+
+
+def hold(path):
+    """A key held on MIDI channel 3 (its note-on passes through MIDI Thru), then the test
+    clicks PLAY (FILE.release once it has), the key is released while the sequence plays,
+    and the test clicks PLAY again (FILE.stop): no note stays held downstream."""
+    rec = Recorder(1.0)
+    rec.start()
+    sent_from, back_from = stopped_and_quiet(rec)
+    rec.send([0x92, 64, 100])
+    wait_back(rec, back_from, 1, "the held key")
+    touch(path)
+    wait_file(path + ".release", 120.0)
+    # The sequence plays: its notes come.
+    deadline = time.monotonic() + 60.0
+    while not any(d[0] == 0x90 and d[2] > 0 for _, d in rec.midi_in[back_from:]):
+        if time.monotonic() > deadline:
+            fail("the sequence did not play after the click on PLAY")
+        time.sleep(0.01)
+    rec.send_and_wait([0x82, 64, 0], 60.0)
+    rec.wait_cycles(8, 60.0)
+    touch(path + ".released")
+    wait_file(path + ".stop", 120.0)
+    rec.wait_cycles(8, 60.0)
+    back = [d for _, d in rec.midi_in[back_from:]]
+    rec.stop()
+    held = held_notes(back)
+    if held:
+        fail("notes left sounding downstream: %s" % sorted(held))
+    print("hold: the key held on channel 3 released downstream (%d messages out)" % len(back))
+    return 0
+
+
+def stale():
+    """The application runs on a server without audio ports, so without a stream. MIDI sent
+    now is dropped: once this client's audio ports give the application a device and its
+    stream starts, none of it comes back through MIDI Thru. What is sent while the stream
+    runs all comes back, in order."""
+    client = open_client("qm-e2e-stale")
+    to_app = client.midi_outports.register("midi_to_app")
+    from_app = client.midi_inports.register("midi_from_app")
+    outbox, back = [], []
+    cycles = [0]
+
+    def process(frames):
+        to_app.clear_buffer()
+        while outbox:
+            for data in outbox.pop(0):
+                to_app.write_midi_event(0, data)
+        for _, data in from_app.incoming_midi_events():
+            back.append(bytes(data))
+        cycles[0] += 1
+
+    def wait_cycles(count):
+        until, deadline = cycles[0] + count, time.monotonic() + 60.0
+        while cycles[0] < until:
+            if time.monotonic() > deadline:
+                fail("the JACK server ran no %d cycles in 60 s" % count)
+            time.sleep(0.01)
+
+    client.set_process_callback(process)
+    client.activate()
+    deadline = time.monotonic() + 60.0
+    while True:
+        _, midi_in, midi_out = app_ports(client)
+        if midi_in and midi_out:
+            break
+        if time.monotonic() > deadline:
+            fail("the application's MIDI ports are missing")
+        time.sleep(0.05)
+    client.connect(to_app, midi_in[0])
+    client.connect(midi_out[0], from_app)
+    wait_cycles(8)
+    old = [bytes([0x95, k, 100]) for k in range(100)] + [bytes([0x85, k, 0]) for k in range(100)] + [bytes([0xC5, 7])]
+    for i in range(0, len(old), 50):
+        outbox.append(old[i:i + 50])
+        wait_cycles(1)
+    wait_cycles(16)
+
+    # A device appears; probes until the stream runs and passes one through.
+    for c in range(2):
+        client.inports.register("audio_in_%d" % c)
+    probe = bytes([0xB0, 119, 1])
+    deadline = time.monotonic() + 120.0
+    while probe not in back:
+        if time.monotonic() > deadline:
+            fail("no stream within 120 s of a device appearing")
+        outbox.append([probe])
+        wait_cycles(20)
+    new = [bytes([0x96, k % 128, 1 + k // 128]) for k in range(300)] + [bytes([0x86, k, 0]) for k in range(128)]
+    first_new = len(back)
+    for i in range(0, len(new), 100):
+        outbox.append(new[i:i + 100])
+        wait_cycles(1)
+    deadline = time.monotonic() + 120.0
+    while not passed_in_order(new, back[first_new:]):
+        if time.monotonic() > deadline:
+            fail("MIDI sent while the stream runs did not all come back, in order")
+        time.sleep(0.01)
+    played = [d for d in back if d in old]
+    client.deactivate()
+    client.close()
+    if played:
+        fail("%d messages sent while no stream ran were played once it started: %s"
+             % (len(played), [list(d) for d in played[:4]]))
+    print("stale: nothing sent without a stream played; %d sent while it ran came back" % len(new))
+    return 0
+
+
 def notes(path, seconds):
     """Follows the application's MIDI output for the editor's test, which reads the file
     while it clicks: each note-on goes out as soon as it arrived."""
@@ -560,6 +757,12 @@ def main(argv):
         return program_change(float(argv[1]))
     if len(argv) >= 1 and argv[0] == "burst":
         return burst()
+    if len(argv) >= 1 and argv[0] == "panic":
+        return panic()
+    if len(argv) >= 2 and argv[0] == "hold":
+        return hold(argv[1])
+    if len(argv) >= 1 and argv[0] == "stale":
+        return stale()
     if len(argv) >= 3 and argv[0] == "timing":
         return run("timing", float(argv[1]), int(argv[2]))
     if len(argv) >= 3 and argv[0] == "run" and argv[1] in ("host", "sequencer"):

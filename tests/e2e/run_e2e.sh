@@ -62,6 +62,10 @@
 #                         saved sizes keep its top-left corner inside the work area, the
 #                         corner handle follows the pointer, and stops at a bottom panel
 #                         with the top-left corner kept
+#   run_e2e.sh thru       with MIDI Thru on: a host's panic releases every note at
+#                         periods 256 and 1024, a flood past the output's room loses
+#                         nothing, MIDI sent while no stream runs never plays later, and a
+#                         key held when PLAY is clicked is released downstream
 #   run_e2e.sh sound      no sound server at start, with a window under a window manager:
 #                         the cause said once, audio and MIDI back by themselves when a
 #                         server starts; Preferences' period and rate; Config...
@@ -540,6 +544,11 @@ elif [ "$mode" = window ]; then
 elif [ "$mode" = restarts ]; then
   . "$QM_E2E_DIR/restart_steps.sh"
   restarts_test "${QM_E2E_RESTARTS:-60}"
+elif [ "$mode" = thru ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/editor_steps.sh"
+  . "$QM_E2E_DIR/thru_steps.sh"
+  thru_test
 elif [ "$mode" = sound ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/sound_steps.sh"

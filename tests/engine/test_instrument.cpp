@@ -514,10 +514,14 @@ TEST_F(InstrumentTest, MidiThruPassesMessagesWhileNotesPlayTheVoiceDirectly)
   const std::vector<MidiEvent> want = {{0, {0x91, 60, 100}}, {0, {0xC1, 7}}, {0, {0xFE}}};
   EXPECT_EQ(output(), want);
 
+  // Thru switched off passes nothing more but the release of the note it passed on, once.
   plug().setMidiThru(false);
+  feed({0xC1, 8});
+  feed({0x81, 60, 0});
   feed({0x81, 60, 0});
   renderBlocks(1);
-  EXPECT_EQ(output().size(), 3u);
+  EXPECT_EQ(output().size(), 4u);
+  EXPECT_EQ(output().back(), (MidiEvent{64, {0x81, 60, 0}}));
 }
 
 TEST_F(InstrumentTest, AllNotesOffControllerReleasesEveryNote)

@@ -294,6 +294,80 @@ TEST_F(MidiInputTest, PassThroughOnlyWhileNotesPlayTheVoiceDirectly)
   }
 }
 
+// The keys (channel * 128 + key) that a stream of messages leaves held.
+std::set<int> heldAfter(const std::vector<MidiEvent>& stream);
+
+TEST_F(MidiInputTest, APanicThroughThruReleasesEveryChannelAndSendsTheSequencersBurstOnce)
+{
+  // A note held on each channel, then what a host sends at its stop: All Sound Off and All
+  // Notes Off on all 16 channels before one block.
+  plug().setMidiThru(true);
+  for (int ch = 0; ch < 16; ++ch) feed({(uint8_t)(0x90 | ch), (uint8_t)(60 + ch), 100});
+  renderBlocks(1);
+  ASSERT_EQ(heldAfter(session.Output()).size(), 16u);
+  size_t before = session.Output().size();
+  for (int cc : {120, 123})
+    for (int ch = 0; ch < 16; ++ch) feed({(uint8_t)(0xB0 | ch), (uint8_t)cc, 0});
+  renderBlocks(1);
+  EXPECT_TRUE(heldAfter(session.Output()).empty());
+  EXPECT_EQ(session.Output().size() - before, 32u + 129u)
+    << "the 32 messages passed on, and the sequencer's burst (All Notes Off and 128 note-offs) once";
+
+  // A note that goes out between two all-notes-offs sounds again: the second burst goes out.
+  before = session.Output().size();
+  for (const Bytes& m : {Bytes{0xB0, 123, 0}, Bytes{0x90, 61, 100}, Bytes{0xB0, 123, 0}}) feed(m);
+  renderBlocks(1);
+  EXPECT_EQ(session.Output().size() - before, 3u + 2 * 129u);
+  EXPECT_TRUE(heldAfter(session.Output()).empty());
+}
+
+TEST_F(MidiInputTest, ANoteThruPassedOnIsReleasedAtItsOutputWhenThruStopsPassing)
+{
+  // A key held on MIDI channel 3 while thru passes, then thru stops passing, then the key
+  // is released: the release still goes out (once), whatever stopped thru.
+  struct Case
+  {
+    const char* name;
+    std::function<void()> stopPassing;
+    Bytes release;
+    Bytes out;  // the release as it goes out
+  };
+  const Case cases[] = {
+    {"the sequence started", [&] { plug().seqStart(); }, {0x82, 64, 0}, {0x82, 64, 0}},
+    {"recording", [&] { plug().seqStartRecord(); }, {0x92, 64, 0}, {0x92, 64, 0}},
+    {"Note->Stop on", [&] { setParam(Quavermill::kNoteStop, 1); }, {0x82, 64, 0}, {0x82, 64, 0}},
+    {"thru switched off", [&] { plug().setMidiThru(false); }, {0x82, 64, 0}, {0x82, 64, 0}},
+    {"the sequence started, then All Notes Off on the key's channel",
+     [&] { plug().seqStart(); },
+     {0xB2, 123, 0},
+     {0x82, 64, 0}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    plug().setMidiThru(true);
+    feed({0x92, 64, 100});
+    renderBlocks(1);
+    ASSERT_EQ(countOut({0x92, 64, 100}), 1);
+    c.stopPassing();
+    renderBlocks(2);
+    ASSERT_FALSE(plug().canPlayNoteDirectly() && plug().getMidiThru()) << "thru still passes";
+    feed({0xB2, 1, 99});
+    feed(c.release);
+    feed({0x82, 64, 0});  // a second release of a key already released does not pass
+    renderBlocks(1);
+    EXPECT_EQ(countOut({0xB2, 1, 99}), 0) << "thru passes nothing else";
+    EXPECT_EQ(countOut(c.out), 1);
+    EXPECT_EQ(heldAfter(session.Output()).count(2 * 128 + 64), 0u) << "the key stays held downstream";
+
+    plug().seqStop();
+    plug().seqStopRecord();
+    setParam(Quavermill::kNoteStop, 0);
+    renderBlocks(1);
+    session.Host().Log().Clear();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Learned transport controllers
 

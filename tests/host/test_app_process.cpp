@@ -119,6 +119,35 @@ TEST_F(AppProcessTest, InputStopsWhileTheHostExits)
   EXPECT_TRUE(host.Plug().sysex.empty());
 }
 
+TEST_F(AppProcessTest, InputWhileNoStreamRunsIsDroppedAndNothingOldPlaysWhenOneStarts)
+{
+  RecordingHost host(true);
+  host.Plug().SetBlockSize(64);
+  host.Receive({0x90, 60, 100});
+  process(host);
+  // Still waiting when the stream ends; then more while none runs, as a device or server
+  // gone, or Preferences restarting the stream.
+  host.Receive({0x90, 61, 100});
+  host.CloseAudio();
+  host.Receive({0x90, 62, 100});
+  host.Receive({0xC0, 7});
+  host.Receive({0xF0, 1, 2, 0xF7});
+  host.PrepareStream(48000.0, 256, 0, 2);
+  // Input while the new stream runs is taken, all of it.
+  for (int k = 0; k < 200; ++k) host.Receive({0x90, (unsigned char)(k % 128), (unsigned char)(1 + k / 128)});
+  for (int b = 0; b < 3; ++b) process(host);
+
+  const auto& got = host.Plug().processed;
+  ASSERT_EQ(got.size(), 201u);
+  EXPECT_EQ(got[0].mData1, 60);
+  for (int k = 0; k < 200; ++k)
+  {
+    EXPECT_EQ(got[(size_t)k + 1].mData1, k % 128);
+    EXPECT_EQ(got[(size_t)k + 1].mData2, 1 + k / 128);
+  }
+  EXPECT_TRUE(host.Plug().sysex.empty());
+}
+
 TEST_F(AppProcessTest, AnInstrumentNeverSeesHostInput)
 {
   double inL[64], inR[64];

@@ -182,6 +182,11 @@ public:
     std::lock_guard<std::mutex> lock(mLock);
     return mGot;
   }
+  void Clear()
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mGot.clear();
+  }
 
 private:
   static void Take(double, std::vector<unsigned char>* m, void* self)
@@ -397,6 +402,96 @@ TEST_F(HostMidiPortsTest, NoSysExHoldsUpTheInput)
     plug.sysex.clear();
   }
   retire(sender);
+}
+
+TEST_F(HostMidiPortsTest, InputWhileNoStreamRunsIsDroppedOnJack)
+{
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "virtual input"));
+  RtMidiOut sender(RtMidi::UNIX_JACK, "sender");
+  ASSERT_TRUE(connectSender(sender));
+  auto& plug = host->Plug();
+  ideck::JackClient* jack = host->GetJackClient();
+
+  // No stream: what comes in meanwhile never reaches processing, not even once one starts.
+  host->CloseAudio();
+  for (int k = 0; k < 50; ++k)
+  {
+    const Bytes note = {0x90, (unsigned char)k, 100};
+    sender.sendMessage(&note);
+  }
+  const Bytes program = {0xC0, 7};
+  sender.sendMessage(&program);
+  ASSERT_TRUE(jack->WaitForCycles(4, 60000));
+  host->PrepareStream(48000.0, 256, 0, 2);
+  const Bytes marker = {0xB0, 119, 2};
+  sender.sendMessage(&marker);
+  ASSERT_TRUE(waitFor([&] {
+    process();
+    return !plug.processed.empty();
+  }));
+  ASSERT_EQ(plug.processed.size(), 1u);
+  EXPECT_EQ(plug.processed[0].mData2, 2);
+  retire(sender);
+}
+
+// A JACK cycle handler of the test's own that writes count messages into the host client's
+// MIDI output in one cycle, spread over its frames, for cycles cycles: more than JACK's
+// buffer holds.
+struct OutputFlood : ideck::JackClient::Handler
+{
+  int perCycle = 0;
+  std::atomic<int> cyclesLeft{0};
+  std::atomic<int> refused{0};
+  int next = 0;
+
+  static Bytes Message(int i)
+  {
+    return {(unsigned char)(0x90 | (i % 16)), (unsigned char)(i / 16 % 128), (unsigned char)(1 + i / 2048 % 127)};
+  }
+
+  void JackCycle(ideck::JackClient& client, uint32_t frames) override
+  {
+    if (cyclesLeft.load() <= 0) return;
+    for (int i = 0; i < perCycle; ++i, ++next)
+    {
+      const Bytes m = Message(next);
+      if (!client.WriteMidi((uint32_t)((int64_t)i * frames / perCycle), m.data(), m.size())) ++refused;
+    }
+    --cyclesLeft;
+  }
+};
+
+TEST_F(HostMidiPortsTest, OutputBeyondACyclesRoomGoesOutInTheNextCyclesInOrder)
+{
+  ASSERT_TRUE(host->SelectMIDIDevice(ideck::kOutput, "virtual output"));
+  Inbox inbox;
+  ASSERT_TRUE(connectReceiver(inbox));
+  ideck::JackClient* jack = host->GetJackClient();
+
+  // One cycle of 6,000 messages, then ten of 4,000: JACK's buffer takes some 2,700 a cycle.
+  const struct
+  {
+    int perCycle, cycles;
+  } floods[] = {{6000, 1}, {4000, 10}};
+  for (const auto& f : floods)
+  {
+    SCOPED_TRACE(std::to_string(f.perCycle) + " messages a cycle");
+    OutputFlood flood;
+    flood.perCycle = f.perCycle;
+    flood.cyclesLeft = f.cycles;
+    inbox.Clear();
+    jack->SetHandler(&flood);
+    const size_t count = (size_t)f.perCycle * (size_t)f.cycles;
+    const bool came = inbox.WaitForCount(count);
+    jack->SetHandler(nullptr);
+    ASSERT_TRUE(came) << inbox.Got().size() << " of " << count << " came";
+    EXPECT_EQ(flood.refused.load(), 0);
+    const std::vector<Bytes> got = inbox.Got();
+    size_t same = 0;
+    while (same < got.size() && same < count && got[same] == OutputFlood::Message((int)same)) ++same;
+    EXPECT_EQ(same, count) << "the messages came in order up to here";
+    EXPECT_EQ(got.size(), count);
+  }
 }
 
 TEST_F(HostMidiPortsTest, TheVirtualOutputSendsAsManyBytesAsEachMessageHas)

@@ -82,7 +82,11 @@ public:
 class RecordingHost : public ideck::IDeckAPPHost
 {
 public:
-  explicit RecordingHost(bool captureOutput) : ideck::IDeckAPPHost(&RecordingPlug::Make), mCapture(captureOutput) {}
+  // MIDI input is taken before any stream, as while one runs, until a stream is closed.
+  explicit RecordingHost(bool captureOutput) : ideck::IDeckAPPHost(&RecordingPlug::Make), mCapture(captureOutput)
+  {
+    SetMidiInputLive(true);
+  }
   // The stream's thread calls the overrides below until the devices close.
   ~RecordingHost() override { CloseDevices(); }
 

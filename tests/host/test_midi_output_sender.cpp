@@ -1,6 +1,6 @@
 // The MIDI output's sending thread: what one thread queues comes out of the other in order,
-// byte for byte; a full queue drops and counts without waiting; stopping sends what is
-// queued and joins.
+// byte for byte; a full queue drops and counts without waiting, but keeps releases;
+// stopping sends what is queued and joins.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -142,14 +142,14 @@ TEST(MidiOutputSenderTest, MessagesFromAProducerThreadComeOutInOrder)
   EXPECT_FALSE(rec.offSenderThread) << "the sending thread names itself";
 }
 
-TEST(MidiOutputSenderTest, AFullRingDropsAndCountsWithoutWaiting)
+TEST(MidiOutputSenderTest, AFullQueueDropsAndCountsWithoutWaitingButKeepsReleases)
 {
   Recorder rec;
   rec.holdFirst = true;
   MidiOutputSender sender;
   ASSERT_TRUE(sender.Start(&Recorder::Sink, &rec));
 
-  // The first message holds the thread in the sink; the ring then fills up behind it.
+  // The first message holds the thread in the sink; the queue then fills up behind it.
   const Bytes first = {0xB0, 120, 0};
   ASSERT_TRUE(sender.Push(first.data(), first.size()));
   ASSERT_TRUE(rec.WaitEntered());
@@ -157,17 +157,21 @@ TEST(MidiOutputSenderTest, AFullRingDropsAndCountsWithoutWaiting)
   std::vector<Bytes> want = {first};
   for (int i = 0; i < MidiOutputSender::kCapacity; ++i)
   {
-    const Bytes m = MessageNumber(i);
+    const Bytes m = {(unsigned char)(0x90 | (i % 16)), (unsigned char)(i / 16 % 128), 100};
     ASSERT_TRUE(sender.Push(m.data(), m.size())) << i;
     want.push_back(m);
   }
   EXPECT_EQ(sender.GetPending(), (size_t)MidiOutputSender::kCapacity);
   for (int i = 0; i < 10; ++i)
   {
-    const Bytes m = {0x80, 60, 0};
+    const Bytes m = {0x90, 60, 1};
     EXPECT_FALSE(sender.Push(m.data(), m.size()));
   }
   EXPECT_EQ(sender.GetDropCount(), 10u);
+  // A release still goes out, behind everything queued before it.
+  const Bytes release = {0x80, 60, 0};
+  EXPECT_TRUE(sender.Push(release.data(), release.size()));
+  want.push_back(release);
 
   rec.Release();
   ASSERT_TRUE(rec.WaitFor(want.size()));

@@ -1,0 +1,81 @@
+# MIDI Thru and the MIDI output as a host and a player meet them, on JACK, with MIDI Thru
+# on: a host's panic (All Sound Off and All Notes Off on all 16 channels in one period)
+# releases every note held through MIDI Thru, at periods 256 and 1024, and a flood whose
+# output overflows JACK's buffer for a while loses nothing; MIDI sent while no stream runs
+# (a server without audio ports) never plays once a device appears and the stream starts,
+# and MIDI sent while it runs all comes through; a key held on MIDI channel 3 while PLAY is
+# clicked (real input on a virtual display) is released downstream. Sourced by run_e2e.sh
+# for its thru mode, after gui_steps.sh and editor_steps.sh, whose helpers (start_display,
+# start_with_window, click_canvas) it uses.
+
+# A server on the dummy driver without audio ports: the application finds no device on it.
+start_jack_without_ports() {
+  jackd -r -S -t 20000 -d dummy -r 48000 -p 256 -C 0 -P 0 >"$work/jackd.log" 2>&1 &
+  jack_pid=$!
+  timeout 130 jack_wait -w -t 120 >/dev/null 2>&1 || fail "the JACK server did not start"
+}
+
+stop_jack() {
+  kill_and_reap "$jack_pid" 60
+  jack_pid=""
+}
+
+# Waits for a file the test's client writes, while the client runs.
+wait_client_file() {  # path timeout-seconds
+  local i=0
+  while [ ! -f "$1" ]; do
+    kill -0 "$listen_pid" 2>/dev/null || fail "the client ended before $(basename "$1")"
+    [ $i -ge $(($2 * 20)) ] && fail "no $(basename "$1") within $2 s"
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+
+thru_test() {
+  sed -i 's/^MIDI Thru=false$/MIDI Thru=true/' "$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"
+
+  # 1. The panic and the flood, headless, at two periods.
+  for period in 256 1024; do
+    start_jack
+    jack_settings
+    start_app
+    wait_line "Audio running on JACK" 60
+    client 90 wait-ports 60 || fail "ports"
+    echo "period $period:"
+    client 240 panic || fail "the panic or the flood through MIDI Thru at period $period"
+    quit_app TERM
+    stop_jack
+  done
+  period=256
+
+  # 2. No stream at first: the server has no audio ports. What is sent then never plays;
+  #    the stream starts once the client's own ports give it a device.
+  start_jack_without_ports
+  jack_settings
+  start_app
+  wait_line "No display: running without a window" 60
+  client 300 stale || fail "MIDI sent while no stream ran"
+  grep -q "Audio running on JACK" "$work/app$run.out" || fail "the stream did not start"
+  quit_app TERM
+  stop_jack
+
+  # 3. A key held on channel 3 when PLAY is clicked, released while the sequence plays.
+  start_display
+  start_jack
+  jack_settings
+  start_with_window
+  bar=$(($(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 670))
+  client 90 wait-ports 60 || fail "ports"
+  local hold="$work/hold"
+  timeout 300 "$PY" "$CLIENT" hold "$hold" &
+  listen_pid=$!
+  wait_client_file "$hold" 120
+  click_canvas "$main" 548 1232
+  touch "$hold.release"
+  wait_client_file "$hold.released" 120
+  click_canvas "$main" 548 1232
+  touch "$hold.stop"
+  wait "$listen_pid" || fail "a key held when the sequence started"
+  listen_pid=""
+  quit_app TERM
+}

@@ -412,11 +412,12 @@ TEST_F(HostMidiPortsTest, InputWhileNoStreamRunsIsDroppedOnJack)
   auto& plug = host->Plug();
   ideck::JackClient* jack = host->GetJackClient();
 
-  // No stream: what comes in meanwhile never reaches processing, not even once one starts.
+  // No stream: what comes in meanwhile never reaches processing, not even once one starts,
+  // and more than processing takes at once.
   host->CloseAudio();
-  for (int k = 0; k < 50; ++k)
+  for (int k = 0; k < 300; ++k)
   {
-    const Bytes note = {0x90, (unsigned char)k, 100};
+    const Bytes note = {0x90, (unsigned char)(k % 128), (unsigned char)(1 + k / 128)};
     sender.sendMessage(&note);
   }
   const Bytes program = {0xC0, 7};

@@ -197,6 +197,14 @@ class Recorder:
                      % (count - (until - self.cycles), timeout, count))
             time.sleep(0.01)
 
+    def wait_sent(self, count, timeout):
+        """Waits until count messages in all have gone out."""
+        deadline = time.monotonic() + timeout
+        while len(self.sent) < count:
+            if time.monotonic() > deadline:
+                fail("%d of %d messages sent after %.0f s" % (len(self.sent), count, timeout))
+            time.sleep(0.002)
+
     def send(self, data):
         self.outbox.append([bytes(data)])
 
@@ -585,6 +593,7 @@ def panic():
     for p in range(periods):
         rec.send_group([m for i in range(pairs) for m in ([0x90, 36 + (p * pairs + i) % 48, 100], [0xB0, 123, 0])])
         rec.wait_cycles(1, 60.0)
+    rec.wait_sent(sent_from + 2 * pairs * periods, 60.0)
     sent = [d for _, d in rec.sent[sent_from:]]
     want = len(sent) + 129 * (len(sent) // 2)
     wait_back(rec, back_from, want, "the flood")

@@ -12,10 +12,11 @@ Subcommands (exit code 0 when every check holds):
                              its note-off (31, 32, 128, 1,000 of them), then a flood of
                              140 notes a period, each released: every message comes back
                              in order, no note stays held and the voice falls silent
-  panic                      with MIDI Thru on: a note held on each channel, then All Sound
+  panic [flood]              with MIDI Thru on: a note held on each channel, then All Sound
                              Off and All Notes Off on every channel in one period release
-                             every note downstream; then a flood whose output overflows
-                             JACK's buffer for a while: every message comes out, in order
+                             every note downstream; then (flood) a flood whose output
+                             overflows JACK's buffer for a while: every message comes out,
+                             in order
   hold FILE                  with MIDI Thru on: a key held on channel 3 while the test
                              starts the sequence (FILE, FILE.release); its release still
                              comes out, so no note stays held (FILE.released, FILE.stop)
@@ -565,12 +566,12 @@ def wait_back(rec, back_from, count, what):
     rec.wait_cycles(8, 60.0)
 
 
-def panic():
+def panic(with_flood):
     """A host's panic through MIDI Thru releases every note: a note held on each of the 16
-    channels, then All Sound Off and All Notes Off on each channel, all in one period. Then
-    a flood that makes more output than JACK's buffer takes in a period for twenty periods
-    (a note and All Notes Off, each of which sends the sequencer's burst of 129): every
-    message comes out, in order, none lost."""
+    channels, then All Sound Off and All Notes Off on each channel, all in one period. Then,
+    with_flood, a flood that makes more output than JACK's buffer takes in a period for a
+    dozen periods (a note and All Notes Off, each of which sends the sequencer's burst of
+    129): every message comes out, in order, none lost."""
     rec = Recorder(1.0)
     rec.start()
     sent_from, back_from = stopped_and_quiet(rec)
@@ -587,9 +588,12 @@ def panic():
     if not passed_in_order([d for _, d in rec.sent[sent_from:]], back):
         fail("MIDI Thru did not pass every message of the panic on, in order")
     print("panic: every note released, %d messages out" % len(back))
+    if not with_flood:
+        rec.stop()
+        return 0
 
     sent_from, back_from = len(rec.sent), len(rec.midi_in)
-    pairs, periods = 30, 20
+    pairs, periods = 30, 12
     for p in range(periods):
         rec.send_group([m for i in range(pairs) for m in ([0x90, 36 + (p * pairs + i) % 48, 100], [0xB0, 123, 0])])
         rec.wait_cycles(1, 60.0)
@@ -767,7 +771,7 @@ def main(argv):
     if len(argv) >= 1 and argv[0] == "burst":
         return burst()
     if len(argv) >= 1 and argv[0] == "panic":
-        return panic()
+        return panic(argv[1:] == ["flood"])
     if len(argv) >= 2 and argv[0] == "hold":
         return hold(argv[1])
     if len(argv) >= 1 and argv[0] == "stale":

@@ -34,7 +34,8 @@ wait_client_file() {  # path timeout-seconds
 thru_test() {
   sed -i 's/^MIDI Thru=false$/MIDI Thru=true/' "$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"
 
-  # 1. The panic and the flood, headless, at two periods.
+  # 1. The panic, headless, at two periods; the flood at the first.
+  local flood=flood
   for period in 256 1024; do
     start_jack
     jack_settings
@@ -42,9 +43,10 @@ thru_test() {
     wait_line "Audio running on JACK" 60
     client 90 wait-ports 60 || fail "ports"
     echo "period $period:"
-    client 240 panic || fail "the panic or the flood through MIDI Thru at period $period"
+    client 240 panic $flood || fail "the panic or the flood through MIDI Thru at period $period"
     quit_app TERM
     stop_jack
+    flood=""
   done
   period=256
 

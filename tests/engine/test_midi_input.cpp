@@ -1,5 +1,6 @@
 // Incoming MIDI on the instrument: keys that play the voice, start, stop and transpose the
-// sequence, pass-through, learned transport controllers, program changes that keep what was
+// sequence, pass-through (a host's panic, and the release of a note passed on once thru
+// stops passing), learned transport controllers, program changes that keep what was
 // played into the program left, the editor kept off the audio thread, and bursts and floods
 // of input from another thread that wait for room and lose no release.
 //

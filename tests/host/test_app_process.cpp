@@ -1,6 +1,6 @@
-// The standalone plug-in class: the MIDI input callback into its queues, one sub-block of
-// processing, MIDI output through the host, the editor's resize, and the MIDI entry points
-// called from a thread of another role.
+// The standalone plug-in class: the MIDI input callback into its queues (and none while no
+// stream runs), one sub-block of processing, MIDI output through the host, the editor's
+// resize, and the MIDI entry points called from a thread of another role.
 #include <cstdint>
 #include <vector>
 

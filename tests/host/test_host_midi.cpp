@@ -2,8 +2,8 @@
 // private JACK server (virtual ports, port lists, the input callback and the output).
 //
 // Sections: message sizes and running without MIDI objects · real ports on a private JACK
-// server (port lists, the virtual input, SysEx, the output, the sending thread, device
-// changes).
+// server (port lists, the virtual input, SysEx, input while no stream runs, the output and
+// more of it than a cycle holds, the sending thread, device changes).
 #include <unistd.h>
 
 #include <algorithm>

@@ -32,6 +32,7 @@ private:
   std::string mNameText;
   ideck::icanvas::IRECT mNumberRECT;
   ideck::icanvas::IRECT mNameRECT;
+  int mNamedProgram = 0;  // the program whose name the text entry edits
 };
 
 // A text menu over a choice: the bank selection mode (identifier -2194), or a parameter's

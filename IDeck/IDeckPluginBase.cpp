@@ -263,6 +263,9 @@ void IPluginBase::DeferPresetChange(int idx, bool store)
 void IPluginBase::ApplyDeferredPresetChange()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "program changes are applied by the main thread's timer");
+  // The programs only when there is work: a tick that held them for nothing would send a
+  // program change of processing's that came meanwhile to the next tick.
+  if (mPendingPreset.load() >= 0 || mSwitchStoreShort.load())
   {
     const auto held = HoldPrograms();
     const int pending = mPendingPreset.exchange(-1);

@@ -152,7 +152,9 @@ void IHMPresetMenu::OnTextEntryCompletion(const char* str, int)
   if (!plug) return;
   const std::string name = NameStart(str ? str : "", 27);
   // The program the name was typed for, even when a MIDI program change came meanwhile.
-  plug->NamePresetTypedFor(mNamedProgram, name.empty() ? nullptr : name.c_str());
+  const int program = mNamedProgram >= 0 ? mNamedProgram : plug->GetCurrentPresetIdx();
+  mNamedProgram = -1;
+  plug->NamePresetTypedFor(program, name.empty() ? nullptr : name.c_str());
   SetDirty(false);
 }
 

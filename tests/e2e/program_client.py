@@ -135,16 +135,19 @@ def play():
     rec.record(2.0)
     rec.send_and_wait([0xB0, START_CC, 0], 60.0)
     rec.wait_cycles(8, 60.0)
+    period = rec.client.blocksize
     rec.stop()
-    # The change reaches the application in the period after the one it went out in.
-    settled = change + 2 * rec.client.blocksize
+    # The change reaches the application in the period it went out in or the next, and the
+    # application's notes reach this client in their period or the next; a period late on
+    # a busy server moves both by one more. Steps are 23 periods apart.
+    settled = change + 4 * period
     notes = [(t, d[1]) for t, d in rec.midi_in if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0]
     before = [n for t, n in notes if start <= t < change]
     after = [n for t, n in notes if t >= settled]
     if len(before) < 4 or set(before) != NOTES_BEFORE:
         fail("program 0 played %s, want notes %s" % (before, sorted(NOTES_BEFORE)))
     if len(after) < 8 or not set(after) <= NOTES_AFTER:
-        periods = [(n, (t - change) // rec.client.blocksize) for t, n in notes if t >= settled][:12]
+        periods = [(n, (t - change) // period) for t, n in notes if t >= settled][:12]
         fail("after the program change the sequence played %s, want only notes %s (note, periods after it: %s)"
              % (after, sorted(NOTES_AFTER), periods))
     print("program change while playing: %d notes of program 0, then %d of program 1 (%s)"

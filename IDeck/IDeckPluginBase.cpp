@@ -209,15 +209,17 @@ bool IPluginBase::SwitchPreset(int idx)
   }
   const auto held = HoldPrograms();
   ModifyCurrentPreset();
-  return DoRestorePreset(idx);
+  if (!DoRestorePreset(idx)) return false;
+  OnPresetSwitched();
+  return true;
 }
 
 bool IPluginBase::SwitchPresetAtOnce(int idx)
 {
   const ProgramGate::Tried held(mProgramGate);
   if (!held) return false;
-  IPreset* cur = mPresets.Get(mCurrentPresetIdx);
-  IPreset* next = mPresets.Get(idx);
+  IPreset* cur = Slot(mCurrentPresetIdx);
+  IPreset* next = Slot(idx);
   // A new slot takes the live state: no sound changes, so the main thread may name it.
   if (!cur || !next || !next->mInitialized) return false;
   // The store: the live state into room made beforehand, then exchanged with the current
@@ -240,6 +242,7 @@ bool IPluginBase::SwitchPresetAtOnce(int idx)
   else
   {
     mCurrentPresetIdx = idx;
+    OnPresetSwitched();
   }
   mPresetShownPending.store(true);
   OnMainWorkQueued();
@@ -260,13 +263,17 @@ void IPluginBase::DeferPresetChange(int idx, bool store)
 void IPluginBase::ApplyDeferredPresetChange()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "program changes are applied by the main thread's timer");
+  // The programs only when there is work: a tick that held them for nothing would send a
+  // program change of processing's that came meanwhile to the next tick.
+  if (mPendingPreset.load() >= 0 || mSwitchStoreShort.load())
   {
     const auto held = HoldPrograms();
     const int pending = mPendingPreset.exchange(-1);
     if (pending >= 0)
     {
-      if (pending & kPendingStore) ModifyCurrentPreset();
-      DoRestorePreset(pending & ~kPendingStore);
+      const bool switched = pending & kPendingStore;
+      if (switched) ModifyCurrentPreset();
+      if (DoRestorePreset(pending & ~kPendingStore) && switched) OnPresetSwitched();
     }
     PrepareSwitchStore();
   }
@@ -286,7 +293,7 @@ void IPluginBase::PrepareSwitchStore()
 
 bool IPluginBase::DoRestorePreset(int idx)
 {
-  IPreset* p = mPresets.Get(idx);
+  IPreset* p = Slot(idx);
   if (!p) return false;
   PrepareSwitchStore();
   if (!p->mInitialized)
@@ -299,7 +306,7 @@ bool IPluginBase::DoRestorePreset(int idx)
     int nUser = 0;
     const int n = NPresets();
     for (int i = 0; i < n; ++i)
-      if (strstr(mPresets.Get(i)->mName, "user preset")) ++nUser;
+      if (strstr(Slot(i)->mName, "user preset")) ++nUser;
     KIT_String name;
     name.SetFormatted(IPreset::kMaxNameLen - 1, "%s %d", "user preset", nUser + 1);
     p->SetName(name.Get());
@@ -324,27 +331,53 @@ bool IPluginBase::DoRestorePreset(int idx)
 bool IPluginBase::RestorePreset(const char* name)
 {
   if (!name || !*name) return false;
+  const auto held = HoldPrograms();
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
-    if (strcmp(mPresets.Get(i)->mName, name) == 0) return RestorePreset(i);
+    if (strcmp(Slot(i)->mName, name) == 0) return RestorePreset(i);
   return false;
 }
 
 const char* IPluginBase::GetPresetName(int idx) const
 {
+  // Names change on the main thread only: reading one needs no gate.
   const IPreset* p = mPresets.Get(idx);
   return p ? p->mName : "";
+}
+
+IPreset* IPluginBase::Slot(int idx) const
+{
+  QM_ASSERT(MayTouchPrograms(), "hold the programs (HoldPrograms) around whatever reads or writes a slot");
+  return mPresets.Get(idx);
 }
 
 void IPluginBase::ModifyCurrentPreset(const char* name)
 {
   const auto held = HoldPrograms();
-  IPreset* p = mPresets.Get(mCurrentPresetIdx);
+  IPreset* p = Slot(mCurrentPresetIdx);
   if (!p) return;
   CapturePreset(p);
   if (!name || !*name) return;
   p->SetName(name);
   PresetsModified();
+}
+
+bool IPluginBase::NamePresetTypedFor(int idx, const char* name)
+{
+  const auto held = HoldPrograms();
+  if (idx == mCurrentPresetIdx)
+  {
+    ModifyCurrentPreset(name);
+    return true;
+  }
+  // Another program has been made current meanwhile; the one the name was typed for stored
+  // its state when it was left, and takes the name alone.
+  IPreset* p = Slot(idx);
+  if (!p || !p->mInitialized) return false;
+  if (!name || !*name) return true;
+  p->SetName(name);
+  PresetsModified();
+  return true;
 }
 
 void IPluginBase::PresetsModified()
@@ -359,7 +392,7 @@ IPreset* IPluginBase::FirstUninitializedPreset() const
 {
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
-    if (!mPresets.Get(i)->mInitialized) return mPresets.Get(i);
+    if (!Slot(i)->mInitialized) return Slot(i);
   return nullptr;
 }
 
@@ -434,7 +467,7 @@ void IPluginBase::EnsureDefaultPreset()
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
   {
-    IPreset* p = mPresets.Get(i);
+    IPreset* p = Slot(i);
     if (p->mInitialized || !CapturePreset(p)) continue;
     p->mInitialized = true;
     p->SetName("Empty");
@@ -446,7 +479,7 @@ void IPluginBase::PruneUninitializedPresets()
   const auto held = HoldPrograms();
   for (int i = NPresets() - 1; i >= 0; --i)
   {
-    if (mPresets.Get(i)->mInitialized) continue;
+    if (Slot(i)->mInitialized) continue;
     mPresets.Delete(i, true);
     // The current index follows its slot; when the slot itself goes, the first one is current.
     if (mCurrentPresetIdx == i)
@@ -474,6 +507,7 @@ void IPluginBase::DumpMakePresetFromNamedParamsSrc(const char* name, int count) 
 
 void IPluginBase::DumpPresetBlob(const char* name) const
 {
+  const auto held = HoldPrograms();
   IByteChunk state;
   SerializeState(state);
   KIT_String text;

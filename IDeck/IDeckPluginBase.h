@@ -104,7 +104,24 @@ public:
   void RandomiseParamValues(const char* group);
   void PrintParamValues();
 
-  // ---- state
+  // ---- the programs' gate
+  // The programs (the slots, which one is current, and the live state as a whole) for a
+  // scope of the calling thread's: `const auto held = HoldPrograms();`. Whatever reads or
+  // writes more than one parameter at once (a save, a copy, a paste, a step tool) or a slot
+  // runs while it is held: the state's readers and writers below, and GetPreset, check
+  // that it is once processing runs on a thread of its own (the check build stops a caller
+  // that does not hold it; before, no program change can come between). A program change of
+  // processing's never lands inside such a scope: it is left to the main thread's next
+  // tick. Held again by the thread that has it, it stays held until the outermost scope
+  // ends. A single parameter's change needs no gate. The main thread's (processing only
+  // tries the gate, in SwitchPreset).
+  ProgramGate::Held HoldPrograms() const { return ProgramGate::Held(mProgramGate); }
+  bool ProgramsHeldHere() const { return mProgramGate.HeldHere(); }
+  // What the checks ask: the calling thread holds the programs, or no processing of
+  // another thread's can change the program (none has run yet, or the caller is it).
+  bool MayTouchPrograms() const { return ProgramsHeldHere() || !mThreads.MustPostToProcessing(); }
+
+  // ---- state (programs held)
   // Every parameter's plain value as a double, in index order.
   bool SerializeParams(IByteChunk& chunk) const;
   // Reads what SerializeParams wrote, then OnParamReset(kPresetRecall) in every case.
@@ -146,8 +163,8 @@ public:
   // ---- programs
   int NPresets() const { return mPresets.GetSize(); }
   int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
-  // The slot at idx (null outside the slots).
-  const IPreset* GetPreset(int idx) const { return mPresets.Get(idx); }
+  // The slot at idx (null outside the slots). Programs held.
+  const IPreset* GetPreset(int idx) const { return Slot(idx); }
   // Makes slot idx current: an uninitialised slot takes the current state under the name
   // "user preset N"; an initialised one is applied. False for an index outside the slots
   // or a state that does not apply (the live state is then put back). Called from any
@@ -172,6 +189,12 @@ public:
   // empty (the programs are then modified, as after a program change). The initialised
   // flag is left as it is.
   void ModifyCurrentPreset(const char* name = nullptr);
+  // A name typed for program idx (the editor's name field): while idx is current, as
+  // ModifyCurrentPreset(name); when another program has been made current since the typing
+  // began (a MIDI program change), slot idx takes the name alone, its state having been
+  // stored when it was left. The name never lands in a program it was not typed for. False
+  // when idx is no set slot.
+  bool NamePresetTypedFor(int idx, const char* name);
 
   void MakeDefaultPreset(const char* name = nullptr, int count = 1);
   // The first uninitialised slot from a plain value for every parameter (doubles).
@@ -230,11 +253,6 @@ public:
   virtual bool SaveBankInteractively() { return false; }
 
 protected:
-  // The programs kept from a program change of processing's for a scope of the main
-  // thread's: `const auto held = HoldPrograms();`. Operations made of several program
-  // steps (the editor's program change, paste, init) hold them throughout; the plug-in
-  // base's own program operations hold them by themselves.
-  ProgramGate::Held HoldPrograms() const { return ProgramGate::Held(mProgramGate); }
   // Main thread: applies a program change noted on another thread (by RestorePreset, or by
   // SwitchPreset when it could not take effect at once), shows the editor one that
   // processing applied, and makes the room SwitchPreset stores into when it is short.
@@ -242,6 +260,10 @@ protected:
   // Called on the thread that left work for the main thread's next tick (a program change
   // noted by RestorePreset, say); it may be the audio thread.
   virtual void OnMainWorkQueued() {}
+  // After a program change of SwitchPreset's took effect, on the thread that made it:
+  // processing's when it took effect at once, in the block it arrived in; the main thread's
+  // when it was made there. The programs are held. Nothing by default.
+  virtual void OnPresetSwitched() {}
 
   // The live state into a fresh chunk, and back (for undoing a failed load).
   bool BackupState(IByteChunk& backup) const;
@@ -274,6 +296,9 @@ protected:
 
 private:
   class SlotBackup;
+
+  // The slot at idx, or null; the calling thread must hold the programs.
+  IPreset* Slot(int idx) const;
 
   // The slot that the loaders fill: the first uninitialised one (or null).
   IPreset* FirstUninitializedPreset() const;

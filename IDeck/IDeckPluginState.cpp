@@ -151,7 +151,7 @@ public:
     const int n = plug.NPresets();
     for (int i = 0; i < n; ++i)
     {
-      const IPreset* src = plug.mPresets.Get(i);
+      const IPreset* src = plug.Slot(i);
       IPreset* copy = new IPreset;
       copy->mInitialized = src->mInitialized;
       memcpy(copy->mName, src->mName, sizeof(copy->mName));
@@ -184,10 +184,15 @@ private:
 
 // ---- state
 
-bool IPluginBase::SerializeParams(IByteChunk& chunk) const { return ideck::SerializeParams(mParams, chunk); }
+bool IPluginBase::SerializeParams(IByteChunk& chunk) const
+{
+  QM_ASSERT(MayTouchPrograms(), "hold the programs (HoldPrograms) around a read of the whole state");
+  return ideck::SerializeParams(mParams, chunk);
+}
 
 int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
+  QM_ASSERT(MayTouchPrograms(), "hold the programs (HoldPrograms) around a write of the whole state");
   const int pos = ideck::UnserializeParams(mParams, chunk, startPos);
   OnParamReset(kPresetRecall);
   return pos;
@@ -260,7 +265,7 @@ bool IPluginBase::SerializePresets(IByteChunk& chunk) const
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
   {
-    const IPreset* p = mPresets.Get(i);
+    const IPreset* p = Slot(i);
     // A slot without a state is written as uninitialised, so that every flag set in the
     // bank is followed by exactly one state.
     const uint8_t initialized = (p->mInitialized && p->mChunk.Size() > 0) ? 1 : 0;
@@ -307,7 +312,7 @@ int IPluginBase::DoUnserializePresets(const IByteChunk& chunk, int pos)
   const int n = NPresets();
   for (int i = 0; i < n; ++i)
   {
-    IPreset* p = mPresets.Get(i);
+    IPreset* p = Slot(i);
     // GetStr refuses negative lengths and lengths past the end.
     pos = chunk.GetStr(name, pos);
     if (pos < 0) return -1;
@@ -345,8 +350,10 @@ void IPluginBase::PutFXHeader(IByteChunk& out, int32_t byteSize, int32_t formatM
 
 bool IPluginBase::MakeFXP(IByteChunk& out) const
 {
+  // The name and the state of one program: no program change between them.
+  const auto held = HoldPrograms();
   out.Clear();
-  const IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  const IPreset* cur = Slot(mCurrentPresetIdx);
   const char* name = cur ? cur->mName : "";
   const int nParams = NParams();
   int64_t expected;
@@ -402,7 +409,7 @@ bool IPluginBase::MakeFXB(IByteChunk& out) const
     out.PutBytes(kZeros, 124);
     for (int i = 0; i < nPresets; ++i)
     {
-      const IPreset* p = mPresets.Get(i);
+      const IPreset* p = Slot(i);
       PutFXHeader(out, 0, kFXPParamMagic, 1, nParams);
       PutFXName(out, p->mName);
       // The slot's values are read from its chunk as SerializeParams lays them out; a
@@ -491,7 +498,7 @@ bool IPluginBase::MakeFXBOfLiveState(IByteChunk& out)
   // The live state stands in the current slot while the file is made, as a save's
   // ModifyCurrentPreset would put it there (a state that cannot be captured leaves the
   // slot's, as there).
-  IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  IPreset* cur = Slot(mCurrentPresetIdx);
   IByteChunk live;
   const bool swapped = cur && SerializeState(live);
   if (swapped) std::swap(cur->mChunk, live);
@@ -581,7 +588,7 @@ struct SavedSlot
 
 bool IPluginBase::StoreLoadedProgram(const char* name)
 {
-  IPreset* cur = mPresets.Get(mCurrentPresetIdx);
+  IPreset* cur = Slot(mCurrentPresetIdx);
   if (!cur)
   {
     OnRestoreState();
@@ -647,7 +654,7 @@ bool IPluginBase::ApplyFXPParams(const IByteChunk& file)
     GetParam(i)->SetNormalized(f);
   }
   // Without a slot to apply through, the processing side is told directly.
-  if (!mPresets.Get(mCurrentPresetIdx)) OnParamReset(kPresetRecall);
+  if (!Slot(mCurrentPresetIdx)) OnParamReset(kPresetRecall);
   if (!StoreLoadedProgram(name))
   {
     RevertState(backup);
@@ -713,7 +720,7 @@ bool IPluginBase::ApplyFXBParams(const IByteChunk& file)
       GetBEFloat(file, rec + kFXPParamsStart + 4 * (int64_t)k, f);
       GetParam(k)->SetNormalized(f);
     }
-    IPreset* p = mPresets.Get(i);
+    IPreset* p = Slot(i);
     if (!CapturePreset(p))
     {
       backup.Restore(*this);

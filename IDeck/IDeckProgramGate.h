@@ -2,7 +2,9 @@
 // thread at a time. The main thread owns them and waits for the gate, which processing holds
 // for one program change at most (IPluginBase::SwitchPreset); processing only tries it, and
 // when the main thread has it, leaves its program change to the main thread. An atomic flag:
-// trying it takes no lock, allocates nothing and makes no system call.
+// trying it takes no lock, allocates nothing and makes no system call. The plug-in's state
+// is read and written only by the thread that has the gate (checked in the check build), so
+// that a program change never lands in the middle of a save, a copy, a paste or a tool.
 #pragma once
 
 #include <atomic>
@@ -35,6 +37,9 @@ public:
     Own(std::this_thread::get_id());
     return true;
   }
+
+  // Whether the calling thread has the gate (for the checks of the check build).
+  bool HeldHere() const { return mOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
   void Leave()
   {

@@ -117,6 +117,7 @@ void IHMPresetMenu::OnMouseDown(float x, float y, const IMouseMod&)
   const int current = plug->GetCurrentPresetIdx();
   if (mNameRECT.Contains(x, y))
   {
+    mNamedProgram = current;
     GetUI()->CreateTextEntry(*this, mText, mNameRECT, plug->GetPresetName(current), 0);
     return;
   }
@@ -150,7 +151,10 @@ void IHMPresetMenu::OnTextEntryCompletion(const char* str, int)
   Quavermill* plug = InstrumentOf(*this);
   if (!plug) return;
   const std::string name = NameStart(str ? str : "", 27);
-  plug->ModifyCurrentPreset(name.empty() ? nullptr : name.c_str());
+  // The program the name was typed for, even when a MIDI program change came meanwhile.
+  const int program = mNamedProgram >= 0 ? mNamedProgram : plug->GetCurrentPresetIdx();
+  mNamedProgram = -1;
+  plug->NamePresetTypedFor(program, name.empty() ? nullptr : name.c_str());
   SetDirty(false);
 }
 

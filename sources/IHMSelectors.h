@@ -32,6 +32,7 @@ private:
   std::string mNameText;
   ideck::icanvas::IRECT mNumberRECT;
   ideck::icanvas::IRECT mNameRECT;
+  int mNamedProgram = -1;  // the program whose name the open text entry edits, or -1
 };
 
 // A text menu over a choice: the bank selection mode (identifier -2194), or a parameter's

@@ -135,9 +135,14 @@ bool saveFile(Quavermill* plug, ICanvas* ui, bool bank)
   const std::string file = promptForFile(ui, name.Get(), folders().programs.Get(), kFileSave, bank ? "fxb" : "fxp",
                                          bank ? "Save Bank" : "Save Program");
   if (file.empty()) return false;
-  // The program as it is now, under its own name.
-  plug->ModifyCurrentPreset();
-  const bool ok = bank ? plug->SaveBankAsFXB(file.c_str()) : plug->SavePresetAsFXP(file.c_str());
+  // The program as it is now, under its own name: no program change between the store and
+  // the save.
+  bool ok;
+  {
+    const auto held = plug->HoldPrograms();
+    plug->ModifyCurrentPreset();
+    ok = bank ? plug->SaveBankAsFXB(file.c_str()) : plug->SavePresetAsFXP(file.c_str());
+  }
   makeNewFilePath(folders().programs, file.c_str());
   reportSave(ui, ok);
   return ok;

@@ -208,6 +208,9 @@ public:
   bool OnHostRequestingProductHelp() override;
 
   // --- Step sequencer ---
+  // A program change from MIDI plays the new program whole from where it took effect: its
+  // skips and bank switches make the playable steps at once, as the editor's change does.
+  void OnPresetSwitched() override { calculateStepStates(); }
   void calculateStepStates();
   int calculateNextStep(int from);
   void calculateNextStep();
@@ -256,6 +259,32 @@ public:
   void seqRecordStep(int key, int velocity);
 
   // --- Step editing tools ---
+  // Each edits the steps through StepEdit, with the programs held throughout: a program
+  // change lands before or after a tool, never inside it. A StepEdit is made only from the
+  // held gate (passed in), so a tool cannot write steps where a program change may land.
+  class StepEdit
+  {
+  public:
+    StepEdit(Quavermill& plug, const ideck::ProgramGate::Held&) : mPlug(plug) {}
+    ideck::IParam& at(int row, int step) { return mPlug.mSteps[row][step]; }
+    // Step m (0 - 15) of the shown bank in a row.
+    ideck::IParam& shown(int row, int m) { return at(row, mPlug.mShownBank * kStepsPerBank + m); }
+
+  private:
+    Quavermill& mPlug;
+  };
+  // Runs a tool's edit with the programs held, then redraws the step controls when asked.
+  template <class F>
+  void editSteps(F&& edit, bool redraw = true)
+  {
+    {
+      const auto held = HoldPrograms();
+      StepEdit steps(*this, held);
+      edit(steps);
+    }
+    if (redraw) redrawParamControls();
+  }
+
   void copyBank(int from, int to, bool redraw);
   void setSkip(int command);
   void setMute(int command);

@@ -92,7 +92,8 @@ void Quavermill::ProcessMidiMsg(const IMidiMsg& msg)
       break;
     }
     case IMidiMsg::kProgramChange:
-      // The program left keeps its edits; the new one sounds from this block on.
+      // The program left keeps its edits; the new one sounds from this block on, its skips
+      // and bank switches included (OnPresetSwitched).
       if (!mIgnoreProgramChange) SwitchPreset(msg.mData1);
       break;
     case IMidiMsg::kChannelAftertouch:

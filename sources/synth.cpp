@@ -139,6 +139,7 @@ void Synth::OnActivate(bool active)
 
 void Synth::changePreset(int index)
 {
+  const auto held = HoldPrograms();
   ModifyCurrentPreset(nullptr);
   RestorePreset(index);
   InformHostOfPresetChange();
@@ -147,6 +148,7 @@ void Synth::changePreset(int index)
 
 void Synth::initProgram()
 {
+  const auto held = HoldPrograms();
   for (int i = 0; i < NParams(); ++i)
   {
     ideck::IParam* param = GetParam(i);
@@ -161,6 +163,7 @@ void Synth::initProgram()
 void Synth::pastePreset()
 {
   if (mCopyBuffer.Size() == 0) return;
+  const auto held = HoldPrograms();
   if (UnserializeState(mCopyBuffer, 0) < 0) return;
   // The name is copied first: pasting into the program it came from must not read the name
   // from the slot that is being renamed.
@@ -172,6 +175,8 @@ void Synth::pastePreset()
 
 void Synth::copyPreset()
 {
+  // Which program and its state, with no program change between them.
+  const auto held = HoldPrograms();
   mCopiedPreset = GetCurrentPresetIdx();
   mCopyBuffer.Clear();
   SerializeState(mCopyBuffer);

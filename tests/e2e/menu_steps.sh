@@ -91,6 +91,17 @@ menu_at() {  # button x y keys...
   done
 }
 
+# A click on the program's name opens its text field; its text is selected.
+open_name_field() {
+  local px py
+  read -r px py <<<"$(point 200 212)"
+  focus "$main"
+  keep_region name "40x16+$px+$((py - 8))"
+  xdotool mousemove --window "$main" "$px" "$py" click 1
+  wait_region_changed name "the name field's entry did not open"
+  xdotool key ctrl+a
+}
+
 # The options button's menu, n items down (disabled items and separators are passed over).
 options_item() { menu_at 1 320 130 $(printf 'Down %.0s' $(seq "$1")) Return; }
 
@@ -221,12 +232,7 @@ menu_test() {
 
   # The program renamed in the name field, then Save Program proposes the new name in the
   # folder of the last file.
-  read -r px py <<<"$(point 200 212)"
-  focus "$main"
-  keep_region name "40x16+$px+$((py - 8))"
-  xdotool mousemove --window "$main" "$px" "$py" click 1
-  wait_region_changed name "the name field's entry did not open"
-  xdotool key ctrl+a
+  open_name_field
   xdotool type --delay 20 "E2E Tune"
   xdotool key Return
   local before

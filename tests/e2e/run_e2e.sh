@@ -36,6 +36,10 @@
 #                         name after each way of changing the program, and the synth
 #                         section, learn switch and record button after their clicks,
 #                         each as a full redraw draws it
+#   run_e2e.sh programs   program changes from MIDI while the musician works, under a
+#                         window manager by real input: a name typed for a program stays
+#                         with it, the new program plays whole at once, Save Program, Copy
+#                         and Paste Program and a step tool leave whole programs
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
 #                         not UTF-8 loads, the program folder's chooser writes and asks
@@ -515,6 +519,10 @@ elif [ "$mode" = redraw ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/redraw_steps.sh"
   redraw_test
+elif [ "$mode" = programs ]; then
+  . "$QM_E2E_DIR/menu_steps.sh"
+  . "$QM_E2E_DIR/program_steps.sh"
+  programs_test
 elif [ "$mode" = files ]; then
   . "$QM_E2E_DIR/file_steps.sh"
   files_test

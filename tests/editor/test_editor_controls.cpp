@@ -3,6 +3,7 @@
 // platform answers them) and what the controls draw.
 #include <string>
 
+#include "common/other_thread.h"
 #include "editor_fixture.h"
 #include "sources/IHMControls.h"
 #include "sources/IHMSelectors.h"
@@ -240,6 +241,22 @@ TEST_F(ControlsTest, ControlTargetsShowTheControllerNameAndTheirToolsWorkOnTheSh
   EXPECT_STREQ(cc->GetTargetMenu().GetItemText(5), "off");
   Choose(a, *cc->GetTargetMenu().GetItem(2)->GetSubmenu(), 4);
   EXPECT_EQ(plug().getControlATarget(), 46 + 4);
+}
+
+// A name typed for a program goes to it, though a MIDI program change came while it was
+// typed: the program the field opened on is renamed, the one now current is not.
+TEST_F(ControlsTest, ANameTypedInTheFieldGoesToTheProgramItWasTypedFor)
+{
+  auto* preset = static_cast<IHMPresetMenu*>(canvas->GetControl(3));
+  plug().changePreset(2);
+  const std::string five = plug().GetPresetName(5);
+  preset->OnMouseDown(200, 212, IMouseMod());  // the name field opens on program 2
+  qmtest::RunOnThread(kit::ThreadRole::kAudio, [&] { plug().ProcessMidiMsg(ideck::IMidiMsg::ProgramChange(5)); });
+  ASSERT_EQ(plug().GetCurrentPresetIdx(), 5);
+  preset->OnTextEntryCompletion("BassLine", 0);
+  EXPECT_STREQ(plug().GetPresetName(2), "BassLine");
+  EXPECT_EQ(plug().GetPresetName(5), five);
+  EXPECT_EQ(plug().GetCurrentPresetIdx(), 5);
 }
 
 TEST_F(ControlsTest, ProgramMenuRenamingBankModeAndChannel)

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IDeck/IDeckAPIBase.h"
@@ -67,6 +69,8 @@ public:
     const int32_t v = kStateVersion;
     chunk.Put(&v);
     if (!SerializeParams(chunk)) return false;
+    // What happens on another thread while the state is half read (called once).
+    if (auto hook = std::exchange(whileSerializing, nullptr)) hook();
     for (double s : steps) chunk.Put(&s);
     chunk.Put(&follow);
     return chunk.Size() > 0;
@@ -154,6 +158,7 @@ public:
     return std::string((const char*)c.GetData(), (size_t)c.Size());
   }
 
+  mutable std::function<void()> whileSerializing;
   double steps[kSteps] = {};
   bool follow = false;
   bool failSerialize = false;

@@ -5,6 +5,8 @@
 // later change overtakes one still waiting. The editor hears of either on the main thread.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,87 @@ TEST(ProgramSwitch, ALaterChangeOvertakesOneLeftWaiting)
   EXPECT_EQ(p.GetCurrentPresetIdx(), 5);
   EXPECT_EQ(p.Live(), five);
   EXPECT_EQ(p.Stored(3), three);
+}
+
+// A program change from processing that comes while the main thread reads the programs
+// (the live state half read) is left to the main thread's next tick: the file or copy holds
+// the program it names, whole; the change is made afterwards.
+TEST(ProgramSwitch, AProgramChangeNeverLandsInsideASaveOrACopy)
+{
+  const struct
+  {
+    const char* name;
+    // Makes the file or copy; the program's name and state as it holds them.
+    std::function<void(SwitchPlug&, std::string&, std::vector<uint8_t>&)> make;
+  } cases[] = {
+    {"a program file",
+     [](SwitchPlug& p, std::string& name, std::vector<uint8_t>& state) {
+       IByteChunk fxp;
+       ASSERT_TRUE(p.MakeFXP(fxp));
+       const uint8_t* b = fxp.GetData();
+       name.assign((const char*)b + 28, strnlen((const char*)b + 28, 28));
+       const int start = IPluginBase::kFXPHeaderSize + IByteChunk::kVersionHeaderSize;
+       state.assign(b + start, b + fxp.Size());
+     }},
+    {"a bank file of the live state",
+     [](SwitchPlug& p, std::string& name, std::vector<uint8_t>& state) {
+       IByteChunk fxb;
+       ASSERT_TRUE(p.MakeFXBOfLiveState(fxb));
+       // The bank's first program, the current one: its name, its flag, its state.
+       const int start = IPluginBase::kFXBHeaderSize + IByteChunk::kVersionHeaderSize;
+       int32_t length = 0;
+       memcpy(&length, fxb.GetData() + start, 4);
+       name.assign((const char*)fxb.GetData() + start + 4, (size_t)length);
+       const uint8_t* s = fxb.GetData() + start + 4 + length + 1;
+       state.assign(s, s + p.StateSize());
+     }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SwitchPlug p;
+    EditedBank(p);
+    p.Tick();
+    const std::vector<uint8_t> live = p.Live();
+    p.whileSerializing = [&] { p.SwitchOnProcessing(3); };
+    std::string name;
+    std::vector<uint8_t> state;
+    c.make(p, name, state);
+    EXPECT_EQ(name, "Program 0");
+    EXPECT_EQ(state, live);
+    // The change is the main thread's to make now, and keeps the program left.
+    p.Tick();
+    EXPECT_EQ(p.GetCurrentPresetIdx(), 3);
+    EXPECT_EQ(p.Stored(0), live);
+  }
+}
+
+// A name typed for a program goes to that program: while it is current, with the live state
+// stored as well; after a program change from processing meanwhile, as its name alone.
+TEST(ProgramSwitch, ANameTypedForAProgramGoesToThatProgram)
+{
+  for (const bool changed : {false, true})
+  {
+    SCOPED_TRACE(changed ? "a program change came while it was typed" : "no program change");
+    SwitchPlug p;
+    EditedBank(p);
+    p.Tick();
+    const std::vector<uint8_t> edited = p.Live(), three = p.Stored(3);
+    if (changed) p.SwitchOnProcessing(3);
+    EXPECT_TRUE(p.NamePresetTypedFor(0, "BassLine"));
+    EXPECT_STREQ(p.GetPresetName(0), "BassLine");
+    EXPECT_STREQ(p.GetPresetName(3), "Program 3");
+    EXPECT_EQ(p.Stored(0), edited);
+    EXPECT_EQ(p.Stored(3), three);
+    EXPECT_EQ(p.GetCurrentPresetIdx(), changed ? 3 : 0);
+    EXPECT_EQ(p.Live(), changed ? three : edited);
+  }
+  SwitchPlug p;
+  FillBank(p);
+  p.Slot(5)->mInitialized = false;
+  EXPECT_FALSE(p.NamePresetTypedFor(5, "Lost"));
+  EXPECT_FALSE(p.NamePresetTypedFor(64, "Lost"));
+  EXPECT_STREQ(p.GetPresetName(5), "Program 5");
 }
 
 }  // namespace

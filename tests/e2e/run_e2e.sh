@@ -33,9 +33,10 @@
 #                         loaded, a program renamed, MIDI learn, window sizes, About; saves
 #                         into a read-only settings folder, a damaged start-up bank
 #   run_e2e.sh redraw     under a window manager, by real input: the program number and
-#                         name after each way of changing the program, and the synth
-#                         section, learn switch and record button after their clicks,
-#                         each as a full redraw draws it
+#                         name after each way of changing the program, as a full redraw
+#                         draws it
+#   run_e2e.sh redraw_states  the same for the synth section, learn switch and record
+#                         button after their clicks
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
 #                         not UTF-8 loads, the program folder's chooser writes and asks
@@ -507,10 +508,10 @@ elif [ "$mode" = editor ]; then
 elif [ "$mode" = menus ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   menu_test
-elif [ "$mode" = redraw ]; then
+elif [ "$mode" = redraw ] || [ "$mode" = redraw_states ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/redraw_steps.sh"
-  redraw_test
+  redraw_test "$mode"
 elif [ "$mode" = files ]; then
   . "$QM_E2E_DIR/file_steps.sh"
   files_test

@@ -50,6 +50,8 @@
 #                         said once (damage_steps.sh)
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
+#                         (the upper three rows, and PITCH in the middle of the screen)
+#   run_e2e.sh popups_lower  the same for the lower three rows
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
@@ -518,9 +520,9 @@ elif [ "$mode" = files ]; then
 elif [ "$mode" = damage ]; then
   . "$QM_E2E_DIR/damage_steps.sh"
   damage_test
-elif [ "$mode" = popups ]; then
+elif [ "$mode" = popups ] || [ "$mode" = popups_lower ]; then
   . "$QM_E2E_DIR/popup_steps.sh"
-  popup_test
+  popup_test "$mode"
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

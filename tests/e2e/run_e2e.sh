@@ -40,9 +40,11 @@
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
 #                         not UTF-8 loads, the program folder's chooser writes and asks
-#                         nothing, the choosers' titles; Latin-1 program and file names
-#                         shown whole (panel, program menu, Save Program, the start-up
-#                         bank question) and saved with their bytes
+#                         nothing, the choosers' titles, a saved bank keeps its Latin-1
+#                         program names' bytes
+#   run_e2e.sh files_names  Latin-1 program and file names shown whole (panel, program
+#                         menu, Save Program, the start-up bank question) and saved with
+#                         their bytes
 #   run_e2e.sh damage     damaged files, headless and with a window: banks damaged by one
 #                         byte refused as the start-up bank and by Load Bank; settings
 #                         files of another editor read whole, damaged ones give what can
@@ -65,6 +67,7 @@
 #                         saved sizes keep its top-left corner inside the work area, the
 #                         corner handle follows the pointer, and stops at a bottom panel
 #                         with the top-left corner kept
+#   run_e2e.sh window_large  the corner handle at scale 1.0 on a 2560x1600 display
 #   run_e2e.sh sound      no sound server at start, with a window under a window manager:
 #                         the cause said once, audio and MIDI back by themselves when a
 #                         server starts; Preferences' period and rate; Config...
@@ -514,9 +517,9 @@ elif [ "$mode" = redraw ] || [ "$mode" = redraw_states ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/redraw_steps.sh"
   redraw_test "$mode"
-elif [ "$mode" = files ]; then
+elif [ "$mode" = files ] || [ "$mode" = files_names ]; then
   . "$QM_E2E_DIR/file_steps.sh"
-  files_test
+  files_test "$mode"
 elif [ "$mode" = damage ]; then
   . "$QM_E2E_DIR/damage_steps.sh"
   damage_test
@@ -536,10 +539,10 @@ elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   display_test
-elif [ "$mode" = window ]; then
+elif [ "$mode" = window ] || [ "$mode" = window_large ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/window_steps.sh"
-  window_test
+  window_test "$mode"
 elif [ "$mode" = restarts ]; then
   . "$QM_E2E_DIR/restart_steps.sh"
   restarts_test "${QM_E2E_RESTARTS:-60}"

@@ -60,9 +60,12 @@
 #   run_e2e.sh display    a missing device said on the main window; the X server killed
 #                         while the application runs, and not answering at its start
 #   run_e2e.sh quit       a quit with unsaved bank changes asks first, under a window
-#                         manager: Save, Don't Save, Cancel; none without changes or on
-#                         SIGTERM; a quit cancelled over Preferences keeps the ports and
-#                         the settings (quit_steps.sh)
+#                         manager: Save with its chooser cancelled, Don't Save, Cancel;
+#                         none without changes; a quit cancelled over Preferences keeps
+#                         the ports and the settings (quit_steps.sh)
+#   run_e2e.sh quit_save  the same after a change: none on SIGTERM, SIGINT ends the
+#                         question, the close box asks, Save to a file quits and the file
+#                         loads back
 #   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
 #                         saved sizes keep its top-left corner inside the work area, the
 #                         corner handle follows the pointer, and stops at a bottom panel
@@ -530,11 +533,11 @@ elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   dialogs_test
-elif [ "$mode" = quit ]; then
+elif [ "$mode" = quit ] || [ "$mode" = quit_save ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   . "$QM_E2E_DIR/quit_steps.sh"
-  quit_test
+  quit_test "$mode"
 elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"

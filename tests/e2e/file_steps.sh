@@ -10,8 +10,8 @@
 # whose file and program names are Latin-1 shows its names on the panel, in the program menu,
 # in Save Program's chooser (which saves under the name) and in the start-up bank question
 # exactly as the same names written in UTF-8; saved again, the names keep their bytes.
-# Sourced by run_e2e.sh for its files mode, with the helpers of gui_steps.sh, menu_steps.sh
-# and redraw_steps.sh.
+# Sourced by run_e2e.sh for its files and files_names modes, with the helpers of
+# gui_steps.sh, menu_steps.sh and redraw_steps.sh.
 
 . "$QM_E2E_DIR/menu_steps.sh"
 . "$QM_E2E_DIR/redraw_steps.sh"
@@ -293,7 +293,10 @@ startup_question_as_utf8() {
   echo "the start-up bank question shows the Latin-1 file name whole"
 }
 
-files_test() {
+# The choosers' questions, titles and the bank named in bytes that are not UTF-8 (files), and
+# the names in Latin-1 (files_names), each a mode of its own, well within its time-out on a
+# loaded machine.
+files_test() {  # files|files_names
   start_display
   start_window_manager
   start_jack
@@ -307,13 +310,29 @@ files_test() {
   top=$((${size#*x} - 670))
   client 90 wait-ports 60 || fail "ports"
   expect_notes 69 "the startup bank"
+  if [ "$1" = files_names ]; then names_shown_whole; else choosers_asked "$raw"; fi
+  # Neither GTK nor Pango was handed text that is not UTF-8.
+  ! grep -aiE "invalid utf-8|utf8_validate" "$work"/app*.err || fail "text that is not UTF-8 reached the desktop (above)"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+  stop_window_manager
+}
 
+# The Latin-1 names on the panel, in the program menu, in Save Program's chooser and in the
+# start-up bank question.
+names_shown_whole() {
   names_on_the_panel
   names_in_the_menu
   expect_notes 69 "program 0 again"
   name_saved_as_shown
   startup_question "$shots/startup_question.png"
+  startup_question_as_utf8
+}
 
+# Saves that replace a file, the bank that is not UTF-8 loaded, the program folder and the
+# choosers' titles.
+choosers_asked() {  # folder-for-names-not-utf8
+  local raw=$1
   # Save Bank (Copy, Init, Load Program, Save Program, Load Bank, Save Bank: Paste is greyed)
   # onto song.fxb, typed as song; the question's picture shows its words.
   save_over 6 "Save Bank" "$files/song" "$files/song.fxb" replace_question
@@ -345,14 +364,9 @@ files_test() {
   # The folder of the bank saved first becomes the program folder, picked by that bank.
   choose_program_folder "$files/song.fxb"
 
-  # The other choosers' titles: Load Program, closed with Escape, and Select Startup Bank.
+  # The other choosers' titles: Load Program, closed with Escape (Select Startup Bank's is
+  # the files_names mode's).
   open_chooser 3 "Load Program"
   xdotool key Escape
   window_closed "$chooser" "the Load Program chooser" 30
-  startup_question_as_utf8
-  # Neither GTK nor Pango was handed text that is not UTF-8.
-  ! grep -aiE "invalid utf-8|utf8_validate" "$work"/app*.err || fail "text that is not UTF-8 reached the desktop (above)"
-  quit_app TERM
-  client 90 gone 60 || fail "ports left"
-  stop_window_manager
 }

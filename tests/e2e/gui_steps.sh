@@ -67,19 +67,19 @@ focus() { xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
 # Waits until the window (the editor, or a dialog whose golden is taken) shows whole and
 # still: two screenshots in a row alike, and not the black of a window whose first frame has
 # not come yet.
+# Each look is one process (each counts on a loaded machine): the new screenshot replaces the
+# last one, and its mean and the pixels that differ from the last one are printed.
 wait_drawn() {  # window
-  local i=0 prev="$work/drawn-a.png" cur="$work/drawn-b.png"
+  local i=0 prev="$work/drawn.png" seen
   import -silent -window "$1" "$prev" || fail "no screenshot"
   while :; do
     [ $i -ge 120 ] && fail "the editor did not settle on screen within 60 s"
     sleep 0.5
     i=$((i + 1))
-    import -silent -window "$1" "$cur" || fail "no screenshot"
-    if [ "$(convert "$cur" -format '%[fx:mean > 0.05]' info:)" = 1 ] &&
-      [ "$(compare -metric AE "$prev" "$cur" null: 2>&1)" = 0 ]; then
-      return 0
-    fi
-    cp "$cur" "$prev"
+    seen=$(timeout 60 convert -define x:silent=true "x:$1" "$prev" \
+      "(" -clone 0 -write "$prev" -format '%[fx:mean > 0.05] ' -write info: +delete ")" \
+      -metric AE -compare -format '%[distortion]' info: 2>&1) || fail "no screenshot: $seen"
+    [ "$seen" = "1 0" ] && return 0
   done
 }
 

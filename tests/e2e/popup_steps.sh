@@ -3,7 +3,7 @@
 # a move, with the window placed so low that the menu cannot open below the pointer. The
 # menu opens under no item, stays open after the release, and no row changes; a press
 # dragged onto an item and let go there still chooses it. Sourced by run_e2e.sh for its
-# popups mode, with the helpers of menu_steps.sh and gui_steps.sh.
+# popups and popups_lower modes, with the helpers of menu_steps.sh and gui_steps.sh.
 
 . "$QM_E2E_DIR/menu_steps.sh"
 
@@ -75,27 +75,49 @@ wait_menu_gone() {  # what
   done
 }
 
+# A picture of a region (kept by keep_region or keep_still_region) into a file, in one
+# process (each counts on a loaded machine). With a picture to compare (which may be the same
+# file), that picture is read first and the pixels that differ from it are printed.
+region_shot() {  # name file [compared-picture]
+  local geometry n
+  eval "geometry=\$region_$1"
+  if [ -z "${3:-}" ]; then
+    timeout 60 convert -define x:silent=true "x:$main" -crop "$geometry" +repage "$2" ||
+      fail "no picture of the region $1"
+    return
+  fi
+  n=$(timeout 60 convert -define x:silent=true "x:$main" -crop "$geometry" +repage "$3" \
+    "(" -clone 0 -write "$2" +delete ")" -metric AE -compare -format '%[distortion]' info: 2>&1)
+  n=${n%%.*}
+  [[ "$n" =~ ^[0-9]+$ ]] || fail "cannot compare the pictures of $1: $n"
+  echo "$n"
+}
+
 # Waits until the window is still: two pictures of the region in a row alike.
 wait_region_still() {  # name
-  local i=0 geometry
-  eval "geometry=\$region_$1"
-  import -window "$main" -crop "$geometry" "$work/$1-a.png"
+  local i=0
+  region_shot "$1" "$work/$1-still.png"
   while :; do
     [ $i -ge 100 ] && fail "the region $1 did not settle"
     sleep 0.2
     i=$((i + 1))
-    import -window "$main" -crop "$geometry" "$work/$1-b.png"
-    [ "$(compare -metric AE "$work/$1-a.png" "$work/$1-b.png" null: 2>&1)" = 0 ] && return 0
-    cp "$work/$1-b.png" "$work/$1-a.png"
+    [ "$(region_shot "$1" "$work/$1-still.png" "$work/$1-still.png")" = 0 ] && return 0
   done
 }
 
-# Pixels that differ between the kept picture of a region and a picture now.
+# Keeps the picture of a region of the main window ("WxH+X+Y") under a name, as keep_region
+# does, once the region is still.
+keep_still_region() {  # name geometry
+  eval "region_$1=\$2"
+  wait_region_still "$1"
+  cp "$work/$1-still.png" "$work/$1-before.png"
+}
+
+# Pixels that differ between the kept picture of a region and its picture once still again
+# (wait_region_still).
 region_changed() {  # name
-  local geometry n
-  eval "geometry=\$region_$1"
-  import -window "$main" -crop "$geometry" "$work/$1-after.png"
-  n=$(compare -metric AE "$work/$1-before.png" "$work/$1-after.png" null: 2>&1)
+  local n
+  n=$(compare -metric AE "$work/$1-before.png" "$work/$1-still.png" null: 2>&1)
   n=${n%%.*}
   [[ "$n" =~ ^[0-9]+$ ]] || fail "cannot compare the pictures of $1: $n"
   echo "$n"
@@ -104,29 +126,30 @@ region_changed() {  # name
 # A press held on the tool button of row $1, placed on the screen as place_point_at says, and
 # let go without a move; mx my are where the pointer was.
 hold_without_move() {  # tool-index screen-y y0 y1
-  local name=${tool_names[$1]} px py n i=0
+  local name=${tool_names[$1]} px py n
   read -r px py <<<"$(point 110 $((tool_tops[$1] + 16)))"
   place_point_at "$px" "$py" "$2" "$3" "$4"
   # The step rows around the button's row, on the screen.
   read -r rx ry <<<"$(point 200 $((tool_tops[$1] - 40)))"
-  keep_region rows "$((884 - rx))x60+$rx+$ry"
-  wait_region_still rows
-  keep_region rows "$((884 - rx))x60+$rx+$ry"
+  keep_still_region rows "$((884 - rx))x60+$rx+$ry"
   press_for_menu "$px" "$py"
   read -r mx my <<<"$(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')"
   if [ "$mx" -ge "$menu_x" ] && [ "$mx" -lt $((menu_x + menu_w)) ] && [ "$my" -ge "$menu_y" ] &&
     [ "$my" -lt $((menu_y + menu_h)) ]; then
     fail "$name: the menu (${menu_w}x$menu_h+$menu_x+$menu_y) opened under the pointer at $mx $my"
   fi
-  import -window root "$shots/popup-$name-$2.png"
   # Held past GTK's half second, in which a release chooses nothing anyway.
   sleep 0.8
   xdotool mouseup 1
-  # The menu stays open, as after a click, for a second at least.
-  while [ $i -lt 20 ]; do
+  # The menu stays open, as after a click, for a second at least: a second by the clock, as
+  # each look takes longer on a loaded machine. The screen's picture, with the menu where it
+  # opened, is taken meanwhile (a release that closed the menu fails below).
+  local until=$((${EPOCHREALTIME//[.,]/} + 1000000))
+  import -window root "$shots/popup-$name-$2.png"
+  while :; do
     shown_ids | grep -q -x "$menu_id" || fail "$name: the release closed the menu"
+    [ "${EPOCHREALTIME//[.,]/}" -ge "$until" ] && break
     sleep 0.05
-    i=$((i + 1))
   done
   xdotool key Escape
   wait_menu_gone "$name"
@@ -136,12 +159,22 @@ hold_without_move() {  # tool-index screen-y y0 y1
   echo "$name: the menu opened at ${menu_w}x$menu_h+$menu_x+$menu_y, the pointer at $mx $my; the release chose nothing"
 }
 
-popup_test() {
+# The six rows' menus run as two modes, each well within its time-out on a loaded machine:
+# popups the upper three rows and PITCH in the middle of the screen, popups_lower the lower
+# three.
+popup_test() {  # popups|popups_lower
   start_managed_editor
   # Each button some 60 pixels above the screen's bottom: no tool menu fits below it, and
   # each opens above.
-  local t
-  for t in 0 1 2 3 4 5; do hold_without_move "$t" 1020 1000 1080; done
+  local t rows=(0 1 2)
+  [ "$1" = popups_lower ] && rows=(3 4 5)
+  for t in "${rows[@]}"; do hold_without_move "$t" 1020 1000 1080; done
+  [ "$1" = popups ] && pitch_in_the_middle
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+}
+
+pitch_in_the_middle() {
   # PITCH in the middle of the screen: its menu fits neither below nor above the pointer
   # (GTK slid it up over the pointer onto "Set to 0"): it opens beside.
   hold_without_move 1 540 480 600
@@ -151,9 +184,7 @@ popup_test() {
   local px py rx ry
   read -r px py <<<"$(point 110 504)"
   read -r rx ry <<<"$(point 200 448)"
-  keep_region rows "$((884 - rx))x40+$rx+$ry"
-  wait_region_still rows
-  keep_region rows "$((884 - rx))x40+$rx+$ry"
+  keep_still_region rows "$((884 - rx))x40+$rx+$ry"
   press_for_menu "$px" "$py"
   sleep 0.8
   xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + 18))
@@ -161,6 +192,4 @@ popup_test() {
   wait_menu_gone "Set to 0 by a drag"
   wait_region_changed rows "the drag onto Set to 0 did not change the PITCH row"
   echo "a press dragged onto Set to 0 and let go chose it ($changed pixels changed)"
-  quit_app TERM
-  client 90 gone 60 || fail "ports left"
 }

@@ -10,8 +10,8 @@
 # holds the turn. A quit cancelled over Preferences, where another driver was picked, leaves
 # the ports and the settings file as they were.
 # SIGTERM with changes quits without asking, and SIGINT ends an open question and quits.
-# Sourced by run_e2e.sh for its quit mode, after menu_steps.sh and dialog_steps.sh, whose
-# helpers (and those of gui_steps.sh) it uses.
+# Sourced by run_e2e.sh for its quit and quit_save modes, after menu_steps.sh and
+# dialog_steps.sh, whose helpers (and those of gui_steps.sh) it uses.
 
 # Step 3's pitch knob turned up by a drag; keeps the picture of the knob as turned.
 turn_knob() {
@@ -112,7 +112,18 @@ save_in_chooser() {  # path
   done
 }
 
-quit_test() {
+# The questions of a quit (quit) and the quits by signal, close box and Save (quit_save), each
+# a mode of its own, well within its time-out on a loaded machine.
+quit_test() {  # quit|quit_save
+  if [ "$1" = quit_save ]; then
+    start_managed_editor
+    quits_with_changes
+  else
+    quit_questions
+  fi
+}
+
+quit_questions() {
   local box x y w h before
   # Nothing changed since the start: Ctrl+Q quits at once.
   start_managed_editor
@@ -179,9 +190,13 @@ quit_test() {
   wait_exit "Don't Save"
   client 90 gone 60 || fail "ports left after Don't Save"
 
+}
+
+# Started with the editor shown (start_managed_editor).
+quits_with_changes() {
+  local box x y w h before
   # SIGTERM with changes quits without asking; SIGINT while the question is open ends it
   # and quits. A program change from MIDI and back keeps the turn: Ctrl+Q asks.
-  start_editor_window
   scale=0.5
   turn_knob
   quit_app TERM

@@ -5,8 +5,9 @@
 # learn switch and the record button after their clicks. Each time the changed part of the
 # window, as the change left it, must look as it does once the whole editor has been drawn
 # again (the options menu marks every control dirty when it opens). Sourced by run_e2e.sh
-# for its redraw mode, after menu_steps.sh, whose helpers it uses with those of
-# gui_steps.sh and run_e2e.sh.
+# for its redraw mode (the program changes) and its redraw_states mode (the clicks), each
+# well within its time-out on a loaded machine, after menu_steps.sh, whose helpers it uses
+# with those of gui_steps.sh and run_e2e.sh.
 
 # The program number and name, the synth section's controls but its switch, the learn
 # switch and the record button: canvas rectangles "left top right bottom".
@@ -15,21 +16,47 @@ synth_rects=("520 130 1760 250")
 learn_rects=("386 112 478 146")
 record_rects=("750 1204 818 1260")
 
-# The window's geometry "WxH+X+Y" of a canvas rectangle.
-geometry() {  # "left top right bottom"
-  awk -v r="$1" -v s="$scale" -v t="$top" 'BEGIN {
-    split(r, v, " ")
-    printf "%dx%d+%d+%d", (v[3] - v[1]) * s, (v[4] - v[2]) * s, v[1] * s, t + v[2] * s
-  }'
+# The window's geometries "WxH+X+Y" of canvas rectangles, one a line.
+geometry() {  # "left top right bottom"...
+  awk -v s="$scale" -v t="$top" 'BEGIN {
+    for (i = 1; i < ARGC; i++) {
+      split(ARGV[i], v, " ")
+      printf "%dx%d+%d+%d\n", (v[3] - v[1]) * s, (v[4] - v[2]) * s, v[1] * s, t + v[2] * s
+    }
+  }' "$@"
+}
+
+# Sets crops to the convert arguments that cut the rectangles out of a screenshot.
+crop_args() {  # rectangle...
+  local g
+  crops=()
+  for g in $(geometry "$@"); do crops+=("(" -clone 0 -crop "$g" ")"); done
+}
+
+# One screenshot of the main window, the rectangles of crop_args cut out of it side by side
+# into a file, in one process (each process counts on a loaded machine). With a picture to
+# compare (which may be the same file), that picture is read first and the pixels that
+# differ from it (more than 3 % in a channel) are printed.
+shoot() {  # file [compared-picture]
+  local out=$1 n
+  if [ -z "${2:-}" ]; then
+    timeout 60 convert -define x:silent=true "x:$main" "${crops[@]}" -delete 0 +repage +append "$out" ||
+      fail "no screenshot of the main window"
+    return
+  fi
+  n=$(timeout 60 convert -define x:silent=true "x:$main" "${crops[@]}" -delete 0 +repage +append "$2" \
+    "(" -clone 0 -write "$out" +delete ")" -metric AE -fuzz 3% -compare -format '%[distortion]' info: 2>&1)
+  n=${n%%.*}
+  [[ "$n" =~ ^[0-9]+$ ]] || fail "no screenshot of the main window to compare with $2: $n"
+  echo "$n"
 }
 
 # One screenshot of the main window, the rectangles cut out of it side by side into a file.
 take() {  # file rectangle...
-  local out=$1 win="$work/take.png" parts=() r
+  local out=$1 crops
   shift
-  import -silent -window "$main" "$win" || fail "no screenshot of the main window"
-  for r in "$@"; do parts+=("$win[$(geometry "$r")]"); done
-  convert "${parts[@]}" +repage +append "$out" || fail "cannot cut $* out of the screenshot"
+  crop_args "$@"
+  shoot "$out"
 }
 
 # Pixels that differ between two pictures (more than 3 % in a channel).
@@ -43,14 +70,20 @@ differing() {  # a b [difference-image]
 
 # Takes the rectangles until two pictures in a row are alike; the last stays in the file.
 settle() {  # file rectangle...
-  local out=$1 prev="$work/settle.png" i=0
+  local out=$1 crops
   shift
-  take "$out" "$@"
+  crop_args "$@"
+  shoot "$out"
+  settle_taken "$out"
+}
+
+# The same, the picture already in the file (taken with crops) counting as the first: each
+# new picture is compared with the one in the file, which it then replaces.
+settle_taken() {  # file
+  local out=$1 i=0
   while :; do
     sleep 0.2
-    cp "$out" "$prev"
-    take "$out" "$@"
-    [ "$(differing "$prev" "$out")" = 0 ] && return 0
+    [ "$(shoot "$out" "$out")" = 0 ] && return 0
     [ $i -ge 150 ] && fail "the window did not settle within 30 s"
     i=$((i + 1))
   done
@@ -59,16 +92,15 @@ settle() {  # file rectangle...
 # After an action: waits until the rectangles differ from $work/before.png (taken before the
 # action), then until they settle, into $work/after.png.
 settle_changed() {  # what rectangle...
-  local what=$1 i=0
+  local what=$1 i=0 crops
   shift
-  take "$work/after.png" "$@"
-  while [ "$(differing "$work/before.png" "$work/after.png")" -lt 10 ]; do
+  crop_args "$@"
+  while [ "$(shoot "$work/after.png" "$work/before.png")" -lt 10 ]; do
     [ $i -ge 100 ] && fail "$what: nothing changed on screen within 10 s"
     sleep 0.1
     i=$((i + 1))
-    take "$work/after.png" "$@"
   done
-  settle "$work/after.png" "$@"
+  settle_taken "$work/after.png"
 }
 
 # The rectangles as the change left them ($work/after.png) against the same once the whole
@@ -176,11 +208,10 @@ state_changes() {
   click_expect "record off" 784 1232 "${record_rects[@]}"
 }
 
-redraw_test() {
+redraw_test() {  # redraw|redraw_states
   start_managed_editor
   client 90 wait-ports 60 || fail "ports"
-  program_changes
-  state_changes
+  if [ "$1" = redraw ]; then program_changes; else state_changes; fi
   quit_app TERM
   client 90 gone 60 || fail "ports left"
   stop_window_manager

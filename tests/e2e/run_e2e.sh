@@ -33,9 +33,10 @@
 #                         loaded, a program renamed, MIDI learn, window sizes, About; saves
 #                         into a read-only settings folder, a damaged start-up bank
 #   run_e2e.sh redraw     under a window manager, by real input: the program number and
-#                         name after each way of changing the program, and the synth
-#                         section, learn switch and record button after their clicks,
-#                         each as a full redraw draws it
+#                         name after each way of changing the program, as a full redraw
+#                         draws it
+#   run_e2e.sh redraw_states  the same for the synth section, learn switch and record
+#                         button after their clicks
 #   run_e2e.sh programs   program changes from MIDI while the musician works, under a
 #                         window manager by real input: a name typed for a program stays
 #                         with it, the new program plays whole at once, Save Program, Copy
@@ -43,9 +44,11 @@
 #   run_e2e.sh files      the options menu's file choosers under a window manager: a save
 #                         asks before it replaces a file, a bank named in bytes that are
 #                         not UTF-8 loads, the program folder's chooser writes and asks
-#                         nothing, the choosers' titles; Latin-1 program and file names
-#                         shown whole (panel, program menu, Save Program, the start-up
-#                         bank question) and saved with their bytes
+#                         nothing, the choosers' titles, a saved bank keeps its Latin-1
+#                         program names' bytes
+#   run_e2e.sh files_names  Latin-1 program and file names shown whole (panel, program
+#                         menu, Save Program, the start-up bank question) and saved with
+#                         their bytes
 #   run_e2e.sh damage     damaged files, headless and with a window: banks damaged by one
 #                         byte refused as the start-up bank and by Load Bank; settings
 #                         files of another editor read whole, damaged ones give what can
@@ -53,15 +56,20 @@
 #                         said once (damage_steps.sh)
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
+#                         (the upper three rows, and PITCH in the middle of the screen)
+#   run_e2e.sh popups_lower  the same for the lower three rows
 #   run_e2e.sh dialogs    the dialogs on a virtual display: quits while Preferences, About
 #                         or a message box is open; modal, transient, centred and fixed;
 #                         Cancel after a failed Apply
 #   run_e2e.sh display    a missing device said on the main window; the X server killed
 #                         while the application runs, and not answering at its start
 #   run_e2e.sh quit       a quit with unsaved bank changes asks first, under a window
-#                         manager: Save, Don't Save, Cancel; none without changes or on
-#                         SIGTERM; a quit cancelled over Preferences keeps the ports and
-#                         the settings (quit_steps.sh)
+#                         manager: Save with its chooser cancelled, Don't Save, Cancel;
+#                         none without changes; a quit cancelled over Preferences keeps
+#                         the ports and the settings (quit_steps.sh)
+#   run_e2e.sh quit_save  the same after a change: none on SIGTERM, SIGINT ends the
+#                         question, the close box asks, Save to a file quits and the file
+#                         loads back
 #   run_e2e.sh window     the main window's place under openbox: the size menu's sizes and
 #                         saved sizes keep its top-left corner inside the work area, the
 #                         corner handle follows the pointer, and stops at a bottom panel
@@ -70,6 +78,7 @@
 #                         periods 256 and 1024, a flood past the output's room loses
 #                         nothing, MIDI sent while no stream runs never plays later, and a
 #                         key held when PLAY is clicked is released downstream
+#   run_e2e.sh window_large  the corner handle at scale 1.0 on a 2560x1600 display
 #   run_e2e.sh sound      no sound server at start, with a window under a window manager:
 #                         the cause said once, audio and MIDI back by themselves when a
 #                         server starts; Preferences' period and rate; Config...
@@ -515,40 +524,40 @@ elif [ "$mode" = editor ]; then
 elif [ "$mode" = menus ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   menu_test
-elif [ "$mode" = redraw ]; then
+elif [ "$mode" = redraw ] || [ "$mode" = redraw_states ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/redraw_steps.sh"
-  redraw_test
+  redraw_test "$mode"
 elif [ "$mode" = programs ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/program_steps.sh"
   programs_test
-elif [ "$mode" = files ]; then
+elif [ "$mode" = files ] || [ "$mode" = files_names ]; then
   . "$QM_E2E_DIR/file_steps.sh"
-  files_test
+  files_test "$mode"
 elif [ "$mode" = damage ]; then
   . "$QM_E2E_DIR/damage_steps.sh"
   damage_test
-elif [ "$mode" = popups ]; then
+elif [ "$mode" = popups ] || [ "$mode" = popups_lower ]; then
   . "$QM_E2E_DIR/popup_steps.sh"
-  popup_test
+  popup_test "$mode"
 elif [ "$mode" = dialogs ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   dialogs_test
-elif [ "$mode" = quit ]; then
+elif [ "$mode" = quit ] || [ "$mode" = quit_save ]; then
   . "$QM_E2E_DIR/menu_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   . "$QM_E2E_DIR/quit_steps.sh"
-  quit_test
+  quit_test "$mode"
 elif [ "$mode" = display ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/dialog_steps.sh"
   display_test
-elif [ "$mode" = window ]; then
+elif [ "$mode" = window ] || [ "$mode" = window_large ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/window_steps.sh"
-  window_test
+  window_test "$mode"
 elif [ "$mode" = restarts ]; then
   . "$QM_E2E_DIR/restart_steps.sh"
   restarts_test "${QM_E2E_RESTARTS:-60}"

@@ -6,7 +6,7 @@
 # (the latter on a taller display, where the handle of a window of that size is on screen);
 # with a panel along the bottom of the screen, a drag past the work area's bottom edge stops
 # the size there and keeps the top-left corner at every step. Sourced by run_e2e.sh for its
-# window mode, whose helpers it uses with those of gui_steps.sh.
+# window and window_large modes, whose helpers it uses with those of gui_steps.sh.
 
 ini="$XDG_CONFIG_HOME/TinderholmRavir/quavermill.ini"
 bar=0  # the menu bar's height above the editor
@@ -209,7 +209,15 @@ drag_corner() {  # steps...
   scale=$s
 }
 
-window_test() {
+# The sizes, drags and saved sizes on a 1920x1080 display (window), and the drag at scale 1.0
+# on a taller display (window_large), each a mode of its own, well within its time-out on a
+# loaded machine.
+window_test() {  # window|window_large
+  if [ "$1" = window_large ]; then large_drag; else sizes_and_drags; fi
+  client 90 gone 60 || fail "ports left"
+}
+
+sizes_and_drags() {
   start_managed_display 1920x1080
   start_jack
   jack_settings
@@ -262,14 +270,23 @@ window_test() {
     quit_app TERM
   done
   stop_managed_display
+}
 
-  # Scale 1.0 on a display where the handle of a window of that size is on screen.
+# Scale 1.0 on a display where the handle of a window of that size is on screen.
+large_drag() {
   start_managed_display 2560x1600
+  start_jack
+  jack_settings
+  # The menu bar's height from a start at the default scale first, as in the window mode: the
+  # start at 1.0 is then checked for its whole size.
+  printf '[Editor]\nScale=0.5\n' >"$ini"
+  scale=0.5
+  start_window 0.5
+  quit_app TERM
   printf '[Editor]\nScale=1.0\n' >"$ini"
   scale=1.0
   start_window 1.0
   place 100 40
   drag_corner 30,20 30,20 30,20 -50,-40 -50,-40 -50,-40 -50,-40 -50,-40 -80,0 -80,0
   quit_app TERM
-  client 90 gone 60 || fail "ports left"
 }

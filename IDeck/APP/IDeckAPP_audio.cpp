@@ -418,9 +418,11 @@ void IDeckAPPHost::StreamOpened()
 {
   mActiveState = mState;
   mStreamStarted = true;
-  // A later failure is news again; one said before the window was there is past.
+  // A later failure is news again; that no sound could start, said before the window was
+  // there, is past. A problem with the settings file still is to be shown there.
   mLastErrorPrinted.clear();
-  mPendingError.clear();
+  if (mPendingErrorIsSound) mPendingError.clear();
+  mPendingErrorIsSound = false;
 }
 
 bool IDeckAPPHost::RestartAudio()

@@ -25,8 +25,13 @@ IDeckAPPHost::Returned IDeckAPPHost::ConnectReturnedDevices()
     if (!mAwaitMidi[direction]) continue;
     const KIT_String name(direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev);
     if (GetMIDIPortNumber(direction, name.Get()) < 2) continue;
-    SelectMIDIDevice(direction, name.Get());
     midiListed = true;
+    // A port listed that does not open is looked for again at the next change.
+    if (!SelectMIDIDevice(direction, name.Get()))
+    {
+      mAwaitMidi[direction] = true;
+      continue;
+    }
     result = Returned::kMidiConnected;
   }
   if (midiListed)

@@ -43,9 +43,15 @@ constexpr size_t kMaxTemplateSize = 1 << 20;
 // Editor scales that can be shown: the size menu offers 0.25 to 2.
 constexpr double kMaxEditorScale = 4.0;
 
-bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
+// Line breaks and the other control bytes but the tab, which a settings file cannot hold.
+bool HasControlBytes(const char* text)
+{
+  for (; *text; ++text)
+    if (((unsigned char)*text < 0x20 && *text != '\t') || *text == 0x7F) return true;
+  return false;
+}
 
-constexpr const char* kLineBreakRefused = "a line break cannot be stored in a settings file";
+constexpr const char* kControlBytesRefused = "a line break or control character cannot be stored in a settings file";
 
 }  // namespace
 
@@ -92,7 +98,14 @@ void Synth::reportSettingsFileProblem(const std::string& what, int error)
 
 bool Synth::noteSettingsWrite(bool ok, const char* refusal)
 {
-  if (!ok) mSettingsError = refusal ? refusal : errno ? strerror(errno) : "it could not be written";
+  if (ok) return true;
+  // A save refused for want of a copy of the damaged file says so, and which files to move.
+  const int error = errno;
+  const std::string copyRefused = refusal ? std::string() : SASH_Ini_FailureReason(mIniPath.Get());
+  mSettingsError = refusal                ? refusal
+                   : !copyRefused.empty() ? copyRefused
+                   : error                ? strerror(error)
+                                          : "it could not be written";
   return ok;
 }
 
@@ -216,7 +229,7 @@ bool Synth::saveControllerMap()
 bool Synth::storeProgramPath(KIT_String* folder)
 {
   if (folder) mProgramPath.Set(folder->Get());
-  if (HasLineBreak(mProgramPath.Get())) return noteSettingsWrite(false, kLineBreakRefused);
+  if (HasControlBytes(mProgramPath.Get())) return noteSettingsWrite(false, kControlBytesRefused);
   errno = 0;
   return noteSettingsWrite(
     WritePrivateProfileString(kSectionGlobal, kKeyProgramPath, mProgramPath.Get(), mIniPath.Get()));
@@ -244,7 +257,7 @@ bool Synth::unsetStartupFxb()
 
 bool Synth::saveStartupFxb()
 {
-  if (HasLineBreak(mStartupFxb.Get())) return noteSettingsWrite(false, kLineBreakRefused);
+  if (HasControlBytes(mStartupFxb.Get())) return noteSettingsWrite(false, kControlBytesRefused);
   // The section holds this one key; written at once, so the file never lacks it.
   std::string entries = std::string(kKeyFile) + "=" + mStartupFxb.Get();
   entries.push_back('\0');

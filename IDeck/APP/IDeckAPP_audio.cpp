@@ -293,29 +293,31 @@ IDeckAPPHost::AudioStart IDeckAPPHost::StartAudio()
       std::find(mOutputDevIndices.begin(), mOutputDevIndices.end(), (uint32_t)output) == mOutputDevIndices.end())
     output = -1;
 
-  bool reset = false;
-  if (input == -1)
-  {
-    if (mDefaultInputDevice >= 0)
-    {
-      input = mDefaultInputDevice;
-      reset = true;
-      if (!mInputDevIndices.empty()) mState.mAudioInDev = GetAudioDeviceName(input);
-    }
-  }
-  if (output == -1)
-  {
-    if (mDefaultOutputDevice >= 0)
-    {
-      output = mDefaultOutputDevice;
-      reset = true;
-      if (!mOutputDevIndices.empty()) mState.mAudioOutDev = GetAudioDeviceName(output);
-    }
-  }
-
-  if (reset) UpdateINI();
+  // A missing device falls back to the default one. That is stored, but not when the host
+  // tries the stream again by itself: the chosen device is then awaited, and connected once
+  // it is back (ConnectReturnedDevices).
+  const bool keepChoice = mRetrying;
   // The plug-in takes no input here, so a missing input device does not stop the stream.
   const bool needInput = mPlug && mPlug->NChannels(kInput) > 0;
+  bool reset = false;
+  mAwaitAudio = false;
+  const auto fallBack = [&](int& device, int defaultDevice, const std::vector<uint32_t>& listed, KIT_String& name,
+                            bool needed) {
+    if (device != -1 || defaultDevice < 0) return;
+    device = defaultDevice;
+    if (keepChoice)
+    {
+      mAwaitAudio = mAwaitAudio || needed;
+      return;
+    }
+    reset = true;
+    if (!listed.empty()) name = GetAudioDeviceName(device);
+  };
+  fallBack(input, mDefaultInputDevice, mInputDevIndices, mState.mAudioInDev, needInput);
+  fallBack(output, mDefaultOutputDevice, mOutputDevIndices, mState.mAudioOutDev, true);
+  if (mAwaitAudio) mAwaitSeen = UINT64_MAX;  // the first look comes at once
+
+  if (reset) UpdateINI();
   if (output < 0 || (needInput && input < 0))
   {
     // A stream started early at start-up has no device to play on.
@@ -362,6 +364,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
     }
   }
 
+  mStreamOutDev = GetAudioDeviceName((int)outputDevice);
   if (mAudioOnJack)
   {
     const bool kept = early && ConnectEarlyJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut);
@@ -416,9 +419,11 @@ void IDeckAPPHost::StreamOpened()
 {
   mActiveState = mState;
   mStreamStarted = true;
-  // A later failure is news again; one said before the window was there is past.
+  // A later failure is news again; that no sound could start, said before the window was
+  // there, is past. A problem with the settings file still is to be shown there.
   mLastErrorPrinted.clear();
-  mPendingError.clear();
+  if (mPendingErrorIsSound) mPendingError.clear();
+  mPendingErrorIsSound = false;
 }
 
 bool IDeckAPPHost::RestartAudio()

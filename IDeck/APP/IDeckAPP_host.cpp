@@ -181,10 +181,18 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
   // Without its server no port is listed: the chosen one is kept, and opened once the
   // server answers (MIDI is made anew then).
   if (port == -1 && !MidiPortsKnown(direction)) return false;
+  // One the host's own retry does not find is awaited, the choice kept: its client may come
+  // back later than its server.
+  const bool awaited = port == -1 && mRetrying;
+  mAwaitMidi[direction] = awaited;
+  if (awaited) mAwaitSeen = UINT64_MAX;  // the first look comes at once
   if (port == -1)
   {
-    (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev).Set(kOff);
-    UpdateINI();
+    if (!awaited)
+    {
+      (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev).Set(kOff);
+      UpdateINI();
+    }
     port = 0;
   }
 
@@ -193,7 +201,7 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
 
   if (direction == kOutput) StopMidiOutput();
   Guarded<RtMidiError>([&] { midi->closePort(); });
-  if (port == 0) return true;
+  if (port == 0) return !awaited;
 
   const auto open = [&] {
     if (port == 1)

@@ -323,13 +323,38 @@ public:
   int GetMIDIPortNumber(ERoute direction, const char* name) const;
   // Closes the direction's port and opens the one named (nothing for "off"). A name that
   // matches no port stores "off" in the settings, unless the ports cannot be known now
-  // (MidiPortsKnown). False when the direction has no MIDI object, or when the library
-  // fails to open the port (the port then stays closed and the stored setting is kept, so
-  // a port that is missing for now is tried again next time).
+  // (MidiPortsKnown) or the host is trying its stream again by itself (RestartAudio): then
+  // the port stays closed, the choice is kept and the port is awaited
+  // (ConnectReturnedDevices). False when the direction has no MIDI object, when the port is
+  // awaited, or when the library fails to open the port (the port then stays closed and the
+  // stored setting is kept, so a port that is missing for now is tried again next time).
   bool SelectMIDIDevice(ERoute direction, const char* name);
   // Whether the direction's ports can be listed now: false only for MIDI on JACK while the
   // server does not answer. Then a stored port name is kept rather than turned "off".
   bool MidiPortsKnown(ERoute direction) const;
+
+  // --- Devices missing after a restart (main thread; IDeckAPP_returned.cpp) ---
+  //
+  // A device that the settings choose and that is not there when the host starts its
+  // stream again by itself (a JACK server restarted, its other clients not back yet) never
+  // changes the choice: the stream plays on the default device meanwhile, a MIDI port stays
+  // closed, and each is connected once it is back. At start-up, and for the user's own
+  // choices, a missing device falls back and the fall-back is stored.
+
+  enum class Returned : int
+  {
+    kNothing,  // nothing awaited came back
+    kMidiConnected,  // awaited MIDI ports are open
+    kStreamRestarted,  // the stream plays on the chosen audio devices (ports too, if any)
+    kStreamFailed  // the stream was closed and did not start again: it counts as lost
+  };
+  // Whether a chosen device is awaited.
+  bool AwaitsChosenDevices() const { return mAwaitAudio || mAwaitMidi[kInput] || mAwaitMidi[kOutput]; }
+  // On JACK, once ports or clients came or went since the last look: opens the awaited MIDI
+  // ports that are listed again, and starts the stream anew when its chosen devices are.
+  Returned ConnectReturnedDevices();
+  // The name of the output device the stream plays on ("" before a stream).
+  const char* GetStreamOutputName() const { return mStreamOutDev.Get(); }
 
   // The library's input callback (MIDI input thread); userData is the host. Short messages
   // (1 to 3 bytes) and SysEx (4 to 512 bytes) go into the plug-in's queues; longer ones and
@@ -528,8 +553,15 @@ protected:
   KIT_String mINIPath;
   bool mSettingsProblemReported = false;
   std::string mLastErrorPrinted;
-  // Set while the host tries the stream again by itself: a failure then says nothing.
+  // Set while the host tries the stream again by itself: a failure then says nothing, and a
+  // chosen device that is missing is awaited rather than replaced.
   bool mRetrying = false;
+  // Chosen devices awaited (see ConnectReturnedDevices), and the server's registration count
+  // at the last look for them.
+  bool mAwaitAudio = false;
+  bool mAwaitMidi[2] = {false, false};
+  uint64_t mAwaitSeen = 0;
+  KIT_String mStreamOutDev;
   // An error said before the main window existed, shown on it once it does; the message
   // that no sound could start closes by itself once the sound runs (IDeckAPP_soundnotice.h).
   std::string mPendingError;

@@ -134,6 +134,8 @@ struct JackClient::Core
   std::atomic<Handler*> handler{nullptr};
   std::atomic<bool> inHandler{false};  // a cycle runs our callback
   std::atomic<uint64_t> cycles{0};
+  // Ports and clients that came or went on the server (the notification thread counts).
+  std::atomic<uint64_t> registrations{0};
 
   // Process thread only, during a cycle.
   uint32_t frames = 0;
@@ -269,9 +271,19 @@ jack_client_t* JackClient::Core::Open(LibraryTurn& turn)
   // The notification thread comes into our code with every port and client that comes or
   // goes on the server (ours come soon), and is watched from then on.
   jack_set_port_registration_callback(
-    c, [](jack_port_id_t, int, void* self) { LibraryThreadCalls(self); }, this);
+    c,
+    [](jack_port_id_t, int, void* self) {
+      ((Core*)self)->registrations.fetch_add(1, std::memory_order_release);
+      LibraryThreadCalls(self);
+    },
+    this);
   jack_set_client_registration_callback(
-    c, [](const char*, int, void* self) { LibraryThreadCalls(self); }, this);
+    c,
+    [](const char*, int, void* self) {
+      ((Core*)self)->registrations.fetch_add(1, std::memory_order_release);
+      LibraryThreadCalls(self);
+    },
+    this);
   if (jack_activate(c) == 0) return c;
   Close(c, turn);
   return nullptr;
@@ -842,6 +854,8 @@ void JackClient::AwaitCycleEnd() const
 }
 
 uint64_t JackClient::Cycles() const { return mCore->cycles.load(std::memory_order_acquire); }
+
+uint64_t JackClient::Registrations() const { return mCore->registrations.load(std::memory_order_acquire); }
 
 bool JackClient::WaitForCycles(int count, int timeoutMs) const
 {

@@ -101,6 +101,9 @@ public:
   std::vector<std::string> ListMidiPorts(bool sources) const;
   unsigned SampleRate() const;
   unsigned BufferSize() const;
+  // How many ports and clients have come or gone on the server since the client connected:
+  // the lists above are worth a new look only once this changed.
+  uint64_t Registrations() const;
 
   // Asks for the stream's audio ports, in and out channels, connected in order to the
   // given ports; 0 and 0 turn them all off. Ports already there are kept and only

@@ -95,8 +95,7 @@ void WatchFirstCallback()
     }
     const int64_t ns = host->GetFirstCallbackTime();
     if (!ns) return;
-    const IDeckAPPHost::AppState& s = host->GetActiveState();
-    printf("Audio running on %s, \"%s\", %d Hz, %u frames%s\n", host->GetAudioApiName(), s.mAudioOutDev.Get(),
+    printf("Audio running on %s, \"%s\", %d Hz, %u frames%s\n", host->GetAudioApiName(), host->GetStreamOutputName(),
            (int)host->GetSampleRate(), host->GetBufferSize(), host->IsStaged() ? " (staged)" : "");
     fflush(stdout);
     AudioDetail("Audio: first callback at %lld.%09lld s (monotonic)", (long long)(ns / 1000000000),
@@ -162,7 +161,12 @@ void WatchStream()
   StopTimer(gStreamWatchTimer);
   gStreamWatchTimer = RunLoop::AddTimer(kStreamWatchMs, [] {
     IDeckAPPHost* host = IDeckAPPHost::sInstance.get();
-    if (host && !host->CheckAudioLost()) return;
+    if (host && !host->CheckAudioLost())
+    {
+      // A chosen device missing after a restart and back now plays: reported as a new stream.
+      if (ConnectReturnedDevicesUnlessEditing(*host) == IDeckAPPHost::Returned::kStreamRestarted) WatchFirstCallback();
+      return;
+    }
     StopTimer(gStreamWatchTimer);
     if (!host) return;
     printf("Audio stopped: the %s server or device went away; trying again\u2026\n", host->GetAudioApiName());

@@ -230,8 +230,10 @@ bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
       SelectIndex(dlg, id, at);
       return;
     }
-    // Without its server no port is listed: the stored one stays until it answers.
-    if (!MidiPortsKnown(id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput))
+    // Without its server no port is listed, and one awaited after a restart is not back
+    // yet: the stored one stays until it is.
+    const ERoute direction = id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput;
+    if (!MidiPortsKnown(direction) || mAwaitMidi[direction])
     {
       SelectIndex(dlg, id, 0);
       return;
@@ -556,6 +558,11 @@ bool RestartAudioAsApplied(IDeckAPPHost& host)
   IDeckAPPHost::CopyAudioSettings(cur, edited);
   if (running) Refill(host, gOpenDialog);
   return running;
+}
+
+IDeckAPPHost::Returned ConnectReturnedDevicesUnlessEditing(IDeckAPPHost& host)
+{
+  return gOpenDialog ? IDeckAPPHost::Returned::kNothing : host.ConnectReturnedDevices();
 }
 
 void IDeckAPPHost::PreferencesAborted() { CancelChoices(*this); }

@@ -265,7 +265,10 @@ bool IDeckAPPHost::UpdateINI(bool userAsked)
     return true;
   }
   if (userAsked) mSettingsProblemReported = false;
-  ReportSettingsProblem(std::string("The settings could not be saved to \"") + file + "\": " + Reason(w.Error()) +
+  // A save refused for want of a copy of the damaged file says so, and which files to move.
+  const std::string copyRefused = SASH_Ini_FailureReason(file);
+  ReportSettingsProblem(std::string("The settings could not be saved to \"") + file +
+                        "\": " + (copyRefused.empty() ? Reason(w.Error()) : copyRefused) +
                         ". They stay in use until Quavermill quits.");
   return false;
 }

@@ -67,13 +67,18 @@ std::string ReadNotice(const std::string& path, const ReadDamage& damage)
          ". What can be read is used; before the file is next saved, it is kept as it is now beside it.";
 }
 
+std::string CopyFailedReason(const std::string& path, int error)
+{
+  std::string why = "it was read only in part, and no copy of it as it is can be kept beside it";
+  if (error != EEXIST) return why + " (" + strerror(error) + ")";
+  return why + ": \"" + CopyName(path, 1) + "\" and \"" + CopyName(path, 2) + "\" to \"" + CopyName(path, kCopyNames) +
+         "\" all hold earlier damaged files. Move them away (or delete those no longer needed), and the next change "
+         "saves it";
+}
+
 std::string CopyFailedNotice(const std::string& path, int error)
 {
-  const std::string why = error == EEXIST ? "the names " + CopyName(path, 1) + " to " + CopyName(path, kCopyNames) +
-                                              " all hold earlier damaged files"
-                                          : std::string(strerror(error));
-  return "sash: settings file " + path + " is not saved: it was read only in part, and no copy of it can be kept (" +
-         why + "). It is left as it is.";
+  return "sash: settings file " + path + " is not saved: " + CopyFailedReason(path, error) + ". It is left as it is.";
 }
 
 std::string SavedNotice(const std::string& path, const ReadDamage& damage, const std::string& copy)

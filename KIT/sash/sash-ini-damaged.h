@@ -18,6 +18,9 @@ namespace sash_ini {
 // names are taken) when none could be made.
 std::string KeepDamagedCopy(const std::string& path, const std::string& bytes);
 
+// Why a damaged file's save was refused, for a user: no copy of it could be kept, and with
+// all the names taken, which files to move away.
+std::string CopyFailedReason(const std::string& path, int error);
 // The terminal's line when a damaged file is read, and when its copy cannot be made (the
 // save is then refused); the text a user is told once a damaged file has been saved.
 std::string ReadNotice(const std::string& path, const ReadDamage& damage);

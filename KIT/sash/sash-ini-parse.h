@@ -27,7 +27,7 @@ struct ReadDamage
 {
   static constexpr size_t kLinesNamed = 5;
 
-  int lines = 0;  // lines that held something but gave nothing
+  int lines = 0;  // lines that held something the parse does not keep
   std::vector<int> named;  // the numbers of the first kLinesNamed of them
   size_t size = 0;  // the text's size
   size_t readTo = 0;  // where parsing stopped: size, or the start of the first line not read
@@ -40,8 +40,13 @@ struct ReadDamage
 };
 
 // Parses text in place (each line is cut where it ends) into sections: "[name]" headers and
-// "key=value" lines. A byte-order mark at the start and a CR before a line's end are no part
-// of the text. A line ends at '\n' or at the end of the text, so no line is ever cut short.
+// "key=value" lines. A byte-order mark at the start is no part of the text. A line ends at
+// LF, CRLF, a CR alone or the end of the text, so no line is ever cut short. What an ini
+// reader reads whole is read whole: a section written twice (in any case) holds the keys
+// of both, a key written twice with one value is one key. The rest is damage: lines that
+// give nothing (no header and no "=", keys before any header, binary data), text after a
+// header's "]" other than a comment, and of a key written twice with two values the earlier
+// line (the later value counts).
 ReadDamage ParseText(Sections* sections, std::string& text);
 
 // The text a file with these sections holds: sections and keys in their sorted order, each

@@ -115,6 +115,8 @@ struct IniFileContext
   sash_ini::ReadDamage damage;
   std::string damagedText;
   std::string keptAs;
+  // Why the last save was refused when no such copy could be kept (errno), else 0.
+  int copyError = 0;
   char* path = nullptr;
   IniSections* sections = nullptr;
 };
@@ -211,6 +213,7 @@ bool KeepDamagedFile(IniFileContext& ctx)
   ctx.keptAs = sash_ini::KeepDamagedCopy(ctx.path, ctx.damagedText);
   if (!ctx.keptAs.empty()) return true;
   const int error = errno;
+  ctx.copyError = error;
   fprintf(stderr, "%s\n", sash_ini::CopyFailedNotice(ctx.path, error).c_str());
   errno = error;
   return false;
@@ -298,6 +301,7 @@ IniFileContext* GetFileContext(const char* fileName)
     free(ctx->path);
     ctx->path = copy;
     ctx->textKnown = false;
+    ctx->copyError = 0;
     ForgetDamage(*ctx);
   }
   Reload(*ctx);
@@ -315,6 +319,7 @@ bool WriteBackFile(IniFileContext& ctx)
     return true;
   }
   ++State().writeCount;
+  ctx.copyError = 0;
   std::string text = sash_ini::FormatSections(ctx.sections);
   platform::SafeSave save(ctx.path);
   bool ok = false;
@@ -384,18 +389,25 @@ size_t CopyOut(char* buffer, int size, const char* text, size_t len)
   return n;
 }
 
-bool HasLineBreak(const char* s) { return strpbrk(s, "\r\n") != nullptr; }
+// Line breaks and the other control bytes (but the tab): a file read back would split or
+// refuse the line.
+bool HasControlBytes(const char* s)
+{
+  for (; *s; ++s)
+    if (((unsigned char)*s < 0x20 && *s != '\t') || *s == 0x7F) return true;
+  return false;
+}
 
 // Names and values that the file format can hold and give back unchanged in meaning.
-bool SectionNameOk(const char* s) { return s && s[0] && !HasLineBreak(s) && !strchr(s, ']'); }
+bool SectionNameOk(const char* s) { return s && s[0] && !HasControlBytes(s) && !strchr(s, ']'); }
 bool KeyNameOk(const char* s)
 {
-  if (!s || !s[0] || HasLineBreak(s) || strchr(s, '=')) return false;
+  if (!s || !s[0] || HasControlBytes(s) || strchr(s, '=')) return false;
   const char* p = s;
   while (IsBlank(*p)) ++p;
   return *p != '[';
 }
-bool ValueOk(const char* s) { return !HasLineBreak(s); }
+bool ValueOk(const char* s) { return !HasControlBytes(s); }
 
 int HexDigit(char c)
 {
@@ -621,7 +633,7 @@ BOOL WritePrivateProfileSection(const char* section, const char* entries, const 
     if (!eq) continue;
     std::string keyText(e, (size_t)(eq - e));
     const char* value = eq + 1;
-    if (HasLineBreak(keyText.c_str()) || !ValueOk(value)) continue;
+    if (HasControlBytes(keyText.c_str()) || !ValueOk(value)) continue;
     if (!keyText.empty() && !KeyNameOk(keyText.c_str())) continue;
     char* copy = strdup(value);
     if (!copy) continue;
@@ -659,6 +671,16 @@ std::string SASH_Ini_Normalize(const void* data, size_t size)
   std::string text = sash_ini::FormatSections(sections);
   delete sections;
   return text;
+}
+
+std::string SASH_Ini_FailureReason(const char* fileName)
+{
+  IniState& st = State();
+  KIT_MutexLock lock(&st.mutex);
+  const std::string path = ResolvePath(fileName);
+  for (const IniFileContext& ctx : st.ctxs)
+    if (ctx.path && path == ctx.path && ctx.copyError) return sash_ini::CopyFailedReason(path, ctx.copyError);
+  return "";
 }
 
 unsigned long long SASH_Ini_LoadCount()

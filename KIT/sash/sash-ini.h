@@ -43,14 +43,15 @@ BOOL GetPrivateProfileStruct(const char* section, const char* key, void* dest, i
 
 // Sets a value (key and value given), removes a key (value NULL) or a whole section (key
 // NULL), and writes the file. FALSE for a NULL or empty section, an empty key, names or
-// values that a file cannot hold (line breaks; '=' or a leading '[' in a key; ']' in a
-// section name), and when the file could not be written (the file on disk is then
-// unchanged). Setting a value equal to the stored one writes nothing.
+// values that a file cannot hold (line breaks and the other control bytes but the tab;
+// '=' or a leading '[' in a key; ']' in a section name), and when the file could not be
+// written (the file on disk is then unchanged). Setting a value equal to the stored one
+// writes nothing.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
 
 // Replaces the keys of a section with a list of "key=value" entries (each ended by NUL,
-// the list by an empty entry), and writes the file. Entries without '=' or with line
-// breaks are skipped. FALSE for a NULL or empty section and when the file could not be
+// the list by an empty entry), and writes the file. Entries without '=' or with control
+// bytes are skipped. FALSE for a NULL or empty section and when the file could not be
 // written.
 BOOL WritePrivateProfileSection(const char* section, const char* entries, const char* fileName);
 
@@ -71,6 +72,12 @@ std::string SASH_Ini_Normalize(const void* data, size_t size);
 // error. Returns the handler's id for SASH_Ini_RemoveNoticeHandler.
 int SASH_Ini_AddNoticeHandler(std::function<void(const std::string& text)> handler);
 void SASH_Ini_RemoveNoticeHandler(int id);
+
+// Why the last save of a file was refused, when its reason is no error number's: the file
+// was read only in part and no copy of it could be kept beside it (sash-ini-damaged.h says
+// which names, to be moved away). "" otherwise: errno then tells. Callers put this in place
+// of strerror(errno) where they tell the user.
+std::string SASH_Ini_FailureReason(const char* fileName);
 
 // The number of times a file has been parsed, and written, since the start (for diagnostics
 // and tests).

@@ -5,8 +5,11 @@
 # whole; those with lines that cannot be read (garbage, binary bytes, more than 256 KiB
 # before the first section) give what can be read, in use and in the file, and before the
 # first save replaces one its bytes are kept beside it, which is said once, on the terminal
-# and in the window. Sourced by run_e2e.sh for its damage mode, with the helpers of
-# gui_steps.sh and menu_steps.sh.
+# and in the window: a bare CR ends a line, a section written twice holds the keys of both,
+# and text after a header, a key written twice with two values and a line of control bytes
+# are damage. A damaged file without room for its copy is not saved, and the user is told
+# why and which files to move away. Sourced by run_e2e.sh for its damage mode, with the
+# helpers of gui_steps.sh and menu_steps.sh.
 
 . "$QM_E2E_DIR/menu_steps.sh"
 
@@ -75,6 +78,60 @@ load_bank_refused() {  # path
   fail "Load Bank of $1 said nothing"
 }
 
+# settings.ini as people and editors write it, one file a row: printf's format, the damage
+# said ("" for a file read whole), and the [audio] buffer then in use and in the file. Each
+# file names the JACK driver and the virtual MIDI ports.
+midi_part='[midi]\nindev=virtual input\noutdev=virtual output\n'
+settings_rows=(
+  '[audio]\rdriver=1\rbuffer=256\r[midi]\rindev=virtual input\routdev=virtual output\r|'
+  '[audio]\ndriver=1\n[midi]\nindev=virtual input\n[AUDIO]\nbuffer=256\n[Midi]\noutdev=virtual output\n|'
+  "[audio] buffer=1024\ndriver=1\nbuffer=256\n$midi_part|1 line cannot be read (line 1)"
+  "[audio]\ndriver=1\nbuffer=1024\nbuffer=256\n$midi_part|1 line cannot be read (line 3)"
+  "[audio]\ndriver=1\nbuffer=256\n\001buffer=\0021024\n$midi_part|1 line cannot be read (line 4)"
+)
+
+# One row of settings_rows started headless: the buffer and the ports in use and in the
+# file, and a file not read whole kept beside itself and told once.
+settings_row() {  # row
+  local format=${1%%|*} dropped=${1#*|}
+  rm -f "$settings.damaged"
+  # shellcheck disable=SC2059
+  printf "$format" >"$settings"
+  cp "$settings" "$work/original.ini"
+  start_app
+  wait_line "Audio running on JACK" 60
+  client 90 wait-ports 60 || fail "the MIDI ports of settings.ini: $(od -c "$work/original.ini" | head -n 5)"
+  expect_ini audio driver 1
+  expect_ini audio buffer 256
+  expect_ini midi outdev "virtual output"
+  if [ -z "$dropped" ]; then
+    [ ! -e "$settings.damaged" ] || fail "settings.ini, read whole, was copied: $(od -c "$work/original.ini" | head -n 5)"
+    ! grep -qi "settings file.*damaged" "$work/app$run.err" || fail "a damage was said of a file read whole: $(cat "$work/app$run.err")"
+  else
+    said_once "Error: The settings file \"$settings\" was damaged: $dropped. It has been saved with what could be read; the file as it was is kept as \"$settings.damaged\"." \
+      "the save of settings.ini ($dropped)"
+    expect_copy "$settings" "$work/original.ini"
+  fi
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+}
+
+# settings.ini with all nine names for its copy taken: not saved, and the message says why
+# and which files to move away.
+copies_taken() {
+  local n
+  for n in "" -2 -3 -4 -5 -6 -7 -8 -9; do echo "an earlier damage$n" >"$settings.damaged$n"; done
+}
+copies_refused_said() {
+  said_once "Error: The settings could not be saved to \"$settings\": it was read only in part, and no copy of it as it is can be kept beside it: \"$settings.damaged\" and \"$settings.damaged-2\" to \"$settings.damaged-9\" all hold earlier damaged files. Move them away (or delete those no longer needed), and the next change saves it. They stay in use until Quavermill quits." \
+    "the save refused for want of a copy"
+  ! grep -q "File exists" "$work/app$run.err" || fail "'File exists' was said: $(cat "$work/app$run.err")"
+  cmp -s "$settings" "$work/original.ini" || fail "settings.ini was replaced without a copy"
+}
+remove_copies() {
+  rm -f "$settings".damaged*
+}
+
 damage_test() {
   start_jack
   local original="$work/original.ini" bank_flag="$work/flag.fxb" bank_version="$work/version.fxb"
@@ -109,6 +166,24 @@ damage_test() {
   quit_app TERM
   client 90 gone 60 || fail "ports left"
   echo "headless: the damaged bank refused, settings.ini kept beside itself and its values used"
+
+  # Every key=value line of each row's file is in use and saved, or the file is kept beside
+  # itself and the lines not kept are named.
+  local row
+  for row in "${settings_rows[@]}"; do settings_row "$row"; done
+  echo "headless: settings files of ${#settings_rows[@]} kinds read whole or kept and told"
+
+  # All nine names of the copy taken: the file stays as it was, and the user is told why.
+  printf '[audio]\ndriver=1\nbuffer=512\nbuffer=256\n[midi]\nindev=virtual input\n' >"$settings"
+  cp "$settings" "$work/original.ini"
+  copies_taken
+  start_app
+  wait_line "Audio running on JACK" 60
+  copies_refused_said
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+  remove_copies
+  echo "headless: a damaged settings.ini without room for its copy is left as it is, and the reason said"
 
   # 2. With a window: more than 256 KiB before settings.ini's first section, a line of
   #    garbage in quavermill.ini, the start-up bank's first state a version older.
@@ -155,4 +230,36 @@ damage_test() {
   quit_app TERM
   client 90 gone 60 || fail "ports left"
   echo "with a window: the damaged banks refused and both settings files kept and told once"
+
+  # 3. With a window: CR-only line ends, text after a header, a key written twice with two
+  #    values (in a section written twice) and a line of control bytes in one settings.ini:
+  #    the box names the lines not kept. Then the same file with all nine names of its copy
+  #    taken: the box says why it is not saved and which files to move away.
+  local damaged='[audio] sr=44100\rdriver=1\rbuffer=1024\r[midi]\rindev=virtual input\routdev=virtual output\r\033x=\001\r[AUDIO]\rbuffer=256\r'
+  rm -f "$settings.damaged"
+  # shellcheck disable=SC2059
+  printf "$damaged" >"$settings"
+  cp "$settings" "$work/original.ini"
+  start_editor_window
+  answer_errors 1 lines
+  said_once "Error: The settings file \"$settings\" was damaged: 3 lines cannot be read (lines 1, 3 and 7). It has been saved with what could be read; the file as it was is kept as \"$settings.damaged\"." \
+    "the save of settings.ini with lines not kept"
+  expect_copy "$settings" "$work/original.ini"
+  expect_ini audio buffer 256
+  expect_ini midi outdev "virtual output"
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+
+  # shellcheck disable=SC2059
+  printf "$damaged" >"$settings"
+  cp "$settings" "$work/original.ini"
+  remove_copies
+  copies_taken
+  start_editor_window
+  answer_errors 1 copies
+  copies_refused_said
+  quit_app TERM
+  client 90 gone 60 || fail "ports left"
+  remove_copies
+  echo "with a window: the lines not kept named, and a save without room for the copy refused with its reason"
 }

@@ -54,6 +54,10 @@
 #                         files of another editor read whole, damaged ones give what can
 #                         be read and are kept beside themselves before they are saved,
 #                         said once (damage_steps.sh)
+#   run_e2e.sh devices    the devices chosen in the settings (another client as audio
+#                         output, MIDI input and output) back later than their restarted
+#                         server: the choices kept, connected again by the application
+#                         alone (devices_steps.sh)
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
 #                         (the upper three rows, and PITCH in the middle of the screen)
@@ -538,6 +542,9 @@ elif [ "$mode" = files ] || [ "$mode" = files_names ]; then
 elif [ "$mode" = damage ]; then
   . "$QM_E2E_DIR/damage_steps.sh"
   damage_test
+elif [ "$mode" = devices ]; then
+  . "$QM_E2E_DIR/devices_steps.sh"
+  devices_test
 elif [ "$mode" = popups ] || [ "$mode" = popups_lower ]; then
   . "$QM_E2E_DIR/popup_steps.sh"
   popup_test "$mode"

@@ -124,6 +124,30 @@ TEST_F(SettingsFailures, EveryWriteIntoAReadOnlyFolderIsToldAndNothingIsConfirme
                                                     home.SettingsFile()});
 }
 
+// A damaged settings file of which no copy can be kept (the nine names hold earlier ones)
+// is not replaced: an option's box says why and which files to move away, not "File exists".
+TEST_F(SettingsFailures, ASaveRefusedForWantOfACopyOfTheDamagedFileSaysWhichFilesToMove)
+{
+  const std::string file = home.SettingsFile();
+  const std::string damaged = "[MIDI Global]\nMIDI Thru=false\nMIDI Thru=true\n";
+  qmstate::WriteFile(file, damaged);
+  for (int n = 1; n <= 9; ++n)
+    qmstate::WriteFile(file + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n)), "earlier");
+  canvas->boxes.clear();
+  testing::internal::CaptureStderr();
+  OptionsSubmenu(File::kGlobalMidiSettings, 0);
+  testing::internal::GetCapturedStderr();
+  const std::string copy = file + ".damaged";
+  ASSERT_FALSE(canvas->boxes.empty());
+  EXPECT_EQ(canvas->boxes.back(),
+            "0 Error: The option \"MIDI Thru\" could not be saved to \"" + file +
+              "\": it was read only in part, and no copy of it as it is can be kept beside it: \"" + copy +
+              "\" and \"" + copy + "-2\" to \"" + copy +
+              "-9\" all hold earlier damaged files. Move them away (or delete those no longer "
+              "needed), and the next change saves it. It holds until Quavermill quits.");
+  EXPECT_EQ(FileNow(), damaged);
+}
+
 TEST_F(SettingsFailures, AStartupBankThatDoesNotLoadIsToldOnceOverTheEditorAndCanBeUnselected)
 {
   const std::string bank = home.Root() + "/start.fxb";

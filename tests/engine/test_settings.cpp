@@ -404,7 +404,7 @@ TEST_F(SettingsTest, AValueTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
   KIT_String bad("/music/two\nlines");
   EXPECT_FALSE(plug->storeProgramPath(&bad));
   EXPECT_FALSE(plug->setStartupFxb("/banks/b\r.fxb"));
-  EXPECT_EQ(plug->lastSettingsError(), "a line break cannot be stored in a settings file");
+  EXPECT_EQ(plug->lastSettingsError(), "a line break or control character cannot be stored in a settings file");
   EXPECT_EQ(ReadFile(home.SettingsFile()), before);
   // The startup bank stays the one the file names, and saving everything keeps it.
   EXPECT_STREQ(plug->getStartupFxb(), "/banks/a.fxb");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -18,9 +19,11 @@
 #include <jack/jack.h>
 
 #include "IDeck/APP/IDeckAPP_diag.h"
+#include "KIT/sash/sash-ini.h"
 #include "common/jack_server.h"
 #include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
+#include "jack_peer_process.h"
 #include "platform/RunLoop.h"
 #include "test_host_support.h"
 
@@ -277,6 +280,104 @@ TEST_F(ServerLossTest, NamedMidiPortsWaitForTheirServer)
   EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "patchbay:in");
   IDeckAPPHost::sInstance.reset();
   jack_client_close(patchbay);
+}
+
+// Whether the server's graph connects port a to port b, as jack_lsp -c lists it: a line
+// with a, then the ports connected to it, indented.
+bool GraphConnects(const std::string& a, const std::string& b)
+{
+  FILE* lsp = popen("timeout 30 jack_lsp -c 2>/dev/null", "r");
+  if (!lsp) return false;
+  std::string port, line;
+  bool found = false;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, lsp))
+  {
+    line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line[0] != ' ')
+      port = line;
+    else if (port == a && line.find_first_not_of(' ') != std::string::npos &&
+             line.substr(line.find_first_not_of(' ')) == b)
+      found = true;
+  }
+  pclose(lsp);
+  return found;
+}
+
+// Devices chosen in the settings (another client as the audio output, its MIDI ports as
+// input and output) that come back later than their restarted server: the choice stays in
+// the settings and in use, the stream plays on the default device meanwhile, and each is
+// connected once it is back, by the host alone. Twice, the second on the stream the first
+// brought back.
+TEST_F(ServerLossTest, ChosenDevicesOutlastARestartAndAreConnectedOnceBack)
+{
+  const std::string settings = mConfig + "/Quavermill/settings.ini";
+  qmtest::WriteAll(
+    settings, "[audio]\ndriver=1\nbuffer=256\noutdev=studio\n[midi]\nindev=studio:midi out\noutdev=studio:midi in\n");
+  const auto stored = [&](const char* section, const char* key) {
+    char value[256];
+    GetPrivateProfileString(section, key, "<missing>", value, sizeof value, settings.c_str());
+    return std::string(value);
+  };
+  const auto keepsTheChoice = [&] {
+    const IDeckAPPHost::AppState& s = IDeckAPPHost::sInstance->GetState();
+    EXPECT_EQ(stored("audio", "outdev"), "studio");
+    EXPECT_EQ(stored("midi", "indev"), "studio:midi out");
+    EXPECT_EQ(stored("midi", "outdev"), "studio:midi in");
+    EXPECT_STREQ(s.mAudioOutDev.Get(), "studio");
+    EXPECT_STREQ(s.mMidiInDev.Get(), "studio:midi out");
+    EXPECT_STREQ(s.mMidiOutDev.Get(), "studio:midi in");
+  };
+  auto studio = std::make_unique<qmtest::Peer>(4, "studio", true);
+  ASSERT_TRUE(studio->Ready(60000));
+  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+  IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+  ASSERT_TRUE(host.Init());
+  ASSERT_TRUE(WaitFor([&] { return host.TryToChangeAudio() || host.RestartAudio(); }));
+  ASSERT_TRUE(NewStreamPlays(0));
+  EXPECT_STREQ(host.GetStreamOutputName(), "studio");
+  EXPECT_FALSE(host.AwaitsChosenDevices());
+
+  for (int round = 0; round < 2; ++round)
+  {
+    SCOPED_TRACE("round " + std::to_string(round));
+    mServer.Crash();
+    studio.reset();
+    ASSERT_TRUE(WaitFor([&] { return host.CheckAudioLost(); })) << "the loss was not seen";
+    ASSERT_TRUE(mServer.Start()) << "the JACK server did not start again";
+    int64_t before = host.GetFirstCallbackTime();
+    ASSERT_TRUE(WaitFor([&] { return host.RestartAudio(); })) << "the stream did not come back";
+    ASSERT_TRUE(NewStreamPlays(before));
+    EXPECT_STREQ(host.GetStreamOutputName(), "system") << "the default device meanwhile";
+    EXPECT_TRUE(host.AwaitsChosenDevices());
+    EXPECT_EQ(host.ConnectReturnedDevices(), IDeckAPPHost::Returned::kNothing);
+    keepsTheChoice();
+
+    // The client comes back after the server, as a patchbay started later does.
+    studio = std::make_unique<qmtest::Peer>(4, "studio", true);
+    ASSERT_TRUE(studio->Ready(60000));
+    before = host.GetFirstCallbackTime();
+    ASSERT_TRUE(WaitFor([&] {
+      host.ConnectReturnedDevices();
+      return !host.AwaitsChosenDevices();
+    }))
+      << "the chosen devices were not connected";
+    ASSERT_TRUE(NewStreamPlays(before));
+    EXPECT_STREQ(host.GetStreamOutputName(), "studio");
+    const std::string ours = host.GetJackClient()->Name() + ":";
+    EXPECT_TRUE(WaitFor([&] {
+      return GraphConnects(ours + "outport 0", "studio:port 0") && GraphConnects(ours + "outport 1", "studio:port 2") &&
+             GraphConnects(ours + "To Quavermill", "studio:midi out") &&
+             GraphConnects(ours + "From Quavermill", "studio:midi in");
+    }))
+      << "the chosen devices' ports are not connected";
+    keepsTheChoice();
+  }
+  IDeckAPPHost::sInstance.reset();
+  // The server goes first, and the studio with it: a server stopped after a client of it
+  // was killed can take minutes to end.
+  mServer.Crash();
 }
 
 }  // namespace server_loss

@@ -194,7 +194,12 @@ TEST_F(SettingsTest, DamagedFilesKeepWhatCanBeReadAndACopyOfThemselves)
 {
   const std::string settings = "[audio]\ndriver=1\nbuffer=256\nsr=48000\n[midi]\nindev=virtual input\ninchan=3\n";
   std::string crlf;
-  for (char c : settings) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string cr;
+  for (char c : settings)
+  {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
+  }
   std::string junk;
   while (junk.size() <= 0x40000) junk += "a line that is no setting\n";
   const struct
@@ -209,10 +214,18 @@ TEST_F(SettingsTest, DamagedFilesKeepWhatCanBeReadAndACopyOfThemselves)
      "indev=virtual input\ninchan=3\n",
      false, true},
     {"binary garbage",
-     "[audio]\ndriver=1" + std::string("\0\xff\n", 3) +
+     "[audio]\ndriver=1\n" + std::string("\0\xff\n", 3) +
        "buffer=256\n\x01\x02\x03\nsr=48000\n[midi]\nindev=virtual input\ninchan=3\n",
      false, true},
     {"a byte-order mark, CRLF and garbage", "\xEF\xBB\xBF" + crlf + "\x7f\x7f\r\n", false, true},
+    {"CR-only line ends", cr, true, true},
+    {"a section written twice, in another case",
+     "[audio]\ndriver=1\nbuffer=256\n[midi]\nindev=virtual input\n[AUDIO]\nsr=48000\n[Midi]\ninchan=3\n", true, true},
+    {"text after a header", "[audio] sr=44100\ndriver=1\nbuffer=256\nsr=48000\n[midi]\nindev=virtual input\ninchan=3\n",
+     false, true},
+    {"a key written twice with two values", "[audio]\nbuffer=1024\n" + settings.substr(8), false, true},
+    {"a line of control bytes with '='",
+     "[audio]\ndriver=1\nbuffer=256\nsr\x1b=\x02\nsr=48000\n" + settings.substr(settings.find("[midi]")), false, true},
     {"more than 256 KiB before the first section", junk + settings, false, false},
   };
   for (const auto& c : cases)
@@ -257,6 +270,36 @@ TEST_F(SettingsTest, DamagedFilesKeepWhatCanBeReadAndACopyOfThemselves)
     EXPECT_NE(told[0].find("kept as \"" + copy + "\""), std::string::npos) << told[0];
     EXPECT_NE(err.find(File() + " is damaged: "), std::string::npos) << err;
   }
+}
+
+// A damaged file of which no copy can be kept (the nine names hold earlier ones) is not
+// replaced, and the message says so and which files to move away, not "File exists".
+TEST_F(SettingsTest, ASaveRefusedForWantOfACopySaysWhichFilesToMove)
+{
+  const std::string damaged = "[audio]\ndriver=1\n[audio] buffer=256\n";
+  WriteFile(damaged);
+  for (int n = 1; n <= 9; ++n)
+    std::ofstream(File() + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n)), std::ios::binary) << "earlier";
+  testing::internal::CaptureStderr();
+  {
+    IDeckAPPHost host(&QuietPlug::Make);
+    ASSERT_TRUE(host.InitState());
+    EXPECT_EQ(host.GetState().mAudioDriverType, (int)IDeckAPPHost::kDriverJACK) << "what can be read is used";
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string copy = File() + ".damaged";
+  EXPECT_NE(err.find("Error: The settings could not be saved to \"" + File() +
+                     "\": it was read only in part, and no copy of it as it is can be kept beside it: \"" + copy +
+                     "\" and \"" + copy + "-2\" to \"" + copy +
+                     "-9\" all hold earlier damaged files. Move them away (or delete those no longer needed), and the "
+                     "next change saves it. They stay in use until Quavermill quits.\n"),
+            std::string::npos)
+    << err;
+  EXPECT_EQ(err.find("File exists"), std::string::npos) << err;
+  std::ifstream in(File(), std::ios::binary);
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_EQ(now.str(), damaged);
 }
 
 // Files that hold nothing usable give the defaults; the file is then rewritten with them.

@@ -26,6 +26,7 @@
 
 #include "IDeck/APP/IDeckAPP_jackclient.h"
 #include "common/jack_server.h"
+#include "jack_peer_process.h"
 
 // Named: the host's test files are built as one unit.
 namespace jack_restart {
@@ -65,60 +66,7 @@ void SlowError(const char* text)
   if (gSlow.load() && strstr(text, "Server is not running")) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-// The peer program (tests/host/peer) on the test's server: a client of many ports, which
-// ends with its server or with this object.
-class Peer
-{
-public:
-  explicit Peer(int ports)
-  {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string count = std::to_string(ports);
-    char* argv[] = {const_cast<char*>(QM_JACK_PEER), const_cast<char*>(count.c_str()), nullptr};
-    if (posix_spawn(&mPid, QM_JACK_PEER, &actions, nullptr, argv, environ) != 0) mPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    mOutput = fds[0];
-  }
-  ~Peer()
-  {
-    if (mPid > 0)
-    {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-    if (mOutput >= 0) close(mOutput);
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-
-  // Waits at most timeoutMs until every port is registered.
-  bool Ready(int timeoutMs)
-  {
-    std::string said;
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (said.find("ready") == std::string::npos)
-    {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      pollfd p = {mOutput, POLLIN, 0};
-      char buffer[64];
-      if (left <= 0 || poll(&p, 1, (int)left) <= 0) return false;
-      const ssize_t n = read(mOutput, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      said.append(buffer, (size_t)n);
-    }
-    return true;
-  }
-
-private:
-  pid_t mPid = -1;
-  int mOutput = -1;
-};
+using qmtest::Peer;
 
 // Every lookup a main thread makes; the peer's ports that the device list held.
 size_t LookUpEverything(const JackClient& client)

@@ -117,20 +117,21 @@ TEST_F(IniTest, ParsingOfFileLines)
     {"a byte-order mark before the first header", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k", "v"},
     {"a byte-order mark after the start is text", "[S]\n\xEF\xBB\xBFk=v\n", "S", "\xEF\xBB\xBFk", "v"},
     {"indented header and key", "  \t[S]  \n\t k=v\n", "S", "k", "v"},
-    {"text after ']' ignored", "[S] trailing\nk=v\n", "S", "k", "v"},
+    {"text after ']' dropped", "[S] trailing\nk=v\n", "S", "k", "v"},
     {"key before any header dropped", "k=v\n[S]\n", "S", "k", "<missing>"},
     {"line without '='", "[S]\nnothing here\nk=v\n", "S", "nothing here", "<missing>"},
     {"empty key dropped", "[S]\n=v\n", "S", "", "<missing>"},
     {"blank key dropped", "[S]\n  =v\n", "S", " ", "<missing>"},
     {"'[' without ']' keeps the section", "[S]\n[broken\nk=v\n", "S", "k", "v"},
     {"[] drops the keys up to the next header", "[S]\n[]\nk=v\n[T]\nj=1\n", "S", "k", "<missing>"},
-    {"two headers: keys of the last only", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "x", "<missing>"},
+    {"two headers: keys of both", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "x", "1"},
     {"two headers: later key", "[A]\nx=1\ny=2\n[B]\n[A]\ny=3\n", "A", "y", "3"},
     {"case-insensitive section and key", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
-    {"binary bytes and NUL", bin, "S", "k", "\x01\xff"},
+    {"a line with binary bytes and NUL gives nothing", bin, "S", "k", "<missing>"},
     {"line after binary", bin, "S", "j", "2"},
     {"no newline at the end", "[S]\nk=v", "S", "k", "v"},
-    {"bare CR is no line end", "[A]\rk=v\r", "A", "k", "<missing>"},
+    {"a bare CR ends a line", "[A]\rk=v\r", "A", "k", "v"},
+    {"a key twice: the later value", "[A]\nk=1\nk=2\n", "A", "k", "2"},
   };
   int n = 0;
   for (const Case& c : cases)
@@ -144,18 +145,19 @@ TEST_F(IniTest, ParsingOfFileLines)
 TEST_F(IniTest, SectionsMergeWithoutCaseAndKeepTheFirstName)
 {
   WriteAll(mFile, "[b]\nx=1\n[a]\nk=1\n[A]\nj=2\n");
-  // [A] reopens [a]: the keys read for it so far are dropped, the name stays "a".
+  // [A] reopens [a]: its keys join those read for it so far, the name stays "a".
   EXPECT_EQ(List(nullptr), std::string("a\0b\0\0", 5));
-  EXPECT_EQ(Get("A", "k"), "<missing>");
+  EXPECT_EQ(Get("A", "k"), "1");
   EXPECT_EQ(Get("a", "j"), "2");
   char buf[16];
   EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, buf, 16, mFile.c_str()), 3u);
 }
 
-TEST_F(IniTest, BareCrFileIsOneLine)
+TEST_F(IniTest, BareCrEndsALine)
 {
   WriteAll(mFile, "[A]\rk=v\r[B]\rj=w\r");
-  EXPECT_EQ(List(nullptr), std::string("A\0\0", 3));
+  EXPECT_EQ(List(nullptr), std::string("A\0B\0\0", 5));
+  EXPECT_EQ(Get("B", "j"), "w");
 }
 
 // What a file of the given kind is, to check that it is still that afterwards.
@@ -465,9 +467,9 @@ TEST_F(IniTest, WritesThatTheFileCouldNotHoldAreRefused)
     const char* value;
   };
   const Case cases[] = {
-    {nullptr, "k", "v"}, {"", "k", "v"},    {"S", "", "v"},    {"S", "k", "a\n[X]\nk=v"},
-    {"S", "k", "a\rb"},  {"S", "a=b", "v"}, {"S", "[X]", "v"}, {"S", " [X", "v"},
-    {"S]x", "k", "v"},   {"S\n", "k", "v"}, {"S", "k\n", "v"}, {"", nullptr, nullptr},
+    {nullptr, "k", "v"}, {"", "k", "v"},         {"S", "", "v"},      {"S", "k", "a\n[X]\nk=v"}, {"S", "k", "a\rb"},
+    {"S", "a=b", "v"},   {"S", "[X]", "v"},      {"S", " [X", "v"},   {"S]x", "k", "v"},         {"S\n", "k", "v"},
+    {"S", "k\n", "v"},   {"", nullptr, nullptr}, {"S", "k", "a\x01"}, {"S", "k\x1b", "v"},       {"S\x7f", "k", "v"},
   };
   for (const Case& c : cases)
   {
@@ -744,7 +746,7 @@ TEST_F(IniThreadTest, CallsFromManyThreadsLoseNoWrite)
 TEST_F(IniTest, NormalizeGivesTheWrittenForm)
 {
   const std::string text = "junk\n[b]\nz=1\n[a]\n k = v \n[b]\ny=2\n";
-  EXPECT_EQ(SASH_Ini_Normalize(text.data(), text.size()), "[a]\nk= v\n\n[b]\ny=2\n\n");
+  EXPECT_EQ(SASH_Ini_Normalize(text.data(), text.size()), "[a]\nk= v\n\n[b]\ny=2\nz=1\n\n");
   EXPECT_EQ(SASH_Ini_Normalize("", 0), "");
   // Parsing the written form gives it back unchanged.
   std::string once = SASH_Ini_Normalize(text.data(), text.size());

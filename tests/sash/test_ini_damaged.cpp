@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,63 @@ TEST_F(IniDamageTest, ASaveKeepsTheBytesOfAFileReadOnlyInPartAndTellsOnce)
   }
 }
 
+TEST_F(IniDamageTest, EveryKeyLineIsInUseAndSavedOrKeptInTheCopy)
+{
+  // What people and editors write: each key=value line is read and saved, or the file is
+  // kept beside itself and the lines not kept are named. The save adds [zz] new=1.
+  const struct
+  {
+    const char* what;
+    std::string text;
+    const char* saved;  // the file after the save
+    const char* dropped;  // "" for a file read whole
+  } cases[] = {
+    {"a section written twice, in another case", "[audio]\ndriver=1\n[midi]\nindev=a\n[AUDIO]\noutdev=peer\n",
+     "[audio]\ndriver=1\noutdev=peer\n\n[midi]\nindev=a\n\n", ""},
+    {"a section written twice with a key of one value", "[a]\nk=1\n[b]\n[a]\nK=1\n", "[a]\nk=1\n\n[b]\n\n", ""},
+    {"a section written twice with a key of two values", "[a]\nk=1\nj=2\n[A]\nk=3\n", "[a]\nj=2\nk=3\n\n",
+     "1 line cannot be read (line 2)"},
+    {"CR-only line ends", "[audio]\rdriver=1\routdev=peer\r[midi]\rindev=a\r",
+     "[audio]\ndriver=1\noutdev=peer\n\n[midi]\nindev=a\n\n", ""},
+    {"CR, CRLF and LF mixed, no end at the end", "\xEF\xBB\xBF[a]\r\nk=1\rj=2\n\r\nl=3", "[a]\nj=2\nk=1\nl=3\n\n", ""},
+    {"text after a header's ']'", "[audio] driver=jack\noutdev=peer\n", "[audio]\noutdev=peer\n\n",
+     "1 line cannot be read (line 1)"},
+    {"a comment after a header's ']'", "[audio]  ; the sound\noutdev=peer\n[midi]# ports\nindev=a\n",
+     "[audio]\noutdev=peer\n\n[midi]\nindev=a\n\n", ""},
+    {"a key written twice with two values", "[a]\nk=1\nj=0\nk=2\n", "[a]\nj=0\nk=2\n\n",
+     "1 line cannot be read (line 2)"},
+    {"a key written three times", "[a]\nk=1\nk=2\nk=2\nk=3\n", "[a]\nk=3\n\n",
+     "2 lines cannot be read (lines 2 and 3)"},
+    {"a binary line with '='", std::string("[a]\nk=1\n\x01\x02=\x03\xff\nj=\x1b[0m\n\0=\n", 24), "[a]\nk=1\n\n",
+     "3 lines cannot be read (lines 3, 4 and 5)"},
+    {"a binary header", "[a\x7f]\nk=1\n[b]\nj=2\n", "[b]\nj=2\n\n", "2 lines cannot be read (lines 1 and 2)"},
+    {"bytes that are not ASCII, and tabs", "[a]\nk=M\xfcsik\tund \xe2\x99\xaa\n",
+     "[a]\nk=M\xfcsik\tund \xe2\x99\xaa\n\n", ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    unlink(mCopy.c_str());
+    mTold.clear();
+    WriteAll(mFile, c.text);
+    std::string said;
+    Read("zz", "new", said);
+    EXPECT_EQ(said.empty(), !c.dropped[0]) << said;
+    EXPECT_NE(said.find(c.dropped), std::string::npos) << said;
+    ASSERT_TRUE(WritePrivateProfileString("zz", "new", "1", mFile.c_str()));
+    EXPECT_EQ(ReadAll(mFile), std::string(c.saved) + "[zz]\nnew=1\n\n");
+    if (!c.dropped[0])
+    {
+      EXPECT_FALSE(Exists(mCopy));
+      EXPECT_TRUE(mTold.empty());
+      continue;
+    }
+    EXPECT_EQ(ReadAll(mCopy), c.text);
+    ASSERT_EQ(mTold.size(), 1u);
+    EXPECT_NE(mTold[0].find(std::string("was damaged: ") + c.dropped + ". "), std::string::npos) << mTold[0];
+  }
+}
+
 TEST_F(IniDamageTest, ABatchKeepsTheCopyOnceAndWithoutAHandlerTheTerminalIsTold)
 {
   SASH_Ini_RemoveNoticeHandler(mHandler);
@@ -194,13 +252,25 @@ TEST_F(IniDamageTest, AnEarlierCopyIsNeverReplaced)
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadAll(mFile), damaged);
   EXPECT_EQ(ReadAll(mCopy), "the first damage");
-  EXPECT_NE(said.find("sash: settings file " + mFile +
-                      " is not saved: it was read only in part, and no copy of it "
-                      "can be kept (the names " +
-                      mCopy + " to " + mCopy + "-9 all hold earlier damaged files). It is left as it is."),
+  // The reason, for the terminal and for the caller's message: no copy can be kept, and
+  // which files to move away.
+  const std::string reason = "it was read only in part, and no copy of it as it is can be kept beside it: \"" + mCopy +
+                             "\" and \"" + mCopy + "-2\" to \"" + mCopy +
+                             "-9\" all hold earlier damaged files. Move them away (or delete those no longer "
+                             "needed), and the next change saves it";
+  EXPECT_NE(said.find("sash: settings file " + mFile + " is not saved: " + reason + ". It is left as it is.\n"),
             std::string::npos)
     << said;
-  EXPECT_EQ(mTold.size(), 2u);
+  EXPECT_EQ(SASH_Ini_FailureReason(mFile.c_str()), reason);
+  // A save that fails for another reason has no such reason to give.
+  EXPECT_EQ(SASH_Ini_FailureReason((mDir.Path() + "/other.ini").c_str()), "");
+  // With one copy moved away, the next change saves the file.
+  ASSERT_EQ(rename((mCopy + "-5").c_str(), (mDir.Path() + "/moved").c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "a", "4", mFile.c_str()));
+  EXPECT_EQ(ReadAll(mCopy + "-5"), damaged);
+  EXPECT_EQ(SASH_Ini_FailureReason(mFile.c_str()), "");
+  ASSERT_EQ(mTold.size(), 3u);
+  EXPECT_NE(mTold[2].find("kept as \"" + mCopy + "-5\""), std::string::npos) << mTold[2];
 }
 
 // ---------------------------------------------------------------------------------------

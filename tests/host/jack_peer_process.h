@@ -1,0 +1,88 @@
+// The peer program (tests/host/peer) as a process of the test's own on the test's server: a
+// client of many ports, or one named as a device with MIDI ports too, which ends with its
+// server or with this object. The JACK tests of the host run it.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace qmtest {
+
+class Peer
+{
+public:
+  // PORTS audio ports (every other one an input); a name other than "peer", and with midi
+  // a MIDI input "midi in" and output "midi out".
+  explicit Peer(int ports, const std::string& name = "peer", bool midi = false)
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> args = {QM_JACK_PEER, std::to_string(ports), name};
+    if (midi) args.push_back("midi");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The peer ends on SIGTERM whatever the test's threads block or catch.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, term;
+    sigemptyset(&none);
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &term);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&mPid, QM_JACK_PEER, &actions, &attr, argv.data(), environ) != 0) mPid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    mOutput = fds[0];
+  }
+  ~Peer()
+  {
+    if (mPid > 0)
+    {
+      kill(mPid, SIGTERM);
+      waitpid(mPid, nullptr, 0);
+    }
+    if (mOutput >= 0) close(mOutput);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  // Waits at most timeoutMs until every port is registered.
+  bool Ready(int timeoutMs)
+  {
+    using Clock = std::chrono::steady_clock;
+    std::string said;
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (said.find("ready") == std::string::npos)
+    {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd p = {mOutput, POLLIN, 0};
+      char buffer[64];
+      if (left <= 0 || poll(&p, 1, (int)left) <= 0) return false;
+      const ssize_t n = read(mOutput, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      said.append(buffer, (size_t)n);
+    }
+    return true;
+  }
+
+private:
+  pid_t mPid = -1;
+  int mOutput = -1;
+};
+
+}  // namespace qmtest

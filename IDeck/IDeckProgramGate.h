@@ -1,10 +1,11 @@
 // ideck::ProgramGate: gives the plug-in's programs (the slots, and which one is current) to one
 // thread at a time. The main thread owns them and waits for the gate, which processing holds
 // for one program change at most (IPluginBase::SwitchPreset); processing only tries it, and
-// when the main thread has it, leaves its program change to the main thread. An atomic flag:
-// trying it takes no lock, allocates nothing and makes no system call. The plug-in's state
-// is read and written only by the thread that has the gate (checked in the check build), so
-// that a program change never lands in the middle of a save, a copy, a paste or a tool.
+// when the main thread has it or waits for it, leaves its program change to the main thread.
+// Atomic flags: trying it takes no lock, allocates nothing and makes no system call. The
+// plug-in's state is read and written only by the thread that has the gate (checked in the
+// check build), so that a program change never lands in the middle of a save, a copy, a
+// paste or a tool.
 #pragma once
 
 #include <atomic>
@@ -25,14 +26,20 @@ public:
       ++mDepth;
       return;
     }
+    // While a thread waits, tries fail: processing then leaves its program changes to the
+    // waiting side, which gets the gate once the change in hand is done, however often
+    // processing comes back for it.
+    mWaiting.fetch_add(1, std::memory_order_seq_cst);
     while (mBusy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    mWaiting.fetch_sub(1, std::memory_order_relaxed);
     Own(self);
   }
 
-  // Takes the gate when it is free; never waits. A thread that has it already does not get
-  // it again.
+  // Takes the gate when it is free and nobody waits for it; never waits. A thread that has
+  // it already does not get it again.
   bool TryEnter()
   {
+    if (mWaiting.load(std::memory_order_seq_cst) > 0) return false;
     if (mBusy.exchange(true, std::memory_order_acquire)) return false;
     Own(std::this_thread::get_id());
     return true;
@@ -86,6 +93,7 @@ private:
   }
 
   std::atomic<bool> mBusy{false};
+  std::atomic<int> mWaiting{0};  // threads in Enter, not yet owners
   std::atomic<std::thread::id> mOwner{};
   int mDepth = 0;  // the owner's
 };

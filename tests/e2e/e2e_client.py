@@ -61,11 +61,21 @@ def app_ports(client):
     return audio, midi_in, midi_out
 
 
+OPEN_SECONDS = 120     # how long a busy server may refuse a new client
+
+
 def open_client(name):
-    try:
-        return jack.Client(name, no_start_server=True)
-    except jack.JackError as e:
-        fail("cannot reach the JACK server: %s" % e)
+    """Opens a client, asking again while the server refuses it. A server whose period
+    stalled (a client late on a loaded machine, waited for up to jackd -t) refuses every new
+    client after 5 s ("Driver is not running"), and takes them again once its periods run."""
+    deadline = time.monotonic() + OPEN_SECONDS
+    while True:
+        try:
+            return jack.Client(name, no_start_server=True)
+        except jack.JackError as e:
+            if time.monotonic() > deadline:
+                fail("cannot reach the JACK server: %s" % e)
+        time.sleep(0.5)
 
 
 def wait_ports(timeout):

@@ -213,6 +213,17 @@ start_jack() {
   timeout 130 jack_wait -w -t 120 >/dev/null 2>&1 || fail "the JACK server did not start"
 }
 
+# The server's port list (jack_lsp with the arguments given), asked for again while a busy
+# server refuses new clients: one whose period stalled on a late client (-t) refuses them
+# after 5 s, until its periods run again. Fails after 120 s.
+jack_ports() {  # jack_lsp-arguments...
+  local deadline=$(($(date +%s) + 120))
+  until timeout 30 jack_lsp "$@" 2>/dev/null; do
+    [ "$(date +%s)" -ge $deadline ] && return 1
+    sleep 0.5
+  done
+}
+
 start_app() {
   run=$((run + 1))
   "$QM_APP" >"$work/app$run.out" 2>"$work/app$run.err" &
@@ -373,7 +384,7 @@ if [ "$mode" = host ]; then
   expect_ini midi outdev "virtual output"
   client 90 wait-ports 60 || fail "ports"
   # One client of the application's own holds all its ports.
-  lsp=$(jack_lsp 2>/dev/null)
+  lsp=$(jack_ports)
   [ "$(echo "$lsp" | grep -c '^Quavermill:')" -eq 4 ] && ! echo "$lsp" | grep -qv -e '^system:' -e '^Quavermill:' ||
     fail "jack_lsp shows other clients or ports than Quavermill's four: $lsp"
   client 240 run host 2 || fail "audio and MIDI through JACK"

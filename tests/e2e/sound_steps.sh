@@ -102,7 +102,7 @@ start_jack_and_recover() {  # [count]
 # Fails unless the application's audio outputs are connected to the server's playback ports.
 expect_connected() {
   local lsp
-  lsp=$(jack_lsp -c 2>/dev/null)
+  lsp=$(jack_ports -c)
   for c in 0 1; do
     echo "$lsp" | awk -v p="Quavermill:outport $c" -v t="system:playback_$((c + 1))" \
       '$0 == p {on = 1; next} /^[^ \t]/ {on = 0} on && $1 == t {found = 1} END {exit !found}' ||

@@ -12,6 +12,7 @@
 #include <jack/jack.h>
 
 #include "IDeck/APP/IDeckAPP_jackclient.h"
+#include "common/jack_open.h"
 #include "common/jack_server.h"
 #include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
@@ -101,7 +102,7 @@ TEST_F(JackStartTest, TheStreamPlaysBeforeItsDeviceIsChosenAndIsThenConnected)
     IDeckAPPHost& host = *early;
     ASSERT_NE(host.GetJackClient(), nullptr);
     // Looks at the server's connections (made after the host's client, as in a session).
-    if (!mPatchbay) mPatchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+    if (!mPatchbay) mPatchbay = qmtest::OpenJackClient("patchbay");
     ASSERT_NE(mPatchbay, nullptr);
     const std::string self = host.GetJackClient()->Name();
     // Played before the stream's device is chosen: its ports are not connected yet.
@@ -158,7 +159,7 @@ TEST_F(JackStartTest, OurPortsTurnOnAndOffWhileTheServersPortsAreListed)
   // The last requests: the input open, the output closed. A port once made stays while
   // the client lives; the one turned off is connected to nothing, whoever connected to it.
   const std::string in = self + ":To Quavermill", out = self + ":From Quavermill";
-  mPatchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+  mPatchbay = qmtest::OpenJackClient("patchbay");
   ASSERT_NE(mPatchbay, nullptr);
   jack_port_t* listener = jack_port_register(mPatchbay, "listener", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   ASSERT_NE(listener, nullptr);

@@ -24,6 +24,7 @@
 
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "KIT/KIT_ThreadRole.h"
+#include "common/jack_open.h"
 #include "common/jack_server.h"
 #include "test_host_support.h"
 
@@ -336,7 +337,7 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   // "off" turns the port off: it stays while the host's client lives, but the sender is
   // let go, and what it sends no longer comes in.
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "off"));
-  jack_client_t* look = jack_client_open("look", JackNoStartServer, nullptr);
+  jack_client_t* look = qmtest::OpenJackClient("look");
   ASSERT_NE(look, nullptr);
   jack_port_t* ours = jack_port_by_name(look, (host->GetJackClient()->Name() + ":To Quavermill").c_str());
   EXPECT_NE(ours, nullptr);

@@ -30,6 +30,7 @@
 #include "KIT/sash/sash-ctrl.h"
 #include "KIT/sash/sash-dlg.h"
 #include "KIT/sash/sash-menu.h"
+#include "common/jack_open.h"
 #include "common/jack_server.h"
 #include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
@@ -333,7 +334,7 @@ TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
 {
   WriteSettings("");
   IDeckAPPHost& host = StartHost();
-  jack_client_t* patchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+  jack_client_t* patchbay = qmtest::OpenJackClient("patchbay");
   ASSERT_NE(patchbay, nullptr);
   jack_port_t* in = jack_port_register(patchbay, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   ASSERT_NE(in, nullptr);

@@ -20,6 +20,7 @@
 
 #include "IDeck/APP/IDeckAPP_diag.h"
 #include "KIT/sash/sash-ini.h"
+#include "common/jack_open.h"
 #include "common/jack_server.h"
 #include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
@@ -257,7 +258,7 @@ TEST_F(ServerLossTest, NamedMidiPortsWaitForTheirServer)
 
   // The server answers, with the ports.
   setenv("JACK_DEFAULT_SERVER", mServer.Name().c_str(), 1);
-  jack_client_t* patchbay = jack_client_open("patchbay", JackNoStartServer, nullptr);
+  jack_client_t* patchbay = qmtest::OpenJackClient("patchbay");
   ASSERT_NE(patchbay, nullptr);
   jack_port_t* out = jack_port_register(patchbay, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   jack_port_t* in = jack_port_register(patchbay, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);

@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/jack_open.h"
+
 int main(int argc, char** argv)
 {
   const int ports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const char* name = argc > 2 ? argv[2] : "peer";
   const bool midi = argc > 3 && std::string(argv[3]) == "midi";
-  jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
+  jack_client_t* client = qmtest::OpenJackClient(name);
   if (!client)
   {
     std::fprintf(stderr, "qm_jack_peer: no JACK server\n");

@@ -1,6 +1,8 @@
 // The host's one JACK client (see IDeckAPP_jackclient.h).
 //
-// Sections: the shared core · the client's thread · the process callback · main thread.
+// Sections: the threads left behind · the client's thread · the process callback · main thread.
+// The shared core is in IDeckAPP_jackcore.h; the lookups in the server's tables in
+// IDeckAPP_jacklookup.cpp.
 #include "IDeck/APP/IDeckAPP_jackclient.h"
 
 #include <algorithm>
@@ -9,31 +11,16 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <thread>
-#include <unordered_set>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "IDeck/APP/IDeckAPP_jackcore.h"
 #include "IDeck/APP/IDeckAPP_jacklib.h"
-#include "IDeck/APP/IDeckAPP_midioutqueue.h"
-#include "IDeck/IDeckMidi.h"
-#include "IDeck/IDeckQueue.h"
 #include "KIT/KIT_StartupTrace.h"
 
 namespace ideck {
-
-// What the main thread asks for; the client's thread brings the server in line with it.
-struct JackWanted
-{
-  int inChannels = 0;
-  int outChannels = 0;
-  std::vector<std::string> capture;
-  std::vector<std::string> playback;
-  bool midiOpen[2] = {false, false};
-  std::string midiPeer[2];
-};
 
 namespace {
 
@@ -45,10 +32,6 @@ constexpr int kCloseWaitMs = 250;
 // and for a cycle to end, before it is closed.
 constexpr int kThreadEndWaitMs = 5000;
 constexpr int kCycleEndWaitMs = 1000;
-constexpr int kQueuedMidi = 256;
-// The output messages that wait for room in the next cycles: some two dozen cycles' worth of
-// JACK's MIDI buffer, far beyond what one cycle sends (past it, only releases are kept).
-constexpr int kMidiOutBacklog = 65536;
 // How often the client's thread looks whether the server went away, should that news come
 // between its look and its wait: rarely, since it wakes an idle process.
 constexpr int kGoneLookMs = 1000;
@@ -79,129 +62,6 @@ struct LeftBehind
 };
 
 }  // namespace
-
-// --- The shared core: held by the client object and by its thread ---
-
-struct JackClient::Core
-{
-  explicit Core(std::string n) : name(std::move(n)) {}
-
-  const std::string name;
-  std::atomic<JackClient*> owner{nullptr};  // set while the client object lives
-  std::thread thread;
-
-  // Guarded by mutex.
-  std::mutex mutex;
-  std::condition_variable changed;
-  JackWanted wanted;
-  uint64_t wantedGen = 0;
-  uint64_t appliedGen = 0;
-  bool appliedOk = true;
-  bool quit = false;
-  std::string serverName;  // the name the server gave
-  bool detached = false;  // the thread was left to finish by itself
-  Clock::time_point detachedAt;  // when it was, set before it joins the threads left behind
-
-  std::atomic<jack_client_t*> client{nullptr};
-  std::atomic<bool> opened{false};  // the open ended (connected or not)
-  std::atomic<bool> failed{false};  // the open failed
-  std::atomic<bool> gone{false};  // the server went away
-  std::atomic<bool> finished{false};  // the thread closed the client
-  std::atomic<bool> audioReady{false};
-  std::atomic<bool> waitedOut{false};  // a wait for the connection ran out
-  std::atomic<bool> quitting{false};  // quit, for a thread that waits for the library
-  // The server holds the client in its graph: from the open until the close has returned.
-  std::atomic<bool> held{false};
-  // The library's threads of this client that come into our code (see IDeckAPP_jacklib.h).
-  const std::shared_ptr<ThreadEndWatch> libraryThreads = std::make_shared<ThreadEndWatch>();
-
-  // Ports: registered on the client's thread, read by the process callback. JACK's library
-  // also walks the client's own list of ports, on its notification thread (for the latency
-  // notices every change of the graph brings) and without a lock: a port removed meanwhile
-  // frees a link of that list under it. So a port, once made, stays until the client
-  // closes; turned off, it is disconnected and the cycle leaves it alone (an audio output
-  // past the channel count plays silence).
-  std::atomic<jack_port_t*> audioIn[kMaxChannels] = {};
-  std::atomic<jack_port_t*> audioOut[kMaxChannels] = {};
-  std::atomic<int> inChannels{0};  // the audio ports turned on, from the first
-  std::atomic<int> outChannels{0};
-  std::atomic<jack_port_t*> midi[2] = {};  // the ports turned on, for the cycle
-  std::atomic<jack_port_t*> midiMade[2] = {};  // the ports registered, on or off
-  // The client's thread's record of what each port is connected to.
-  std::string audioPeer[2][kMaxChannels];
-  std::string midiPeer[2];
-
-  std::atomic<Handler*> handler{nullptr};
-  std::atomic<bool> inHandler{false};  // a cycle runs our callback
-  std::atomic<uint64_t> cycles{0};
-  // Ports and clients that came or went on the server (the notification thread counts).
-  std::atomic<uint64_t> registrations{0};
-
-  // Process thread only, during a cycle.
-  uint32_t frames = 0;
-  void* midiInBuffer = nullptr;
-  void* midiOutBuffer = nullptr;
-  uint32_t lastOutFrame = 0;
-
-  // Output the buffer of its cycle had no room for, in order: it goes first in the next
-  // cycles, and while anything waits, what follows it waits too.
-  MidiOutputQueue<kMidiOutBacklog, kQueuedMidi> backlog;
-
-  // Messages from other threads towards the output: producers take producerMutex.
-  std::mutex producerMutex;
-  IRingQueue<SysExData, kQueuedMidi> queued;
-
-  // Process thread: one message into this cycle's output buffer at frame (moved up to the
-  // last frame written), false when the buffer has no room.
-  bool WriteOut(uint32_t frame, const uint8_t* bytes, size_t size)
-  {
-    // Asked first: a write that does not fit has the library print a line.
-    if (jack_midi_max_event_size(midiOutBuffer) < size) return false;
-    frame = std::min(std::max(frame, lastOutFrame), frames - 1);
-    if (jack_midi_event_write(midiOutBuffer, frame, bytes, size) != 0) return false;
-    lastOutFrame = frame;
-    return true;
-  }
-  // Process thread: one message to the output, or behind what waits for it; false when
-  // the port is closed or the message was dropped.
-  bool SendOut(uint32_t frame, const uint8_t* bytes, size_t size)
-  {
-    if (!midiOutBuffer || frames == 0) return false;
-    if (backlog.Empty() && WriteOut(frame, bytes, size)) return true;
-    return backlog.Push(bytes, size);
-  }
-
-  bool Connected() const { return client.load() && !gone.load(); }
-  bool Dead() const { return failed.load() || gone.load(); }
-  // Whether the process must wait for this client's close before it ends: its server holds
-  // it (not one still opening, nor one of a server that went away).
-  bool HoldsServer() const { return held.load() && !gone.load(); }
-  bool WaitCyclesPast(uint64_t from, int count, int timeoutMs) const
-  {
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (cycles.load(std::memory_order_acquire) < from + (uint64_t)count)
-    {
-      if (gone.load() || Clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
-  static int Process(jack_nframes_t frames, void* self);
-  static void Shutdown(jack_status_t, const char*, void* self);
-  static void LibraryThreadCalls(void* self);
-  static void Run(std::shared_ptr<Core> core);
-  jack_client_t* Open(LibraryTurn& turn);
-  void Published(jack_client_t* c);
-  void Serve();
-  void Close(jack_client_t* c, LibraryTurn& turn);
-  void Finish();
-  bool Apply(const JackWanted& w);
-  bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, const std::string& portName, const char* type,
-                unsigned long flags, const std::string& wantPeer);
-  void Park(std::atomic<jack_port_t*>& slot, std::string& peer);
-  bool SyncMidi(int which, bool want, const std::string& portName, unsigned long flags, const std::string& wantPeer);
-};
 
 // --- The threads left behind ---
 
@@ -650,134 +510,6 @@ std::string JackClient::Name() const
 {
   std::lock_guard<std::mutex> lock(mCore->mutex);
   return mCore->serverName;
-}
-
-namespace {
-
-// Runs look(client) as one lookup in the library's shared memory; false, without running it,
-// when there is no server to ask: not connected, gone, or a close or an open runs.
-template <class F>
-bool LookUp(const JackClient::Core& core, F&& look)
-{
-  const LibraryLookup lookup;
-  jack_client_t* c = lookup ? core.client.load() : nullptr;
-  if (!c || core.gone.load()) return false;
-  look(c);
-  return true;
-}
-
-// The full names of the server's ports of the type that have all the flags, copied out of
-// its table; none when there is no server to ask.
-std::optional<std::vector<std::string>> PortNames(const JackClient::Core& core, const char* type, unsigned long flags)
-{
-  std::vector<std::string> names;
-  const bool asked = LookUp(core, [&](jack_client_t* c) {
-    const char** ports = jack_get_ports(c, nullptr, type, flags);
-    if (!ports) return;
-    for (size_t i = 0; ports[i]; ++i) names.emplace_back(ports[i]);
-    jack_free(ports);
-  });
-  if (!asked) return std::nullopt;
-  return names;
-}
-
-std::string ClientOf(const std::string& port)
-{
-  const size_t colon = port.find(':');
-  return colon == std::string::npos ? std::string() : port.substr(0, colon);
-}
-
-}  // namespace
-
-std::vector<RtAudio::DeviceInfo> JackClient::ListDevices() const
-{
-  // Two walks of the table, not a look-up by name per port: a server with thousands of
-  // ports is listed in a few milliseconds. A port is an input or an output.
-  const auto all = PortNames(*mCore, JACK_DEFAULT_AUDIO_TYPE, 0);
-  const auto inputs = PortNames(*mCore, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
-  const unsigned rate = SampleRate();
-  // A server that went away meanwhile lists nothing.
-  if (!all || !inputs || rate == 0) return {};
-  const std::unordered_set<std::string> isInput(inputs->begin(), inputs->end());
-  const std::string self = Name();
-  std::vector<RtAudio::DeviceInfo> devices;
-  for (const std::string& port : *all)
-  {
-    const std::string device = ClientOf(port);
-    if (device.empty() || device == self) continue;
-    auto it = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.name == device; });
-    if (it == devices.end())
-    {
-      RtAudio::DeviceInfo info;
-      info.name = device;
-      info.probed = true;
-      info.sampleRates = {rate};
-      info.preferredSampleRate = rate;
-      info.nativeFormats = RTAUDIO_FLOAT32;
-      devices.push_back(info);
-      it = devices.end() - 1;
-    }
-    if (isInput.count(port))
-      ++it->outputChannels;
-    else
-      ++it->inputChannels;
-  }
-  // As the audio library has it: the first device is the default of each direction it has.
-  for (auto& d : devices)
-  {
-    d.duplexChannels = std::min(d.inputChannels, d.outputChannels);
-    d.isDefaultOutput = &d == &devices.front() && d.outputChannels > 0;
-    d.isDefaultInput = &d == &devices.front() && d.inputChannels > 0;
-  }
-  return devices;
-}
-
-bool JackClient::HasDevices() const
-{
-  // A lookup by name stops at the port it finds, and the server's own ports come first.
-  bool found = false;
-  LookUp(*mCore, [&](jack_client_t* c) {
-    for (const char* name : {"system:playback_1", "system:capture_1"})
-    {
-      jack_port_t* p = jack_port_by_name(c, name);
-      const char* type = p ? jack_port_type(p) : nullptr;
-      found = found || (type && !strcmp(type, JACK_DEFAULT_AUDIO_TYPE));
-    }
-  });
-  return found || !ListDevices().empty();
-}
-
-std::vector<std::string> JackClient::DevicePorts(const std::string& device, bool playback) const
-{
-  std::vector<std::string> ports;
-  if (const auto all = PortNames(*mCore, JACK_DEFAULT_AUDIO_TYPE, playback ? JackPortIsInput : JackPortIsOutput))
-    for (const std::string& port : *all)
-      if (ClientOf(port) == device) ports.push_back(port);
-  return ports;
-}
-
-std::vector<std::string> JackClient::ListMidiPorts(bool sources) const
-{
-  std::vector<std::string> ports;
-  const std::string self = Name();
-  if (const auto all = PortNames(*mCore, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput))
-    for (const std::string& port : *all)
-      if (ClientOf(port) != self) ports.push_back(port);
-  return ports;
-}
-
-unsigned JackClient::SampleRate() const
-{
-  unsigned rate = 0;
-  LookUp(*mCore, [&](jack_client_t* c) { rate = jack_get_sample_rate(c); });
-  return rate;
-}
-
-unsigned JackClient::BufferSize() const
-{
-  unsigned frames = 0;
-  LookUp(*mCore, [&](jack_client_t* c) { frames = jack_get_buffer_size(c); });
-  return frames;
 }
 
 namespace {

@@ -1,0 +1,70 @@
+// The incoming-MIDI tests' case: a session of the instrument with helpers to learn a
+// controller and to read what it sent. Shared by test_midi_input.cpp and
+// test_midi_input_floods.cpp.
+#pragma once
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sources/quavermill.h"
+#include "test_session_fixture.h"
+#include "tools/render_lib.h"
+
+namespace midiinput {
+
+using ideck::IMidiMsg;
+using qmrender::MidiEvent;
+using sessiontest::Bytes;
+
+class MidiInputTest : public sessiontest::SessionTest
+{
+protected:
+  // Binds a controller to a target as the learn switch and a controller do.
+  void learn(int controller, int target)
+  {
+    plug().doMidiLearn(true);
+    plug().setMidiLearnParam(target);
+    plug().ProcessMidiMsg(IMidiMsg::ControlChange(controller, 0));
+    ASSERT_EQ(plug().getControllerTarget(controller), target);
+  }
+
+  // How many output messages begin with these bytes.
+  int countOut(const Bytes& prefix)
+  {
+    int n = 0;
+    for (const MidiEvent& e : session.Output())
+      if (e.bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), e.bytes.begin())) ++n;
+    return n;
+  }
+
+  // The note numbers of the note-ons sent, in order.
+  std::vector<int> notesOut()
+  {
+    std::vector<int> notes;
+    for (const MidiEvent& e : session.Output())
+      if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0) notes.push_back(e.bytes[1]);
+    return notes;
+  }
+};
+
+// The keys (channel * 128 + key) that a stream of messages leaves held.
+inline std::set<int> HeldAfter(const std::vector<MidiEvent>& stream)
+{
+  std::set<int> held;
+  for (const MidiEvent& e : stream)
+  {
+    const Bytes& b = e.bytes;
+    if (b.size() < 3) continue;
+    const int kind = b[0] >> 4, ch = b[0] & 0x0F;
+    if (kind == 9 && b[2] > 0) held.insert(ch * 128 + b[1]);
+    if (kind == 8 || (kind == 9 && b[2] == 0)) held.erase(ch * 128 + b[1]);
+    if (kind == 0xB && (b[1] == 120 || b[1] == 123))
+      for (int k = 0; k < 128; ++k) held.erase(ch * 128 + k);
+  }
+  return held;
+}
+
+}  // namespace midiinput

@@ -89,8 +89,11 @@ gboolean OnPopUpKey(GtkWidget*, GdkEventKey* e, gpointer p)
   return TRUE;
 }
 
-// Activation runs after deactivation: the loop ends once the main loop is idle again.
-void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add(QuitMainLoop, loop); }
+// Activation runs after deactivation, in the same dispatch: the loop ends at the next turn
+// of the main loop, before any other work. An idle of the default idle priority waited while
+// other work kept coming (wake-ups from processing on a loaded machine): the choice's command
+// waited with it, and a click meanwhile opened the menu again without it.
+void OnDeactivate(GtkMenuShell*, gpointer loop) { g_idle_add_full(G_PRIORITY_HIGH, QuitMainLoop, loop, nullptr); }
 
 void FillPopUp(GtkWidget* gm, Menu* menu, PopUpRun* run);
 

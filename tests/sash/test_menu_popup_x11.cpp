@@ -88,6 +88,15 @@ struct PopUpWindow
     return 0;
   }
 
+  // Shows the window and gives it the keyboard: its X id, or empty when it never showed.
+  std::string ShowFocused()
+  {
+    ShowWindow(H(view), SW_SHOW);
+    if (!qmtest::WaitFor([&] { return w->PresentCount() > 0; })) return "";
+    const std::string xid = std::to_string(w->NativeId());
+    return qmtest::XTest("windowfocus --sync " + xid) ? xid : "";
+  }
+
   int Commands(int id) const
   {
     int n = 0;
@@ -131,10 +140,8 @@ TEST(SashPopUpMenuX11, RealClicksAndKeysChooseOrDismiss)
   QM_REQUIRE_DISPLAY();
   PopUpWindow t;
   ASSERT_NE(t.w, nullptr);
-  ShowWindow(H(t.view), SW_SHOW);
-  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
-  const std::string xid = std::to_string(t.w->NativeId());
-  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  const std::string xid = t.ShowFocused();
+  ASSERT_FALSE(xid.empty());
   platform::Menu* top = SASH_MenuOf(t.menu);
   auto topMenu = [top] { return top; };
   auto subMenu = [&t] { return Sub(t.menu); };
@@ -261,10 +268,8 @@ TEST(SashPopUpMenuX11, AChoiceReturnsWhileTheMainLoopIsKeptBusy)
   QM_REQUIRE_DISPLAY();
   PopUpWindow t;
   ASSERT_NE(t.w, nullptr);
-  ShowWindow(H(t.view), SW_SHOW);
-  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
-  const std::string xid = std::to_string(t.w->NativeId());
-  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  const std::string xid = t.ShowFocused();
+  ASSERT_FALSE(xid.empty());
   t.flags = TPM_RETURNCMD;
   const BusyMainLoop busy(std::chrono::seconds(60));
   Script script({WhenOpen(Keys("Down Return"))}, false);
@@ -291,10 +296,8 @@ TEST(SashPopUpMenuX11, WindowKeyEquivalentsDismissAndRunAfter)
   HMENU bar = CreatePopupMenu();
   SASH_GenerateMenuFromList(bar, barEntries, (int)(sizeof barEntries / sizeof barEntries[0]));
   ASSERT_TRUE(SetMenu(t.win, bar));
-  ShowWindow(H(t.view), SW_SHOW);
-  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
-  const std::string xid = std::to_string(t.w->NativeId());
-  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  const std::string xid = t.ShowFocused();
+  ASSERT_FALSE(xid.empty());
   auto topMenu = [&t] { return SASH_MenuOf(t.menu); };
   auto subMenu = [&t] { return Sub(t.menu); };
   // A step taken once the submenu is open.
@@ -363,10 +366,8 @@ TEST(SashPopUpMenuX11, AHeldPressChoosesOnlyWhereThePointerMoved)
   SASH_GenerateMenuFromList(tall, entries.data(), (int)entries.size());
   std::swap(t.menu, tall);
   t.openOn = WM_RBUTTONDOWN;
-  ShowWindow(H(t.view), SW_SHOW);
-  ASSERT_TRUE(qmtest::WaitFor([&] { return t.w->PresentCount() > 0; }));
-  const std::string xid = std::to_string(t.w->NativeId());
-  ASSERT_TRUE(qmtest::XTest("windowfocus --sync " + xid));
+  const std::string xid = t.ShowFocused();
+  ASSERT_FALSE(xid.empty());
   platform::Menu* menu = SASH_MenuOf(t.menu);
   using Clock = std::chrono::steady_clock;
   Clock::time_point opened;

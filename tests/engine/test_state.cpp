@@ -24,8 +24,8 @@
 #include "common/other_thread.h"
 #include "common/sanitizer.h"
 #include "platform/Files.h"
-#include "tools/render_lib.h"
 #include "test_state_case.h"
+#include "tools/render_lib.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "IDeck/IDeckMidiHold.h"
 #include "IDeck/IDeckParameter.h"
 #include "IDeck/IDeckQueue.h"
 #include "sources/stepclock.h"
@@ -247,7 +248,7 @@ public:
   // A message to the MIDI output; failures are ignored.
   void sendMidi(const ideck::IMidiMsg& msg);
   // MIDI Thru's part of an incoming message: passed on while thru passes; otherwise the
-  // release of a note it passed on still goes out (ProcessMidiMsg).
+  // release of a key or pedal it passed on still goes out (ProcessMidiMsg).
   void passThru(const ideck::IMidiMsg& msg);
   // The voice alone, for keys played directly.
   void playSynthNote(int note, int velocity);
@@ -475,8 +476,8 @@ protected:
   // anything could sound sends nothing more.
   int mNotesOffChannel = -1;
   bool mNotesOffWithController = false;
-  // The notes MIDI Thru passed on and has not seen released, a bit per channel and key.
-  uint64_t mThruHeld[16 * 128 / 64] = {};
+  // The keys and pedals MIDI Thru passed on and has not seen released.
+  ideck::MidiHeldNotes mThruHeld;
   double* mVoiceOut[2] = {nullptr, nullptr};
   int mVoiceRendered = 0;
   bool mVoiceRendering = false;

@@ -12,40 +12,21 @@ using ideck::IMidiMsg;
 namespace {
 
 constexpr int kCCSustain = 64;
-constexpr int kCCAllSoundOff = 120;
 
 }  // namespace
 
 void Quavermill::passThru(const IMidiMsg& msg)
 {
-  const IMidiMsg::EStatusMsg kind = msg.StatusMsg();
-  const bool noteOn = kind == IMidiMsg::kNoteOn && msg.mData2 > 0;
-  const bool noteOff = kind == IMidiMsg::kNoteOff || (kind == IMidiMsg::kNoteOn && msg.mData2 == 0);
-  const bool allOff =
-    kind == IMidiMsg::kControlChange && (msg.mData1 == kCCAllSoundOff || msg.mData1 == kCCAllNotesOff);
-  const int channel = msg.Channel();
-  const int key = channel * 128 + (msg.mData1 & 0x7F);
-  uint64_t& word = mThruHeld[key / 64];
-  const uint64_t bit = uint64_t(1) << (key % 64);
-
+  const ideck::MidiHold hold = ideck::MidiHold::Of(msg);
   if (mMidiThru && canPlayNoteDirectly())
   {
     sendMidi(msg);
-    if (noteOn) word |= bit;
-    if (noteOff) word &= ~bit;
-    if (allOff) mThruHeld[channel * 2] = mThruHeld[channel * 2 + 1] = 0;
+    mThruHeld.Passed(hold);
     return;
   }
   // Thru passes nothing now (the sequence plays or records, notes steer it, or thru is
-  // off), but a note it passed on is still released at its output.
-  if (noteOff && (word & bit))
-  {
-    sendMidi(msg);
-    word &= ~bit;
-  }
-  for (int w = channel * 2; allOff && w < channel * 2 + 2; ++w)
-    for (; mThruHeld[w]; mThruHeld[w] &= mThruHeld[w] - 1)
-      sendMidi(IMidiMsg::NoteOff((w % 2) * 64 + __builtin_ctzll(mThruHeld[w]), 0, channel, msg.mOffset));
+  // off), but what it passed on is still let go of at its output.
+  mThruHeld.Release(msg, hold, [this](const IMidiMsg& m) { sendMidi(m); });
 }
 
 void Quavermill::ProcessMidiMsg(const IMidiMsg& msg)
@@ -85,7 +66,7 @@ void Quavermill::ProcessMidiMsg(const IMidiMsg& msg)
         if (c != kCCSustain) applyOffsetRule();
         enqueue();
       }
-      else if (c == kCCAllSoundOff || c == kCCAllNotesOff)
+      else if (ideck::MidiHold::Of(msg).mKind == ideck::MidiHold::kAllKeysUp)
       {
         allNotesOff(mMidiThru);
       }

@@ -3,42 +3,26 @@
 
 namespace ideck {
 
-namespace {
-
-constexpr int kReleaseSustain = 64;
-// The controllers' marks in the last word, 16 channels each, in the order they are taken:
-// sustain, all sound off, all notes off.
-constexpr int kReleaseControllers[] = {kReleaseSustain, 120, 123};
-
-}  // namespace
-
 bool MidiReleaseMarks::Place(const IMidiMsg& msg, int& word, int& bit)
 {
-  const int channel = msg.Channel();
-  switch (msg.StatusMsg())
+  const MidiHold hold = MidiHold::Of(msg);
+  if (!hold.IsRelease()) return false;
+  if (hold.mKind == MidiHold::kKeyUp)
   {
-    case IMidiMsg::kNoteOn:
-      if (msg.mData2 != 0) return false;
-      [[fallthrough]];
-    case IMidiMsg::kNoteOff:
-    {
-      const int index = channel * 128 + (msg.mData1 & 0x7F);
-      word = index / 64;
-      bit = index % 64;
-      return true;
-    }
-    case IMidiMsg::kControlChange:
-      if (msg.mData1 == kReleaseSustain && msg.mData2 >= 64) return false;
-      for (int k = 0; k < 3; ++k)
-      {
-        if (msg.mData1 != kReleaseControllers[k]) continue;
-        word = kNoteWords;
-        bit = k * kChannels + channel;
-        return true;
-      }
-      return false;
-    default: return false;
+    const int index = hold.mChannel * 128 + hold.mIndex;
+    word = index / 64;
+    bit = index % 64;
+    return true;
   }
+  for (int k = 0; k < kControllerKinds; ++k)
+  {
+    if (msg.mData1 != kReleaseControllers[k]) continue;
+    const int index = k * kChannels + hold.mChannel;
+    word = kNoteWords + index / 64;
+    bit = index % 64;
+    return true;
+  }
+  return false;
 }
 
 IMidiMsg MidiReleaseMarks::MessageAt(int word, int bit)
@@ -48,7 +32,8 @@ IMidiMsg MidiReleaseMarks::MessageAt(int word, int bit)
     const int index = word * 64 + bit;
     return IMidiMsg::NoteOff(index % 128, 0, index / 128);
   }
-  return IMidiMsg::ControlChange(kReleaseControllers[bit / kChannels], 0, bit % kChannels);
+  const int index = (word - kNoteWords) * 64 + bit;
+  return IMidiMsg::ControlChange(kReleaseControllers[index / kChannels], 0, index % kChannels);
 }
 
 bool MidiReleaseMarks::Mark(const IMidiMsg& msg)

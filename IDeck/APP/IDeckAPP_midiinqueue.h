@@ -12,15 +12,17 @@
 #include <cstdint>
 
 #include "IDeck/IDeckMidi.h"
+#include "IDeck/IDeckMidiHold.h"
 #include "IDeck/IDeckQueue.h"
 
 namespace ideck {
 
-// The messages that end sound, marked in a set of fixed size when a queue is full: one mark
-// for each channel and key (a note-off, or a note-on of velocity 0), and one for each
-// channel and each of sustain off (controller 64 below 64), all sound off (120) and all
-// notes off (123). Marked twice, a message is taken once. One thread marks; both the
-// marking thread and another one may take, each mark once. Lock-free; allocates nothing.
+// The messages that end sound (MidiHold's releases), marked in a set of fixed size when a
+// queue is full: one mark for each channel and key (a note-off, or a note-on of velocity 0),
+// and one for each channel and each of the pedals up (sustain, sostenuto, hold 2), all sound
+// off, reset all controllers and all notes off. Marked twice, a message is taken once. One
+// thread marks; both the marking thread and another one may take, each mark once. Lock-free;
+// allocates nothing.
 class MidiReleaseMarks
 {
 public:
@@ -44,8 +46,8 @@ public:
     return !Any() || TakeAll(put);
   }
 
-  // Takes every mark, in the order note-offs (channel by channel, key by key), sustain off,
-  // all sound off, all notes off, each as a message of offset 0 passed to
+  // Takes every mark, in the order note-offs (channel by channel, key by key), pedals up,
+  // all sound off, reset all controllers, all notes off, each as a message of offset 0 passed to
   // take(const IMidiMsg&) returning bool. One that take refuses stays marked and ends the
   // call. True when none was refused.
   template <class Take>
@@ -71,7 +73,13 @@ public:
 private:
   static constexpr int kChannels = 16;
   static constexpr int kNoteWords = kChannels * 128 / 64;
-  static constexpr int kWords = kNoteWords + 1;  // the last: 16 bits for each controller kind
+  // The controllers that release, in the order they are taken.
+  static constexpr int kReleaseControllers[] = {MidiHold::kPedals[0],           MidiHold::kPedals[1],
+                                                MidiHold::kPedals[2],           MidiHold::kAllSoundOff,
+                                                MidiHold::kResetAllControllers, MidiHold::kAllNotesOff};
+  static constexpr int kControllerKinds = sizeof(kReleaseControllers) / sizeof(kReleaseControllers[0]);
+  // After the notes' words: 16 bits for each controller kind.
+  static constexpr int kWords = kNoteWords + (kControllerKinds * kChannels + 63) / 64;
 
   // The word and bit of a message that ends sound; false for any other message.
   static bool Place(const IMidiMsg& msg, int& word, int& bit);

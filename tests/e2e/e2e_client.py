@@ -17,9 +17,10 @@ Subcommands (exit code 0 when every check holds):
                              every note downstream; then (flood) a flood whose output
                              overflows JACK's buffer for a while: every message comes out,
                              in order
-  hold FILE                  with MIDI Thru on: a key held on channel 3 while the test
-                             starts the sequence (FILE, FILE.release); its release still
-                             comes out, so no note stays held (FILE.released, FILE.stop)
+  hold FILE                  with MIDI Thru on: the sustain pedal and a key held on
+                             channel 3 while the test starts the sequence (FILE,
+                             FILE.release); their releases still come out, so no note or
+                             pedal stays held (FILE.released, FILE.stop)
   stale                      the application runs without a stream (no device): MIDI sent
                              then never plays once a device appears and the stream starts;
                              MIDI sent while it runs all comes back through MIDI Thru
@@ -500,6 +501,24 @@ def held_notes(messages):
     return held
 
 
+def held_pedals(messages):
+    """The (channel, controller) pairs of sustain, sostenuto and hold 2 that a stream of
+    messages leaves down; Reset All Controllers lets go of all on its channel."""
+    held = set()
+    for d in messages:
+        if len(d) != 3 or d[0] & 0xF0 != 0xB0:
+            continue
+        ch = d[0] & 0x0F
+        if d[1] in (64, 66, 69):
+            if d[2] >= 64:
+                held.add((ch, d[1]))
+            else:
+                held.discard((ch, d[1]))
+        elif d[1] == 121:
+            held = {h for h in held if h[0] != ch}
+    return held
+
+
 def burst():
     """A burst of MIDI input never loses a note-off: with MIDI Thru on and the voice playing
     program 0, a note, then in one later period pitch bends and its note-off, all at frame
@@ -637,14 +656,16 @@ def touch(path):
 
 
 def hold(path):
-    """A key held on MIDI channel 3 (its note-on passes through MIDI Thru), then the test
-    clicks PLAY (FILE.release once it has), the key is released while the sequence plays,
-    and the test clicks PLAY again (FILE.stop): no note stays held downstream."""
+    """The sustain pedal and a key held on MIDI channel 3 (both pass through MIDI Thru),
+    then the test clicks PLAY (FILE.release once it has), the key and then the pedal are
+    released while the sequence plays, and the test clicks PLAY again (FILE.stop): no note
+    and no pedal stays held downstream."""
     rec = Recorder(1.0)
     rec.start()
     sent_from, back_from = stopped_and_quiet(rec)
+    rec.send([0xB2, 64, 127])
     rec.send([0x92, 64, 100])
-    wait_back(rec, back_from, 1, "the held key")
+    wait_back(rec, back_from, 2, "the pedal and the held key")
     touch(path)
     wait_file(path + ".release", 120.0)
     # The sequence plays: its notes come.
@@ -654,6 +675,7 @@ def hold(path):
             fail("the sequence did not play after the click on PLAY")
         time.sleep(0.01)
     rec.send_and_wait([0x82, 64, 0], 60.0)
+    rec.send_and_wait([0xB2, 64, 0], 60.0)
     rec.wait_cycles(8, 60.0)
     touch(path + ".released")
     wait_file(path + ".stop", 120.0)
@@ -663,7 +685,10 @@ def hold(path):
     held = held_notes(back)
     if held:
         fail("notes left sounding downstream: %s" % sorted(held))
-    print("hold: the key held on channel 3 released downstream (%d messages out)" % len(back))
+    pedals = held_pedals(back)
+    if pedals:
+        fail("pedals left down downstream: %s" % sorted(pedals))
+    print("hold: the key and the pedal held on channel 3 released downstream (%d messages out)" % len(back))
     return 0
 
 

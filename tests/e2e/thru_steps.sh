@@ -3,8 +3,9 @@
 # releases every note held through MIDI Thru, at periods 256 and 1024, and a flood whose
 # output overflows JACK's buffer for a while loses nothing; MIDI sent while no stream runs
 # (a server without audio ports) never plays once a device appears and the stream starts,
-# and MIDI sent while it runs all comes through; a key held on MIDI channel 3 while PLAY is
-# clicked (real input on a virtual display) is released downstream. Sourced by run_e2e.sh
+# and MIDI sent while it runs all comes through; the sustain pedal and a key held on MIDI
+# channel 3 while PLAY is clicked (real input on a virtual display) are let go of downstream.
+# Sourced by run_e2e.sh
 # for its thru mode, after gui_steps.sh and editor_steps.sh, whose helpers (start_display,
 # start_with_window, click_canvas) it uses.
 
@@ -61,7 +62,8 @@ thru_test() {
   quit_app TERM
   stop_jack
 
-  # 3. A key held on channel 3 when PLAY is clicked, released while the sequence plays.
+  # 3. The sustain pedal and a key held on channel 3 when PLAY is clicked, both released
+  #    while the sequence plays.
   start_display
   start_jack
   jack_settings
@@ -77,7 +79,7 @@ thru_test() {
   wait_client_file "$hold.released" 120
   click_canvas "$main" 548 1232
   touch "$hold.stop"
-  wait "$listen_pid" || fail "a key held when the sequence started"
+  wait "$listen_pid" || fail "a key or pedal held when the sequence started"
   listen_pid=""
   quit_app TERM
 }

@@ -36,6 +36,7 @@ using sessiontest::Bytes;
 namespace {
 
 using midiinput::HeldAfter;
+using midiinput::PedalsHeldAfter;
 using midiinput::MidiInputTest;
 using sessiontest::kBlock;
 using sessiontest::kRate;
@@ -290,51 +291,74 @@ TEST_F(MidiInputTest, APanicThroughThruReleasesEveryChannelAndSendsTheSequencers
   EXPECT_TRUE(HeldAfter(session.Output()).empty());
 }
 
-TEST_F(MidiInputTest, ANoteThruPassedOnIsReleasedAtItsOutputWhenThruStopsPassing)
+TEST_F(MidiInputTest, WhatThruPassedOnIsLetGoOfAtItsOutputWhenThruStopsPassing)
 {
-  // A key held on MIDI channel 3 while thru passes, then thru stops passing, then the key
-  // is released: the release still goes out (once), whatever stopped thru.
-  struct Case
+  // Keys and pedals held on MIDI channel 3 while thru passes, then thru stops passing, then
+  // the player lets go: each release still goes out (once), whatever stopped thru, and
+  // nothing stays held downstream. A channel-wide release lets go of each held one.
+  struct Way
   {
     const char* name;
     std::function<void()> stopPassing;
-    Bytes release;
-    Bytes out;  // the release as it goes out
   };
-  const Case cases[] = {
-    {"the sequence started", [&] { plug().seqStart(); }, {0x82, 64, 0}, {0x82, 64, 0}},
-    {"recording", [&] { plug().seqStartRecord(); }, {0x92, 64, 0}, {0x92, 64, 0}},
-    {"Note->Stop on", [&] { setParam(Quavermill::kNoteStop, 1); }, {0x82, 64, 0}, {0x82, 64, 0}},
-    {"thru switched off", [&] { plug().setMidiThru(false); }, {0x82, 64, 0}, {0x82, 64, 0}},
-    {"the sequence started, then All Notes Off on the key's channel",
-     [&] { plug().seqStart(); },
-     {0xB2, 123, 0},
-     {0x82, 64, 0}},
+  const Way ways[] = {
+    {"the sequence started", [&] { plug().seqStart(); }},
+    {"recording", [&] { plug().seqStartRecord(); }},
+    {"Note->Stop on", [&] { setParam(Quavermill::kNoteStop, 1); }},
+    {"thru switched off", [&] { plug().setMidiThru(false); }},
   };
-  for (const Case& c : cases)
+  struct Hold
   {
-    SCOPED_TRACE(c.name);
-    plug().setMidiThru(true);
-    feed({0x92, 64, 100});
-    renderBlocks(1);
-    ASSERT_EQ(countOut({0x92, 64, 100}), 1);
-    c.stopPassing();
-    renderBlocks(2);
-    ASSERT_FALSE(plug().canPlayNoteDirectly() && plug().getMidiThru()) << "thru still passes";
-    feed({0xB2, 1, 99});
-    feed(c.release);
-    feed({0x82, 64, 0});  // a second release of a key already released does not pass
-    renderBlocks(1);
-    EXPECT_EQ(countOut({0xB2, 1, 99}), 0) << "thru passes nothing else";
-    EXPECT_EQ(countOut(c.out), 1);
-    EXPECT_EQ(HeldAfter(session.Output()).count(2 * 128 + 64), 0u) << "the key stays held downstream";
+    const char* name;
+    std::vector<Bytes> down, up;
+    std::vector<Bytes> out;  // the releases as they go out
+  };
+  const Hold holds[] = {
+    {"a key", {{0x92, 64, 100}}, {{0x82, 64, 0}}, {{0x82, 64, 0}}},
+    {"a key released by a note-on of velocity 0", {{0x92, 64, 100}}, {{0x92, 64, 0}}, {{0x92, 64, 0}}},
+    {"keys, then All Notes Off", {{0x92, 64, 100}, {0x92, 67, 90}}, {{0xB2, 123, 0}}, {{0x82, 64, 0}, {0x82, 67, 0}}},
+    {"a key, then All Sound Off", {{0x92, 64, 100}}, {{0xB2, 120, 0}}, {{0x82, 64, 0}}},
+    {"a key under the sustain pedal",
+     {{0xB2, 64, 127}, {0x92, 64, 100}},
+     {{0x82, 64, 0}, {0xB2, 64, 0}},
+     {{0x82, 64, 0}, {0xB2, 64, 0}}},
+    {"sostenuto, let go at 63", {{0xB2, 66, 64}}, {{0xB2, 66, 63}}, {{0xB2, 66, 63}}},
+    {"hold 2", {{0xB2, 69, 100}}, {{0xB2, 69, 0}}, {{0xB2, 69, 0}}},
+    {"three pedals, then Reset All Controllers",
+     {{0xB2, 64, 127}, {0xB2, 66, 127}, {0xB2, 69, 127}},
+     {{0xB2, 121, 0}},
+     {{0xB2, 64, 0}, {0xB2, 66, 0}, {0xB2, 69, 0}}},
+  };
+  for (const Way& way : ways)
+    for (const Hold& hold : holds)
+    {
+      SCOPED_TRACE(std::string(way.name) + ", " + hold.name);
+      plug().setMidiThru(true);
+      for (const Bytes& m : hold.down) feed(m);
+      renderBlocks(1);
+      for (const Bytes& m : hold.down) ASSERT_EQ(countOut(m), 1);
+      way.stopPassing();
+      renderBlocks(2);
+      ASSERT_FALSE(plug().canPlayNoteDirectly() && plug().getMidiThru()) << "thru still passes";
+      feed({0xB2, 1, 99});
+      for (const Bytes& m : hold.up) feed(m);
+      for (const Bytes& m : hold.up) feed(m);  // a second release of what is let go of passes nothing
+      feed({0xB2, 64, 0});  // nor a pedal's release that thru did not pass down
+      renderBlocks(1);
+      EXPECT_EQ(countOut({0xB2, 1, 99}), 0) << "thru passes nothing else";
+      for (const Bytes& m : hold.out) EXPECT_EQ(countOut(m), 1) << "release " << (int)m[0] << " " << (int)m[1];
+      const std::vector<MidiEvent>& out = session.Output();
+      const std::set<int> keys = HeldAfter(out);
+      EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](int k) { return k / 128 == 2; }), 0)
+        << "a key stays held downstream";
+      EXPECT_TRUE(PedalsHeldAfter(out).empty()) << "a pedal stays held downstream";
 
-    plug().seqStop();
-    plug().seqStopRecord();
-    setParam(Quavermill::kNoteStop, 0);
-    renderBlocks(1);
-    session.Host().Log().Clear();
-  }
+      plug().seqStop();
+      plug().seqStopRecord();
+      setParam(Quavermill::kNoteStop, 0);
+      renderBlocks(1);
+      session.Host().Log().Clear();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

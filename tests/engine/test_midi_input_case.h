@@ -67,4 +67,28 @@ inline std::set<int> HeldAfter(const std::vector<MidiEvent>& stream)
   return held;
 }
 
+// The pedals that hold notes (channel * 128 + controller: sustain 64, sostenuto 66, hold 2
+// 69) that a stream of messages leaves down: 64 and above is down; Reset All Controllers
+// lets go of all on its channel.
+inline std::set<int> PedalsHeldAfter(const std::vector<MidiEvent>& stream)
+{
+  std::set<int> held;
+  for (const MidiEvent& e : stream)
+  {
+    const Bytes& b = e.bytes;
+    if (b.size() < 3 || (b[0] >> 4) != 0xB) continue;
+    const int ch = b[0] & 0x0F;
+    if (b[1] == 64 || b[1] == 66 || b[1] == 69)
+    {
+      if (b[2] >= 64)
+        held.insert(ch * 128 + b[1]);
+      else
+        held.erase(ch * 128 + b[1]);
+    }
+    if (b[1] == 121)
+      for (int c : {64, 66, 69}) held.erase(ch * 128 + c);
+  }
+  return held;
+}
+
 }  // namespace midiinput

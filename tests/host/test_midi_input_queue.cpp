@@ -63,6 +63,10 @@ TEST(MidiInputQueueTest, AFullQueueKeepsEveryReleaseInOrderAndDropsTheRest)
     {{0x91, 61, 0}, true},  // note-on of velocity 0
     {{0xB0, 64, 127}, false},  // sustain on
     {{0xB0, 64, 0}, true},  // sustain off
+    {{0xB1, 66, 100}, false},  // sostenuto on
+    {{0xB1, 66, 0}, true},  // sostenuto off
+    {{0xB4, 69, 5}, true},  // hold 2 off (taken as value 0)
+    {{0xB5, 121, 0}, true},  // reset all controllers: every pedal up
     {{0xB0, 1, 5}, false},  // another controller
     {{0xB3, 123, 0}, true},  // all notes off
     {{0xB2, 120, 0}, true},  // all sound off
@@ -77,7 +81,7 @@ TEST(MidiInputQueueTest, AFullQueueKeepsEveryReleaseInOrderAndDropsTheRest)
   got.push_back(bytesOf(m));
   EXPECT_FALSE(q.Push(msgOf({0x90, 65, 100})));
   // Room for all of them: the note follows them.
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 8; ++i)
   {
     ASSERT_TRUE(q.Pop(m));
     got.push_back(bytesOf(m));
@@ -86,8 +90,8 @@ TEST(MidiInputQueueTest, AFullQueueKeepsEveryReleaseInOrderAndDropsTheRest)
   while (q.Pop(m)) got.push_back(bytesOf(m));
 
   std::vector<Bytes> want = first;
-  const std::vector<Bytes> after = {{0x80, 60, 0},  {0x81, 61, 0},  {0xB0, 64, 0},
-                                    {0xB2, 120, 0}, {0xB3, 123, 0}, {0x90, 66, 100}};
+  const std::vector<Bytes> after = {{0x80, 60, 0},  {0x81, 61, 0},  {0xB0, 64, 0},  {0xB1, 66, 0},  {0xB4, 69, 0},
+                                    {0xB2, 120, 0}, {0xB5, 121, 0}, {0xB3, 123, 0}, {0x90, 66, 100}};
   want.insert(want.end(), after.begin(), after.end());
   EXPECT_EQ(got, want);
   EXPECT_EQ(q.Size(), 0u);

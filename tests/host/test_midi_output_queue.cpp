@@ -79,8 +79,8 @@ TEST(MidiOutputQueueTest, PastItsCapacityOnlyReleasesAreKeptAndNothingOvertakesT
     ASSERT_TRUE(push(want.back()));
   }
 
-  // Full: a note-on, a sustain pedal down and a SysEx are dropped; a note-off, a sustain
-  // pedal up and an all-notes-off are kept.
+  // Full: a note-on, a sustain pedal down and a SysEx are dropped; a note-off, the pedals
+  // up, a reset of all controllers and an all-notes-off are kept.
   const struct
   {
     Bytes msg;
@@ -88,16 +88,18 @@ TEST(MidiOutputQueueTest, PastItsCapacityOnlyReleasesAreKeptAndNothingOvertakesT
   } cases[] = {
     {{0x91, 1, 100}, false},        {{0x80, 5, 0}, true},   {{0xB3, 64, 127}, false}, {{0xB3, 64, 0}, true},
     {{0xF0, 0x7D, 1, 0xF7}, false}, {{0xB5, 123, 0}, true}, {{0x92, 7, 0}, true},     {{0xE0, 0, 64}, false},
+    {{0xB6, 69, 10}, true},         {{0xB6, 121, 0}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(push(c.msg), c.kept) << (int)c.msg[0] << " " << (int)c.msg[1];
 
   // The port takes ten; a note then goes in behind the kept releases, in the order they
-  // are kept: note-offs by channel and key, sustain off, all notes off.
+  // are kept: note-offs by channel and key, pedals up, reset all controllers, all notes off.
   std::vector<Bytes> got;
   ASSERT_EQ(DrainInto(q, 10, got), 10);
   const Bytes later = {0x93, 9, 100};
   ASSERT_TRUE(push(later));
-  want.insert(want.end(), {{0x80, 5, 0}, {0x82, 7, 0}, {0xB3, 64, 0}, {0xB5, 123, 0}, later});
+  want.insert(want.end(),
+              {{0x80, 5, 0}, {0x82, 7, 0}, {0xB3, 64, 0}, {0xB6, 69, 0}, {0xB6, 121, 0}, {0xB5, 123, 0}, later});
   while (DrainInto(q, 7, got) > 0)
   {}
   EXPECT_TRUE(q.Empty());

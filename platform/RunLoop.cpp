@@ -22,8 +22,12 @@ struct Timer
 {
   RunLoop::TimerId id = 0;
   unsigned interval = 1;
+  gint priority = G_PRIORITY_DEFAULT;
   RunLoop::Callback callback;
 };
+
+// GDK's own painting priority (GDK_PRIORITY_REDRAW): after input events and default work.
+constexpr gint kDrawingPriority = G_PRIORITY_HIGH_IDLE + 20;
 
 // Live timers by id, each with the GSource currently driving it (we hold a reference).
 struct TimerEntry
@@ -104,6 +108,7 @@ GSource* NewRepeatingSource(unsigned intervalMs)
 GSource* AttachRepeating(const std::shared_ptr<Timer>& timer)
 {
   GSource* src = NewRepeatingSource(timer->interval);
+  g_source_set_priority(src, timer->priority);
   g_source_set_callback(src, FireRepeating, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
   g_source_attach(src, nullptr);
   return src;  // the caller keeps the reference from g_source_new
@@ -218,12 +223,13 @@ gboolean QuitMainLoop(gpointer loop)
   return G_SOURCE_REMOVE;
 }
 
-RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs)
+RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs, Priority priority)
 {
   if (!callback) return 0;
   auto timer = std::make_shared<Timer>();
   timer->id = g_nextTimerId.fetch_add(1);
   timer->interval = intervalMs == 0 ? 1 : intervalMs;
+  timer->priority = priority == Priority::kDrawing ? kDrawingPriority : G_PRIORITY_DEFAULT;
   timer->callback = std::move(callback);
   std::lock_guard<std::mutex> lock(TimerMutex());
   TimerEntry entry;
@@ -235,6 +241,7 @@ RunLoop::TimerId RunLoop::AddTimer(unsigned intervalMs, Callback callback, int f
   else
   {
     GSource* src = g_timeout_source_new(static_cast<guint>(firstDelayMs));
+    g_source_set_priority(src, timer->priority);
     g_source_set_callback(src, FireFirst, new std::shared_ptr<Timer>(timer), DeleteTimerRef);
     entry.source = src;
     // Registered before attaching so that the first firing finds its entry.

@@ -22,6 +22,16 @@ public:
   using TimerId = unsigned long;
   using Callback = std::function<void()>;
 
+  // Which ready work a timer waits for. kDefault runs beside input events, posted calls and
+  // the other timers; kDrawing, for drawing, runs once none of those is ready, as the
+  // desktop's own painting does, so that input never waits for a frame that is slow to
+  // draw and always wanted.
+  enum class Priority
+  {
+    kDefault,
+    kDrawing,
+  };
+
   // Adds a repeating timer that calls callback every intervalMs milliseconds (an interval
   // of 0 is taken as 1 ms). The first call comes after firstDelayMs milliseconds; a
   // negative firstDelayMs means one interval, 0 means as soon as the loop runs.
@@ -29,7 +39,8 @@ public:
   // fires on the multiples of its interval on the monotonic clock, and one of 100 ms or
   // more on a multiple of 20 ms, less than 20 ms after its time.
   // Returns the timer's id, or 0 when the callback is empty.
-  static TimerId AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs = -1);
+  static TimerId AddTimer(unsigned intervalMs, Callback callback, int firstDelayMs = -1,
+                          Priority priority = Priority::kDefault);
 
   // Stops and removes a timer; its callback is destroyed once it is no longer running.
   // A timer may remove itself from inside its callback. Returns false for an id that

@@ -53,7 +53,11 @@ unsigned ICanvasView::FrameIntervalMs() const { return (unsigned)std::max(1, 100
 void ICanvasView::StartTimer(unsigned intervalMs)
 {
   if (mTimer) platform::RunLoop::RemoveTimer(mTimer);
-  mTimer = platform::RunLoop::AddTimer(intervalMs, [this] { Tick(); });
+  // Drawn once no input waits: while every frame is wanted and slow to draw (the whole editor
+  // after each MIDI program change on a loaded machine), a key still takes effect at once
+  // instead of one frame later per input event.
+  mTimer = platform::RunLoop::AddTimer(
+    intervalMs, [this] { Tick(); }, -1, platform::RunLoop::Priority::kDrawing);
 }
 
 void ICanvasView::Tick()

@@ -10,6 +10,7 @@
 #include "IDeck/IDeckParameter.h"
 #include "canvas_fixture.h"
 #include "common/alloc_counter.h"
+#include "common/busy_main_loop.h"
 #include "common/sanitizer.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
@@ -178,6 +179,23 @@ TEST_F(LinuxCanvas, AnIdleEditorTicksRarelyAndWakesOnTheFirstChange)
   ASSERT_TRUE(platform::RunUntil([&] { return View()->IsIdle(); }, 20000));
   Send(platform::Event::Type::MouseMoved, 5, 5);
   EXPECT_FALSE(View()->IsIdle());
+}
+
+// A frame waits while other work is ready: a dirty editor draws nothing while posted calls
+// keep the main loop busy (as input events do), so that a frame slow to draw never holds
+// input back; then it draws.
+TEST_F(LinuxCanvas, FramesWaitWhileOtherWorkIsReady)
+{
+  Open();
+  ASSERT_TRUE(WaitForFrame());
+  const int frames = View()->FramesDrawn();
+  {
+    const BusyMainLoop busy(std::chrono::milliseconds(300));
+    plug.GetUI()->GetControlWithTag(1)->SetDirty(false);
+    while (busy.Running()) platform::RunLoop::RunPending(1);
+    EXPECT_EQ(View()->FramesDrawn(), frames) << "drawn while other work was ready";
+  }
+  EXPECT_TRUE(platform::RunUntil([&] { return View()->FramesDrawn() > frames; }, 10000));
 }
 
 TEST_F(LinuxCanvas, DraggingAControlSendsItsParameterAndRedraws)

@@ -48,7 +48,7 @@ answer_errors() {  # count shot-name
     import -silent -window "$box" "$shots/$2-$n.png"
     xdotool key Return
     i=0
-    while xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$box"; do
+    while app_windows | grep -qx "$box"; do
       [ $i -ge 600 ] && fail "the box $2-$n is still shown 30 s after Return"
       sleep 0.05
       i=$((i + 1))
@@ -63,7 +63,7 @@ load_bank_refused() {  # path
   before=$(shown_windows)
   options_item 5
   wait_shown "$before" 30 -gt
-  chooser=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x "$main" | tail -n 1)
+  chooser=$(app_windows | grep -v -x "$main" | tail -n 1)
   focus "$chooser"
   xdotool key ctrl+l ctrl+a
   xdotool type --delay 20 "$1"
@@ -71,7 +71,7 @@ load_bank_refused() {  # path
   for try in 1 2 3; do
     xdotool key Return
     for ((i = 0; i < 200; i++)); do
-      xdotool search --all --onlyvisible --pid "$app_pid" --name '^Error$' >/dev/null 2>&1 && return 0
+      [ -n "$(app_windows --all --name '^Error$')" ] && return 0
       sleep 0.05
     done
   done
@@ -225,7 +225,7 @@ damage_test() {
   said_once "Error: The settings file \"$ini\" was damaged: 1 line cannot be read (line 5). It has been saved with what could be read; the file as it was is kept as \"$ini.damaged\"." \
     "the save of the damaged quavermill.ini"
   # Told once: no box comes again.
-  ! xdotool search --all --onlyvisible --pid "$app_pid" --name '^Error$' >/dev/null 2>&1 ||
+  [ -z "$(app_windows --all --name '^Error$')" ] ||
     fail "a damage was told again"
   quit_app TERM
   client 90 gone 60 || fail "ports left"

@@ -37,7 +37,8 @@ stop_listening() {
   listen_pid=""
 }
 
-note_count() { wc -l <"$notes_file"; }
+# 0 while the file is not there.
+note_count() { cat "$notes_file" 2>/dev/null | wc -l; }
 
 # Waits until at least $1 notes have arrived in all.
 wait_notes() {  # count timeout-seconds

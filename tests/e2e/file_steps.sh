@@ -20,7 +20,7 @@
 window_prop() { xprop -id "$1" "$2" 2>/dev/null; }
 
 # The shown windows of the application, one id a line, sorted.
-window_ids() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort; }
+window_ids() { app_windows | sort; }
 
 # Waits for a window of the application that is not among the ids $1, titled $2; prints its id.
 new_window() {  # before-ids title timeout-seconds

@@ -25,13 +25,30 @@ start_display() {  # [WIDTHxHEIGHT]
   export GDK_BACKEND=x11 GDK_SCALE=1 GTK_THEME=Adwaita NO_AT_BRIDGE=1
 }
 
+# The application's shown X windows, one id a line, in xdotool's order; the arguments narrow
+# the search (--all --name "^TITLE$"). xdotool's search stops at an X error and lists nothing
+# when a window goes away while it walks the window tree (a menu or a dialog closing): read
+# as a count, that was no window shown, and a wait for a window to go ended at once. Such a
+# search, whose output then says more than window ids, is made again.
+app_windows() {  # [xdotool-search-options...]
+  local out try
+  for try in $(seq 100); do
+    out=$(xdotool search --onlyvisible --pid "$app_pid" "$@" 2>&1)
+    if [[ "$out" =~ ^[0-9[:space:]]*$ ]]; then
+      [ -z "$out" ] || echo "$out"
+      return 0
+    fi
+  done
+  fail "cannot list the application's windows: $(head -n 3 <<<"$out")"
+}
+
 # The id of the application's shown window titled exactly $1 (other than window $3).
 window_of() {  # title timeout-seconds [other-than]
   local i=0 id=""
   while [ -z "$id" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for window '$1'"
     [ $i -ge $(($2 * 20)) ] && fail "no window '$1' within $2 s"
-    id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | grep -v -x "${3:-none}" | head -n 1)
+    id=$(app_windows --all --name "^$1\$" | grep -v -x "${3:-none}" | head -n 1)
     [ -n "$id" ] || { sleep 0.05; i=$((i + 1)); }
   done
   echo "$id"
@@ -40,7 +57,7 @@ window_of() {  # title timeout-seconds [other-than]
 # Waits until no shown window of the application is titled $1.
 window_gone() {  # title timeout-seconds
   local i=0
-  while xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" >/dev/null 2>&1; do
+  while [ -n "$(app_windows --all --name "^$1\$")" ]; do
     [ $i -ge $(($2 * 20)) ] && fail "window '$1' still shown after $2 s"
     sleep 0.05
     i=$((i + 1))
@@ -48,7 +65,7 @@ window_gone() {  # title timeout-seconds
 }
 
 # The number of shown X windows of the application (a pop-up menu adds some).
-shown_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+shown_windows() { app_windows | wc -l; }
 
 # Waits until the application shows more X windows than $1 (a pop-up opened), or exactly
 # $1 with "-eq" (it closed again).

@@ -79,12 +79,12 @@ menu_at() {  # button x y keys...
   shift 3
   focus "$main"
   before=$(shown_windows)
-  ids=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort)
+  ids=$(app_windows | sort)
   xdotool mousemove --window "$main" "$px" "$py" click "$button"
   wait_shown "$before" 30 -gt
-  ids=$(comm -13 <(echo "$ids") <(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort))
+  ids=$(comm -13 <(echo "$ids") <(app_windows | sort))
   xdotool key "$@"
-  while [ -n "$(comm -12 <(echo "$ids") <(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort))" ]; do
+  while [ -n "$(comm -12 <(echo "$ids") <(app_windows | sort))" ]; do
     [ $i -ge 600 ] && fail "the menu is still shown 30 s after $*"
     sleep 0.05
     i=$((i + 1))
@@ -108,7 +108,7 @@ options_item() { menu_at 1 320 130 $(printf 'Down %.0s' $(seq "$1")) Return; }
 # The file chooser the last command opened: the path typed into its location, then Return.
 choose_file() {  # path
   local before=$1 path=$2 chooser
-  chooser=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x "$main" | tail -n 1)
+  chooser=$(app_windows | grep -v -x "$main" | tail -n 1)
   [ -n "$chooser" ] || fail "no file chooser"
   focus "$chooser"
   xdotool key ctrl+l ctrl+a
@@ -282,7 +282,7 @@ menu_test() {
   # The window follows the editor's new size when the window system has placed it.
   local dragged i=0
   dragged=$(window_size)
-  while [ "${dragged%x*}" -le 663 ]; do
+  until [ "${dragged%x*}" -gt 663 ] 2>/dev/null; do
     [ $i -ge 200 ] && fail "the corner handle did not enlarge the window: $dragged"
     sleep 0.05
     i=$((i + 1))
@@ -344,12 +344,13 @@ menu_test() {
   options_item 9
   answer_box "Unselect Startup Bank" unselect-startup-bank
   i=0
-  while grep -q '^File=' "$ini"; do
+  # An unreadable file is no answer (grep's count is then empty).
+  while [ "$(grep -c '^File=' "$ini" 2>/dev/null)" != 0 ]; do
     [ $i -ge 600 ] && fail "the start-up bank was not unselected: $(cat "$ini")"
     sleep 0.05
     i=$((i + 1))
   done
-  ! xdotool search --all --onlyvisible --pid "$app_pid" --name '^Error$' >/dev/null 2>&1 ||
+  [ -z "$(app_windows --all --name '^Error$')" ] ||
     fail "the damaged start-up bank was told again"
   echo "the damaged start-up bank was told once and unselected from the menu"
   quit_app TERM

@@ -43,7 +43,7 @@ move_window_to() {  # y
 }
 
 # The application's shown windows now, sorted.
-shown_ids() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort; }
+shown_ids() { app_windows | sort; }
 
 # Presses the mouse button at the window's point (x, y) and waits for the menu it opens:
 # sets menu_id and the menu's geometry (menu_x, menu_y, menu_w, menu_h).

@@ -98,7 +98,7 @@ ask_by_keys() {  # keys...
 # the application has written the file and ended.
 save_in_chooser() {  # path
   local chooser try i
-  chooser=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x "$main" | tail -n 1)
+  chooser=$(app_windows | grep -v -x "$main" | tail -n 1)
   [ -n "$chooser" ] || fail "no file chooser after Save"
   focus "$chooser"
   xdotool key ctrl+l ctrl+a

@@ -183,7 +183,7 @@ program_changes() {
   take "$work/before.png" "${display_rects[@]}"
   options_item 2
   wait_shown "$before" 30 -gt
-  focus "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x "$main" | tail -n 1)"
+  focus "$(app_windows | grep -v -x "$main" | tail -n 1)"
   xdotool key Return
   wait_shown "$before" 30 -eq
   expect_display "Initialize Program" "00-Init"

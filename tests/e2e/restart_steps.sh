@@ -61,8 +61,8 @@ restart_rounds() {  # count limit-ms [keep-going]
   restarts_back=0
   restarts_worst_ms=0
   restarts_lost=0
-  running=$(grep -c "Audio running" "$work/app$run.out")
-  stopped=$(grep -c "Audio stopped" "$work/app$run.out")
+  running=$(lines_in "$work/app$run.out" "Audio running")
+  stopped=$(lines_in "$work/app$run.out" "Audio stopped")
   for i in $(seq 1 "$1"); do
     sig=TERM
     [ $((i % 2)) -eq 0 ] && sig=KILL
@@ -111,7 +111,7 @@ sudden_deaths() {  # count
     deaths_lived=$i
     echo "death $i ($sig after $ms ms): the application lives on"
   done
-  running=$(grep -c "Audio running" "$work/app$run.out")
+  running=$(lines_in "$work/app$run.out" "Audio running")
   start_jack
   start_peer
   ports_back 60 || fail "the ports did not come back after $1 sudden deaths"

@@ -230,6 +230,17 @@ start_app() {
   app_pid=$!
 }
 
+# How many lines of file $1 grep matches with the other arguments (its options and the
+# pattern): 0 while the file is not there. The application's output file is made by its
+# start in the background, which may not have come yet: an empty count failed the test of a
+# wait, which then ended as if the line had come.
+lines_in() {  # file grep-arguments...
+  local file=$1 n
+  shift
+  n=$(grep -c "$@" "$file" 2>/dev/null)
+  echo "${n:-0}"
+}
+
 # Waits until the application has printed count lines matching the pattern (one when no
 # count is given); fails when it ends first or the time runs out.
 wait_line() {  # pattern timeout-seconds [count]
@@ -238,7 +249,7 @@ wait_line() {  # pattern timeout-seconds [count]
 # The same, false when the time runs out.
 saw_line() {  # pattern timeout-seconds [count]
   local i=0 want=${3:-1}
-  while [ "$(grep -c "$1" "$work/app$run.out" 2>/dev/null)" -lt "$want" ]; do
+  while [ "$(lines_in "$work/app$run.out" -e "$1")" -lt "$want" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended while waiting for '$1'"
     [ $i -ge $(($2 * 20)) ] && return 1
     sleep 0.05

@@ -43,7 +43,7 @@ start_app_without_sound() {
 }
 
 # The number of the application's shown windows titled $1.
-count_windows() { xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null | wc -l; }
+count_windows() { app_windows --all --name "^$1\$" | wc -l; }
 
 # Fails unless the application's terminal holds the no-server line exactly $1 times.
 expect_error_lines() {  # count
@@ -258,7 +258,7 @@ stalled_server_test() {
   kill -CONT "$jack_pid"
   client 90 wait-ports 60 || fail "ports once the server went on"
 
-  running=$(grep -c "Audio running" "$work/app$run.out")
+  running=$(lines_in "$work/app$run.out" "Audio running")
   open_preferences
   kill -STOP "$jack_pid"
   pick_next "$prefs" 105 61   # driver: JACK -> PulseAudio

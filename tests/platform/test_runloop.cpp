@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/busy_main_loop.h"
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -36,9 +38,10 @@ protected:
     EXPECT_FALSE(mTimedOut) << "the loop had to be ended by the guard";
     EXPECT_EQ(RunLoop::NestedDepth(), 0);
   }
-  RunLoop::TimerId Add(unsigned ms, RunLoop::Callback cb, int first = -1)
+  RunLoop::TimerId Add(unsigned ms, RunLoop::Callback cb, int first = -1,
+                       RunLoop::Priority priority = RunLoop::Priority::kDefault)
   {
-    RunLoop::TimerId id = RunLoop::AddTimer(ms, std::move(cb), first);
+    RunLoop::TimerId id = RunLoop::AddTimer(ms, std::move(cb), first, priority);
     mTimers.push_back(id);
     return id;
   }
@@ -216,6 +219,30 @@ TEST_F(RunLoopTest, TimersDueTogetherShareTheLoopsWakes)
   // before k intervals (one late firing may still be followed by a shorter gap).
   for (size_t k = 0; k < longFirings.size(); ++k)
     EXPECT_GE(longFirings[k] - start, std::chrono::milliseconds(250 * (k + 1))) << "firing " << k;
+}
+
+// A drawing timer runs once no other work is ready: while posted calls keep the loop busy
+// (as input events do), a due drawing timer waits, though a default timer beside them fires;
+// then it runs. Its first firing (a delay of its own) and its repeats both wait so.
+TEST_F(RunLoopTest, ADrawingTimerWaitsWhileOtherWorkIsReady)
+{
+  using std::chrono::milliseconds;
+  auto busy = std::make_unique<qmtest::BusyMainLoop>(milliseconds(200));
+  int drawn = 0, drawnWhileBusy = 0, defaultWhileBusy = 0;
+  Add(1, [&] { defaultWhileBusy += busy->Running(); });
+  Add(
+    1,
+    [&] {
+      drawnWhileBusy += busy->Running();
+      if (++drawn < 2)
+        busy = std::make_unique<qmtest::BusyMainLoop>(milliseconds(200));
+      else
+        RunLoop::Quit();
+    },
+    0, RunLoop::Priority::kDrawing);
+  RunLoop::Run();
+  EXPECT_EQ(drawnWhileBusy, 0) << drawn << " firings";
+  EXPECT_GT(defaultWhileBusy, 0);
 }
 
 TEST_F(RunLoopTest, TimerRemovingItselfStopsAndReleasesItsCallback)

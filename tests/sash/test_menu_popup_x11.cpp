@@ -9,10 +9,10 @@
 // Skipped without a display.
 #include "KIT/sash/sash-menu.h"
 #include "KIT/sash/sash-misc.h"
+#include "common/busy_main_loop.h"
 #include "common/x11_window.h"
 #include "input_script.h"
 #include "platform/Menu.h"
-#include "platform/RunLoop.h"
 #include "platform/Testing.h"
 #include "platform/Window.h"
 #include "wnd_fixture.h"
@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,41 +224,6 @@ TEST(SashPopUpMenuX11, RealClicksAndKeysChooseOrDismiss)
   EXPECT_EQ(down, SASH_MakePointParam(30, 20));
 }
 
-// Work that keeps the main loop's default priority busy, as wake-ups from processing do when
-// they come faster than the main thread takes them (a MIDI program change every period on a
-// loaded machine): each call posts the next, until the object goes or the time runs out.
-class BusyMainLoop
-{
-public:
-  explicit BusyMainLoop(std::chrono::seconds limit) : mState(std::make_shared<State>())
-  {
-    mState->until = std::chrono::steady_clock::now() + limit;
-    Step(mState);
-  }
-  ~BusyMainLoop() { mState->on = false; }
-  BusyMainLoop(const BusyMainLoop&) = delete;
-  BusyMainLoop& operator=(const BusyMainLoop&) = delete;
-  bool Running() const { return mState->on; }
-
-private:
-  struct State
-  {
-    bool on = true;
-    std::chrono::steady_clock::time_point until;
-  };
-  static void Step(const std::shared_ptr<State>& s)
-  {
-    if (!s->on) return;
-    if (std::chrono::steady_clock::now() >= s->until)
-    {
-      s->on = false;
-      return;
-    }
-    platform::RunLoop::Post([s] { Step(s); });
-  }
-  std::shared_ptr<State> mState;
-};
-
 // A choice returns at once though the main loop never runs out of work: the command chosen
 // does not wait for the loop to go idle (a click meanwhile would open the menu again
 // without it).
@@ -271,7 +235,7 @@ TEST(SashPopUpMenuX11, AChoiceReturnsWhileTheMainLoopIsKeptBusy)
   const std::string xid = t.ShowFocused();
   ASSERT_FALSE(xid.empty());
   t.flags = TPM_RETURNCMD;
-  const BusyMainLoop busy(std::chrono::seconds(60));
+  const qmtest::BusyMainLoop busy(std::chrono::seconds(60));
   Script script({WhenOpen(Keys("Down Return"))}, false);
   ASSERT_TRUE(qmtest::XTest("mousemove --window " + xid + " 40 50 click 3"));
   ASSERT_TRUE(qmtest::WaitFor([&] { return !t.results.empty(); }, 90000));

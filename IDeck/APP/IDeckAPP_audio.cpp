@@ -59,11 +59,10 @@ unsigned DeviceCount(RtAudio* dac)
   return Guarded<RtAudioError>([&] { return dac->getDeviceCount(); }, 0u);
 }
 
-// The audio library's driver for a settings' driver number other than JACK (which the
-// host's own client serves); automatic takes PulseAudio when its server answers (lists a
-// device), else ALSA. The device count of the driver chosen that way is kept in count
-// (else -1), so it is not asked twice.
-std::unique_ptr<RtAudio> MakeDriverForType(int type, int& count)
+}  // namespace
+
+// Automatic takes PulseAudio when its server answers (lists a device), else ALSA.
+std::unique_ptr<RtAudio> IDeckAPPHost::MakeLibraryDriver(int type, int& count)
 {
   count = -1;
   if (type == IDeckAPPHost::kDriverALSA) return MakeDriver(RtAudio::LINUX_ALSA);
@@ -77,8 +76,6 @@ std::unique_ptr<RtAudio> MakeDriverForType(int type, int& count)
   }
   return MakeDriver(RtAudio::LINUX_ALSA);
 }
-
-}  // namespace
 
 void ApplyFades(double* buffer, int channels, int frames, bool fadeOut)
 {
@@ -148,7 +145,7 @@ bool IDeckAPPHost::TryToChangeAudioDriverType()
   }
   if (wasOnJack) DropJackAudioPorts();
   ReleaseJackIfUnused();
-  mDAC = MakeDriverForType(type, mKnownDeviceCount);
+  mDAC = MakeLibraryDriver(type, mKnownDeviceCount);
   return mDAC != nullptr;
 }
 
@@ -294,28 +291,32 @@ IDeckAPPHost::AudioStart IDeckAPPHost::StartAudio()
     output = -1;
 
   // A missing device falls back to the default one. That is stored, but not when the host
-  // tries the stream again by itself: the chosen device is then awaited, and connected once
-  // it is back (ConnectReturnedDevices).
-  const bool keepChoice = mRetrying;
+  // tries the stream again by itself, nor for a device awaited since: the chosen device is
+  // then awaited, and connected once it is back (ConnectReturnedDevices).
   // The plug-in takes no input here, so a missing input device does not stop the stream.
   const bool needInput = mPlug && mPlug->NChannels(kInput) > 0;
   bool reset = false;
-  mAwaitAudio = false;
   const auto fallBack = [&](int& device, int defaultDevice, const std::vector<uint32_t>& listed, KIT_String& name,
-                            bool needed) {
-    if (device != -1 || defaultDevice < 0) return;
-    device = defaultDevice;
-    if (keepChoice)
+                            std::string& awaited) {
+    if (device != -1)
     {
-      mAwaitAudio = mAwaitAudio || needed;
+      awaited.clear();
       return;
     }
+    if (defaultDevice < 0) return;
+    device = defaultDevice;
+    if (mRetrying || (!awaited.empty() && awaited == name.Get()))
+    {
+      awaited = name.Get();
+      mAwaitSeen = UINT64_MAX;  // the first look comes at once
+      return;
+    }
+    awaited.clear();
     reset = true;
     if (!listed.empty()) name = GetAudioDeviceName(device);
   };
-  fallBack(input, mDefaultInputDevice, mInputDevIndices, mState.mAudioInDev, needInput);
-  fallBack(output, mDefaultOutputDevice, mOutputDevIndices, mState.mAudioOutDev, true);
-  if (mAwaitAudio) mAwaitSeen = UINT64_MAX;  // the first look comes at once
+  fallBack(input, mDefaultInputDevice, mInputDevIndices, mState.mAudioInDev, mAwaited.audio[kInput]);
+  fallBack(output, mDefaultOutputDevice, mOutputDevIndices, mState.mAudioOutDev, mAwaited.audio[kOutput]);
 
   if (reset) UpdateINI();
   if (output < 0 || (needInput && input < 0))
@@ -369,7 +370,7 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
   {
     const bool kept = early && ConnectEarlyJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut);
     if (!kept && !InitJackStream(inputDevice, outputDevice, sampleRate, nIn, nOut)) return false;
-    StreamOpened();
+    StreamOpened(inputDevice, outputDevice);
     return true;
   }
 
@@ -411,13 +412,17 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
     return false;
   }
 
-  StreamOpened();
+  StreamOpened(inputDevice, outputDevice);
   return true;
 }
 
-void IDeckAPPHost::StreamOpened()
+void IDeckAPPHost::StreamOpened(unsigned inputDevice, unsigned outputDevice)
 {
   mActiveState = mState;
+  // A chosen device that is awaited does not play: the one that plays in its place is named,
+  // so that Preferences' OK starts the chosen one once it is back.
+  if (!mAwaited.audio[kInput].empty()) mActiveState.mAudioInDev = GetAudioDeviceName((int)inputDevice);
+  if (!mAwaited.audio[kOutput].empty()) mActiveState.mAudioOutDev = GetAudioDeviceName((int)outputDevice);
   mStreamStarted = true;
   // A later failure is news again; that no sound could start, said before the window was
   // there, is past. A problem with the settings file still is to be shown there.

@@ -182,9 +182,11 @@ bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
   // server answers (MIDI is made anew then).
   if (port == -1 && !MidiPortsKnown(direction)) return false;
   // One the host's own retry does not find is awaited, the choice kept: its client may come
-  // back later than its server.
-  const bool awaited = port == -1 && mRetrying;
-  mAwaitMidi[direction] = awaited;
+  // back later than its server. It stays awaited until another is chosen.
+  std::string& awaitedName = mAwaited.midi[direction];
+  const std::string chosen = name ? name : "";
+  const bool awaited = port == -1 && (mRetrying || (!awaitedName.empty() && awaitedName == chosen));
+  awaitedName = awaited ? chosen : "";
   if (awaited) mAwaitSeen = UINT64_MAX;  // the first look comes at once
   if (port == -1)
   {

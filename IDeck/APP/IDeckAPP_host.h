@@ -200,6 +200,12 @@ public:
   // Closes the stream and makes a new audio driver for the current driver number (an
   // unknown number counts as automatic). True when a driver exists afterwards.
   bool TryToChangeAudioDriverType();
+  // The audio library's driver for a settings' driver number other than JACK (which the
+  // host's own client serves); null when the library cannot make one. The device count of
+  // a driver chosen by counting its devices (the automatic choice) is kept in count, else
+  // -1, so that it is not asked twice. A test host may make a driver of another of the
+  // library's systems, one that runs on the machine, to stand in for ALSA or PulseAudio.
+  virtual std::unique_ptr<RtAudio> MakeLibraryDriver(int type, int& count);
   // Rebuilds the device lists and names and records the default devices; prints them.
   void ProbeAudioIO();
   // The name at position device of the device names, "" outside the list.
@@ -323,11 +329,12 @@ public:
   int GetMIDIPortNumber(ERoute direction, const char* name) const;
   // Closes the direction's port and opens the one named (nothing for "off"). A name that
   // matches no port stores "off" in the settings, unless the ports cannot be known now
-  // (MidiPortsKnown) or the host is trying its stream again by itself (RestartAudio): then
-  // the port stays closed, the choice is kept and the port is awaited
-  // (ConnectReturnedDevices). False when the direction has no MIDI object, when the port is
-  // awaited, or when the library fails to open the port (the port then stays closed and the
-  // stored setting is kept, so a port that is missing for now is tried again next time).
+  // (MidiPortsKnown), or the host is trying its stream again by itself (RestartAudio), or
+  // the port is the one awaited already: then the port stays closed, the choice is kept and
+  // the port is awaited (ConnectReturnedDevices). False when the direction has no MIDI
+  // object, when the port is awaited, or when the library fails to open the port (the port
+  // then stays closed and the stored setting is kept, so a port that is missing for now is
+  // tried again next time).
   bool SelectMIDIDevice(ERoute direction, const char* name);
   // Whether the direction's ports can be listed now: false only for MIDI on JACK while the
   // server does not answer. Then a stored port name is kept rather than turned "off".
@@ -338,9 +345,18 @@ public:
   // A device that the settings choose and that is not there when the host starts its
   // stream again by itself (a JACK server restarted, its other clients not back yet) never
   // changes the choice: the stream plays on the default device meanwhile, a MIDI port stays
-  // closed, and each is connected once it is back. At start-up, and for the user's own
-  // choices, a missing device falls back and the fall-back is stored.
+  // closed, and each is connected once it is back. It stays chosen, through the stream's and
+  // the ports' later starts (Preferences' OK, Apply and Cancel among them), until the user
+  // chooses another. At start-up, and for the user's own choices, a missing device falls
+  // back and the fall-back is stored.
 
+  // The chosen devices awaited, by their names as the settings hold them ("" for none):
+  // the audio input and output, the MIDI input and output (by ERoute).
+  struct AwaitedDevices
+  {
+    std::string audio[2];
+    std::string midi[2];
+  };
   enum class Returned : int
   {
     kNothing,  // nothing awaited came back
@@ -348,11 +364,33 @@ public:
     kStreamRestarted,  // the stream plays on the chosen audio devices (ports too, if any)
     kStreamFailed  // the stream was closed and did not start again: it counts as lost
   };
-  // Whether a chosen device is awaited.
-  bool AwaitsChosenDevices() const { return mAwaitAudio || mAwaitMidi[kInput] || mAwaitMidi[kOutput]; }
+  // Whether a chosen device is awaited that the stream or a MIDI port would use (an audio
+  // input the plug-in takes nothing from is kept, not awaited).
+  bool AwaitsChosenDevices() const;
+  const AwaitedDevices& GetAwaitedDevices() const { return mAwaited; }
+  // Awaits what was awaited at an earlier moment (Preferences' Cancel puts back the
+  // opening's), looked for at the next look.
+  void SetAwaitedDevices(const AwaitedDevices& awaited);
+  // While a chosen device is awaited, lists the devices and the MIDI ports afresh, so that
+  // one that is back is found and shown: on ALSA and PulseAudio nothing else looks for it.
+  void RelistWhileAwaiting();
+  // Whether the stream runs and plays the current settings: the active settings, which name
+  // the devices it plays on, equal them, where a chosen device that is awaited and still
+  // not listed counts as the one that plays in its place (starting again would change
+  // nothing).
+  bool StreamPlaysTheChoices() const;
   // On JACK, once ports or clients came or went since the last look: opens the awaited MIDI
   // ports that are listed again, and starts the stream anew when its chosen devices are.
   Returned ConnectReturnedDevices();
+  // Opens the awaited MIDI ports that are listed now, on either MIDI backend: kMidiConnected
+  // when one opened. A port listed that does not open stays awaited.
+  Returned ConnectReturnedMidi();
+  // On JACK, while a stream plays and once ports or clients came or went since the last
+  // look: connects the ports of the stream's devices that were not there when it started
+  // (a client that registers its second port once it runs), up to the stream's channels, and
+  // lets go of those that went. The stream plays on meanwhile. True when it asked for
+  // other connections.
+  bool ConnectLateDevicePorts();
   // The name of the output device the stream plays on ("" before a stream).
   const char* GetStreamOutputName() const { return mStreamOutDev.Get(); }
 
@@ -465,8 +503,9 @@ protected:
   // when a JACK server ran no cycle for a while (it stalled).
   bool AwaitFadeOut();
 
-  // A stream was opened and started: the active settings are taken, errors are news again.
-  void StreamOpened();
+  // A stream was opened and started on the devices (positions in the enumeration): the
+  // active settings are taken, naming the devices that play, and errors are news again.
+  void StreamOpened(unsigned inputDevice, unsigned outputDevice);
   // RestartAudio's work, while it is marked retrying.
   bool RetryAudio();
 
@@ -482,9 +521,14 @@ protected:
   void DropJackAudioPorts();
   // Lets the client go when neither audio nor MIDI uses it.
   void ReleaseJackIfUnused();
-  // The ports of the chosen devices on the JACK server: capture only when the plug-in has inputs.
-  void JackDevicePorts(unsigned inputDevice, unsigned outputDevice, int nIn, std::vector<std::string>& capture,
-                       std::vector<std::string>& playback) const;
+  // Takes the devices (positions in the enumeration; the input only when the plug-in has
+  // inputs) as the stream's, and lists their ports as StreamDevicePorts does.
+  void ChooseJackDevices(unsigned inputDevice, unsigned outputDevice, int nIn, int nOut,
+                         std::vector<std::string>& capture, std::vector<std::string>& playback);
+  // The ports of the stream's devices on the JACK server now, in order, at most one for
+  // each of nIn and nOut channels (and the client's most): capture only when nIn > 0.
+  void StreamDevicePorts(int nIn, int nOut, std::vector<std::string>& capture,
+                         std::vector<std::string>& playback) const;
   // The stream's buffers and state made for the channels (at most the client's), then its
   // ports set and connected to capture and playback; false (ports dropped) when the server
   // refused them. The stream is not switched on.
@@ -557,10 +601,10 @@ protected:
   // chosen device that is missing is awaited rather than replaced.
   bool mRetrying = false;
   // Chosen devices awaited (see ConnectReturnedDevices), and the server's registration count
-  // at the last look for them.
-  bool mAwaitAudio = false;
-  bool mAwaitMidi[2] = {false, false};
+  // at the last look for them, and at the last look at the stream's device ports.
+  AwaitedDevices mAwaited;
   uint64_t mAwaitSeen = 0;
+  uint64_t mPortsSeen = 0;
   KIT_String mStreamOutDev;
   // An error said before the main window existed, shown on it once it does; the message
   // that no sound could start closes by itself once the sound runs (IDeckAPP_soundnotice.h).
@@ -591,6 +635,11 @@ protected:
   // The stream runs, started at start-up before the devices were listed, and waits for
   // its connections (main thread).
   bool mJackEarlyStream = false;
+  // The stream's devices on JACK (names, capture and playback; "" for none) and the ports of
+  // theirs it asked to be connected to: ports that come later are connected too
+  // (ConnectLateDevicePorts). Main thread.
+  std::string mJackDevices[2];
+  std::vector<std::string> mJackDevicePorts[2];
   // Cycle state (process thread): the running sub-block's first frame, the input held
   // until its sub-block.
   JackClient* mJackCycle = nullptr;

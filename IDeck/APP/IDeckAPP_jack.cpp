@@ -1,6 +1,7 @@
-// The host on JACK: its one JACK client made and let go, the stream opened on it, and the
-// cycle that reads the MIDI input, plays the plug-in in sub-blocks and writes the MIDI
-// output at the frames the plug-in gives its messages.
+// The host on JACK: its one JACK client made and let go, the stream opened on it and kept
+// connected to every port of its devices, and the cycle that reads the MIDI input, plays the
+// plug-in in sub-blocks and writes the MIDI output at the frames the plug-in gives its
+// messages.
 #include <algorithm>
 #include <cstring>
 
@@ -55,12 +56,29 @@ void IDeckAPPHost::ReleaseJackIfUnused()
   if (!mAudioOnJack && !mJackMidiIn && !mJackMidiOut) mJack.reset();
 }
 
-void IDeckAPPHost::JackDevicePorts(unsigned inputDevice, unsigned outputDevice, int nIn,
-                                   std::vector<std::string>& capture, std::vector<std::string>& playback) const
+void IDeckAPPHost::ChooseJackDevices(unsigned inputDevice, unsigned outputDevice, int nIn, int nOut,
+                                     std::vector<std::string>& capture, std::vector<std::string>& playback)
 {
-  playback = mJack->DevicePorts(mDeviceInfos[outputDevice].name, true);
-  capture.clear();
-  if (nIn > 0 && inputDevice < mDeviceInfos.size()) capture = mJack->DevicePorts(mDeviceInfos[inputDevice].name, false);
+  mJackDevices[kOutput] = mDeviceInfos[outputDevice].name;
+  mJackDevices[kInput] = nIn > 0 && inputDevice < mDeviceInfos.size() ? mDeviceInfos[inputDevice].name : "";
+  StreamDevicePorts(nIn, nOut, capture, playback);
+  mJackDevicePorts[kInput] = capture;
+  mJackDevicePorts[kOutput] = playback;
+}
+
+void IDeckAPPHost::StreamDevicePorts(int nIn, int nOut, std::vector<std::string>& capture,
+                                     std::vector<std::string>& playback) const
+{
+  const auto list = [&](ERoute direction, int channels) {
+    std::vector<std::string> ports;
+    const std::string& device = mJackDevices[direction];
+    if (device.empty() || channels <= 0) return ports;
+    ports = mJack->DevicePorts(device, direction == kOutput);
+    ports.resize(std::min(ports.size(), (size_t)std::min(channels, JackClient::kMaxChannels)));
+    return ports;
+  };
+  capture = list(kInput, nIn);
+  playback = list(kOutput, nOut);
 }
 
 bool IDeckAPPHost::OpenJackPorts(unsigned sampleRate, int nIn, int nOut, const std::vector<std::string>& capture,
@@ -84,7 +102,7 @@ bool IDeckAPPHost::InitJackStream(unsigned inputDevice, unsigned outputDevice, u
   JackClient* jack = mJack.get();
   if (!jack || !jack->IsConnected() || outputDevice >= mDeviceInfos.size()) return false;
   std::vector<std::string> capture, playback;
-  JackDevicePorts(inputDevice, outputDevice, nIn, capture, playback);
+  ChooseJackDevices(inputDevice, outputDevice, nIn, nOut, capture, playback);
   if (!OpenJackPorts(sampleRate, nIn, nOut, capture, playback)) return false;
   // The stream state is the cycle's from here on.
   mJackStreamOn.store(true, std::memory_order_release);
@@ -98,6 +116,11 @@ bool IDeckAPPHost::StartJackStreamEarly()
   const unsigned rate = jack->SampleRate();
   if (rate == 0) return false;
   // The ports alone, connected to nothing yet: registering them does not walk the table.
+  for (ERoute direction : {kInput, kOutput})
+  {
+    mJackDevices[direction].clear();
+    mJackDevicePorts[direction].clear();
+  }
   if (!OpenJackPorts(rate, mPlug->NChannels(kInput), mPlug->NChannels(kOutput), {}, {})) return false;
   if (!jack->AudioReady())
   {
@@ -125,7 +148,7 @@ bool IDeckAPPHost::ConnectEarlyJackStream(unsigned inputDevice, unsigned outputD
     return false;
   }
   std::vector<std::string> capture, playback;
-  JackDevicePorts(inputDevice, outputDevice, nIn, capture, playback);
+  ChooseJackDevices(inputDevice, outputDevice, nIn, nOut, capture, playback);
   // The ports are there, so this only connects them; the stream plays on meanwhile.
   if (!jack->SetAudio(mStreamInChannels, mStreamOutChannels, capture, playback, kJackStreamWaitMs))
   {
@@ -133,6 +156,27 @@ bool IDeckAPPHost::ConnectEarlyJackStream(unsigned inputDevice, unsigned outputD
     jack->SetAudio(0, 0, {}, {}, 0);
     return false;
   }
+  return true;
+}
+
+bool IDeckAPPHost::ConnectLateDevicePorts()
+{
+  QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the stream's ports are connected on the main thread");
+  JackClient* jack = mJack.get();
+  if (!mAudioOnJack || !jack || !jack->IsConnected() || !mJackStreamOn.load() || jack->IsBusy()) return false;
+  // The server's table is walked only once a port or client came or went since the last look.
+  const uint64_t seen = jack->Registrations();
+  if (seen == mPortsSeen) return false;
+  mPortsSeen = seen;
+  std::vector<std::string> capture, playback;
+  StreamDevicePorts(mStreamInChannels, mStreamOutChannels, capture, playback);
+  if (capture == mJackDevicePorts[kInput] && playback == mJackDevicePorts[kOutput]) return false;
+  mJackDevicePorts[kInput] = capture;
+  mJackDevicePorts[kOutput] = playback;
+  // Ports connected already stay so. One refused (it went meanwhile) is asked for again at
+  // the next change.
+  if (!jack->SetAudio(mStreamInChannels, mStreamOutChannels, capture, playback, kJackStreamWaitMs))
+    for (std::vector<std::string>& ports : mJackDevicePorts) ports.clear();
   return true;
 }
 

@@ -152,8 +152,9 @@ public:
   // Writes one message to the MIDI output at frame (0 .. frames - 1; an earlier frame than
   // the last one written is moved up to it). What the port's buffer has no room for waits,
   // in order, and goes out first in the next cycles; while anything waits, later messages
-  // wait behind it. Only past tens of thousands waiting is a message dropped, and never a
-  // release. False when the port is closed or the message was dropped.
+  // wait behind it. A short message is dropped only past tens of thousands waiting, and a
+  // release never; a SysEx message past 256 SysEx messages waiting. False when the port is
+  // closed or the message was dropped.
   bool WriteMidi(uint32_t frame, const uint8_t* bytes, size_t size);
 
   // --- Any thread but the process thread ---

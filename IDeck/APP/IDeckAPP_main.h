@@ -42,10 +42,11 @@ POINT MainWindowFrameExtra(HWND hwnd);
 // there has closed the stream, the devices are the dialog's and nothing is tried. True
 // when a stream runs.
 bool RestartAudioAsApplied(IDeckAPPHost& host);
-// The host's connection of chosen devices that a restart found missing and that are back
-// (ConnectReturnedDevices), from the stream's watch; nothing while Preferences is open,
-// whose choices are the user's.
-IDeckAPPHost::Returned ConnectReturnedDevicesUnlessEditing(IDeckAPPHost& host);
+// The stream's watch over its devices: connects the chosen devices that a restart found
+// missing and that are back (ConnectReturnedDevices; not while Preferences is open, whose
+// choices are the user's), and the ports of the stream's devices that came after it started
+// (ConnectLateDevicePorts). What ConnectReturnedDevices did.
+IDeckAPPHost::Returned WatchChosenDevices(IDeckAPPHost& host);
 // Tries the stream again, as after a start without sound: in 1 s, then every 2 s until it
 // runs. What the host says about a server that does not answer ("the sound then starts by
 // itself") holds wherever it is said.

@@ -4,8 +4,10 @@
 // the stream when the settings differ from the running stream's, Apply always, Cancel (and
 // a quit that ends the dialog) restores what was chosen when the dialog opened; while it is
 // open the host's own retries start the applied settings and fill the lists again (after a
-// list that is open has closed). Called by the main window's Preferences command
-// (IDeckAPP_mainwnd.cpp) and the restart timer (IDeckAPP_main.cpp). Main thread only.
+// list that is open has closed). A chosen device that the host awaits after a restart is
+// shown as the choice, marked as not connected, and stays chosen until the user picks
+// another. Called by the main window's Preferences command (IDeckAPP_mainwnd.cpp) and the
+// stream's timers (IDeckAPP_main.cpp). Main thread only.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +34,24 @@ namespace {
 constexpr const char* kDriverNames[IDeckAPPHost::kNumAudioDrivers] = {"Automatic", "JACK", "PulseAudio", "ALSA"};
 
 constexpr int kMidiChannels = 16;
+
+// What the dialog keeps while it is open: the settings file as it was at the opening, which
+// Cancel puts back; the devices awaited then, whose entries stay in the lists for the user
+// to pick again and which Cancel awaits again; the settings the stream was last started
+// with (those at the opening, then each Apply's), which the host's own retries use rather
+// than those being edited; and whether a driver picked since then closed the stream.
+struct Opening
+{
+  std::string ini;
+  IDeckAPPHost::AwaitedDevices awaited;
+  IDeckAPPHost::AppState applied;
+  bool streamClosed = false;
+};
+Opening gOpening;
+
+// The entry of a chosen device that is awaited: its name and this, with the item data below.
+constexpr const char* kAwaitedSuffix = " (not connected)";
+constexpr LPARAM kAwaitedEntry = 1;
 
 LRESULT Combo(HWND dlg, int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 {
@@ -80,18 +100,57 @@ void FillChannelPair(HWND dlg, int leftId, int rightId, unsigned n, int left, in
   SelectIndex(dlg, rightId, right - 1);
 }
 
-// Fills a device list with the names of the devices, selecting the last one named name
-// (the first entry when none is).
-void FillDeviceList(HWND dlg, int id, const std::vector<uint32_t>& devices, const IDeckAPPHost& host, const char* name)
+// Adds the entry of an awaited device or port that is not listed: its name, marked as not
+// connected. Its position, -1 when none is awaited or it is listed.
+int AddAwaitedEntry(HWND dlg, int id, const std::string& awaited)
 {
-  int select = 0;
+  if (awaited.empty() || Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)awaited.c_str()) >= 0) return -1;
+  const int at = AddString(dlg, id, (awaited + kAwaitedSuffix).c_str());
+  Combo(dlg, id, CB_SETITEMDATA, (WPARAM)at, kAwaitedEntry);
+  return at;
+}
+
+// Whether the selected entry is an awaited one's.
+bool AwaitedSelected(HWND dlg, int id)
+{
+  const int sel = SelectedIndex(dlg, id);
+  return sel >= 0 && Combo(dlg, id, CB_GETITEMDATA, (WPARAM)sel) == kAwaitedEntry;
+}
+
+// The name the selected entry stands for: an awaited one's entry stands for its name alone.
+std::string ChosenName(HWND dlg, int id)
+{
+  std::string text = SelectedText(dlg, id);
+  const size_t mark = strlen(kAwaitedSuffix);
+  if (AwaitedSelected(dlg, id) && text.size() >= mark) text.resize(text.size() - mark);
+  return text;
+}
+
+// A pick of an awaited one's entry: it is awaited again (a pick or an Apply since may have
+// ended that), so that it stays the choice while it is not there.
+void AwaitAgain(IDeckAPPHost& host, bool midi, ERoute direction, const std::string& name)
+{
+  IDeckAPPHost::AwaitedDevices awaited = host.GetAwaitedDevices();
+  (midi ? awaited.midi : awaited.audio)[direction] = name;
+  host.SetAwaitedDevices(awaited);
+}
+
+// Fills a device list with the names of the devices, selecting the last one named name
+// (the first entry when none is). The device awaited when the dialog opened gets an entry
+// of its own after them while it is not listed, selected when it is the one named.
+void FillDeviceList(HWND dlg, int id, const std::vector<uint32_t>& devices, const IDeckAPPHost& host, const char* name,
+                    const std::string& awaited)
+{
+  int select = -1;
   for (size_t i = 0; i < devices.size(); ++i)
   {
     const KIT_String devName = host.GetAudioDeviceName((int)devices[i]);
     AddString(dlg, id, devName.Get());
     if (!strcmp(devName.Get(), name)) select = (int)i;
   }
-  SelectIndex(dlg, id, select);
+  const int awaitedAt = AddAwaitedEntry(dlg, id, awaited);
+  if (select < 0 && awaitedAt >= 0 && awaited == name) select = awaitedAt;
+  SelectIndex(dlg, id, std::max(select, 0));
 }
 
 // A left-channel choice: left := i + 1, right := i + 2, shown in the right list.
@@ -164,23 +223,28 @@ void IDeckAPPHost::PopulateDriverSpecificControls(HWND dlg)
 {
   Combo(dlg, IDC_COMBO_AUDIO_IN_DEV, CB_RESETCONTENT);
   Combo(dlg, IDC_COMBO_AUDIO_OUT_DEV, CB_RESETCONTENT);
-  FillDeviceList(dlg, IDC_COMBO_AUDIO_IN_DEV, mInputDevIndices, *this, mState.mAudioInDev.Get());
-  FillDeviceList(dlg, IDC_COMBO_AUDIO_OUT_DEV, mOutputDevIndices, *this, mState.mAudioOutDev.Get());
+  FillDeviceList(dlg, IDC_COMBO_AUDIO_IN_DEV, mInputDevIndices, *this, mState.mAudioInDev.Get(),
+                 gOpening.awaited.audio[kInput]);
+  FillDeviceList(dlg, IDC_COMBO_AUDIO_OUT_DEV, mOutputDevIndices, *this, mState.mAudioOutDev.Get(),
+                 gOpening.awaited.audio[kOutput]);
 
-  const RtAudio::DeviceInfo* in = nullptr;
-  const RtAudio::DeviceInfo* out = nullptr;
-  if (!mInputDevIndices.empty())
-  {
-    const int sel = SelectedIndex(dlg, IDC_COMBO_AUDIO_IN_DEV);
-    in = GetProbedDeviceInfo((int)mInputDevIndices[(size_t)std::max(sel, 0)]);
-    PopulateAudioInputList(dlg, in);
-  }
-  if (!mOutputDevIndices.empty())
-  {
-    const int sel = SelectedIndex(dlg, IDC_COMBO_AUDIO_OUT_DEV);
-    out = GetProbedDeviceInfo((int)mOutputDevIndices[(size_t)std::max(sel, 0)]);
-    PopulateAudioOutputList(dlg, out);
-  }
+  // The selected device's information; none for an awaited one, which is not there.
+  const auto selectedInfo = [&](int id, const std::vector<uint32_t>& devices) -> const RtAudio::DeviceInfo* {
+    const size_t sel = (size_t)std::max(SelectedIndex(dlg, id), 0);
+    return sel < devices.size() ? GetProbedDeviceInfo((int)devices[sel]) : nullptr;
+  };
+  const RtAudio::DeviceInfo* in = selectedInfo(IDC_COMBO_AUDIO_IN_DEV, mInputDevIndices);
+  const RtAudio::DeviceInfo* out = selectedInfo(IDC_COMBO_AUDIO_OUT_DEV, mOutputDevIndices);
+  PopulateAudioInputList(dlg, in);
+  PopulateAudioOutputList(dlg, out);
+  // An awaited device's channels are not known while it is not there.
+  const auto clearChannels = [&](int deviceId, int leftId, int rightId) {
+    if (!AwaitedSelected(dlg, deviceId)) return;
+    Combo(dlg, leftId, CB_RESETCONTENT);
+    Combo(dlg, rightId, CB_RESETCONTENT);
+  };
+  clearChannels(IDC_COMBO_AUDIO_IN_DEV, IDC_COMBO_AUDIO_IN_L, IDC_COMBO_AUDIO_IN_R);
+  clearChannels(IDC_COMBO_AUDIO_OUT_DEV, IDC_COMBO_AUDIO_OUT_L, IDC_COMBO_AUDIO_OUT_R);
   PopulateSampleRateList(dlg, in, out);
   // On JACK the server's rate runs, whatever rate the settings ask for: that is shown.
   if (const unsigned rate = JackRate()) SelectText(dlg, IDC_COMBO_AUDIO_SR, std::to_string(rate).c_str());
@@ -223,17 +287,24 @@ bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
   if (!GetMidiIn() || !GetMidiOut()) return false;
 
   const auto fillPorts = [&](int id, const KIT_PtrList<KIT_String>& names, KIT_String& setting) {
+    const ERoute direction = id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput;
     for (int i = 0; i < names.GetSize(); ++i) AddString(dlg, id, names.Get(i)->Get());
+    const std::string& awaited = gOpening.awaited.midi[direction];
+    const int awaitedAt = AddAwaitedEntry(dlg, id, awaited);
     const int at = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)setting.Get());
     if (at >= 0)
     {
       SelectIndex(dlg, id, at);
       return;
     }
-    // Without its server no port is listed, and one awaited after a restart is not back
-    // yet: the stored one stays until it is.
-    const ERoute direction = id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput;
-    if (!MidiPortsKnown(direction) || mAwaitMidi[direction])
+    // One awaited after a restart and not back yet stays the choice, shown as not connected.
+    if (awaitedAt >= 0 && awaited == setting.Get())
+    {
+      SelectIndex(dlg, id, awaitedAt);
+      return;
+    }
+    // Without its server no port is listed: the stored one stays until it answers.
+    if (!MidiPortsKnown(direction))
     {
       SelectIndex(dlg, id, 0);
       return;
@@ -266,17 +337,6 @@ void IDeckAPPHost::PopulatePreferencesDialog(HWND dlg)
 
 namespace {
 
-// What the dialog keeps while it is open: the settings file as it was at the opening, which
-// Cancel puts back; the settings the stream was last started with (those at the opening,
-// then each Apply's), which the host's own retries use rather than those being edited; and
-// whether a driver picked since then closed the stream.
-struct Opening
-{
-  std::string ini;
-  IDeckAPPHost::AppState applied;
-  bool streamClosed = false;
-};
-Opening gOpening;
 // The dialog while it is open, and how deep its command handling runs now.
 HWND gOpenDialog = nullptr;
 int gCommandDepth = 0;
@@ -343,12 +403,13 @@ IDeckAPPHost::AudioStart StartOrRetry(IDeckAPPHost& host)
 }
 
 // OK and Apply: the stream starts with the chosen settings, which the host's retries use
-// from now on.
+// from now on, and awaited MIDI ports that are back open.
 void ApplyChoices(IDeckAPPHost& host)
 {
   const IDeckAPPHost::AudioStart result = StartOrRetry(host);
   gOpening.applied = host.GetState();
   gOpening.streamClosed = false;
+  host.ConnectReturnedMidi();
   ReportStreamFailure(result);
 }
 
@@ -366,6 +427,8 @@ void CancelChoices(IDeckAPPHost& host)
   const bool sameMidi = IDeckAPPHost::MIDISettingsInStateAreEqual(cur, saved);
   const bool driverChanged = cur.mAudioDriverType != saved.mAudioDriverType;
   cur = saved;
+  // What was awaited stays chosen: the stream and the ports below fall back without storing.
+  host.SetAwaitedDevices(gOpening.awaited);
   gOpening.applied = saved;
   gOpening.streamClosed = false;
   if (!sameAudio)
@@ -376,6 +439,7 @@ void CancelChoices(IDeckAPPHost& host)
       host.ProbeAudioIO();
       if (host.AudioRunsOnJack() != (host.GetMidiApi() == IDeckAPPHost::kMidiApiJACK)) host.OpenMidiForAudio();
     }
+    host.RelistWhileAwaiting();
     StartOrRetry(host);
   }
   // The ports picked while the dialog was open are put back as the settings name them.
@@ -391,8 +455,19 @@ void CancelChoices(IDeckAPPHost& host)
 // The procedure's commands, one function each; host is the one instance.
 void OnOK(IDeckAPPHost& host, HWND dlg)
 {
-  if (host.GetActiveState() != host.GetState() || !host.IsAudioRunning()) ApplyChoices(host);
+  // An awaited device that is back is found (on ALSA and PulseAudio nothing else looks).
+  host.RelistWhileAwaiting();
+  if (!host.StreamPlaysTheChoices())
+    ApplyChoices(host);
+  else
+    host.ConnectReturnedMidi();
   EndDialog(dlg, IDOK);
+}
+
+void OnApply(IDeckAPPHost& host)
+{
+  host.RelistWhileAwaiting();
+  ApplyChoices(host);
 }
 
 void OnCancel(IDeckAPPHost& host, HWND dlg)
@@ -426,7 +501,9 @@ void OnDriverChosen(IDeckAPPHost& host, HWND dlg)
 void OnDeviceChosen(IDeckAPPHost& host, HWND dlg, int id)
 {
   IDeckAPPHost::AppState& s = host.GetState();
-  const std::string name = SelectedText(dlg, id);
+  const ERoute direction = id == IDC_COMBO_AUDIO_IN_DEV ? kInput : kOutput;
+  const std::string name = ChosenName(dlg, id);
+  if (AwaitedSelected(dlg, id)) AwaitAgain(host, false, direction, name);
   if (id == IDC_COMBO_AUDIO_IN_DEV)
   {
     s.mAudioInDev.Set(name.c_str());
@@ -445,9 +522,11 @@ void OnDeviceChosen(IDeckAPPHost& host, HWND dlg, int id)
 void OnMidiPortChosen(IDeckAPPHost& host, HWND dlg, ERoute direction, int id)
 {
   KIT_String& setting = direction == kInput ? host.GetState().mMidiInDev : host.GetState().mMidiOutDev;
-  setting.Set(SelectedText(dlg, id).c_str());
+  setting.Set(ChosenName(dlg, id).c_str());
   const KIT_String name(setting);
-  if (!host.SelectMIDIDevice(direction, name.Get()) && gHWND)
+  if (AwaitedSelected(dlg, id)) AwaitAgain(host, true, direction, name.Get());
+  // An awaited port picked again stays awaited: it opens once it is back.
+  if (!host.SelectMIDIDevice(direction, name.Get()) && host.GetAwaitedDevices().midi[direction] != name.Get() && gHWND)
     MessageBox(dlg, "The MIDI port could not be opened.", "Error", MB_OK);
 }
 
@@ -502,7 +581,7 @@ void OnCommand(IDeckAPPHost& host, HWND dlg, int id, int code)
   {
     case IDOK: OnOK(host, dlg); return;
     case IDCANCEL: OnCancel(host, dlg); return;
-    case IDC_BUTTON_APPLY: ApplyChoices(host); return;
+    case IDC_BUTTON_APPLY: OnApply(host); return;
     case IDC_BUTTON_AUDIO_SETUP:
       if (code == BN_CLICKED) OnSetupTool(host, dlg);
       return;
@@ -526,6 +605,10 @@ INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   switch (msg)
   {
     case WM_INITDIALOG:
+      // An awaited device that is back is shown as there (on ALSA and PulseAudio nothing
+      // else looks for it).
+      host->RelistWhileAwaiting();
+      gOpening.awaited = host->GetAwaitedDevices();
       host->PopulatePreferencesDialog(hwnd);
       host->mTempState = host->mState;
       NoteOpening(*host);
@@ -560,9 +643,11 @@ bool RestartAudioAsApplied(IDeckAPPHost& host)
   return running;
 }
 
-IDeckAPPHost::Returned ConnectReturnedDevicesUnlessEditing(IDeckAPPHost& host)
+IDeckAPPHost::Returned WatchChosenDevices(IDeckAPPHost& host)
 {
-  return gOpenDialog ? IDeckAPPHost::Returned::kNothing : host.ConnectReturnedDevices();
+  const IDeckAPPHost::Returned result = gOpenDialog ? IDeckAPPHost::Returned::kNothing : host.ConnectReturnedDevices();
+  host.ConnectLateDevicePorts();
+  return result;
 }
 
 void IDeckAPPHost::PreferencesAborted() { CancelChoices(*this); }

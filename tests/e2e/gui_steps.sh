@@ -156,15 +156,15 @@ matching_shot() {  # window file golden pixels timeout-seconds
 
 # Picks the entry after the selected one in a drop-down list of the dialog at (x, y): a
 # click opens its list and leaves the keyboard focus on it, Escape closes the list
-# again, and Down picks.
-pick_next() {  # dialog x y
+# again, and Down picks (or the key given: Up picks the entry before).
+pick_next() {  # dialog x y [key]
   local before
   before=$(shown_windows)
   xdotool mousemove --window "$1" "$2" "$3" click 1
   wait_shown "$before" 30 -gt
   xdotool key Escape
   wait_shown "$before" 30 -eq
-  xdotool key Down
+  xdotool key "${4:-Down}"
 }
 
 # Waits for the application to end by itself; fails unless with exit code 0.

@@ -57,7 +57,8 @@
 #   run_e2e.sh devices    the devices chosen in the settings (another client as audio
 #                         output, MIDI input and output) back later than their restarted
 #                         server: the choices kept, connected again by the application
-#                         alone (devices_steps.sh)
+#                         alone, a port registered late as well; Preferences by real
+#                         input meanwhile shows and keeps them (devices_steps.sh)
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
 #                         (the upper three rows, and PITCH in the middle of the screen)
@@ -565,6 +566,8 @@ elif [ "$mode" = damage ]; then
   . "$QM_E2E_DIR/damage_steps.sh"
   damage_test
 elif [ "$mode" = devices ]; then
+  . "$QM_E2E_DIR/gui_steps.sh"
+  . "$QM_E2E_DIR/dialog_steps.sh"
   . "$QM_E2E_DIR/devices_steps.sh"
   devices_test
 elif [ "$mode" = popups ] || [ "$mode" = popups_lower ]; then

@@ -1,6 +1,7 @@
 // The peer program (tests/host/peer) as a process of the test's own on the test's server: a
-// client of many ports, or one named as a device with MIDI ports too, which ends with its
-// server or with this object. The JACK tests of the host run it.
+// client of many ports, or one named as a device with MIDI ports too (whose later ports may
+// come once it runs), which ends with its server or with this object. The JACK tests of the
+// host run it.
 #pragma once
 
 #include <poll.h>
@@ -18,9 +19,13 @@ namespace qmtest {
 class Peer
 {
 public:
+  // How long the peer's close may take before it is killed (s).
+  static constexpr int kCloseWaitS = 30;
+
   // PORTS audio ports (every other one an input); a name other than "peer", and with midi
-  // a MIDI input "midi in" and output "midi out".
-  explicit Peer(int ports, const std::string& name = "peer", bool midi = false)
+  // a MIDI input "midi in" and output "midi out". With late, the audio ports after the first
+  // two come once it runs, when AddLatePorts asks for them.
+  explicit Peer(int ports, const std::string& name = "peer", bool midi = false, bool late = false)
   {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -30,6 +35,7 @@ public:
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<std::string> args = {QM_JACK_PEER, std::to_string(ports), name};
     if (midi) args.push_back("midi");
+    if (late) args.push_back("late");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -49,12 +55,24 @@ public:
     close(fds[1]);
     mOutput = fds[0];
   }
+  // Ends the peer as a program that quits (its client closed); one whose close a stalled
+  // server holds is killed after a while.
   ~Peer()
   {
     if (mPid > 0)
     {
       kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kCloseWaitS);
+      while (waitpid(mPid, nullptr, WNOHANG) == 0)
+      {
+        if (std::chrono::steady_clock::now() > until)
+        {
+          kill(mPid, SIGKILL);
+          waitpid(mPid, nullptr, 0);
+          break;
+        }
+        poll(nullptr, 0, 10);  // the peer's pace
+      }
     }
     if (mOutput >= 0) close(mOutput);
   }
@@ -62,12 +80,22 @@ public:
   Peer& operator=(const Peer&) = delete;
 
   // Waits at most timeoutMs until every port is registered.
-  bool Ready(int timeoutMs)
+  bool Ready(int timeoutMs) { return Said("ready", timeoutMs); }
+  // A late peer: waits at most timeoutMs until it runs with its first ports.
+  bool Active(int timeoutMs) { return Said("active", timeoutMs); }
+  // A late peer: registers its other ports now.
+  void AddLatePorts()
+  {
+    if (mPid > 0) kill(mPid, SIGUSR1);
+  }
+
+private:
+  // Waits at most timeoutMs until the peer has said word.
+  bool Said(const std::string& word, int timeoutMs)
   {
     using Clock = std::chrono::steady_clock;
-    std::string said;
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (said.find("ready") == std::string::npos)
+    while (mSaid.find(word) == std::string::npos)
     {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
       pollfd p = {mOutput, POLLIN, 0};
@@ -75,14 +103,14 @@ public:
       if (left <= 0 || poll(&p, 1, (int)left) <= 0) return false;
       const ssize_t n = read(mOutput, buffer, sizeof buffer);
       if (n <= 0) return false;
-      said.append(buffer, (size_t)n);
+      mSaid.append(buffer, (size_t)n);
     }
     return true;
   }
 
-private:
   pid_t mPid = -1;
   int mOutput = -1;
+  std::string mSaid;
 };
 
 }  // namespace qmtest

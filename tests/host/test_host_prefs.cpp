@@ -40,11 +40,13 @@
 #include "platform/RunLoop.h"
 #include "platform/Testing.h"
 #include "platform/Window.h"
+#include "prefs_dialog.h"
 #include "sash/input_script.h"
 #include "test_host_support.h"
 
 using ideck::IDeckAPPHost;
 using namespace ideck;  // the control and command ids
+using namespace prefstest;
 
 namespace {
 
@@ -53,58 +55,6 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000)
 {
   return qmtest::WaitOnRunLoop(done, timeoutMs);
 }
-
-WPARAM Command(int id, int code) { return (WPARAM)(((unsigned)code << 16) | (unsigned)id); }
-
-LRESULT Combo(HWND dlg, int id, UINT msg, WPARAM w = 0, LPARAM l = 0)
-{
-  return SendMessage(GetDlgItem(dlg, id), msg, w, l);
-}
-
-std::vector<std::string> Entries(HWND dlg, int id)
-{
-  std::vector<std::string> out;
-  const int n = (int)Combo(dlg, id, CB_GETCOUNT);
-  for (int i = 0; i < n; ++i)
-  {
-    char buf[256] = "";
-    Combo(dlg, id, CB_GETLBTEXT, (WPARAM)i, (LPARAM)buf);
-    out.push_back(buf);
-  }
-  return out;
-}
-
-std::string Selected(HWND dlg, int id)
-{
-  const int sel = (int)Combo(dlg, id, CB_GETCURSEL);
-  return sel < 0 ? "(none)" : Entries(dlg, id)[(size_t)sel];
-}
-
-// What a user's pick does: the list selects the entry, the dialog hears of the change.
-void Pick(HWND dlg, int id, const std::string& text)
-{
-  const int at = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text.c_str());
-  ASSERT_GE(at, 0) << text << " is not in list " << id;
-  Combo(dlg, id, CB_SETCURSEL, (WPARAM)at);
-  SendMessage(dlg, WM_COMMAND, Command(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(dlg, id));
-}
-
-// The value of key in section of an ini file's text; "(absent)" when it has none.
-std::string IniValue(const std::string& text, const std::string& section, const std::string& key)
-{
-  std::istringstream in(text);
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);)
-  {
-    if (!line.empty() && line[0] == '[')
-      inSection = line == "[" + section + "]";
-    else if (inSection && line.rfind(key + "=", 0) == 0)
-      return line.substr(key.size() + 1);
-  }
-  return "(absent)";
-}
-
-void Click(HWND dlg, int id) { SendMessage(dlg, WM_COMMAND, Command(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id)); }
 
 class PreferencesTest : public qmtest::JackServerSuite
 {
@@ -171,25 +121,6 @@ protected:
       const int64_t t = IDeckAPPHost::sInstance->GetFirstCallbackTime();
       return t != 0 && t != before;
     });
-  }
-
-  // Runs the dialog modally, as the main window's command does; steps runs inside its
-  // loop with the dialog's handle and ends it.
-  static int RunDialog(const std::function<void(HWND)>& steps)
-  {
-    platform::RunLoop::Post([steps] {
-      platform::Window* w = platform::Application::ModalWindow();
-      ASSERT_NE(w, nullptr);
-      steps(SASH_HandleOf(w->ContentView()));
-    });
-    return RunPreferences(nullptr);
-  }
-
-  // A dialog that stays open (no modal loop) for looking at its lists.
-  static HWND OpenModeless()
-  {
-    return SASH_CreateDialog(HostDialogResources(), ResourceId(IDD_DIALOG_PREF), nullptr,
-                             IDeckAPPHost::PreferencesDlgProc, 0);
   }
 
   qmtest::SavedEnvironment mEnv;

@@ -19,11 +19,13 @@
 #include <jack/jack.h>
 
 #include "IDeck/APP/IDeckAPP_diag.h"
+#include "IDeck/APP/IDeckAPP_main.h"
 #include "KIT/sash/sash-ini.h"
 #include "common/jack_open.h"
 #include "common/jack_server.h"
 #include "common/run_loop_wait.h"
 #include "common/temp_folders.h"
+#include "jack_graph.h"
 #include "jack_peer_process.h"
 #include "platform/RunLoop.h"
 #include "test_host_support.h"
@@ -283,34 +285,14 @@ TEST_F(ServerLossTest, NamedMidiPortsWaitForTheirServer)
   jack_client_close(patchbay);
 }
 
-// Whether the server's graph connects port a to port b, as jack_lsp -c lists it: a line
-// with a, then the ports connected to it, indented.
-bool GraphConnects(const std::string& a, const std::string& b)
-{
-  FILE* lsp = popen("timeout 30 jack_lsp -c 2>/dev/null", "r");
-  if (!lsp) return false;
-  std::string port, line;
-  bool found = false;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, lsp))
-  {
-    line = buffer;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (!line.empty() && line[0] != ' ')
-      port = line;
-    else if (port == a && line.find_first_not_of(' ') != std::string::npos &&
-             line.substr(line.find_first_not_of(' ')) == b)
-      found = true;
-  }
-  pclose(lsp);
-  return found;
-}
+using qmtest::GraphConnects;
 
 // Devices chosen in the settings (another client as the audio output, its MIDI ports as
 // input and output) that come back later than their restarted server: the choice stays in
 // the settings and in use, the stream plays on the default device meanwhile, and each is
 // connected once it is back, by the host alone. Twice, the second on the stream the first
-// brought back.
+// brought back, with a client that registers its second playback port only once it runs:
+// that port too is connected once it is there.
 TEST_F(ServerLossTest, ChosenDevicesOutlastARestartAndAreConnectedOnceBack)
 {
   const std::string settings = mConfig + "/Quavermill/settings.ini";
@@ -355,24 +337,37 @@ TEST_F(ServerLossTest, ChosenDevicesOutlastARestartAndAreConnectedOnceBack)
     EXPECT_EQ(host.ConnectReturnedDevices(), IDeckAPPHost::Returned::kNothing);
     keepsTheChoice();
 
-    // The client comes back after the server, as a patchbay started later does.
-    studio = std::make_unique<qmtest::Peer>(4, "studio", true);
-    ASSERT_TRUE(studio->Ready(60000));
+    // The client comes back after the server, as a patchbay started later does; the second
+    // time as a mixer does, with its second playback port registered once it runs.
+    const bool late = round == 1;
+    studio = std::make_unique<qmtest::Peer>(4, "studio", true, late);
+    ASSERT_TRUE(late ? studio->Active(60000) : studio->Ready(60000));
     before = host.GetFirstCallbackTime();
+    // What the stream's watch does every 250 ms.
+    const auto watch = [&] { ideck::WatchChosenDevices(host); };
     ASSERT_TRUE(WaitFor([&] {
-      host.ConnectReturnedDevices();
+      watch();
       return !host.AwaitsChosenDevices();
     }))
       << "the chosen devices were not connected";
     ASSERT_TRUE(NewStreamPlays(before));
     EXPECT_STREQ(host.GetStreamOutputName(), "studio");
     const std::string ours = host.GetJackClient()->Name() + ":";
+    const int64_t started = host.GetFirstCallbackTime();
+    if (late)
+    {
+      ASSERT_TRUE(WaitFor([&] { return GraphConnects(ours + "outport 0", "studio:port 0"); }));
+      studio->AddLatePorts();
+      ASSERT_TRUE(studio->Ready(60000));
+    }
     EXPECT_TRUE(WaitFor([&] {
+      watch();
       return GraphConnects(ours + "outport 0", "studio:port 0") && GraphConnects(ours + "outport 1", "studio:port 2") &&
              GraphConnects(ours + "To Quavermill", "studio:midi out") &&
              GraphConnects(ours + "From Quavermill", "studio:midi in");
     }))
       << "the chosen devices' ports are not connected";
+    EXPECT_EQ(host.GetFirstCallbackTime(), started) << "a port that came late is connected without a new stream";
     keepsTheChoice();
   }
   IDeckAPPHost::sInstance.reset();

@@ -3,24 +3,63 @@
 // ("peer") on the server the environment names, registers PORTS audio ports (every other
 // one an input), with "midi" also a MIDI input "midi in" and a MIDI output "midi out",
 // activates, says "ready" on standard output, and runs until its server goes away or it is
-// ended. The tests of devices chosen in the settings that come back late after a server
-// restart run it as that device.
+// ended: SIGTERM closes its client as a program that quits does (one killed without a close
+// left a dummy server waiting on it for minutes). The tests of devices chosen in the
+// settings that come back late after a server restart run it as that device. With "late",
+// as a mixer or patchbay that adds ports once it runs: only the first two audio ports (and
+// the MIDI ports) come before it activates; it says "active", and registers the others once
+// it gets SIGUSR1, then says "ready".
 //
-//   qm_jack_peer PORTS [NAME [midi]]
+//   qm_jack_peer PORTS [NAME [midi] [late]]
 #include <jack/jack.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/jack_open.h"
+
+namespace {
+
+// Registers the audio ports from..to-1 (every other one an input); false when one failed.
+bool RegisterAudio(jack_client_t* client, int from, int to)
+{
+  for (int i = from; i < to; ++i)
+  {
+    const unsigned long flags = i % 2 ? JackPortIsOutput : JackPortIsInput;
+    if (!jack_port_register(client, ("port " + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0))
+      return false;
+  }
+  return true;
+}
+
+void Say(const char* word)
+{
+  std::printf("%s\n", word);
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
   const int ports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const char* name = argc > 2 ? argv[2] : "peer";
-  const bool midi = argc > 3 && std::string(argv[3]) == "midi";
+  bool midi = false, late = false;
+  for (int i = 3; i < argc; ++i)
+  {
+    midi = midi || !std::strcmp(argv[i], "midi");
+    late = late || !std::strcmp(argv[i], "late");
+  }
+  // The library's threads inherit the mask: the signals are taken by sigwait below alone.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   jack_client_t* client = qmtest::OpenJackClient(name);
   if (!client)
   {
@@ -32,16 +71,26 @@ int main(int argc, char** argv)
     client, [](void*) { _exit(0); }, nullptr);
   jack_set_process_callback(
     client, [](jack_nframes_t, void*) { return 0; }, nullptr);
-  for (int i = 0; i < ports; ++i)
-  {
-    const unsigned long flags = i % 2 ? JackPortIsOutput : JackPortIsInput;
-    if (!jack_port_register(client, ("port " + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0)) return 1;
-  }
+  const int early = late && ports > 2 ? 2 : ports;
+  if (!RegisterAudio(client, 0, early)) return 1;
   if (midi && (!jack_port_register(client, "midi in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0) ||
                !jack_port_register(client, "midi out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0)))
     return 1;
   if (jack_activate(client) != 0) return 1;
-  std::printf("ready\n");
-  std::fflush(stdout);
-  for (;;) pause();
+  bool waiting = early < ports;
+  Say(waiting ? "active" : "ready");
+  for (;;)
+  {
+    int signo = 0;
+    if (sigwait(&signals, &signo) != 0) continue;
+    if (signo == SIGTERM)
+    {
+      jack_client_close(client);
+      return 0;
+    }
+    if (!waiting) continue;
+    if (!RegisterAudio(client, early, ports)) return 1;
+    waiting = false;
+    Say("ready");
+  }
 }

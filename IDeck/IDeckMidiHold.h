@@ -131,7 +131,10 @@ public:
 
 private:
   static constexpr int KeyWord(const MidiHold& hold) { return (hold.mChannel * 128 + hold.mIndex) / 64; }
-  static constexpr uint64_t KeyBit(const MidiHold& hold) { return uint64_t(1) << ((hold.mChannel * 128 + hold.mIndex) % 64); }
+  static constexpr uint64_t KeyBit(const MidiHold& hold)
+  {
+    return uint64_t(1) << ((hold.mChannel * 128 + hold.mIndex) % 64);
+  }
   static constexpr uint64_t PedalBit(int channel, int pedal)
   {
     return uint64_t(1) << (channel * MidiHold::kNumPedals + pedal);

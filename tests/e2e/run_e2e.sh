@@ -201,8 +201,12 @@ unset DISPLAY WAYLAND_DISPLAY
 # No session bus here: GTK keeps its own settings (the file chooser's) in memory instead of
 # writing them through dconf, whose writes fail and warn.
 export GSETTINGS_BACKEND=memory
-# Leak checks of sanitizer builds: see lsan.supp.
-export LSAN_OPTIONS="suppressions=$QM_E2E_DIR/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Leak checks of sanitizer builds: see lsan.supp. As in the test processes (QmHelpers.cmake),
+# the leak checker leaves the dynamic TLS blocks it learns of through __tls_get_addr to the
+# dynamic linker's roots: its guess of a block's bounds scanned a range from near address 0
+# and crashed the check ("Tracer caught signal 11") as a windowed application quit, now and
+# then on a loaded machine.
+export LSAN_OPTIONS="suppressions=$QM_E2E_DIR/lsan.supp:intercept_tls_get_addr=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$XDG_CONFIG_HOME/Quavermill" "$XDG_CONFIG_HOME/TinderholmRavir"
 settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
 

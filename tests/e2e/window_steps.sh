@@ -286,6 +286,10 @@ large_drag() {
   printf '[Editor]\nScale=1.0\n' >"$ini"
   scale=1.0
   start_window 1.0
+  # The handle is pressed once it is drawn, as a user would and as the other modes' clicks
+  # wait (start_with_window): pressed on the window just mapped, its first frame at this size
+  # slow under the sanitizer on two loaded cores, the drag once never started.
+  wait_drawn "$main"
   place 100 40
   drag_corner 30,20 30,20 30,20 -50,-40 -50,-40 -50,-40 -50,-40 -50,-40 -80,0 -80,0
   quit_app TERM

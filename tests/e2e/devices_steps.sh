@@ -72,7 +72,7 @@ expect_choices() {  # [midi-input]
 # the default device the count-th time; the choices stay.
 restart_without_studio() {  # signal count [midi-input]
   local stopped
-  stopped=$(grep -c "Audio stopped" "$work/app$run.out")
+  stopped=$(lines_in "$work/app$run.out" "Audio stopped")
   if [ "$1" = KILL ]; then
     crash_jack
   else

@@ -1,7 +1,8 @@
 // What a short MIDI message holds down or lets go of at the instrument it reaches: keys, and
 // the pedals that hold notes. The one rule of what a release is, for the queues that must
 // never drop one (MidiReleaseMarks) and for MIDI thru, which lets go downstream of what it
-// passed on (MidiHeldNotes).
+// passed on (MidiHeldNotes). A pedal let up in steps must end where the player ended it, so
+// MidiHeldNotes counts a pedal as held until its value out is 0, not just below 64.
 #pragma once
 
 #include <cstdint>
@@ -67,20 +68,27 @@ struct MidiHold
 };
 
 // The keys and pedals that a stream of messages left held, a bit per channel and key and per
-// channel and pedal: what a sender passed on and has not seen released. Plain data: one thread
-// at a time; allocates nothing.
+// channel and pedal: what a sender passed on and has not seen released. A pedal is held while
+// its last value out is above 0: one let up part way still damps downstream. Plain data: one
+// thread at a time; allocates nothing.
 class MidiHeldNotes
 {
 public:
   // Follows a message that went out.
-  void Passed(const MidiHold& hold)
+  void Passed(const IMidiMsg& msg)
   {
+    const MidiHold hold = MidiHold::Of(msg);
     switch (hold.mKind)
     {
       case MidiHold::kKeyDown: mKeys[KeyWord(hold)] |= KeyBit(hold); break;
       case MidiHold::kKeyUp: mKeys[KeyWord(hold)] &= ~KeyBit(hold); break;
-      case MidiHold::kPedalDown: mPedals |= PedalBit(hold.mChannel, hold.mIndex); break;
-      case MidiHold::kPedalUp: mPedals &= ~PedalBit(hold.mChannel, hold.mIndex); break;
+      case MidiHold::kPedalDown:
+      case MidiHold::kPedalUp:
+        if (msg.mData2 > 0)
+          mPedals |= PedalBit(hold.mChannel, hold.mIndex);
+        else
+          mPedals &= ~PedalBit(hold.mChannel, hold.mIndex);
+        break;
       case MidiHold::kAllKeysUp: mKeys[hold.mChannel * 2] = mKeys[hold.mChannel * 2 + 1] = 0; break;
       case MidiHold::kAllPedalsUp: mPedals &= ~ChannelPedals(hold.mChannel); break;
       case MidiHold::kNothing: break;
@@ -88,11 +96,15 @@ public:
   }
 
   // For a message that does not go out: hands send(const IMidiMsg&) what lets go of what it
-  // releases among the held (the message itself for one key or pedal, a note-off or pedal-up
-  // for each held on its channel for a channel-wide release), and forgets those.
+  // releases among the held, and forgets what is let go of. A held key's release goes out
+  // once. A held pedal's value below 64 goes out as it is, so that the pedal follows the
+  // player down, and is forgotten at 0; 64 and above would press it anew and does not go out.
+  // A channel-wide release sends a note-off or a pedal at 0 for each held on its channel, in
+  // the order of keys or of pedals.
   template <class Send>
-  void Release(const IMidiMsg& msg, const MidiHold& hold, Send&& send)
+  void Release(const IMidiMsg& msg, Send&& send)
   {
+    const MidiHold hold = MidiHold::Of(msg);
     const int channel = hold.mChannel;
     switch (hold.mKind)
     {
@@ -100,7 +112,7 @@ public:
       case MidiHold::kPedalUp:
         if (!IsHeld(hold)) return;
         send(msg);
-        Passed(hold);
+        Passed(msg);
         return;
       case MidiHold::kAllKeysUp:
         for (int w = channel * 2; w < channel * 2 + 2; ++w)

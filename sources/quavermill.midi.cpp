@@ -17,16 +17,16 @@ constexpr int kCCSustain = 64;
 
 void Quavermill::passThru(const IMidiMsg& msg)
 {
-  const ideck::MidiHold hold = ideck::MidiHold::Of(msg);
   if (mMidiThru && canPlayNoteDirectly())
   {
     sendMidi(msg);
-    mThruHeld.Passed(hold);
+    mThruHeld.Passed(msg);
     return;
   }
   // Thru passes nothing now (the sequence plays or records, notes steer it, or thru is
-  // off), but what it passed on is still let go of at its output.
-  mThruHeld.Release(msg, hold, [this](const IMidiMsg& m) { sendMidi(m); });
+  // off), but what it passed on is still let go of at its output: keys once, pedals followed
+  // down to where the player leaves them.
+  mThruHeld.Release(msg, [this](const IMidiMsg& m) { sendMidi(m); });
 }
 
 void Quavermill::ProcessMidiMsg(const IMidiMsg& msg)

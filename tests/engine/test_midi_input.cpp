@@ -36,7 +36,7 @@ using sessiontest::Bytes;
 namespace {
 
 using midiinput::HeldAfter;
-using midiinput::PedalsHeldAfter;
+using midiinput::PedalValuesAfter;
 using midiinput::MidiInputTest;
 using sessiontest::kBlock;
 using sessiontest::kRate;
@@ -291,11 +291,33 @@ TEST_F(MidiInputTest, APanicThroughThruReleasesEveryChannelAndSendsTheSequencers
   EXPECT_TRUE(HeldAfter(session.Output()).empty());
 }
 
+// The messages of a stream on one channel, from the index `from` on.
+std::vector<Bytes> OnChannel(const std::vector<MidiEvent>& stream, int channel, size_t from = 0)
+{
+  std::vector<Bytes> messages;
+  for (size_t i = from; i < stream.size(); ++i)
+    if (!stream[i].bytes.empty() && (stream[i].bytes[0] & 0x0F) == channel) messages.push_back(stream[i].bytes);
+  return messages;
+}
+
+// Messages as text ("0 b2 40 3c" a line), sorted: a list to compare in any order.
+std::string SortedText(std::vector<Bytes> messages)
+{
+  std::sort(messages.begin(), messages.end());
+  std::vector<MidiEvent> events;
+  for (Bytes& m : messages) events.push_back({0, std::move(m)});
+  return qmrender::FormatMidiText(events);
+}
+
 TEST_F(MidiInputTest, WhatThruPassedOnIsLetGoOfAtItsOutputWhenThruStopsPassing)
 {
   // Keys and pedals held on MIDI channel 3 while thru passes, then thru stops passing, then
-  // the player lets go: each release still goes out (once), whatever stopped thru, and
-  // nothing stays held downstream. A channel-wide release lets go of each held one.
+  // the player lets go, twice over. Whatever stopped thru, what goes out on the channel is
+  // exactly the case's list, in any order; no key stays held downstream; and each pedal ends
+  // downstream at the value the player left it at. A key's release goes out once. A pedal
+  // follows the player down: each value below 64 goes out until the pedal is back at 0
+  // downstream (the same value again changes nothing there), none of 64 or more (that would
+  // press it anew), and nothing once it is at 0. A channel-wide release lets go of each held.
   struct Way
   {
     const char* name;
@@ -310,8 +332,8 @@ TEST_F(MidiInputTest, WhatThruPassedOnIsLetGoOfAtItsOutputWhenThruStopsPassing)
   struct Hold
   {
     const char* name;
-    std::vector<Bytes> down, up;
-    std::vector<Bytes> out;  // the releases as they go out
+    std::vector<Bytes> down, up;  // played while thru passes, and (twice) after it stops
+    std::vector<Bytes> out;  // what goes out after it stops
   };
   const Hold holds[] = {
     {"a key", {{0x92, 64, 100}}, {{0x82, 64, 0}}, {{0x82, 64, 0}}},
@@ -322,12 +344,22 @@ TEST_F(MidiInputTest, WhatThruPassedOnIsLetGoOfAtItsOutputWhenThruStopsPassing)
      {{0xB2, 64, 127}, {0x92, 64, 100}},
      {{0x82, 64, 0}, {0xB2, 64, 0}},
      {{0x82, 64, 0}, {0xB2, 64, 0}}},
-    {"sostenuto, let go at 63", {{0xB2, 66, 64}}, {{0xB2, 66, 63}}, {{0xB2, 66, 63}}},
+    // Still down at 63 downstream: the second 63 follows the player again.
+    {"sostenuto, let go at 63", {{0xB2, 66, 64}}, {{0xB2, 66, 63}}, {{0xB2, 66, 63}, {0xB2, 66, 63}}},
     {"hold 2", {{0xB2, 69, 100}}, {{0xB2, 69, 0}}, {{0xB2, 69, 0}}},
     {"three pedals, then Reset All Controllers",
      {{0xB2, 64, 127}, {0xB2, 66, 127}, {0xB2, 69, 127}},
      {{0xB2, 121, 0}},
      {{0xB2, 64, 0}, {0xB2, 66, 0}, {0xB2, 69, 0}}},
+    {"sustain half-pedalled, let up in steps",
+     {{0xB2, 64, 127}, {0xB2, 64, 110}, {0xB2, 64, 90}},
+     {{0xB2, 64, 60}, {0xB2, 64, 40}, {0xB2, 64, 20}, {0xB2, 64, 0}},
+     {{0xB2, 64, 60}, {0xB2, 64, 40}, {0xB2, 64, 20}, {0xB2, 64, 0}}},
+    {"sustain let up, pressed again and let go",
+     {{0xB2, 64, 127}},
+     {{0xB2, 64, 40}, {0xB2, 64, 100}, {0xB2, 64, 30}, {0xB2, 64, 0}},
+     {{0xB2, 64, 40}, {0xB2, 64, 30}, {0xB2, 64, 0}}},
+    {"sustain passed resting lightly at 30", {{0xB2, 64, 30}}, {{0xB2, 64, 0}}, {{0xB2, 64, 0}}},
   };
   for (const Way& way : ways)
     for (const Hold& hold : holds)
@@ -340,18 +372,26 @@ TEST_F(MidiInputTest, WhatThruPassedOnIsLetGoOfAtItsOutputWhenThruStopsPassing)
       way.stopPassing();
       renderBlocks(2);
       ASSERT_FALSE(plug().canPlayNoteDirectly() && plug().getMidiThru()) << "thru still passes";
-      feed({0xB2, 1, 99});
-      for (const Bytes& m : hold.up) feed(m);
-      for (const Bytes& m : hold.up) feed(m);  // a second release of what is let go of passes nothing
-      feed({0xB2, 64, 0});  // nor a pedal's release that thru did not pass down
+      const size_t stopped = session.Output().size();
+      std::vector<Bytes> played = hold.down;
+      const auto play = [&](const Bytes& m) {
+        feed(m);
+        played.push_back(m);
+      };
+      play({0xB2, 1, 99});  // thru passes nothing else
+      for (int round = 0; round < 2; ++round)
+        for (const Bytes& m : hold.up) play(m);
+      play({0xB2, 64, 0});  // nor a pedal's release that thru did not pass down
       renderBlocks(1);
-      EXPECT_EQ(countOut({0xB2, 1, 99}), 0) << "thru passes nothing else";
-      for (const Bytes& m : hold.out) EXPECT_EQ(countOut(m), 1) << "release " << (int)m[0] << " " << (int)m[1];
+
       const std::vector<MidiEvent>& out = session.Output();
+      EXPECT_EQ(SortedText(OnChannel(out, 2, stopped)), SortedText(hold.out))
+        << "what goes out after thru stopped passing";
       const std::set<int> keys = HeldAfter(out);
       EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](int k) { return k / 128 == 2; }), 0)
         << "a key stays held downstream";
-      EXPECT_TRUE(PedalsHeldAfter(out).empty()) << "a pedal stays held downstream";
+      EXPECT_EQ(PedalValuesAfter(OnChannel(out, 2)), PedalValuesAfter(played))
+        << "a pedal downstream is not where the player left it";
 
       plug().seqStop();
       plug().seqStopRecord();

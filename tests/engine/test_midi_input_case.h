@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -67,28 +68,22 @@ inline std::set<int> HeldAfter(const std::vector<MidiEvent>& stream)
   return held;
 }
 
-// The pedals that hold notes (channel * 128 + controller: sustain 64, sostenuto 66, hold 2
-// 69) that a stream of messages leaves down: 64 and above is down; Reset All Controllers
-// lets go of all on its channel.
-inline std::set<int> PedalsHeldAfter(const std::vector<MidiEvent>& stream)
+// Where a stream of messages leaves the pedals that hold notes (channel * 128 + controller:
+// sustain 64, sostenuto 66, hold 2 69): each at its last value, Reset All Controllers putting
+// all on its channel back to 0. Those at 0 are left out: a pedal never moved is up too.
+inline std::map<int, int> PedalValuesAfter(const std::vector<Bytes>& stream)
 {
-  std::set<int> held;
-  for (const MidiEvent& e : stream)
+  std::map<int, int> values;
+  for (const Bytes& b : stream)
   {
-    const Bytes& b = e.bytes;
     if (b.size() < 3 || (b[0] >> 4) != 0xB) continue;
     const int ch = b[0] & 0x0F;
-    if (b[1] == 64 || b[1] == 66 || b[1] == 69)
-    {
-      if (b[2] >= 64)
-        held.insert(ch * 128 + b[1]);
-      else
-        held.erase(ch * 128 + b[1]);
-    }
+    if (b[1] == 64 || b[1] == 66 || b[1] == 69) values[ch * 128 + b[1]] = b[2];
     if (b[1] == 121)
-      for (int c : {64, 66, 69}) held.erase(ch * 128 + c);
+      for (int c : {64, 66, 69}) values[ch * 128 + c] = 0;
   }
-  return held;
+  std::erase_if(values, [](const auto& v) { return v.second == 0; });
+  return values;
 }
 
 }  // namespace midiinput

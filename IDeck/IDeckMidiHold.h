@@ -129,6 +129,24 @@ public:
     }
   }
 
+  // Hands send(const IMidiMsg&) a release of everything held (a note-off for each key, each
+  // pedal at 0) and forgets it all.
+  template <class Send>
+  void ReleaseAll(Send&& send)
+  {
+    for (int w = 0; w < kKeyWords; ++w)
+      for (; mKeys[w]; mKeys[w] &= mKeys[w] - 1)
+      {
+        const int at = w * 64 + __builtin_ctzll(mKeys[w]);
+        send(IMidiMsg::NoteOff(at % 128, 0, at / 128, 0));
+      }
+    for (; mPedals; mPedals &= mPedals - 1)
+    {
+      const int at = __builtin_ctzll(mPedals);
+      send(IMidiMsg::ControlChange(MidiHold::kPedals[at % MidiHold::kNumPedals], 0, at / MidiHold::kNumPedals, 0));
+    }
+  }
+
   bool IsHeld(const MidiHold& hold) const
   {
     switch (hold.mKind)
@@ -156,7 +174,8 @@ private:
     return ((uint64_t(1) << MidiHold::kNumPedals) - 1) << (channel * MidiHold::kNumPedals);
   }
 
-  uint64_t mKeys[16 * 128 / 64] = {};
+  static constexpr int kKeyWords = 16 * 128 / 64;
+  uint64_t mKeys[kKeyWords] = {};
   uint64_t mPedals = 0;  // 16 channels of kNumPedals bits
 };
 

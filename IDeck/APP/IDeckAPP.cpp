@@ -36,11 +36,13 @@ void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
   AttachBuffers(kInput, 0, NChannelsConnected(kInput), inputs, frames);
   AttachBuffers(kOutput, 0, NChannelsConnected(kOutput), outputs, frames);
 
+  LetGoOfInputIfAsked();
   // A bounded share of each per sub-block: a sender that keeps refilling a queue while it
   // is drained cannot hold the audio thread; the rest waits in the queue for the next one.
   IMidiMsg msg;
   for (int n = 0; n < kMidiInputPerSubBlock && mMidiMsgsFromCallback.Pop(msg); ++n)
   {
+    mInputHeld.Passed(msg);
     ProcessMidiMsg(msg);
     mMidiMsgsFromProcessor.Push(msg);
   }
@@ -55,6 +57,14 @@ void IDeckAPP::AppProcess(double** inputs, double** outputs, int frames)
   for (int n = 0; n < kMidiQueueSize && mMidiMsgsFromEditor.Pop(msg); ++n) ProcessMidiMsg(msg);
 
   ProcessBuffers(0.0, frames);
+}
+
+void IDeckAPP::LetGoOfInputIfAsked()
+{
+  const uint32_t asked = mInputLetGo.load(std::memory_order_acquire);
+  if (asked == mInputLetGoDone) return;
+  mInputLetGoDone = asked;
+  mInputHeld.ReleaseAll([this](const IMidiMsg& release) { ProcessMidiMsg(release); });
 }
 
 void IDeckAPP::DropMidiInput()

@@ -3,9 +3,13 @@
 // the editor into processing, and sends the instrument's MIDI output to the host's port.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "IDeck/APP/IDeckAPP_midiinqueue.h"
 #include "IDeck/IDeckAPIBase.h"
 #include "IDeck/IDeckMidi.h"
+#include "IDeck/IDeckMidiHold.h"
 #include "IDeck/IDeckProcessor.h"
 #include "IDeck/IDeckQueue.h"
 
@@ -55,6 +59,13 @@ public:
   // While no sub-block runs (the host prepares a stream): lets go of the MIDI and SysEx
   // waiting for processing, which arrived before this stream and would only sound late.
   void DropMidiInput();
+  // Main thread: the MIDI input port was left (another chosen, closed, or its peer gone).
+  // At the start of the next sub-block processing lets go of what the input's keys and
+  // pedals held, as if the player had let go of them: a note-off for each key, each pedal
+  // at 0.
+  void LetGoOfMidiInput() { mInputLetGo.fetch_add(1, std::memory_order_release); }
+  // Whether short messages from the MIDI input wait for processing (a snapshot).
+  bool MidiInputWaiting() const { return mMidiMsgsFromCallback.Size() > 0; }
 
   // MIDI output through the host's port (the caller's thread). False when the plug-in does
   // no MIDI output, there is no host, or the host sent nothing.
@@ -79,6 +90,16 @@ protected:
   // Filled by the host's MIDI input (callback or JACK cycle), drained by AppProcess.
   MidiInputQueue<kMidiInputQueueSize> mMidiMsgsFromCallback;
   IRingQueue<SysExData, kSysExInputQueueSize> mSysExMsgsFromCallback;
+
+private:
+  // Audio thread: at the start of a sub-block, the let-go the main thread asked for.
+  void LetGoOfInputIfAsked();
+
+  // What the MIDI input's keys and pedals hold (audio thread), and the let-go asked for
+  // (main thread) and done (audio thread).
+  MidiHeldNotes mInputHeld;
+  std::atomic<uint32_t> mInputLetGo{0};
+  uint32_t mInputLetGoDone = 0;
 
   friend class IDeckAPPHost;
 };

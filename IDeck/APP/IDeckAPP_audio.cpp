@@ -123,13 +123,12 @@ void IDeckAPPHost::ShowPendingErrorMessage()
 
 // --- Driver and devices ---
 
-bool IDeckAPPHost::TryToChangeAudioDriverType()
+bool IDeckAPPHost::ChangeAudioDriver(int type)
 {
   CloseAudio();
   mDAC.reset();
   const bool wasOnJack = std::exchange(mAudioOnJack, false);
   mKnownDeviceCount = -1;
-  const int type = mState.mAudioDriverType;
   const bool automatic = type < kDriverJACK || type >= kNumAudioDrivers;
   if (type == kDriverJACK || automatic)
   {
@@ -278,45 +277,39 @@ unsigned IDeckAPPHost::JackRate() const
   return mAudioOnJack && mJack && mJack->IsConnected() ? mJack->SampleRate() : 0;
 }
 
+IDeckAPPHost::AudioStart IDeckAPPHost::ApplyAudioChoices()
+{
+  CopyAudioSettings(mApplied, mState);
+  return StartAudio();
+}
+
 IDeckAPPHost::AudioStart IDeckAPPHost::StartAudio()
 {
-  int input = GetAudioDeviceIdx(mState.mAudioInDev.Get());
-  int output = GetAudioDeviceIdx(mState.mAudioOutDev.Get());
-  // A device the driver lists but could not probe is not usable either.
-  if (input >= 0 &&
-      std::find(mInputDevIndices.begin(), mInputDevIndices.end(), (uint32_t)input) == mInputDevIndices.end())
-    input = -1;
-  if (output >= 0 &&
-      std::find(mOutputDevIndices.begin(), mOutputDevIndices.end(), (uint32_t)output) == mOutputDevIndices.end())
-    output = -1;
+  const bool startingUp = std::exchange(mStartingUp, false);
+  const auto listedIdx = [&](const KIT_String& name, const std::vector<uint32_t>& listed) {
+    // A device the driver lists but could not probe is not usable either.
+    const int device = GetAudioDeviceIdx(name.Get());
+    return device >= 0 && std::find(listed.begin(), listed.end(), (uint32_t)device) != listed.end() ? device : -1;
+  };
+  int input = listedIdx(mApplied.mAudioInDev, mInputDevIndices);
+  int output = listedIdx(mApplied.mAudioOutDev, mOutputDevIndices);
 
-  // A missing device falls back to the default one. That is stored, but not when the host
-  // tries the stream again by itself, nor for a device awaited since: the chosen device is
-  // then awaited, and connected once it is back (ConnectReturnedDevices).
+  // A device that is not there falls back to the default one. At start-up that is stored;
+  // later the chosen one stays chosen, awaited, and plays once it is back (ReconcileDevices).
   // The plug-in takes no input here, so a missing input device does not stop the stream.
   const bool needInput = mPlug && mPlug->NChannels(kInput) > 0;
   bool reset = false;
-  const auto fallBack = [&](int& device, int defaultDevice, const std::vector<uint32_t>& listed, KIT_String& name,
-                            std::string& awaited) {
-    if (device != -1)
-    {
-      awaited.clear();
-      return;
-    }
-    if (defaultDevice < 0) return;
+  const auto fallBack = [&](int& device, int defaultDevice, const std::vector<uint32_t>& listed,
+                            KIT_String AppState::*name) {
+    if (device != -1 || defaultDevice < 0) return;
     device = defaultDevice;
-    if (mRetrying || (!awaited.empty() && awaited == name.Get()))
-    {
-      awaited = name.Get();
-      mAwaitSeen = UINT64_MAX;  // the first look comes at once
-      return;
-    }
-    awaited.clear();
+    if (!startingUp || listed.empty()) return;
+    mApplied.*name = GetAudioDeviceName(device);
+    mState.*name = mApplied.*name;
     reset = true;
-    if (!listed.empty()) name = GetAudioDeviceName(device);
   };
-  fallBack(input, mDefaultInputDevice, mInputDevIndices, mState.mAudioInDev, mAwaited.audio[kInput]);
-  fallBack(output, mDefaultOutputDevice, mOutputDevIndices, mState.mAudioOutDev, mAwaited.audio[kOutput]);
+  fallBack(input, mDefaultInputDevice, mInputDevIndices, &AppState::mAudioInDev);
+  fallBack(output, mDefaultOutputDevice, mOutputDevIndices, &AppState::mAudioOutDev);
 
   if (reset) UpdateINI();
   if (output < 0 || (needInput && input < 0))
@@ -331,8 +324,8 @@ IDeckAPPHost::AudioStart IDeckAPPHost::StartAudio()
     }
     return AudioStart::kNoDevice;
   }
-  return InitAudio((unsigned)std::max(input, 0), (unsigned)output, (unsigned)mState.mAudioSR,
-                   (unsigned)mState.mBufferSize)
+  return InitAudio((unsigned)std::max(input, 0), (unsigned)output, (unsigned)mApplied.mAudioSR,
+                   (unsigned)mApplied.mBufferSize)
            ? AudioStart::kRunning
            : AudioStart::kStreamFailed;
 }
@@ -358,7 +351,10 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
     if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rate = rates.back();
     AudioDetail("The device does not offer %u Hz; using %u Hz", sampleRate, rate);
     sampleRate = rate;
-    if (mState.mAudioSR != (int)rate)
+    // A rate Preferences is editing stays as edited.
+    const bool edited = mState.mAudioSR != mApplied.mAudioSR;
+    mApplied.mAudioSR = (int)rate;
+    if (!edited && mState.mAudioSR != (int)rate)
     {
       mState.mAudioSR = (int)rate;
       UpdateINI();
@@ -418,11 +414,13 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
 
 void IDeckAPPHost::StreamOpened(unsigned inputDevice, unsigned outputDevice)
 {
+  // The settings the stream plays, naming the devices that play: one that plays in place of
+  // a chosen one that is not there is named, so that the chosen one is started once back.
   mActiveState = mState;
-  // A chosen device that is awaited does not play: the one that plays in its place is named,
-  // so that Preferences' OK starts the chosen one once it is back.
-  if (!mAwaited.audio[kInput].empty()) mActiveState.mAudioInDev = GetAudioDeviceName((int)inputDevice);
-  if (!mAwaited.audio[kOutput].empty()) mActiveState.mAudioOutDev = GetAudioDeviceName((int)outputDevice);
+  CopyAudioSettings(mActiveState, mApplied);
+  const bool needInput = mPlug && mPlug->NChannels(kInput) > 0;
+  if (needInput) mActiveState.mAudioInDev = GetAudioDeviceName((int)inputDevice);
+  mActiveState.mAudioOutDev = GetAudioDeviceName((int)outputDevice);
   mStreamStarted = true;
   // A later failure is news again; that no sound could start, said before the window was
   // there, is past. A problem with the settings file still is to be shown there.
@@ -443,7 +441,7 @@ bool IDeckAPPHost::RestartAudio()
 
 bool IDeckAPPHost::RetryAudio()
 {
-  TryToChangeAudioDriverType();
+  ChangeAudioDriver(mApplied.mAudioDriverType);
   // Nothing to play on yet: stay quiet until a server or device answers.
   unsigned count = 0;
   if (mAudioOnJack)
@@ -464,7 +462,7 @@ bool IDeckAPPHost::RetryAudio()
   {
     OpenMidiForAudio();
   }
-  return TryToChangeAudio();
+  return StartAudio() == AudioStart::kRunning;
 }
 
 bool IDeckAPPHost::CheckAudioLost()

@@ -1,6 +1,7 @@
 #include "IDeck/APP/IDeckAPP_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <RtMidi.h>
 
 #include "IDeck/APP/IDeckAPP.h"
+#include "IDeck/APP/IDeckAPP_diag.h"
 #include "IDeck/APP/IDeckAPP_guard.h"
 #include "IDeck/APP/IDeckAPP_midiin.h"
 #include "IDeck/IDeckMidi.h"
@@ -23,6 +25,10 @@ const char* const kVirtualInput = "virtual input";
 const char* const kVirtualOutput = "virtual output";
 // How long making MIDI on JACK waits for the client's connection.
 constexpr int kJackMidiConnectWaitMs = 500;
+// The longest the main thread waits for the releases of an output it leaves to go out, and
+// for processing to take what came from an input it leaves.
+constexpr int kReleaseWaitMs = 500;
+constexpr int kInputTakenWaitMs = 500;
 
 RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
 {
@@ -82,12 +88,14 @@ void IDeckAPPHost::CloseMidi()
 void IDeckAPPHost::DeleteMidiOut()
 {
   if (!mMidiOut && !mJackMidiOut) return;
-  StopMidiOutput();
+  ReleaseMidiOutput();
   Guarded<RtMidiError>([&] {
     if (mMidiOut) mMidiOut->closePort();
   });
   mMidiOut.reset();
   mJackMidiOut.reset();
+  mMidiPortName[kOutput] = kOff;
+  mMidiPortAway[kOutput] = false;
 }
 
 void IDeckAPPHost::DeleteMidiIn()
@@ -101,6 +109,11 @@ void IDeckAPPHost::DeleteMidiIn()
   });
   mAlsaMidiIn.reset();
   mJackMidiIn.reset();
+  // No stream runs here (its loss, a backend change or the end): what the keys held is let
+  // go of once one does, unless the host is ending.
+  if (mPlug && mMidiPortName[kInput] != kOff && !IsExiting()) mPlug->LetGoOfMidiInput();
+  mMidiPortName[kInput] = kOff;
+  mMidiPortAway[kInput] = false;
 }
 
 bool IDeckAPPHost::InitMidi()
@@ -177,56 +190,88 @@ bool IDeckAPPHost::MidiPortsKnown(ERoute direction) const
 bool IDeckAPPHost::SelectMIDIDevice(ERoute direction, const char* name)
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "MIDI ports are chosen on the main thread");
-  int port = GetMIDIPortNumber(direction, name);
+  std::string setTo = name ? name : "";
+  int port = GetMIDIPortNumber(direction, setTo.c_str());
   // Without its server no port is listed: the chosen one is kept, and opened once the
   // server answers (MIDI is made anew then).
   if (port == -1 && !MidiPortsKnown(direction)) return false;
-  // One the host's own retry does not find is awaited, the choice kept: its client may come
-  // back later than its server. It stays awaited until another is chosen.
-  std::string& awaitedName = mAwaited.midi[direction];
-  const std::string chosen = name ? name : "";
-  const bool awaited = port == -1 && (mRetrying || (!awaitedName.empty() && awaitedName == chosen));
-  awaitedName = awaited ? chosen : "";
-  if (awaited) mAwaitSeen = UINT64_MAX;  // the first look comes at once
-  if (port == -1)
+  if (port == -1 && mStartingUp)
   {
-    if (!awaited)
-    {
-      (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev).Set(kOff);
-      UpdateINI();
-    }
+    // At start-up a port that is not there falls back to "off", and that is stored.
+    (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev).Set(kOff);
+    UpdateINI();
+    setTo = kOff;
     port = 0;
   }
-
   RtMidi* midi = direction == kInput ? GetMidiIn() : GetMidiOut();
   if (!midi) return false;
+  JackMidiPort* jackPort = direction == kInput ? mJackMidiIn.get() : mJackMidiOut.get();
 
-  if (direction == kOutput) StopMidiOutput();
-  Guarded<RtMidiError>([&] { midi->closePort(); });
-  if (port == 0) return !awaited;
+  // The port set already stays open; on JACK its connection is asked for again, so that a
+  // peer that went and came back is connected.
+  const bool open = port == 0 || (midi->isPortOpen() && (jackPort || !mMidiPortAway[direction]));
+  if (setTo == mMidiPortName[direction] && open)
+  {
+    mMidiPortAway[direction] = port == -1;
+    if (jackPort && port >= 2 && mJack) mJack->Reconnect(0);
+    return port != -1;
+  }
 
-  const auto open = [&] {
+  ClosePort(direction, *midi);
+  mMidiPortName[direction] = setTo;
+  // One that is not there is awaited; on JACK the client's port waits for its peer.
+  mMidiPortAway[direction] = port == -1;
+  if (port == 0 || (port == -1 && !jackPort)) return port == 0;
+  const auto openPort = [&] {
     if (port == 1)
     {
       KIT_String portName;
       portName.SetFormatted(255, "%s %s", direction == kInput ? "To" : "From", mPlug ? mPlug->GetProductName() : "");
       midi->openVirtualPort(portName.Get());
     }
+    else if (jackPort)
+    {
+      jackPort->OpenToPeer(setTo);
+    }
     else
     {
       midi->openPort((unsigned)(port - 2), direction == kInput ? "RtMidi Input" : "RtMidi Output");
     }
   };
-  if (!Guarded<RtMidiError>(open)) return false;
-  if (direction == kOutput)
+  if (!Guarded<RtMidiError>(openPort)) return false;
+  if (direction == kOutput) StartMidiOutput();
+  return port != -1;
+}
+
+void IDeckAPPHost::ClosePort(ERoute direction, RtMidi& midi)
+{
+  const bool wasSet = mMidiPortName[direction] != kOff;
+  if (direction == kOutput) ReleaseMidiOutput();
+  Guarded<RtMidiError>([&] { midi.closePort(); });
+  if (direction == kInput && wasSet) LetGoOfMidiInput();
+}
+
+void IDeckAPPHost::MidiPortWentAway(ERoute direction)
+{
+  mMidiPortAway[direction] = true;
+  if (direction == kInput)
   {
-    // The sending thread runs before senders see the port open. Without it (it could not
-    // be started) messages are sent at once.
-    const bool queued = WantsMidiOutputThread() && mMidiOutSender.Start(&WriteMidiOutput, this);
-    mMidiOutQueued.store(queued, std::memory_order_release);
-    mMidiOutPortOpen.store(true, std::memory_order_release);
+    LetGoOfMidiInput();
+    return;
   }
-  return true;
+  // The port itself stays open (on JACK the client's, which waits for its peer).
+  const bool open = mMidiOutPortOpen.load(std::memory_order_acquire);
+  ReleaseMidiOutput();
+  if (open) StartMidiOutput();
+}
+
+void IDeckAPPHost::StartMidiOutput()
+{
+  // The sending thread runs before senders see the port open. Without it (it could not be
+  // started) messages are sent at once.
+  const bool queued = WantsMidiOutputThread() && mMidiOutSender.Start(&WriteMidiOutput, this);
+  mMidiOutQueued.store(queued, std::memory_order_release);
+  mMidiOutPortOpen.store(true, std::memory_order_release);
 }
 
 void IDeckAPPHost::StopMidiOutput()
@@ -238,6 +283,50 @@ void IDeckAPPHost::StopMidiOutput()
   while (mMidiOutUsers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   mMidiOutSender.Stop();
   mMidiOutQueued.store(false, std::memory_order_release);
+}
+
+void IDeckAPPHost::ReleaseMidiOutput()
+{
+  const bool open = mMidiOutPortOpen.load(std::memory_order_acquire);
+  StopMidiOutput();
+  std::vector<IMidiMsg> releases;
+  mOutputHolds.Leave([&](const IMidiMsg& m) { releases.push_back(m); });
+  if (!open || releases.empty()) return;
+  for (const IMidiMsg& m : releases) AudioDetail("MIDI output left: %02X %d %d", m.mStatus, m.mData1, m.mData2);
+  if (mMidiOut)
+  {
+    for (const IMidiMsg& m : releases)
+    {
+      const unsigned char bytes[3] = {m.mStatus, m.mData1, m.mData2};
+      Guarded<RtMidiError>([&] { mMidiOut->sendMessage(bytes, 3); });
+    }
+    return;
+  }
+  JackClient* jack = mJack.get();
+  if (!mJackMidiOut || !jack || !jack->IsConnected()) return;
+  for (const IMidiMsg& m : releases)
+  {
+    const unsigned char bytes[3] = {m.mStatus, m.mData1, m.mData2};
+    // The queue takes a cycle's worth at a time; a server that runs no cycle is not waited for.
+    while (!jack->QueueMidi(bytes, 3))
+      if (!jack->WaitForCycles(1, kReleaseWaitMs)) return;
+  }
+  // Out at the port once the cycles that take them have run, before it changes.
+  jack->WaitForCycles(3, kReleaseWaitMs);
+}
+
+void IDeckAPPHost::LetGoOfMidiInput()
+{
+  if (!mPlug) return;
+  // What came from the port is taken first, so that the release follows it.
+  if (IsAudioRunning())
+  {
+    if (mAudioOnJack && mJack) mJack->WaitForCycles(2, kInputTakenWaitMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kInputTakenWaitMs);
+    while (mPlug->MidiInputWaiting() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  mPlug->LetGoOfMidiInput();
 }
 
 void IDeckAPPHost::WriteMidiOutput(void* host, const unsigned char* bytes, size_t size)
@@ -305,6 +394,11 @@ bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size, int off
     ~CountOut() { users.fetch_sub(1, std::memory_order_seq_cst); }
   } countOut{mMidiOutUsers};
   if (!mMidiOutPortOpen.load(std::memory_order_seq_cst)) return false;
+  // What the output holds is followed; the release of what an output that was left held
+  // went there, and goes to no other.
+  if (size <= 3 && bytes[0] >= 0x80 && bytes[0] < 0xF0 &&
+      !mOutputHolds.Pass(IMidiMsg(offset, bytes[0], size > 1 ? bytes[1] : 0, size > 2 ? bytes[2] : 0)))
+    return true;
   if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, size);
   if (mJackMidiOut)
   {

@@ -19,6 +19,7 @@
 #include "IDeck/APP/IDeckAPP_jackclient.h"
 #include "IDeck/APP/IDeckAPP_jackmidiin.h"
 #include "IDeck/APP/IDeckAPP_midiout.h"
+#include "IDeck/APP/IDeckAPP_outputholds.h"
 #include "IDeck/APP/IDeckAPP_soundhelp.h"
 #include "IDeck/IDeckConfig.h"
 #include "KIT/KIT_PtrList.h"
@@ -199,7 +200,9 @@ public:
 
   // Closes the stream and makes a new audio driver for the current driver number (an
   // unknown number counts as automatic). True when a driver exists afterwards.
-  bool TryToChangeAudioDriverType();
+  bool TryToChangeAudioDriverType() { return ChangeAudioDriver(mState.mAudioDriverType); }
+  // The same for a driver number.
+  bool ChangeAudioDriver(int type);
   // The audio library's driver for a settings' driver number other than JACK (which the
   // host's own client serves); null when the library cannot make one. The device count of
   // a driver chosen by counting its devices (the automatic choice) is kept in count, else
@@ -232,10 +235,10 @@ public:
 
   // --- Audio stream ---
 
-  // Finds the devices named in the current settings, falls back to the default devices,
-  // and opens the stream with the settings' rate and buffer size (InitAudio). False when
-  // no stream was started.
-  bool TryToChangeAudio() { return StartAudio() == AudioStart::kRunning; }
+  // Applies the current settings' audio choices (the stream plays them from now on, the
+  // host's own restarts too) and starts the stream with them (StartAudio). False when no
+  // stream was started.
+  bool TryToChangeAudio() { return ApplyAudioChoices() == AudioStart::kRunning; }
   // What TryToChangeAudio did: a stream runs; no device to play on (the cause was said,
   // unless the host is trying again by itself); or the stream did not open (nothing said:
   // the caller tells the user).
@@ -245,6 +248,10 @@ public:
     kNoDevice,
     kStreamFailed
   };
+  AudioStart ApplyAudioChoices();
+  // Finds the devices the applied audio choices name, falls back to the default devices
+  // for those that are not listed (storing that only at start-up: later they are awaited),
+  // and opens the stream with the applied rate and buffer size (InitAudio).
   AudioStart StartAudio();
   // The system the audio driver runs on (kNone without a driver), and the one the
   // settings choose: the driver's for the automatic choice.
@@ -327,70 +334,70 @@ public:
   // 0 for "off", 1 for the virtual port of that direction, n + 2 for the library's port n
   // whose name is exactly name; -1 for anything else or without a MIDI object.
   int GetMIDIPortNumber(ERoute direction, const char* name) const;
-  // Closes the direction's port and opens the one named (nothing for "off"). A name that
-  // matches no port stores "off" in the settings, unless the ports cannot be known now
-  // (MidiPortsKnown), or the host is trying its stream again by itself (RestartAudio), or
-  // the port is the one awaited already: then the port stays closed, the choice is kept and
-  // the port is awaited (ConnectReturnedDevices). False when the direction has no MIDI
-  // object, when the port is awaited, or when the library fails to open the port (the port
-  // then stays closed and the stored setting is kept, so a port that is missing for now is
-  // tried again next time).
+  // Sets the direction to the port named: closes the port open (an output first gets the
+  // release of what it was sent and holds; what an input's keys and pedals held is let go
+  // of) and opens the one named ("off": none). The port set already is left open (on JACK
+  // its connection is asked for again). A name that matches no port stores "off" in the
+  // settings at start-up (before the first stream); later the choice is kept and the port
+  // awaited (MidiChoiceMissing; on JACK the host's port then waits for its peer), as while
+  // the ports cannot be known (MidiPortsKnown). False when the direction has no MIDI object,
+  // when the port is awaited, or when the library fails to open the port (the port then
+  // stays closed and the stored setting is kept, so that it is tried again next time).
   bool SelectMIDIDevice(ERoute direction, const char* name);
   // Whether the direction's ports can be listed now: false only for MIDI on JACK while the
   // server does not answer. Then a stored port name is kept rather than turned "off".
   bool MidiPortsKnown(ERoute direction) const;
 
-  // --- Devices missing after a restart (main thread; IDeckAPP_returned.cpp) ---
+  // --- The chosen devices and what is connected (main thread; IDeckAPP_devices.cpp) ---
   //
-  // A device that the settings choose and that is not there when the host starts its
-  // stream again by itself (a JACK server restarted, its other clients not back yet) never
-  // changes the choice: the stream plays on the default device meanwhile, a MIDI port stays
-  // closed, and each is connected once it is back. It stays chosen, through the stream's and
-  // the ports' later starts (Preferences' OK, Apply and Cancel among them), until the user
-  // chooses another. At start-up, and for the user's own choices, a missing device falls
-  // back and the fall-back is stored.
+  // The chosen devices are the settings' names: the MIDI ports of the current settings, and
+  // for the stream the audio choices last applied (start-up, OK, Apply, Cancel; the host's
+  // own restarts start those, not the ones Preferences is still editing). They change only
+  // by the user's picks and, at start-up, by the fall-back for a device that is not there
+  // (stored). What is connected follows from them: the stream plays on the chosen audio
+  // devices when they are listed, else on the default ones; a chosen MIDI port is open once
+  // it is listed. A chosen device that is not there is awaited, shown as not connected,
+  // and never replaced: ReconcileDevices connects it once it is back, and touches nothing
+  // else. It runs on every change of the server's graph (the stream's watch) and after the
+  // choices change.
 
-  // The chosen devices awaited, by their names as the settings hold them ("" for none):
-  // the audio input and output, the MIDI input and output (by ERoute).
-  struct AwaitedDevices
+  enum class Reconciled : int
   {
-    std::string audio[2];
-    std::string midi[2];
-  };
-  enum class Returned : int
-  {
-    kNothing,  // nothing awaited came back
-    kMidiConnected,  // awaited MIDI ports are open
-    kStreamRestarted,  // the stream plays on the chosen audio devices (ports too, if any)
+    kNothing,  // nothing came or went since the last look
+    kLooked,  // the devices were listed afresh and connected as chosen
+    kStreamRestarted,  // the stream plays on the chosen audio devices, back now
     kStreamFailed  // the stream was closed and did not start again: it counts as lost
   };
-  // Whether a chosen device is awaited that the stream or a MIDI port would use (an audio
-  // input the plug-in takes nothing from is kept, not awaited).
+  // The audio choices the stream is to play (those of the settings, as last applied).
+  const AppState& GetAppliedState() const { return mApplied; }
+  // Whether the applied audio choice of a direction names no device listed with channels of
+  // that direction (the input only when the plug-in takes input).
+  bool AudioChoiceMissing(ERoute direction) const;
+  // Whether the chosen MIDI port of a direction is a port that is not listed now (never for
+  // "off" and the virtual ports, nor while its server does not answer).
+  bool MidiChoiceMissing(ERoute direction) const;
+  // Whether a chosen device is awaited: one of the above.
   bool AwaitsChosenDevices() const;
-  const AwaitedDevices& GetAwaitedDevices() const { return mAwaited; }
-  // Awaits what was awaited at an earlier moment (Preferences' Cancel puts back the
-  // opening's), looked for at the next look.
-  void SetAwaitedDevices(const AwaitedDevices& awaited);
-  // While a chosen device is awaited, lists the devices and the MIDI ports afresh, so that
-  // one that is back is found and shown: on ALSA and PulseAudio nothing else looks for it.
-  void RelistWhileAwaiting();
-  // Whether the stream runs and plays the current settings: the active settings, which name
-  // the devices it plays on, equal them, where a chosen device that is awaited and still
-  // not listed counts as the one that plays in its place (starting again would change
-  // nothing).
+  // Lists the audio devices and the MIDI ports afresh, so that the lists show what is there.
+  void RelistDevices();
+  // Whether the stream runs and plays the choices: the active settings equal the current
+  // ones, where a chosen device that is not listed counts as the one that plays in its place
+  // (starting again would change nothing).
   bool StreamPlaysTheChoices() const;
-  // On JACK, once ports or clients came or went since the last look: opens the awaited MIDI
-  // ports that are listed again, and starts the stream anew when its chosen devices are.
-  Returned ConnectReturnedDevices();
-  // Opens the awaited MIDI ports that are listed now, on either MIDI backend: kMidiConnected
-  // when one opened. A port listed that does not open stays awaited.
-  Returned ConnectReturnedMidi();
-  // On JACK, while a stream plays and once ports or clients came or went since the last
-  // look: connects the ports of the stream's devices that were not there when it started
-  // (a client that registers its second port once it runs), up to the stream's channels, and
-  // lets go of those that went. The stream plays on meanwhile. True when it asked for
-  // other connections.
-  bool ConnectLateDevicePorts();
+  // On JACK, once ports or clients came or went since the last look (or always when forced):
+  // lists the devices afresh, opens the chosen MIDI ports that are there and not connected,
+  // marks those that went, starts the stream anew on its chosen devices when they are back,
+  // and connects the ports of the devices it plays on that came (ReconcileStreamPorts).
+  Reconciled ReconcileDevices(bool force = false);
+  // The MIDI ports as chosen: a listed one open and connected, one that went let go of
+  // (what it held released) and awaited. Either backend.
+  void ReconcileMidi();
+  // On JACK, while a stream plays: connects the ports of the devices it plays on that came
+  // since it started or since the last look (a client that registers ports once it runs, or
+  // that came back), up to the stream's channels; each channel keeps its device port, one
+  // that went leaves its channel unconnected until it is back. Nothing else is touched, and
+  // the stream plays on meanwhile. True when it asked for other connections.
+  bool ReconcileStreamPorts();
   // The name of the output device the stream plays on ("" before a stream).
   const char* GetStreamOutputName() const { return mStreamOutDev.Get(); }
 
@@ -491,6 +498,21 @@ protected:
   // Marks the output port closed for senders and ends the sending thread (what it holds is
   // sent first): called before the output port closes or the output object goes.
   void StopMidiOutput();
+  // Marks the open output port open for senders, with its sending thread where one is
+  // wanted (started before senders see the port open).
+  void StartMidiOutput();
+  // Senders stopped (StopMidiOutput), sends the output port what it was sent and holds, a
+  // release for each, and waits a bounded time until they are out; they count as left
+  // (MidiOutputHolds). Only counted as left when the port cannot take them.
+  void ReleaseMidiOutput();
+  // The input port was closed or its peer went: once processing has taken what came from
+  // it (a bounded wait while a stream runs), it lets go of what its keys and pedals held.
+  void LetGoOfMidiInput();
+  // The port set in a direction went (its peer is no longer listed): what was sent to it or
+  // held through it is let go of, and it is awaited.
+  void MidiPortWentAway(ERoute direction);
+  // Closes the direction's port: the output's releases sent first, the input's holds let go.
+  void ClosePort(ERoute direction, RtMidi& midi);
   // Any thread: one message to the open output port, or to the sending thread's queue.
   // On JACK, inside the cycle, it is written at the running sub-block's frame + offset.
   bool SendToOutput(const unsigned char* bytes, size_t size, int offset);
@@ -522,13 +544,13 @@ protected:
   // Lets the client go when neither audio nor MIDI uses it.
   void ReleaseJackIfUnused();
   // Takes the devices (positions in the enumeration; the input only when the plug-in has
-  // inputs) as the stream's, and lists their ports as StreamDevicePorts does.
+  // inputs) as the stream's, and gives their ports to its channels (AssignStreamPorts).
   void ChooseJackDevices(unsigned inputDevice, unsigned outputDevice, int nIn, int nOut,
                          std::vector<std::string>& capture, std::vector<std::string>& playback);
-  // The ports of the stream's devices on the JACK server now, in order, at most one for
-  // each of nIn and nOut channels (and the client's most): capture only when nIn > 0.
-  void StreamDevicePorts(int nIn, int nOut, std::vector<std::string>& capture,
-                         std::vector<std::string>& playback) const;
+  // Gives each channel of the stream (nIn and nOut, at most the client's) that has no port of
+  // its device yet the device's first port that no channel has, in the server's order; a
+  // channel keeps its port once it has one. True when a channel got a port.
+  bool AssignStreamPorts(int nIn, int nOut);
   // The stream's buffers and state made for the channels (at most the client's), then its
   // ports set and connected to capture and playback; false (ports dropped) when the server
   // refused them. The stream is not switched on.
@@ -582,6 +604,13 @@ protected:
   // replaces the output object.
   std::atomic<int> mMidiOutUsers{0};
   MidiOutputSender mMidiOutSender;
+  // What the output was sent and holds, and what outputs left held (SendToOutput follows
+  // every short message; ReleaseMidiOutput lets go of it at the port being left).
+  MidiOutputHolds mOutputHolds;
+  // The port each direction is set to ("off", the virtual port's name or a port's), and
+  // whether that port is awaited: not there, so not connected (main thread).
+  std::string mMidiPortName[2] = {"off", "off"};
+  bool mMidiPortAway[2] = {false, false};
 
   AppState mState;  // current settings
   AppState mTempState;  // copy taken when the Preferences dialog opens
@@ -597,14 +626,16 @@ protected:
   KIT_String mINIPath;
   bool mSettingsProblemReported = false;
   std::string mLastErrorPrinted;
-  // Set while the host tries the stream again by itself: a failure then says nothing, and a
-  // chosen device that is missing is awaited rather than replaced.
+  // Set while the host tries the stream again by itself: a failure then says nothing.
   bool mRetrying = false;
-  // Chosen devices awaited (see ConnectReturnedDevices), and the server's registration count
-  // at the last look for them, and at the last look at the stream's device ports.
-  AwaitedDevices mAwaited;
-  uint64_t mAwaitSeen = 0;
-  uint64_t mPortsSeen = 0;
+  // From construction to the end of the first stream start: a chosen device that is not
+  // there falls back, and the fall-back is stored. Afterwards it is awaited.
+  bool mStartingUp = true;
+  // The audio choices the stream is to play, as last applied (see GetAppliedState).
+  AppState mApplied;
+  // The server's registration count at the last look at the devices; UINT64_MAX makes the
+  // next look come at once (a new client counts from 0).
+  uint64_t mGraphSeen = UINT64_MAX;
   KIT_String mStreamOutDev;
   // An error said before the main window existed, shown on it once it does; the message
   // that no sound could start closes by itself once the sound runs (IDeckAPP_soundnotice.h).
@@ -635,9 +666,9 @@ protected:
   // The stream runs, started at start-up before the devices were listed, and waits for
   // its connections (main thread).
   bool mJackEarlyStream = false;
-  // The stream's devices on JACK (names, capture and playback; "" for none) and the ports of
-  // theirs it asked to be connected to: ports that come later are connected too
-  // (ConnectLateDevicePorts). Main thread.
+  // The stream's devices on JACK (names, capture and playback; "" for none) and the port of
+  // theirs each channel is connected to ("" for none yet): ports that come later are given
+  // to the channels without one (ReconcileStreamPorts). Main thread.
   std::string mJackDevices[2];
   std::vector<std::string> mJackDevicePorts[2];
   // Cycle state (process thread): the running sub-block's first frame, the input held

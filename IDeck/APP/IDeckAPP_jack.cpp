@@ -39,6 +39,8 @@ JackClient* IDeckAPPHost::EnsureJack(int waitMs)
   {
     mJack = std::make_unique<JackClient>(mPlug ? mPlug->GetProductName() : "host");
     mJack->SetHandler(this);
+    // A new client counts the server's registrations from 0: its first look comes at once.
+    mGraphSeen = UINT64_MAX;
   }
   mJack->WaitConnected(waitMs);
   return mJack.get();
@@ -61,24 +63,37 @@ void IDeckAPPHost::ChooseJackDevices(unsigned inputDevice, unsigned outputDevice
 {
   mJackDevices[kOutput] = mDeviceInfos[outputDevice].name;
   mJackDevices[kInput] = nIn > 0 && inputDevice < mDeviceInfos.size() ? mDeviceInfos[inputDevice].name : "";
-  StreamDevicePorts(nIn, nOut, capture, playback);
-  mJackDevicePorts[kInput] = capture;
-  mJackDevicePorts[kOutput] = playback;
+  for (std::vector<std::string>& ports : mJackDevicePorts) ports.clear();
+  AssignStreamPorts(nIn, nOut);
+  capture = mJackDevicePorts[kInput];
+  playback = mJackDevicePorts[kOutput];
 }
 
-void IDeckAPPHost::StreamDevicePorts(int nIn, int nOut, std::vector<std::string>& capture,
-                                     std::vector<std::string>& playback) const
+bool IDeckAPPHost::AssignStreamPorts(int nIn, int nOut)
 {
-  const auto list = [&](ERoute direction, int channels) {
-    std::vector<std::string> ports;
+  bool changed = false;
+  const auto assign = [&](ERoute direction, int channels) {
+    std::vector<std::string>& assigned = mJackDevicePorts[direction];
     const std::string& device = mJackDevices[direction];
-    if (device.empty() || channels <= 0) return ports;
-    ports = mJack->DevicePorts(device, direction == kOutput);
-    ports.resize(std::min(ports.size(), (size_t)std::min(channels, JackClient::kMaxChannels)));
-    return ports;
+    channels = device.empty() ? 0 : std::max(std::min(channels, JackClient::kMaxChannels), 0);
+    assigned.resize((size_t)channels);
+    if (channels == 0) return;
+    const std::vector<std::string> ports = mJack->DevicePorts(device, direction == kOutput);
+    auto next = ports.begin();
+    for (std::string& port : assigned)
+    {
+      if (!port.empty()) continue;
+      next = std::find_if(next, ports.end(), [&](const std::string& p) {
+        return std::find(assigned.begin(), assigned.end(), p) == assigned.end();
+      });
+      if (next == ports.end()) return;
+      port = *next++;
+      changed = true;
+    }
   };
-  capture = list(kInput, nIn);
-  playback = list(kOutput, nOut);
+  assign(kInput, nIn);
+  assign(kOutput, nOut);
+  return changed;
 }
 
 bool IDeckAPPHost::OpenJackPorts(unsigned sampleRate, int nIn, int nOut, const std::vector<std::string>& capture,
@@ -159,24 +174,15 @@ bool IDeckAPPHost::ConnectEarlyJackStream(unsigned inputDevice, unsigned outputD
   return true;
 }
 
-bool IDeckAPPHost::ConnectLateDevicePorts()
+bool IDeckAPPHost::ReconcileStreamPorts()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the stream's ports are connected on the main thread");
   JackClient* jack = mJack.get();
   if (!mAudioOnJack || !jack || !jack->IsConnected() || !mJackStreamOn.load() || jack->IsBusy()) return false;
-  // The server's table is walked only once a port or client came or went since the last look.
-  const uint64_t seen = jack->Registrations();
-  if (seen == mPortsSeen) return false;
-  mPortsSeen = seen;
-  std::vector<std::string> capture, playback;
-  StreamDevicePorts(mStreamInChannels, mStreamOutChannels, capture, playback);
-  if (capture == mJackDevicePorts[kInput] && playback == mJackDevicePorts[kOutput]) return false;
-  mJackDevicePorts[kInput] = capture;
-  mJackDevicePorts[kOutput] = playback;
-  // Ports connected already stay so. One refused (it went meanwhile) is asked for again at
-  // the next change.
-  if (!jack->SetAudio(mStreamInChannels, mStreamOutChannels, capture, playback, kJackStreamWaitMs))
-    for (std::vector<std::string>& ports : mJackDevicePorts) ports.clear();
+  if (!AssignStreamPorts(mStreamInChannels, mStreamOutChannels)) return false;
+  // Ports connected already stay so, and the stream plays on; one refused or gone meanwhile
+  // is connected at a later look, once it is there.
+  jack->SetAudio(mStreamInChannels, mStreamOutChannels, mJackDevicePorts[kInput], mJackDevicePorts[kOutput], 0);
   return true;
 }
 

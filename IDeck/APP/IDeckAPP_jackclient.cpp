@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -232,16 +233,29 @@ void JackClient::Core::Finish()
   changed.notify_all();
 }
 
-void JackClient::Core::Park(std::atomic<jack_port_t*>& slot, std::string& peer)
+void JackClient::Core::Park(std::atomic<jack_port_t*>& slot, PeerLink& peer)
 {
   // Whoever was connected to a port turned off is let go. The server's connection list
   // shows a change only from its next cycle on, so it is not asked first.
   if (jack_port_t* port = slot.load()) jack_port_disconnect(client.load(), port);
-  peer.clear();
+  peer = {};
 }
 
-// Makes the port once, and connects it to wantPeer alone ("" for none that we chose).
-bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, const std::string& portName,
+// Whether the connection we made to the peer is still there: its port has not gone, and the
+// server, once it has run a few cycles since we connected, still lists the connection (a
+// peer that went and came back between two looks is a new port, unconnected).
+bool JackClient::Core::StillLinked(jack_port_t* port, const PeerLink& peer) const
+{
+  if (peer.name.empty() || !jack_port_by_name(client.load(), peer.name.c_str())) return false;
+  return cycles.load(std::memory_order_acquire) < peer.since + 3 || jack_port_connected_to(port, peer.name.c_str());
+}
+
+// Makes the port once, and connects it to wantPeer ("" for none) as the one peer of ours: a
+// connection of ours to another peer is let go, connections others made are kept. A peer
+// that is not there (it went, or has not come yet) leaves the port unconnected for now, as
+// does a connection the server refuses: the next request connects it once it can. False
+// only when the port itself could not be made.
+bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, PeerLink& peer, const std::string& portName,
                                 const char* type, unsigned long flags, const std::string& wantPeer)
 {
   jack_client_t* c = client.load();
@@ -253,22 +267,30 @@ bool JackClient::Core::SyncPort(std::atomic<jack_port_t*>& slot, std::string& pe
     if (!port) return false;
     slot.store(port);
   }
-  if (peer == wantPeer) return true;
+  if (!StillLinked(port, peer)) peer = {};
+  if (peer.name == wantPeer) return true;
   const bool ours = flags & JackPortIsOutput;
   const std::string mine = jack_port_name(port);
-  if (!peer.empty()) jack_disconnect(c, ours ? mine.c_str() : peer.c_str(), ours ? peer.c_str() : mine.c_str());
-  peer.clear();
-  if (wantPeer.empty()) return true;
-  const int rc = jack_connect(c, ours ? mine.c_str() : wantPeer.c_str(), ours ? wantPeer.c_str() : mine.c_str());
-  if (rc != 0 && rc != EEXIST) return false;
-  peer = wantPeer;
+  const auto ends = [&](const std::string& other) {
+    return std::make_pair(ours ? mine.c_str() : other.c_str(), ours ? other.c_str() : mine.c_str());
+  };
+  if (!peer.name.empty())
+  {
+    const auto [from, to] = ends(peer.name);
+    jack_disconnect(c, from, to);
+  }
+  peer = {};
+  if (wantPeer.empty() || !jack_port_by_name(c, wantPeer.c_str())) return true;
+  const auto [from, to] = ends(wantPeer);
+  const int rc = jack_connect(c, from, to);
+  if (rc == 0 || rc == EEXIST) peer = {wantPeer, cycles.load(std::memory_order_acquire)};
   return true;
 }
 
 bool JackClient::Core::Apply(const JackWanted& w)
 {
-  bool ok = true;
-  const auto audio = [&](std::atomic<jack_port_t*>* slots, std::string* peers, std::atomic<int>& count, int want,
+  bool made = true;
+  const auto audio = [&](std::atomic<jack_port_t*>* slots, PeerLink* peers, std::atomic<int>& count, int want,
                          const std::vector<std::string>& to, const char* prefix, unsigned long flags) {
     // The count covers only ports turned on: it shrinks before ports go off, and grows
     // once they are on.
@@ -277,17 +299,16 @@ bool JackClient::Core::Apply(const JackWanted& w)
     for (int c = 0; c < want; ++c)
     {
       const std::string peer = c < (int)to.size() ? to[(size_t)c] : std::string();
-      ok = SyncPort(slots[c], peers[c], prefix + std::to_string(c), JACK_DEFAULT_AUDIO_TYPE, flags, peer) && ok;
+      made = SyncPort(slots[c], peers[c], prefix + std::to_string(c), JACK_DEFAULT_AUDIO_TYPE, flags, peer) && made;
     }
     count.store(want);
   };
   audio(audioOut, audioPeer[1], outChannels, std::min(w.outChannels, kMaxChannels), w.playback, "outport ",
         JackPortIsOutput);
   audio(audioIn, audioPeer[0], inChannels, std::min(w.inChannels, kMaxChannels), w.capture, "inport ", JackPortIsInput);
-  const bool audioOk = ok;
-  if (!audioOk)
+  if (!made)
   {
-    // A stream half made is no stream.
+    // A stream whose ports could not all be made is no stream.
     inChannels.store(0);
     outChannels.store(0);
     for (int c = 0; c < kMaxChannels; ++c)
@@ -296,11 +317,11 @@ bool JackClient::Core::Apply(const JackWanted& w)
       Park(audioIn[c], audioPeer[0][c]);
     }
   }
-  audioReady.store(audioOk && (w.inChannels > 0 || w.outChannels > 0));
+  audioReady.store(made && (w.inChannels > 0 || w.outChannels > 0));
 
-  ok = SyncMidi(0, w.midiOpen[0], "To " + name, JackPortIsInput, w.midiPeer[0]) && ok;
-  ok = SyncMidi(1, w.midiOpen[1], "From " + name, JackPortIsOutput, w.midiPeer[1]) && ok;
-  return ok;
+  made = SyncMidi(0, w.midiOpen[0], "To " + name, JackPortIsInput, w.midiPeer[0]) && made;
+  made = SyncMidi(1, w.midiOpen[1], "From " + name, JackPortIsOutput, w.midiPeer[1]) && made;
+  return made;
 }
 
 bool JackClient::Core::SyncMidi(int which, bool want, const std::string& portName, unsigned long flags,
@@ -559,6 +580,14 @@ bool JackClient::SetMidiPort(Port port, bool open, const std::string& connectTo,
   const bool busy = mCore->wantedGen != mCore->appliedGen;
   mCore->wanted.midiOpen[(int)port] = open;
   mCore->wanted.midiPeer[(int)port] = open ? connectTo : std::string();
+  return AwaitRequest(*mCore, lock, ++mCore->wantedGen, busy, timeoutMs);
+}
+
+bool JackClient::Reconnect(int timeoutMs)
+{
+  std::unique_lock<std::mutex> lock(mCore->mutex);
+  if (mCore->Dead()) return false;
+  const bool busy = mCore->wantedGen != mCore->appliedGen;
   return AwaitRequest(*mCore, lock, ++mCore->wantedGen, busy, timeoutMs);
 }
 

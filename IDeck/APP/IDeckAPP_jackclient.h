@@ -106,12 +106,14 @@ public:
   uint64_t Registrations() const;
 
   // Asks for the stream's audio ports, in and out channels, connected in order to the
-  // given ports; 0 and 0 turn them all off. Ports already there are kept and only
-  // connected anew where their peer changed, so a restarted stream changes nothing on the
-  // server. A port once made stays until the client closes: turned off, it is connected
-  // to nothing, and an output plays silence. Waits at most timeoutMs (less while the
-  // server does not answer): false when the server refused (the ports are turned off
-  // then), true when done or still on its way.
+  // given ports ("" for a channel left unconnected); 0 and 0 turn them all off. Ports
+  // already there are kept and only connected anew where their peer changed, so a
+  // restarted stream changes nothing on the server; connections others made are kept. A
+  // peer that is not there, or whose connection the server refuses, leaves its channel
+  // unconnected until a later request finds it. A port once made stays until the client
+  // closes: turned off, it is connected to nothing, and an output plays silence. Waits at
+  // most timeoutMs (less while the server does not answer): false when the server did not
+  // make the ports (they are turned off then), true when done or still on its way.
   bool SetAudio(int inChannels, int outChannels, const std::vector<std::string>& capture,
                 const std::vector<std::string>& playback, int timeoutMs);
   // Turns a MIDI port on (open), connected to connectTo ("" for none), or off. A port once
@@ -119,7 +121,11 @@ public:
   // messages neither come in nor go out; turned on again, it is the same port. As SetAudio
   // for the wait and the result.
   bool SetMidiPort(Port port, bool open, const std::string& connectTo, int timeoutMs);
-  // Whether the audio ports asked for are all registered and connected.
+  // Connects anew what is asked for whose peer is there and not connected by us (one that
+  // came back, or came late), and forgets our connections whose peers went; changes
+  // nothing else. As SetAudio for the wait and the result.
+  bool Reconnect(int timeoutMs);
+  // Whether the audio ports asked for are all registered (and their peers asked for).
   bool AudioReady() const;
   // Whether a request is waiting for the server.
   bool IsBusy() const;

@@ -87,9 +87,16 @@ struct JackClient::Core
   std::atomic<int> outChannels{0};
   std::atomic<jack_port_t*> midi[2] = {};  // the ports turned on, for the cycle
   std::atomic<jack_port_t*> midiMade[2] = {};  // the ports registered, on or off
-  // The client's thread's record of what each port is connected to.
-  std::string audioPeer[2][kMaxChannels];
-  std::string midiPeer[2];
+  // The client's thread's record of the peer each port was connected to by us, and the
+  // cycle count when it was: the server's list of connections shows a new one only from its
+  // next cycle on.
+  struct PeerLink
+  {
+    std::string name;
+    uint64_t since = 0;
+  };
+  PeerLink audioPeer[2][kMaxChannels];
+  PeerLink midiPeer[2];
 
   std::atomic<Handler*> handler{nullptr};
   std::atomic<bool> inHandler{false};  // a cycle runs our callback
@@ -157,9 +164,10 @@ struct JackClient::Core
   void Close(jack_client_t* c, LibraryTurn& turn);
   void Finish();
   bool Apply(const JackWanted& w);
-  bool SyncPort(std::atomic<jack_port_t*>& slot, std::string& peer, const std::string& portName, const char* type,
+  bool SyncPort(std::atomic<jack_port_t*>& slot, PeerLink& peer, const std::string& portName, const char* type,
                 unsigned long flags, const std::string& wantPeer);
-  void Park(std::atomic<jack_port_t*>& slot, std::string& peer);
+  bool StillLinked(jack_port_t* port, const PeerLink& peer) const;
+  void Park(std::atomic<jack_port_t*>& slot, PeerLink& peer);
   bool SyncMidi(int which, bool want, const std::string& portName, unsigned long flags, const std::string& wantPeer);
 };
 

@@ -48,8 +48,7 @@ void JackMidiPort::Open(const std::string& peer)
   if (!mClient.SetMidiPort(mPort, true, peer, kPortWaitMs))
   {
     mClient.SetMidiPort(mPort, false, "", kPortWaitMs);
-    throw RtMidiError("JackMidiPort: JACK could not make or connect the port" + (peer.empty() ? "" : " to " + peer),
-                      RtMidiError::DRIVER_ERROR);
+    throw RtMidiError("JackMidiPort: JACK could not make the port", RtMidiError::DRIVER_ERROR);
   }
   mOpen = true;
 }

@@ -246,6 +246,9 @@ public:
   // The client's port, connected to the port listed at portNumber; the name is the
   // client's own ("To <product>" or "From <product>").
   void openPort(unsigned int portNumber, const std::string& portName) override;
+  // The client's port, connected to the port of that full name once it is there (now, or
+  // at a later Reconnect of the client's).
+  void OpenToPeer(const std::string& peer) { Open(peer); }
   void openVirtualPort(const std::string& portName) override;
   unsigned int getPortCount() override;
   std::string getPortName(unsigned int portNumber) override;

@@ -164,7 +164,7 @@ void WatchStream()
     if (host && !host->CheckAudioLost())
     {
       // A chosen device missing after a restart and back now plays: reported as a new stream.
-      if (WatchChosenDevices(*host) == IDeckAPPHost::Returned::kStreamRestarted) WatchFirstCallback();
+      if (WatchChosenDevices(*host) == IDeckAPPHost::Reconciled::kStreamRestarted) WatchFirstCallback();
       return;
     }
     StopTimer(gStreamWatchTimer);

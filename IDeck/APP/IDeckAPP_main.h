@@ -42,11 +42,11 @@ POINT MainWindowFrameExtra(HWND hwnd);
 // there has closed the stream, the devices are the dialog's and nothing is tried. True
 // when a stream runs.
 bool RestartAudioAsApplied(IDeckAPPHost& host);
-// The stream's watch over its devices: connects the chosen devices that a restart found
-// missing and that are back (ConnectReturnedDevices; not while Preferences is open, whose
-// choices are the user's), and the ports of the stream's devices that came after it started
-// (ConnectLateDevicePorts). What ConnectReturnedDevices did.
-IDeckAPPHost::Returned WatchChosenDevices(IDeckAPPHost& host);
+// The stream's watch over its devices, every time the server's graph changed: the chosen
+// devices connected when there and awaited when not (ReconcileDevices), while Preferences is
+// open too, whose lists then show them as they are now; not while a command of the dialog's
+// runs. What ReconcileDevices did.
+IDeckAPPHost::Reconciled WatchChosenDevices(IDeckAPPHost& host);
 // Tries the stream again, as after a start without sound: in 1 s, then every 2 s until it
 // runs. What the host says about a server that does not answer ("the sound then starts by
 // itself") holds wherever it is said.

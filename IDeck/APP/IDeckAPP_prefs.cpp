@@ -3,11 +3,12 @@
 // the functions that fill its lists from the settings and the probed devices. OK restarts
 // the stream when the settings differ from the running stream's, Apply always, Cancel (and
 // a quit that ends the dialog) restores what was chosen when the dialog opened; while it is
-// open the host's own retries start the applied settings and fill the lists again (after a
-// list that is open has closed). A chosen device that the host awaits after a restart is
-// shown as the choice, marked as not connected, and stays chosen until the user picks
-// another. Called by the main window's Preferences command (IDeckAPP_mainwnd.cpp) and the
-// stream's timers (IDeckAPP_main.cpp). Main thread only.
+// open the host's own retries start the applied settings, its watch connects chosen
+// devices that come back, and both fill the lists again (after a list that is open has
+// closed). A chosen device that is not there is shown as the choice, marked as not
+// connected, read from the devices as they are listed now; nothing here but the user's picks
+// changes a device name in the settings. Called by the main window's Preferences command
+// (IDeckAPP_mainwnd.cpp) and the stream's timers (IDeckAPP_main.cpp). Main thread only.
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,20 +37,16 @@ constexpr const char* kDriverNames[IDeckAPPHost::kNumAudioDrivers] = {"Automatic
 constexpr int kMidiChannels = 16;
 
 // What the dialog keeps while it is open: the settings file as it was at the opening, which
-// Cancel puts back; the devices awaited then, whose entries stay in the lists for the user
-// to pick again and which Cancel awaits again; the settings the stream was last started
-// with (those at the opening, then each Apply's), which the host's own retries use rather
-// than those being edited; and whether a driver picked since then closed the stream.
+// Cancel puts back, and whether a driver picked since then closed the stream. The choices at
+// the opening are the host's temporary settings.
 struct Opening
 {
   std::string ini;
-  IDeckAPPHost::AwaitedDevices awaited;
-  IDeckAPPHost::AppState applied;
   bool streamClosed = false;
 };
 Opening gOpening;
 
-// The entry of a chosen device that is awaited: its name and this, with the item data below.
+// The entry of a chosen device that is not there: its name and this, with the item data below.
 constexpr const char* kAwaitedSuffix = " (not connected)";
 constexpr LPARAM kAwaitedEntry = 1;
 
@@ -100,14 +97,27 @@ void FillChannelPair(HWND dlg, int leftId, int rightId, unsigned n, int left, in
   SelectIndex(dlg, rightId, right - 1);
 }
 
-// Adds the entry of an awaited device or port that is not listed: its name, marked as not
-// connected. Its position, -1 when none is awaited or it is listed.
-int AddAwaitedEntry(HWND dlg, int id, const std::string& awaited)
+// Adds the entry of a chosen device or port that is not listed: its name, marked as not
+// connected (once). Its position, -1 when it is listed.
+int AddAwaitedEntry(HWND dlg, int id, const std::string& name)
 {
-  if (awaited.empty() || Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)awaited.c_str()) >= 0) return -1;
-  const int at = AddString(dlg, id, (awaited + kAwaitedSuffix).c_str());
+  if (name.empty() || Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name.c_str()) >= 0) return -1;
+  const std::string entry = name + kAwaitedSuffix;
+  const int shown = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)entry.c_str());
+  if (shown >= 0) return shown;
+  const int at = AddString(dlg, id, entry.c_str());
   Combo(dlg, id, CB_SETITEMDATA, (WPARAM)at, kAwaitedEntry);
   return at;
+}
+
+// Adds the entries of the choice and of the choice at the opening (so that the user can pick
+// it again) that are not listed, and selects the choice's entry, listed or not.
+void ShowChoice(HWND dlg, int id, const std::string& chosen, const std::string& atOpening)
+{
+  const int listed = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)chosen.c_str());
+  const int awaitedAt = AddAwaitedEntry(dlg, id, chosen);
+  if (atOpening != chosen) AddAwaitedEntry(dlg, id, atOpening);
+  SelectIndex(dlg, id, listed >= 0 ? listed : std::max(awaitedAt, 0));
 }
 
 // Whether the selected entry is an awaited one's.
@@ -126,31 +136,17 @@ std::string ChosenName(HWND dlg, int id)
   return text;
 }
 
-// A pick of an awaited one's entry: it is awaited again (a pick or an Apply since may have
-// ended that), so that it stays the choice while it is not there.
-void AwaitAgain(IDeckAPPHost& host, bool midi, ERoute direction, const std::string& name)
+// Fills a device list with the names of the devices and shows the choice (ShowChoice); the
+// choice at the opening only while the same driver is chosen.
+void FillDeviceList(HWND dlg, int id, const std::vector<uint32_t>& devices, IDeckAPPHost& host, ERoute direction)
 {
-  IDeckAPPHost::AwaitedDevices awaited = host.GetAwaitedDevices();
-  (midi ? awaited.midi : awaited.audio)[direction] = name;
-  host.SetAwaitedDevices(awaited);
-}
-
-// Fills a device list with the names of the devices, selecting the last one named name
-// (the first entry when none is). The device awaited when the dialog opened gets an entry
-// of its own after them while it is not listed, selected when it is the one named.
-void FillDeviceList(HWND dlg, int id, const std::vector<uint32_t>& devices, const IDeckAPPHost& host, const char* name,
-                    const std::string& awaited)
-{
-  int select = -1;
-  for (size_t i = 0; i < devices.size(); ++i)
-  {
-    const KIT_String devName = host.GetAudioDeviceName((int)devices[i]);
-    AddString(dlg, id, devName.Get());
-    if (!strcmp(devName.Get(), name)) select = (int)i;
-  }
-  const int awaitedAt = AddAwaitedEntry(dlg, id, awaited);
-  if (select < 0 && awaitedAt >= 0 && awaited == name) select = awaitedAt;
-  SelectIndex(dlg, id, std::max(select, 0));
+  for (uint32_t device : devices) AddString(dlg, id, host.GetAudioDeviceName((int)device).Get());
+  const IDeckAPPHost::AppState& now = host.GetState();
+  const IDeckAPPHost::AppState& opening = host.GetTempState();
+  const auto name = [direction](const IDeckAPPHost::AppState& s) {
+    return std::string((direction == kInput ? s.mAudioInDev : s.mAudioOutDev).Get());
+  };
+  ShowChoice(dlg, id, name(now), now.mAudioDriverType == opening.mAudioDriverType ? name(opening) : name(now));
 }
 
 // A left-channel choice: left := i + 1, right := i + 2, shown in the right list.
@@ -223,10 +219,8 @@ void IDeckAPPHost::PopulateDriverSpecificControls(HWND dlg)
 {
   Combo(dlg, IDC_COMBO_AUDIO_IN_DEV, CB_RESETCONTENT);
   Combo(dlg, IDC_COMBO_AUDIO_OUT_DEV, CB_RESETCONTENT);
-  FillDeviceList(dlg, IDC_COMBO_AUDIO_IN_DEV, mInputDevIndices, *this, mState.mAudioInDev.Get(),
-                 gOpening.awaited.audio[kInput]);
-  FillDeviceList(dlg, IDC_COMBO_AUDIO_OUT_DEV, mOutputDevIndices, *this, mState.mAudioOutDev.Get(),
-                 gOpening.awaited.audio[kOutput]);
+  FillDeviceList(dlg, IDC_COMBO_AUDIO_IN_DEV, mInputDevIndices, *this, kInput);
+  FillDeviceList(dlg, IDC_COMBO_AUDIO_OUT_DEV, mOutputDevIndices, *this, kOutput);
 
   // The selected device's information; none for an awaited one, which is not there.
   const auto selectedInfo = [&](int id, const std::vector<uint32_t>& devices) -> const RtAudio::DeviceInfo* {
@@ -246,8 +240,18 @@ void IDeckAPPHost::PopulateDriverSpecificControls(HWND dlg)
   clearChannels(IDC_COMBO_AUDIO_IN_DEV, IDC_COMBO_AUDIO_IN_L, IDC_COMBO_AUDIO_IN_R);
   clearChannels(IDC_COMBO_AUDIO_OUT_DEV, IDC_COMBO_AUDIO_OUT_L, IDC_COMBO_AUDIO_OUT_R);
   PopulateSampleRateList(dlg, in, out);
-  // On JACK the server's rate runs, whatever rate the settings ask for: that is shown.
-  if (const unsigned rate = JackRate()) SelectText(dlg, IDC_COMBO_AUDIO_SR, std::to_string(rate).c_str());
+  // On JACK the server's rate runs, whatever rate the settings ask for: that is shown (also
+  // while a chosen device is not there to list it).
+  if (const unsigned rate = JackRate())
+  {
+    const std::string shown = std::to_string(rate);
+    if (Combo(dlg, IDC_COMBO_AUDIO_SR, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)shown.c_str()) < 0)
+    {
+      const int at = AddString(dlg, IDC_COMBO_AUDIO_SR, shown.c_str());
+      Combo(dlg, IDC_COMBO_AUDIO_SR, CB_SETITEMDATA, (WPARAM)at, (LPARAM)rate);
+    }
+    SelectText(dlg, IDC_COMBO_AUDIO_SR, shown.c_str());
+  }
 }
 
 void IDeckAPPHost::PopulateAudioInputList(HWND dlg, const RtAudio::DeviceInfo* info)
@@ -286,35 +290,15 @@ bool IDeckAPPHost::PopulateMidiDialogs(HWND dlg)
     Combo(dlg, id, CB_RESETCONTENT);
   if (!GetMidiIn() || !GetMidiOut()) return false;
 
-  const auto fillPorts = [&](int id, const KIT_PtrList<KIT_String>& names, KIT_String& setting) {
-    const ERoute direction = id == IDC_COMBO_MIDI_IN_DEV ? kInput : kOutput;
+  // A chosen port that is not listed (gone, or its server not answering) stays the choice,
+  // shown as not connected.
+  const auto fillPorts = [&](int id, const KIT_PtrList<KIT_String>& names, const KIT_String& chosen,
+                             const KIT_String& atOpening) {
     for (int i = 0; i < names.GetSize(); ++i) AddString(dlg, id, names.Get(i)->Get());
-    const std::string& awaited = gOpening.awaited.midi[direction];
-    const int awaitedAt = AddAwaitedEntry(dlg, id, awaited);
-    const int at = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)setting.Get());
-    if (at >= 0)
-    {
-      SelectIndex(dlg, id, at);
-      return;
-    }
-    // One awaited after a restart and not back yet stays the choice, shown as not connected.
-    if (awaitedAt >= 0 && awaited == setting.Get())
-    {
-      SelectIndex(dlg, id, awaitedAt);
-      return;
-    }
-    // Without its server no port is listed: the stored one stays until it answers.
-    if (!MidiPortsKnown(direction))
-    {
-      SelectIndex(dlg, id, 0);
-      return;
-    }
-    setting.Set("off");
-    UpdateINI();
-    SelectIndex(dlg, id, 0);
+    ShowChoice(dlg, id, chosen.Get(), atOpening.Get());
   };
-  fillPorts(IDC_COMBO_MIDI_IN_DEV, mMidiInputDevNames, mState.mMidiInDev);
-  fillPorts(IDC_COMBO_MIDI_OUT_DEV, mMidiOutputDevNames, mState.mMidiOutDev);
+  fillPorts(IDC_COMBO_MIDI_IN_DEV, mMidiInputDevNames, mState.mMidiInDev, mTempState.mMidiInDev);
+  fillPorts(IDC_COMBO_MIDI_OUT_DEV, mMidiOutputDevNames, mState.mMidiOutDev, mTempState.mMidiOutDev);
 
   for (int id : {IDC_COMBO_MIDI_IN_CHAN, IDC_COMBO_MIDI_OUT_CHAN})
   {
@@ -381,7 +365,6 @@ std::string ReadFile(const char* path)
 void NoteOpening(IDeckAPPHost& host)
 {
   gOpening.ini = ReadFile(host.GetSettingsPath());
-  gOpening.applied = host.GetState();
   gOpening.streamClosed = false;
 }
 
@@ -392,25 +375,31 @@ void RestoreSettingsFile(IDeckAPPHost& host)
   if (ReadFile(host.GetSettingsPath()) != gOpening.ini) host.UpdateINI();
 }
 
-// Starts the stream with the settings as they are now. Without a stream it is tried again
-// as at start-up, so that "the sound then starts by itself" holds when a server does not
-// answer.
+// Applies the settings' audio choices as they are now and starts the stream with them.
+// Without a stream it is tried again as at start-up, so that "the sound then starts by
+// itself" holds when a server does not answer.
 IDeckAPPHost::AudioStart StartOrRetry(IDeckAPPHost& host)
 {
-  const IDeckAPPHost::AudioStart result = host.StartAudio();
+  const IDeckAPPHost::AudioStart result = host.ApplyAudioChoices();
   if (result != IDeckAPPHost::AudioStart::kRunning) RetryAudioSoon();
   return result;
 }
 
 // OK and Apply: the stream starts with the chosen settings, which the host's retries use
-// from now on, and awaited MIDI ports that are back open.
+// from now on, and chosen MIDI ports that are back open.
 void ApplyChoices(IDeckAPPHost& host)
 {
   const IDeckAPPHost::AudioStart result = StartOrRetry(host);
-  gOpening.applied = host.GetState();
   gOpening.streamClosed = false;
-  host.ConnectReturnedMidi();
+  host.ReconcileMidi();
   ReportStreamFailure(result);
+}
+
+// On ALSA and PulseAudio nothing else looks for a chosen device that is not there: it is
+// listed afresh when the dialog opens and before OK and Apply start it.
+void RelistIfAwaiting(IDeckAPPHost& host)
+{
+  if (host.AwaitsChosenDevices()) host.RelistDevices();
 }
 
 // Puts back what was chosen when the dialog opened: the settings, the driver, the stream,
@@ -419,17 +408,16 @@ void ApplyChoices(IDeckAPPHost& host)
 void CancelChoices(IDeckAPPHost& host)
 {
   IDeckAPPHost::AppState& cur = host.GetState();
-  IDeckAPPHost::AppState& saved = host.GetTempState();
+  IDeckAPPHost::AppState saved = host.GetTempState();
+  IDeckAPPHost::AppState applied = host.GetAppliedState();
   // The stream runs (or is tried again) as at the opening unless the settings were changed,
   // an Apply started other ones, or a driver pick closed it.
   const bool sameAudio = IDeckAPPHost::AudioSettingsInStateAreEqual(cur, saved) &&
-                         IDeckAPPHost::AudioSettingsInStateAreEqual(gOpening.applied, saved) && !gOpening.streamClosed;
+                         IDeckAPPHost::AudioSettingsInStateAreEqual(applied, saved) && !gOpening.streamClosed;
   const bool sameMidi = IDeckAPPHost::MIDISettingsInStateAreEqual(cur, saved);
   const bool driverChanged = cur.mAudioDriverType != saved.mAudioDriverType;
+  // The choices at the opening, awaited ones among them, are the choices again.
   cur = saved;
-  // What was awaited stays chosen: the stream and the ports below fall back without storing.
-  host.SetAwaitedDevices(gOpening.awaited);
-  gOpening.applied = saved;
   gOpening.streamClosed = false;
   if (!sameAudio)
   {
@@ -439,34 +427,28 @@ void CancelChoices(IDeckAPPHost& host)
       host.ProbeAudioIO();
       if (host.AudioRunsOnJack() != (host.GetMidiApi() == IDeckAPPHost::kMidiApiJACK)) host.OpenMidiForAudio();
     }
-    host.RelistWhileAwaiting();
+    RelistIfAwaiting(host);
     StartOrRetry(host);
   }
   // The ports picked while the dialog was open are put back as the settings name them.
-  if (!sameMidi)
-  {
-    const KIT_String in(cur.mMidiInDev), out(cur.mMidiOutDev);
-    host.SelectMIDIDevice(kInput, in.Get());
-    host.SelectMIDIDevice(kOutput, out.Get());
-  }
+  if (!sameMidi) host.ReconcileMidi();
   RestoreSettingsFile(host);
 }
 
 // The procedure's commands, one function each; host is the one instance.
 void OnOK(IDeckAPPHost& host, HWND dlg)
 {
-  // An awaited device that is back is found (on ALSA and PulseAudio nothing else looks).
-  host.RelistWhileAwaiting();
+  RelistIfAwaiting(host);
   if (!host.StreamPlaysTheChoices())
     ApplyChoices(host);
   else
-    host.ConnectReturnedMidi();
+    host.ReconcileMidi();
   EndDialog(dlg, IDOK);
 }
 
 void OnApply(IDeckAPPHost& host)
 {
-  host.RelistWhileAwaiting();
+  RelistIfAwaiting(host);
   ApplyChoices(host);
 }
 
@@ -503,8 +485,7 @@ void OnDeviceChosen(IDeckAPPHost& host, HWND dlg, int id)
   IDeckAPPHost::AppState& s = host.GetState();
   const ERoute direction = id == IDC_COMBO_AUDIO_IN_DEV ? kInput : kOutput;
   const std::string name = ChosenName(dlg, id);
-  if (AwaitedSelected(dlg, id)) AwaitAgain(host, false, direction, name);
-  if (id == IDC_COMBO_AUDIO_IN_DEV)
+  if (direction == kInput)
   {
     s.mAudioInDev.Set(name.c_str());
     s.mAudioInChanL = 1;
@@ -524,9 +505,9 @@ void OnMidiPortChosen(IDeckAPPHost& host, HWND dlg, ERoute direction, int id)
   KIT_String& setting = direction == kInput ? host.GetState().mMidiInDev : host.GetState().mMidiOutDev;
   setting.Set(ChosenName(dlg, id).c_str());
   const KIT_String name(setting);
-  if (AwaitedSelected(dlg, id)) AwaitAgain(host, true, direction, name.Get());
-  // An awaited port picked again stays awaited: it opens once it is back.
-  if (!host.SelectMIDIDevice(direction, name.Get()) && host.GetAwaitedDevices().midi[direction] != name.Get() && gHWND)
+  // A port that is not there is awaited: it opens once it is back.
+  if (!host.SelectMIDIDevice(direction, name.Get()) && host.MidiPortsKnown(direction) &&
+      !host.MidiChoiceMissing(direction) && gHWND)
     MessageBox(dlg, "The MIDI port could not be opened.", "Error", MB_OK);
 }
 
@@ -605,12 +586,14 @@ INT_PTR IDeckAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   switch (msg)
   {
     case WM_INITDIALOG:
-      // An awaited device that is back is shown as there (on ALSA and PulseAudio nothing
-      // else looks for it).
-      host->RelistWhileAwaiting();
-      gOpening.awaited = host->GetAwaitedDevices();
-      host->PopulatePreferencesDialog(hwnd);
       host->mTempState = host->mState;
+      // The lists show what is there now: on JACK always (a client may have gone or come
+      // since), else while a chosen device is awaited.
+      if (host->AudioRunsOnJack())
+        host->RelistDevices();
+      else
+        RelistIfAwaiting(*host);
+      host->PopulatePreferencesDialog(hwnd);
       NoteOpening(*host);
       gOpenDialog = hwnd;
       gRefillPending = false;
@@ -632,21 +615,18 @@ bool RestartAudioAsApplied(IDeckAPPHost& host)
   if (host.IsAudioRunning()) return true;
   if (!gOpenDialog) return host.RestartAudio();
   if (gCommandDepth > 0 || gOpening.streamClosed) return false;
-  // The edits stay in the dialog, unapplied; the host's fall-backs (default devices, the
-  // server's rate) are no choice of the user's and stay out of them.
-  IDeckAPPHost::AppState& cur = host.GetState();
-  const IDeckAPPHost::AppState edited = cur;
-  IDeckAPPHost::CopyAudioSettings(cur, gOpening.applied);
+  // The restart starts the applied settings; the edits stay in the dialog, unapplied.
   const bool running = host.RestartAudio();
-  IDeckAPPHost::CopyAudioSettings(cur, edited);
   if (running) Refill(host, gOpenDialog);
   return running;
 }
 
-IDeckAPPHost::Returned WatchChosenDevices(IDeckAPPHost& host)
+IDeckAPPHost::Reconciled WatchChosenDevices(IDeckAPPHost& host)
 {
-  const IDeckAPPHost::Returned result = gOpenDialog ? IDeckAPPHost::Returned::kNothing : host.ConnectReturnedDevices();
-  host.ConnectLateDevicePorts();
+  // Not inside a command of the dialog's (a message box of its may be open meanwhile).
+  if (gCommandDepth > 0) return IDeckAPPHost::Reconciled::kNothing;
+  const IDeckAPPHost::Reconciled result = host.ReconcileDevices();
+  if (gOpenDialog && result != IDeckAPPHost::Reconciled::kNothing) Refill(host, gOpenDialog);
   return result;
 }
 

@@ -147,6 +147,7 @@ bool IDeckAPPHost::Init()
   // Without a settings folder the defaults are used and start-up goes on (the problem is
   // reported by InitState, so it is not taken for a missing sound card).
   const bool settingsOk = InitState();
+  mApplied = mState;
 
   TryToChangeAudioDriverType();
   // On JACK the stream starts before the devices are listed and gets its connections

@@ -258,7 +258,7 @@ TEST_F(AwaitedDevicesTest, OnTheLibrarysDriverOkStartsADeviceThatIsBack)
 
     mStudio = std::make_unique<qmtest::Peer>(4, "studio");
     ASSERT_TRUE(mStudio->Ready(60000));
-    EXPECT_EQ(host.ConnectReturnedDevices(), IDeckAPPHost::Returned::kNothing);
+    EXPECT_NE(host.ReconcileDevices(true), IDeckAPPHost::Reconciled::kStreamRestarted);
     const int64_t before = host.GetFirstCallbackTime();
     EXPECT_EQ(RunDialog([&](HWND d) {
                 EXPECT_EQ(Selected(d, IDC_COMBO_AUDIO_OUT_DEV), "studio");

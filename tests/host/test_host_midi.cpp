@@ -335,7 +335,7 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   EXPECT_EQ(plug.sysex[0], (std::vector<uint8_t>{0xF0, 0x7D, 1, 2, 0xF7}));
 
   // "off" turns the port off: it stays while the host's client lives, but the sender is
-  // let go, and what it sends no longer comes in.
+  // let go, and what it sends no longer comes in. The key it held is let go of.
   ASSERT_TRUE(host->SelectMIDIDevice(ideck::kInput, "off"));
   jack_client_t* look = qmtest::OpenJackClient("look");
   ASSERT_NE(look, nullptr);
@@ -348,7 +348,9 @@ TEST_F(HostMidiPortsTest, TheVirtualInputFeedsTheInputCallback)
   sender.sendMessage(&late);
   EXPECT_TRUE(host->GetJackClient()->WaitForCycles(3, 60000));
   process();
-  EXPECT_TRUE(plug.processed.empty());
+  ASSERT_EQ(plug.processed.size(), 1u) << "the held key's release alone";
+  EXPECT_EQ(plug.processed[0].mStatus, 0x80);
+  EXPECT_EQ(plug.processed[0].mData1, 60);
   retire(sender);
 }
 

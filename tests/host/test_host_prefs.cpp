@@ -129,7 +129,7 @@ protected:
 
 TEST_F(PreferencesTest, ListsShowTheServersDevicesAndPorts)
 {
-  WriteSettings("");
+  WriteSettings("indev=system\noutdev=system\n");
   StartHost(false);
   HWND dlg = OpenModeless();
   ASSERT_NE(dlg, nullptr);
@@ -293,36 +293,90 @@ TEST_F(PreferencesTest, ARestartedStreamKeepsItsPortsAndTheirConnections)
   jack_client_close(patchbay);
 }
 
-TEST_F(PreferencesTest, AStoredDeviceThatIsGoneShowsTheFirstAndOkFallsBackToTheDefault)
+// A device and a MIDI port chosen in the settings that went while the application ran: each
+// stays the choice, shown as not connected, and OK and Cancel keep it (the stream plays on
+// the default device meanwhile) until the user picks another, which alone is stored.
+TEST_F(PreferencesTest, ChosenDevicesThatWentStayChosenUntilTheUserPicksOthers)
 {
-  WriteSettings("outdev=USB Card That Was Unplugged\n");
-  IDeckAPPHost& host = StartHost(false);
-  host.GetState().mAudioOutDev.Set("USB Card That Was Unplugged");
-  const int result = RunDialog([&](HWND d) {
-    EXPECT_EQ(Selected(d, IDC_COMBO_AUDIO_OUT_DEV), "system");
-    // The stored name stays until the user picks a device.
-    EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "USB Card That Was Unplugged");
-    Click(d, IDOK);
-  });
-  EXPECT_EQ(result, IDOK);
-  EXPECT_TRUE(host.IsAudioRunning());
-  EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), "system");
-  EXPECT_EQ(IniValue(Settings(), "audio", "outdev"), "system");
+  const char* const kGoneCard = "USB Card That Was Unplugged";
+  const char* const kGonePort = "Synth Module MIDI 1";
+  struct Case
+  {
+    const char* name;
+    std::function<void(HWND)> steps;  // the user's picks and the closing button
+    const char* outdev;  // the choices afterwards, in the settings and in the file
+    const char* midiOut;
+  };
+  const Case cases[] = {
+    {"OK with nothing picked", [](HWND d) { Click(d, IDOK); }, kGoneCard, kGonePort},
+    {"Apply, then Cancel",
+     [](HWND d) {
+       Click(d, IDC_BUTTON_APPLY);
+       Click(d, IDCANCEL);
+     },
+     kGoneCard, kGonePort},
+    {"others picked, then Cancel",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, "system");
+       Pick(d, IDC_COMBO_MIDI_OUT_DEV, "virtual output");
+       Click(d, IDCANCEL);
+     },
+     kGoneCard, kGonePort},
+    {"others picked, then the gone ones again, then OK",
+     [&](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, "system");
+       Pick(d, IDC_COMBO_MIDI_OUT_DEV, "off");
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, std::string(kGoneCard) + " (not connected)");
+       Pick(d, IDC_COMBO_MIDI_OUT_DEV, std::string(kGonePort) + " (not connected)");
+       Click(d, IDOK);
+     },
+     kGoneCard, kGonePort},
+    {"others picked, then OK",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, "system");
+       Pick(d, IDC_COMBO_MIDI_OUT_DEV, "virtual output");
+       Click(d, IDOK);
+     },
+     "system", "virtual output"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WriteSettings("");
+    IDeckAPPHost& host = StartHost();
+    EXPECT_STREQ(host.GetStreamOutputName(), "system");
+    // Chosen before they went, while the application ran.
+    host.GetState().mAudioOutDev.Set(kGoneCard);
+    host.GetState().mMidiOutDev.Set(kGonePort);
+    host.UpdateINI();
+    const std::string fileBefore = Settings();
+    const int result = RunDialog([&](HWND d) {
+      EXPECT_EQ(Selected(d, IDC_COMBO_AUDIO_OUT_DEV), std::string(kGoneCard) + " (not connected)");
+      EXPECT_EQ(Selected(d, IDC_COMBO_MIDI_OUT_DEV), std::string(kGonePort) + " (not connected)");
+      // An awaited device's channels are not known; the rate shown is the server's.
+      EXPECT_TRUE(Entries(d, IDC_COMBO_AUDIO_OUT_L).empty());
+      EXPECT_EQ(Selected(d, IDC_COMBO_AUDIO_SR), "48000");
+      EXPECT_EQ(Settings(), fileBefore) << "the dialog wrote the settings as it opened";
+      c.steps(d);
+    });
+    EXPECT_NE(result, -1);
+    EXPECT_TRUE(host.IsAudioRunning());
+    EXPECT_STREQ(host.GetStreamOutputName(), "system");
+    EXPECT_STREQ(host.GetState().mAudioOutDev.Get(), c.outdev);
+    EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), c.midiOut);
+    EXPECT_EQ(IniValue(Settings(), "audio", "outdev"), c.outdev);
+    EXPECT_EQ(IniValue(Settings(), "midi", "outdev"), c.midiOut);
+    EXPECT_EQ(host.AwaitsChosenDevices(), !strcmp(c.outdev, kGoneCard));
+    IDeckAPPHost::sInstance.reset();
+  }
 }
 
-TEST_F(PreferencesTest, AMidiPortThatIsGoneFallsBackToOff)
+TEST_F(PreferencesTest, APickedMidiPortOpensAtOnce)
 {
   WriteSettings("");
   IDeckAPPHost& host = StartHost(false);
-  // Chosen in an earlier session; the port went while the application ran.
-  host.GetState().mMidiOutDev.Set("Synth Module MIDI 1");
-  host.GetState().mMidiInDev.Set("virtual input");
   HWND dlg = OpenModeless();
   EXPECT_EQ(Selected(dlg, IDC_COMBO_MIDI_OUT_DEV), "off");
-  EXPECT_EQ(Selected(dlg, IDC_COMBO_MIDI_IN_DEV), "virtual input");
-  EXPECT_STREQ(host.GetState().mMidiOutDev.Get(), "off");
-  EXPECT_EQ(IniValue(Settings(), "midi", "outdev"), "off");
-  EXPECT_EQ(IniValue(Settings(), "midi", "indev"), "virtual input");
   // A pick opens the port at once; "off" closes it again.
   Pick(dlg, IDC_COMBO_MIDI_OUT_DEV, "virtual output");
   EXPECT_TRUE(host.IsMidiOutputOpen());

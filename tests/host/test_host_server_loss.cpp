@@ -334,7 +334,7 @@ TEST_F(ServerLossTest, ChosenDevicesOutlastARestartAndAreConnectedOnceBack)
     ASSERT_TRUE(NewStreamPlays(before));
     EXPECT_STREQ(host.GetStreamOutputName(), "system") << "the default device meanwhile";
     EXPECT_TRUE(host.AwaitsChosenDevices());
-    EXPECT_EQ(host.ConnectReturnedDevices(), IDeckAPPHost::Returned::kNothing);
+    EXPECT_NE(host.ReconcileDevices(true), IDeckAPPHost::Reconciled::kStreamRestarted);
     keepsTheChoice();
 
     // The client comes back after the server, as a patchbay started later does; the second

@@ -249,6 +249,9 @@ public:
     kStreamFailed
   };
   AudioStart ApplyAudioChoices();
+  // The current settings' audio choices become the applied ones without a new stream: the
+  // one running plays them already (StreamPlaysTheChoices).
+  void TakeAudioChoices() { CopyAudioSettings(mApplied, mState); }
   // Finds the devices the applied audio choices name, falls back to the default devices
   // for those that are not listed (storing that only at start-up: later they are awaited),
   // and opens the stream with the applied rate and buffer size (InitAudio).

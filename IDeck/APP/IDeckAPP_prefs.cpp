@@ -439,10 +439,17 @@ void CancelChoices(IDeckAPPHost& host)
 void OnOK(IDeckAPPHost& host, HWND dlg)
 {
   RelistIfAwaiting(host);
-  if (!host.StreamPlaysTheChoices())
-    ApplyChoices(host);
-  else
+  if (host.StreamPlaysTheChoices())
+  {
+    // A device picked that plays already (the default one, in place of an awaited one)
+    // is the choice from now on.
+    host.TakeAudioChoices();
     host.ReconcileMidi();
+  }
+  else
+  {
+    ApplyChoices(host);
+  }
   EndDialog(dlg, IDOK);
 }
 

@@ -35,11 +35,13 @@ public:
         if (msg.mData2 > 0 && !IsSet(mLeftPedals, at)) return Hold(mPedals, mLeftPedals, at);
         return Release(mPedals, mLeftPedals, at, msg.mData2 == 0);
       }
+      // A channel-wide release lets go of what this output holds; the releases of what a
+      // left output held still belong there.
       case MidiHold::kAllKeysUp:
-        for (int key = 0; key < 128; ++key) Forget(KeyIndex(ch, key), mKeys, mLeftKeys);
+        for (int key = 0; key < 128; ++key) Clear(mKeys, KeyIndex(ch, key));
         return true;
       case MidiHold::kAllPedalsUp:
-        for (int p = 0; p < MidiHold::kNumPedals; ++p) Forget(PedalIndex(ch, p), mPedals, mLeftPedals);
+        for (int p = 0; p < MidiHold::kNumPedals; ++p) Clear(mPedals, PedalIndex(ch, p));
         return true;
       case MidiHold::kNothing: return true;
     }
@@ -84,11 +86,6 @@ private:
   static void Set(Words* words, int at) { words[at / 64].fetch_or(uint64_t(1) << (at % 64)); }
   static void Clear(Words* words, int at) { words[at / 64].fetch_and(~(uint64_t(1) << (at % 64))); }
 
-  static void Forget(int at, Words* held, Words* left)
-  {
-    Clear(held, at);
-    Clear(left, at);
-  }
   // A new hold: held here, and no longer one an earlier output was left with.
   static bool Hold(Words* held, Words* left, int at)
   {

@@ -1,3 +1,6 @@
+// The host object and its MIDI side: construction and teardown, the MIDI objects and their
+// port lists, the port set in each direction (an output left gets the release of what it
+// holds first; what an input's keys held is let go of), the input callback and the output.
 #include "IDeck/APP/IDeckAPP_host.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The peer program (tests/host/peer) as a process of the test's own on the test's server: a
 // client of many ports, or one named as a device with MIDI ports too (whose later ports may
-// come once it runs), which ends with its server or with this object. The JACK tests of the
-// host run it.
+// come once it runs, and whose first audio port may go and come back), which ends with its
+// server or with this object. The JACK tests of the host run it.
 #pragma once
 
 #include <poll.h>
@@ -88,14 +88,28 @@ public:
   {
     if (mPid > 0) kill(mPid, SIGUSR1);
   }
+  // Takes the audio port 0 away, or registers it again once it is away; waits at most
+  // timeoutMs until that is done.
+  bool TogglePortZero(int timeoutMs)
+  {
+    if (mPid <= 0) return false;
+    kill(mPid, SIGUSR2);
+    ++mToggles;
+    return Said(mToggles % 2 ? "port 0 away" : "port 0 back", timeoutMs, (mToggles + 1) / 2);
+  }
 
 private:
-  // Waits at most timeoutMs until the peer has said word.
-  bool Said(const std::string& word, int timeoutMs)
+  // Waits at most timeoutMs until the peer has said word (times times).
+  bool Said(const std::string& word, int timeoutMs, int times = 1)
   {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (mSaid.find(word) == std::string::npos)
+    const auto count = [&] {
+      int n = 0;
+      for (size_t at = mSaid.find(word); at != std::string::npos; at = mSaid.find(word, at + word.size())) ++n;
+      return n;
+    };
+    while (count() < times)
     {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
       pollfd p = {mOutput, POLLIN, 0};
@@ -111,6 +125,7 @@ private:
   pid_t mPid = -1;
   int mOutput = -1;
   std::string mSaid;
+  int mToggles = 0;  // of the audio port 0
 };
 
 }  // namespace qmtest

@@ -3,28 +3,21 @@
 // Preferences dialog shows and keeps them, on a JACK server of the test's own: shown as the
 // choice and marked as not there now; Cancel leaves every choice and the settings file as
 // they were; OK and Apply store only what the user changed; and what is still chosen is
-// connected once the studio is back. Also the audio library's road (ALSA and PulseAudio,
+// connected once the studio is back. A pick of the device that plays in the studio's place
+// ends its wait: the studio coming back then starts no new stream. Also the audio library's road (ALSA and PulseAudio,
 // where nothing takes a device back by itself; its JACK driver stands in, since no sound
 // card is here): OK with the device that is back chosen starts the stream on it.
-#include <sys/stat.h>
-
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <RtAudio.h>
 #include <gtest/gtest.h>
 
-#include "IDeck/APP/IDeckAPP_diag.h"
-#include "IDeck/APP/IDeckAPP_main.h"
 #include "IDeck/APP/IDeckAPP_resources.h"
-#include "common/jack_server.h"
-#include "common/run_loop_wait.h"
-#include "common/temp_folders.h"
-#include "jack_graph.h"
-#include "jack_peer_process.h"
 #include "prefs_dialog.h"
-#include "test_host_support.h"
+#include "studio_devices.h"
 
 using ideck::IDeckAPPHost;
 using namespace ideck;  // the control and command ids
@@ -33,80 +26,12 @@ using namespace prefstest;
 // Named: the host's test files are built as one unit.
 namespace awaited {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000)
-{
-  return qmtest::WaitOnRunLoop(done, timeoutMs);
-}
+using studiotest::kStudioChosen;
+using studiotest::WaitFor;
+using studiotest::Watch;
 
-// What the stream's watch does every 250 ms.
-void Watch(IDeckAPPHost& host) { ideck::WatchChosenDevices(host); }
-
-using qmtest::GraphConnects;
-
-// The settings that choose the studio.
-const char* const kStudioChosen =
-  "[audio]\ndriver=1\nbuffer=512\noutdev=studio\n[midi]\nindev=studio:midi out\noutdev=studio:midi in\n";
-
-class AwaitedDevicesTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(mServer.Start()) << "the JACK server did not start";
-    mEnv.Save({"XDG_CONFIG_HOME", "JACK_DEFAULT_SERVER"}, false);
-    mConfig = qmtest::MakeTempFolder("qm-awaited-");
-    ASSERT_FALSE(mConfig.empty());
-    setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
-    mkdir((mConfig + "/Quavermill").c_str(), 0755);
-    hosttest::gSetup = hosttest::PlugSetup();
-    ideck::InitAudioDiagnostics();
-  }
-
-  void TearDown() override
-  {
-    IDeckAPPHost::sInstance.reset();
-    mStudio.reset();
-    mEnv.Restore();
-    qmtest::RemoveFolders({mConfig});
-    if (HasFailure()) mServer.PrintLog();
-  }
-
-  std::string SettingsPath() const { return mConfig + "/Quavermill/settings.ini"; }
-  std::string Settings() const { return qmtest::ReadAll(SettingsPath()); }
-
-  // Waits until a stream other than the one whose first callback came at `before` plays.
-  static bool NewStreamPlays(int64_t before)
-  {
-    return WaitFor([&] {
-      const int64_t t = IDeckAPPHost::sInstance->GetFirstCallbackTime();
-      return t != 0 && t != before;
-    });
-  }
-
-  // The host of the settings chosen, started as after a server that answered late: its own
-  // retry finds the server without the studio, plays on the default device and awaits the
-  // studio.
-  IDeckAPPHost& StartAwaiting(const std::string& settings)
-  {
-    qmtest::WriteAll(SettingsPath(), settings);
-    setenv("JACK_DEFAULT_SERVER", (mServer.Name() + "-absent").c_str(), 1);
-    IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
-    IDeckAPPHost& host = *IDeckAPPHost::sInstance;
-    host.Init();
-    EXPECT_FALSE(host.TryToChangeAudio());
-    setenv("JACK_DEFAULT_SERVER", mServer.Name().c_str(), 1);
-    EXPECT_TRUE(WaitFor([&] { return host.RestartAudio(); })) << "no stream once the server answered";
-    EXPECT_TRUE(NewStreamPlays(0));
-    EXPECT_STREQ(host.GetStreamOutputName(), "system");
-    EXPECT_TRUE(host.AwaitsChosenDevices());
-    return host;
-  }
-
-  qmtest::JackServer mServer;
-  qmtest::SavedEnvironment mEnv;
-  std::string mConfig;
-  std::unique_ptr<qmtest::Peer> mStudio;
-};
+class AwaitedDevicesTest : public studiotest::StudioTest
+{};
 
 // Preferences opened while the studio is awaited: what it shows, what its buttons keep and
 // store, and what is connected once the studio is back.
@@ -191,22 +116,86 @@ TEST_F(AwaitedDevicesTest, PreferencesKeepsTheAwaitedChoicesUntilTheUserChoosesO
     EXPECT_EQ(IniValue(file, "audio", "buffer"), c.buffer) << file;
 
     // The studio comes back: what is still chosen is connected.
-    mStudio = std::make_unique<qmtest::Peer>(4, "studio", true);
-    ASSERT_TRUE(mStudio->Ready(60000));
-    ASSERT_TRUE(WaitFor([&] {
-      Watch(host);
-      return !host.AwaitsChosenDevices();
-    }))
-      << "the studio was not connected";
+    StudioComesBack(host);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_STREQ(host.GetStreamOutputName(), "studio");
-    const std::string ours = host.GetJackClient()->Name() + ":";
     const bool midiInChosen = std::string(c.midiIn) == "studio:midi out";
+    EXPECT_TRUE(WaitFor(
+      [&] { return qmtest::GraphShows([&](const qmtest::JackGraph& g) { return StudioConnected(g, midiInChosen); }); }))
+      << "the ports still chosen are not connected\n"
+      << qmtest::GraphText();
+    EXPECT_EQ(Settings(), file) << "the settings changed once the studio was back";
+    IDeckAPPHost::sInstance.reset();
+    mStudio.reset();
+  }
+}
+
+// While the studio is awaited the user picks a device that plays in its place now and
+// presses OK: that device is the choice, its wait ends, and the studio coming back later
+// starts no new stream on it (the stream plays on the device picked). A MIDI port left
+// awaited is still connected once back.
+TEST_F(AwaitedDevicesTest, APickOfTheDevicePlayingInItsPlaceEndsTheWait)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(HWND)> steps;
+    bool midiAwaited;  // the studio's MIDI ports are still chosen
+  };
+  const Case cases[] = {
+    {"system picked, OK",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, "system");
+       Click(d, IDOK);
+     },
+     true},
+    {"system picked, Apply, OK",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, "system");
+       Click(d, IDC_BUTTON_APPLY);
+       Click(d, IDOK);
+     },
+     true},
+    {"system and other MIDI ports picked, OK",
+     [](HWND d) {
+       Pick(d, IDC_COMBO_AUDIO_OUT_DEV, "system");
+       Pick(d, IDC_COMBO_MIDI_IN_DEV, "off");
+       Pick(d, IDC_COMBO_MIDI_OUT_DEV, "virtual output");
+       Click(d, IDOK);
+     },
+     false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    IDeckAPPHost& host = StartAwaiting(kStudioChosen);
+    EXPECT_EQ(RunDialog(c.steps), IDOK);
+    EXPECT_FALSE(host.AudioChoiceMissing(kOutput)) << "the output is still awaited";
+    EXPECT_STREQ(host.GetAppliedState().mAudioOutDev.Get(), "system");
+    EXPECT_EQ(host.AwaitsChosenDevices(), c.midiAwaited);
+    const std::string file = Settings();
+    EXPECT_EQ(IniValue(file, "audio", "outdev"), "system") << file;
+    EXPECT_EQ(IniValue(file, "midi", "indev"), c.midiAwaited ? "studio:midi out" : "off") << file;
+    ASSERT_TRUE(WaitFor([&] { return host.GetFirstCallbackTime() != 0; }));
+    const int64_t playing = host.GetFirstCallbackTime();
+
+    // The studio comes back, and the host looks at it as its watch does.
+    StudioComesBack(host);
+    ASSERT_FALSE(HasFatalFailure());
+    host.ReconcileDevices(true);
+    EXPECT_EQ(host.GetFirstCallbackTime(), playing) << "the stream was started anew";
+    EXPECT_TRUE(host.IsAudioRunning());
+    EXPECT_STREQ(host.GetStreamOutputName(), "system");
+    const std::string ours = host.GetJackClient()->Name() + ":";
     EXPECT_TRUE(WaitFor([&] {
-      return GraphConnects(ours + "outport 0", "studio:port 0") && GraphConnects(ours + "outport 1", "studio:port 2") &&
-             GraphConnects(ours + "From Quavermill", "studio:midi in") &&
-             GraphConnects(ours + "To Quavermill", "studio:midi out") == midiInChosen;
+      return qmtest::GraphShows([&](const qmtest::JackGraph& g) {
+        return g.Peers(ours + "outport 0") == std::vector<std::string>{"system:playback_1"} &&
+               g.Peers(ours + "outport 1") == std::vector<std::string>{"system:playback_2"} &&
+               g.Connects(ours + "To Quavermill", "studio:midi out") == c.midiAwaited &&
+               g.Connects(ours + "From Quavermill", "studio:midi in") == c.midiAwaited;
+      });
     }))
-      << "the ports still chosen are not connected";
+      << qmtest::GraphText();
     EXPECT_EQ(Settings(), file) << "the settings changed once the studio was back";
     IDeckAPPHost::sInstance.reset();
     mStudio.reset();

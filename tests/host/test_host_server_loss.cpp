@@ -285,8 +285,6 @@ TEST_F(ServerLossTest, NamedMidiPortsWaitForTheirServer)
   jack_client_close(patchbay);
 }
 
-using qmtest::GraphConnects;
-
 // Devices chosen in the settings (another client as the audio output, its MIDI ports as
 // input and output) that come back later than their restarted server: the choice stays in
 // the settings and in use, the stream plays on the default device meanwhile, and each is
@@ -356,17 +354,24 @@ TEST_F(ServerLossTest, ChosenDevicesOutlastARestartAndAreConnectedOnceBack)
     const int64_t started = host.GetFirstCallbackTime();
     if (late)
     {
-      ASSERT_TRUE(WaitFor([&] { return GraphConnects(ours + "outport 0", "studio:port 0"); }));
+      ASSERT_TRUE(WaitFor([&] {
+        return qmtest::GraphShows(
+          [&](const qmtest::JackGraph& g) { return g.Connects(ours + "outport 0", "studio:port 0"); });
+      }))
+        << qmtest::GraphText();
       studio->AddLatePorts();
       ASSERT_TRUE(studio->Ready(60000));
     }
     EXPECT_TRUE(WaitFor([&] {
       watch();
-      return GraphConnects(ours + "outport 0", "studio:port 0") && GraphConnects(ours + "outport 1", "studio:port 2") &&
-             GraphConnects(ours + "To Quavermill", "studio:midi out") &&
-             GraphConnects(ours + "From Quavermill", "studio:midi in");
+      return qmtest::GraphShows([&](const qmtest::JackGraph& g) {
+        return g.Connects(ours + "outport 0", "studio:port 0") && g.Connects(ours + "outport 1", "studio:port 2") &&
+               g.Connects(ours + "To Quavermill", "studio:midi out") &&
+               g.Connects(ours + "From Quavermill", "studio:midi in");
+      });
     }))
-      << "the chosen devices' ports are not connected";
+      << "the chosen devices' ports are not connected\n"
+      << qmtest::GraphText();
     EXPECT_EQ(host.GetFirstCallbackTime(), started) << "a port that came late is connected without a new stream";
     keepsTheChoice();
   }

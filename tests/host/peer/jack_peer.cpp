@@ -8,7 +8,9 @@
 // settings that come back late after a server restart run it as that device. With "late",
 // as a mixer or patchbay that adds ports once it runs: only the first two audio ports (and
 // the MIDI ports) come before it activates; it says "active", and registers the others once
-// it gets SIGUSR1, then says "ready".
+// it gets SIGUSR1, then says "ready". SIGUSR2 takes its audio port 0 away ("port 0 away"),
+// and the next one registers it again ("port 0 back"), as a device that drops a channel and
+// gets it back while it runs.
 //
 //   qm_jack_peer PORTS [NAME [midi] [late]]
 #include <jack/jack.h>
@@ -36,6 +38,16 @@ bool RegisterAudio(jack_client_t* client, int from, int to)
   return true;
 }
 
+// Unregisters the audio port 0 when it is there, else registers it again; what it did
+// ("port 0 away", "port 0 back"), null when that failed.
+const char* TogglePortZero(jack_client_t* client)
+{
+  const std::string name = std::string(jack_get_client_name(client)) + ":port 0";
+  if (jack_port_t* port = jack_port_by_name(client, name.c_str()))
+    return jack_port_unregister(client, port) == 0 ? "port 0 away" : nullptr;
+  return RegisterAudio(client, 0, 1) ? "port 0 back" : nullptr;
+}
+
 void Say(const char* word)
 {
   std::printf("%s\n", word);
@@ -58,6 +70,7 @@ int main(int argc, char** argv)
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   jack_client_t* client = qmtest::OpenJackClient(name);
@@ -87,6 +100,13 @@ int main(int argc, char** argv)
     {
       jack_client_close(client);
       return 0;
+    }
+    if (signo == SIGUSR2)
+    {
+      const char* done = TogglePortZero(client);
+      if (!done) return 1;
+      Say(done);
+      continue;
     }
     if (!waiting) continue;
     if (!RegisterAudio(client, early, ports)) return 1;

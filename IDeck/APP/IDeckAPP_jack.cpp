@@ -61,9 +61,16 @@ void IDeckAPPHost::ReleaseJackIfUnused()
 void IDeckAPPHost::ChooseJackDevices(unsigned inputDevice, unsigned outputDevice, int nIn, int nOut,
                                      std::vector<std::string>& capture, std::vector<std::string>& playback)
 {
-  mJackDevices[kOutput] = mDeviceInfos[outputDevice].name;
-  mJackDevices[kInput] = nIn > 0 && inputDevice < mDeviceInfos.size() ? mDeviceInfos[inputDevice].name : "";
-  for (std::vector<std::string>& ports : mJackDevicePorts) ports.clear();
+  const std::string devices[2] = {nIn > 0 && inputDevice < mDeviceInfos.size() ? mDeviceInfos[inputDevice].name : "",
+                                  mDeviceInfos[outputDevice].name};
+  // A stream started again on the same device keeps each channel's port: one away for now
+  // is waited for, and no channel moves up to take its place.
+  for (ERoute direction : {kInput, kOutput})
+  {
+    if (mJackDevices[direction] == devices[direction]) continue;
+    mJackDevices[direction] = devices[direction];
+    mJackDevicePorts[direction].clear();
+  }
   AssignStreamPorts(nIn, nOut);
   capture = mJackDevicePorts[kInput];
   playback = mJackDevicePorts[kOutput];

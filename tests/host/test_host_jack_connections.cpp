@@ -270,4 +270,30 @@ TEST_F(JackConnectionsTest, AChannelWhosePortWentWaitsForItAndNothingMovesUp)
   EXPECT_TRUE(GraphHas({{Ours("From Quavermill"), {"studio:midi in"}}, {Ours("To Quavermill"), {"studio:midi out"}}}));
 }
 
+
+// A stream started anew on the same device while one of its ports is away (Apply with
+// another buffer size) keeps each channel's port: the channel of the port that went waits
+// for it, and left and right do not swap once it is back.
+TEST_F(JackConnectionsTest, AStreamStartedAgainWhileAPortIsAwayKeepsEachChannelsPort)
+{
+  IDeckAPPHost& host = StartOnStudio();
+  JackClient& client = *host.GetJackClient();
+  const std::string out0 = Ours("outport 0"), out1 = Ours("outport 1");
+  ASSERT_TRUE(WaitFor([&] { return host.GetFirstCallbackTime() != 0; }));
+  host.ReconcileDevices(true);
+  ASSERT_TRUE(mStudio->TogglePortZero(kPeerWaitMs));
+  ASSERT_TRUE(WaitFor([&] { return Watch(host) != IDeckAPPHost::Reconciled::kNothing; }));
+  const int64_t before = host.GetFirstCallbackTime();
+  host.GetState().mBufferSize = 1024;
+  ASSERT_TRUE(host.TryToChangeAudio());
+  ASSERT_TRUE(WaitFor([&] { return host.GetFirstCallbackTime() != before; })) << "no new stream";
+  ASSERT_TRUE(Settled(client));
+  EXPECT_TRUE(GraphHas({{out0, {}}, {out1, {"studio:port 2"}}}));
+  ASSERT_TRUE(mStudio->TogglePortZero(kPeerWaitMs));
+  ASSERT_TRUE(WaitFor([&] { return Watch(host) != IDeckAPPHost::Reconciled::kNothing; }));
+  host.ReconcileDevices(true);
+  ASSERT_TRUE(Settled(client));
+  EXPECT_TRUE(GraphHas({{out0, {"studio:port 0"}}, {out1, {"studio:port 2"}}}));
+}
+
 }  // namespace jack_connections

@@ -21,6 +21,11 @@ Subcommands (exit code 0 when every check holds):
                              channel 3 while the test starts the sequence (FILE,
                              FILE.release); their releases still come out, so no note or
                              pedal stays held (FILE.released, FILE.stop)
+  switch FILE                the application's MIDI output switched in Preferences from
+                             synth A to synth B (two MIDI inputs of this client), while the
+                             sustain pedal and a key pass through MIDI Thru, and while the
+                             sequence plays: A gets the release of all it held, B no release
+                             of what it never got (FILE and its turns: see switch())
   stale                      the application runs without a stream (no device): MIDI sent
                              then never plays once a device appears and the stream starts;
                              MIDI sent while it runs all comes back through MIDI Thru
@@ -501,16 +506,19 @@ def held_notes(messages):
     return held
 
 
+PEDALS = (64, 66, 69)  # sustain, sostenuto and hold 2: each holds notes while above 0
+
+
 def held_pedals(messages):
     """The (channel, controller) pairs of sustain, sostenuto and hold 2 that a stream of
-    messages leaves down; Reset All Controllers lets go of all on its channel."""
+    messages leaves down (above 0); Reset All Controllers lets go of all on its channel."""
     held = set()
     for d in messages:
         if len(d) != 3 or d[0] & 0xF0 != 0xB0:
             continue
         ch = d[0] & 0x0F
-        if d[1] in (64, 66, 69):
-            if d[2] >= 64:
+        if d[1] in PEDALS:
+            if d[2] > 0:
                 held.add((ch, d[1]))
             else:
                 held.discard((ch, d[1]))
@@ -692,6 +700,188 @@ def hold(path):
     return 0
 
 
+SYNTHS = "qm-e2e-synths"  # the client of synths A and B
+
+
+def stray_releases(messages):
+    """The releases in a stream of messages of what the stream did not hold then: a note-off
+    of a key that was not down, a pedal let up to 0 that was not down. A panic's note-offs
+    (after All Notes Off or All Sound Off on their channel, until its next note, as the
+    sequencer sends a burst of them when it starts and stops) are none."""
+    stray, panic = [], set()
+    for i, d in enumerate(messages):
+        if len(d) != 3:
+            continue
+        kind, ch = d[0] & 0xF0, d[0] & 0x0F
+        if kind == 0xB0 and d[1] in (120, 123):
+            panic.add(ch)
+        elif kind == 0x90 and d[2] > 0:
+            panic.discard(ch)
+        elif kind == 0x80 or kind == 0x90:
+            if ch not in panic and (ch, d[1]) not in held_notes(messages[:i]):
+                stray.append(d)
+        elif kind == 0xB0 and d[1] in PEDALS and d[2] == 0:
+            if (ch, d[1]) not in held_pedals(messages[:i]):
+                stray.append(d)
+    return stray
+
+
+def note_ons(messages):
+    return [d for d in messages if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0]
+
+
+class Synths:
+    """Synths A and B, two MIDI inputs of one client between which the test switches the
+    application's MIDI output, and a player, a MIDI output into the application's input.
+    What each synth gets is recorded in the process callback, with its frame time."""
+
+    def __init__(self):
+        self.client = open_client(SYNTHS)
+        self.midi_to_app = self.client.midi_outports.register("player")
+        self.synths = [self.client.midi_inports.register(n) for n in ("synth_a", "synth_b")]
+        self.got = ([], [])  # (frame time, bytes) each synth received
+        self.outbox = []     # groups of messages waiting to be sent, each in one period
+        self.sent = []       # (frame time, bytes) sent
+        self.cycles = 0
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    def process(self, frames):
+        t0 = self.client.last_frame_time
+        self.midi_to_app.clear_buffer()
+        while self.outbox:
+            for data in self.outbox.pop(0):
+                self.midi_to_app.write_midi_event(0, data)
+                self.sent.append((t0, data))
+        for port, got in zip(self.synths, self.got):
+            for offset, data in port.incoming_midi_events():
+                got.append((t0 + offset, bytes(data)))
+        self.cycles += 1
+
+    wait_cycles = Recorder.wait_cycles
+    send = Recorder.send
+    send_group = Recorder.send_group
+    send_and_wait = Recorder.send_and_wait
+
+    def messages(self, synth, since=0):
+        return [d for _, d in self.got[synth][since:]]
+
+    def wait_until(self, test, what, timeout=120.0):
+        deadline = time.monotonic() + timeout
+        while not test():
+            if time.monotonic() > deadline:
+                fail("waited %.0f s for %s; synth A got %s, synth B %s"
+                     % (timeout, what, [list(d) for d in self.messages(0)][-12:],
+                        [list(d) for d in self.messages(1)][-12:]))
+            time.sleep(0.01)
+
+    def play_into_app(self):
+        """Connects the player to the application's MIDI input once it is there, and waits
+        until the application's MIDI output reaches synth A."""
+        def app_input():
+            return self.client.get_ports(APP_MIDI_IN, is_midi=True, is_input=True)
+        self.wait_until(app_input, "the application's MIDI input")
+        self.client.connect(self.midi_to_app, app_input()[0])
+        self.wait_until(lambda: self.client.get_all_connections(self.synths[0]),
+                        "the application's MIDI output connected to synth A")
+        self.wait_cycles(8, 60.0)
+
+    PROBE = [bytes([0x95, 70, 100]), bytes([0x85, 70, 0])]
+
+    def probe(self, since):
+        """Plays a note on channel 6 and its release in one period until both come back at
+        synth B (MIDI Thru passes them only while the sequence is stopped: both or none)."""
+        deadline = time.monotonic() + 120.0
+        while self.PROBE[1] not in self.messages(1, since):
+            if time.monotonic() > deadline:
+                fail("a note played through MIDI Thru did not reach synth B within 120 s; it got %s"
+                     % [list(d) for d in self.messages(1, since)][-12:])
+            self.send_group(self.PROBE)
+            self.wait_cycles(20, 60.0)
+
+
+def turn(path, what):
+    """Hands the test its turn (the file PATH.WHAT) and waits until it is done (PATH.WHAT.done)."""
+    touch("%s.%s" % (path, what))
+    wait_file("%s.%s.done" % (path, what), 300.0)
+
+
+def expect_released(synth, messages, when):
+    """No key and no pedal left held, and no release of anything not held then."""
+    name = "synth " + "AB"[synth]
+    notes, pedals, stray = held_notes(messages), held_pedals(messages), stray_releases(messages)
+    if notes or pedals:
+        fail("%s left holding notes %s and pedals %s %s: %s"
+             % (name, sorted(notes), sorted(pedals), when, [list(d) for d in messages][-12:]))
+    if stray:
+        fail("%s got releases of what it did not hold %s: %s (all it got: %s)"
+             % (name, when, [list(d) for d in stray], [list(d) for d in messages][-16:]))
+
+
+def switch(path):
+    """The application's MIDI output switched by the test in Preferences from synth A to
+    synth B, first while the sequence is stopped and the player holds the sustain pedal and
+    a key on channel 3 through MIDI Thru (PATH.held), which it lets go of after the switch;
+    then, back on synth A (PATH.back), while the sequence the test starts (PATH.play) plays
+    tied notes into A (PATH.playing), until the test stops it (PATH.stop). Each time synth A
+    gets the release of what it held and nothing after, and synth B only releases of what it
+    got (whole notes) and no note or pedal left held. PATH appears once the synths' ports
+    are there."""
+    s = Synths()
+    try:
+        return switched(s, path)
+    finally:
+        # Closed before the interpreter ends: from then on the process callback's thread
+        # cannot run, and a close then waited for it for good.
+        s.client.deactivate()
+        s.client.close()
+
+
+def switched(s, path):
+    touch(path)
+    s.play_into_app()
+
+    # The sequence stopped: the pedal and a key pass through to A; the output goes to B; the
+    # key and the pedal are let go, then a note that MIDI Thru passes reaches B.
+    pedal_down, key_down = bytes([0xB2, 64, 127]), bytes([0x92, 64, 100])
+    s.send(pedal_down)
+    s.send(key_down)
+    s.wait_until(lambda: s.messages(0) == [pedal_down, key_down], "the pedal and the key at synth A")
+    turn(path, "held")
+    s.send_and_wait([0x82, 64, 0], 60.0)
+    s.send_and_wait([0xB2, 64, 0], 60.0)
+    s.probe(0)
+    a, b = s.messages(0), s.messages(1)
+    expect_released(0, a, "after the switch with the sequence stopped")
+    expect_released(1, b, "after the switch with the sequence stopped")
+    if any(d in a for d in s.PROBE):
+        fail("synth A still got what MIDI Thru passed after the switch: %s" % [list(d) for d in a])
+    print("switched while stopped: synth A got %s, synth B %s"
+          % ([list(d) for d in a], [list(d) for d in b]))
+
+    # Back on A, the sequence plays there; the output goes to B while it plays, then it stops.
+    since = [len(got) for got in s.got]
+    turn(path, "back")
+    turn(path, "play")
+    s.wait_until(lambda: len(note_ons(s.messages(0, since[0]))) >= 2, "the sequence's notes at synth A")
+    turn(path, "playing")
+    s.wait_until(lambda: len(note_ons(s.messages(1, since[1]))) >= 3, "the sequence's notes at synth B")
+    turn(path, "stop")
+    s.probe(since[1])
+    s.wait_cycles(8, 60.0)
+    a, b = s.messages(0, since[0]), s.messages(1, since[1])
+    first_at_b = s.got[1][since[1]][0]
+    late = [(t, list(d)) for t, d in s.got[0][since[0]:] if t >= first_at_b and note_ons([d])]
+    expect_released(0, a, "after the switch while the sequence played")
+    expect_released(1, b, "after the switch while the sequence played")
+    if late:
+        fail("synth A got notes after synth B got its first: %s" % late[:4])
+    last_on = max(i for i, d in enumerate(a) if note_ons([d]))
+    print("switched while playing: synth A got %d notes, all released (after its last note %s);"
+          " synth B %d, whole" % (len(note_ons(a)), [list(d) for d in a[last_on:]], len(note_ons(b))))
+    return 0
+
+
 def stale():
     """The application runs on a server without audio ports, so without a stream. MIDI sent
     now is dropped: once this client's audio ports give the application a device and its
@@ -809,6 +999,8 @@ def main(argv):
         return panic(argv[1:] == ["flood"])
     if len(argv) >= 2 and argv[0] == "hold":
         return hold(argv[1])
+    if len(argv) >= 2 and argv[0] == "switch":
+        return switch(argv[1])
     if len(argv) >= 1 and argv[0] == "stale":
         return stale()
     if len(argv) >= 3 and argv[0] == "timing":

@@ -3,7 +3,9 @@
 // at the given tempo and note division (the division list's index; 15 is 1/16). With a
 // second pitch, the second program is the same but for its steps at that pitch. Each
 // --name gives program N a name of those bytes, as they are (an older tool's Latin-1, say).
-// Usage: qm_e2e_make_bank [--name N BYTES]... OUT.fxb [TEMPO DIVISION [SECOND_PITCH]]
+// With --tied the first bank's steps are tied (gate at its top), their pitches 9 and 4 in
+// turn, so that a note is held at every moment and the next starts before it ends.
+// Usage: qm_e2e_make_bank [--tied] [--name N BYTES]... OUT.fxb [TEMPO DIVISION [SECOND_PITCH]]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
 {
   std::vector<std::pair<int, const char*>> names;
   int first = 1;
+  const bool tied = argc > 1 && strcmp(argv[1], "--tied") == 0;
+  if (tied) ++first;
   while (first + 2 < argc && strcmp(argv[first], "--name") == 0)
   {
     names.emplace_back(atoi(argv[first + 1]), argv[first + 2]);
@@ -26,7 +30,7 @@ int main(int argc, char** argv)
   const int args = argc - first;
   if (args != 1 && args != 3 && args != 4)
   {
-    fprintf(stderr, "usage: %s [--name N BYTES]... OUT.fxb [TEMPO DIVISION [SECOND_PITCH]]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--tied] [--name N BYTES]... OUT.fxb [TEMPO DIVISION [SECOND_PITCH]]\n", argv[0]);
     return 2;
   }
   char** arg = argv + first;
@@ -39,7 +43,11 @@ int main(int argc, char** argv)
     q->GetParam(Quavermill::kTempo)->Set(atof(arg[1]));
     q->GetParam(Quavermill::kDivision)->Set(atof(arg[2]));
   }
-  for (int step = 0; step < Quavermill::kStepsPerBank; ++step) q->getStepParam(Quavermill::kRowPitch, step)->Set(9.0);
+  for (int step = 0; step < Quavermill::kStepsPerBank; ++step)
+  {
+    q->getStepParam(Quavermill::kRowPitch, step)->Set(tied && step % 2 ? 4.0 : 9.0);
+    if (tied) q->getStepParam(Quavermill::kRowGate, step)->Set(1.0);
+  }
   q->ModifyCurrentPreset();
   if (args == 4)
   {

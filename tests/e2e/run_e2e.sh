@@ -57,8 +57,10 @@
 #   run_e2e.sh devices    the devices chosen in the settings (another client as audio
 #                         output, MIDI input and output) back later than their restarted
 #                         server: the choices kept, connected again by the application
-#                         alone, a port registered late as well; Preferences by real
-#                         input meanwhile shows and keeps them (devices_steps.sh)
+#                         alone, a port registered late as well, and the client restarted
+#                         on a running server too; Preferences by real input meanwhile,
+#                         also left open over a restart, shows and keeps them
+#                         (devices_steps.sh)
 #   run_e2e.sh popups     the step tool menus under a window manager, opened by a held
 #                         press low on the screen: the release alone chooses nothing
 #                         (the upper three rows, and PITCH in the middle of the screen)
@@ -81,8 +83,10 @@
 #                         with the top-left corner kept
 #   run_e2e.sh thru       with MIDI Thru on: a host's panic releases every note at
 #                         periods 256 and 1024, a flood past the output's room loses
-#                         nothing, MIDI sent while no stream runs never plays later, and a
-#                         key held when PLAY is clicked is released downstream
+#                         nothing, MIDI sent while no stream runs never plays later, a
+#                         key held when PLAY is clicked is released downstream, and the
+#                         MIDI output switched in Preferences releases what the old one
+#                         held and sends the new one no stray release
 #   run_e2e.sh window_large  the corner handle at scale 1.0 on a 2560x1600 display
 #   run_e2e.sh sound      no sound server at start, with a window under a window manager:
 #                         the cause said once, audio and MIDI back by themselves when a
@@ -170,6 +174,7 @@ show_logs() {
   done
   show_threads application "$app_pid"
   show_threads "JACK server" "$jack_pid"
+  show_threads "peer client" "${peer_pid:-}"
 }
 
 # Where a running process's threads wait, when a wait on it ran out (gdb where installed).
@@ -600,6 +605,7 @@ elif [ "$mode" = restarts ]; then
 elif [ "$mode" = thru ]; then
   . "$QM_E2E_DIR/gui_steps.sh"
   . "$QM_E2E_DIR/editor_steps.sh"
+  . "$QM_E2E_DIR/dialog_steps.sh"
   . "$QM_E2E_DIR/thru_steps.sh"
   thru_test
 elif [ "$mode" = sound ]; then

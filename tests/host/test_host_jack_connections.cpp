@@ -270,7 +270,6 @@ TEST_F(JackConnectionsTest, AChannelWhosePortWentWaitsForItAndNothingMovesUp)
   EXPECT_TRUE(GraphHas({{Ours("From Quavermill"), {"studio:midi in"}}, {Ours("To Quavermill"), {"studio:midi out"}}}));
 }
 
-
 // A stream started anew on the same device while one of its ports is away (Apply with
 // another buffer size) keeps each channel's port: the channel of the port that went waits
 // for it, and left and right do not swap once it is back.

@@ -218,9 +218,26 @@ settings="$XDG_CONFIG_HOME/Quavermill/settings.ini"
 # Synchronous (-S) with a long client time-out (-t, ms): each period waits for every client,
 # however busy the machine, instead of going on without a late one and losing its MIDI.
 start_jack() {
-  jackd -r -S -t 20000 -d dummy -r 48000 -p "${period:-256}" >"$work/jackd.log" 2>&1 &
+  start_jackd -d dummy -r 48000 -p "${period:-256}"
+}
+
+# Starts jackd with the arguments after the server's own and waits until it listens for
+# clients, without a client of the test's: libjack in a process whose client opens while
+# another client closes keeps a stale wake-up for that client's number, and a client that
+# later takes the number downstream of the application's then never runs (a synchronous
+# server waits on it for good). The application, trying its stream again by itself, opens
+# its client while the server starts.
+start_jackd() {  # driver-arguments...
+  local socket="/dev/shm/jack_${JACK_DEFAULT_SERVER}_$(id -u)_0" i=0
+  rm -f "$socket"
+  jackd -r -S -t 20000 "$@" >"$work/jackd.log" 2>&1 &
   jack_pid=$!
-  timeout 130 jack_wait -w -t 120 >/dev/null 2>&1 || fail "the JACK server did not start"
+  until [ -S "$socket" ]; do
+    kill -0 "$jack_pid" 2>/dev/null || fail "the JACK server ended as it started: $(tail -n 5 "$work/jackd.log")"
+    [ $i -ge 2400 ] && fail "the JACK server did not start within 120 s"
+    sleep 0.05
+    i=$((i + 1))
+  done
 }
 
 # The server's port list (jack_lsp with the arguments given), asked for again while a busy

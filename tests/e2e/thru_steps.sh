@@ -14,9 +14,7 @@
 
 # A server on the dummy driver without audio ports: the application finds no device on it.
 start_jack_without_ports() {
-  jackd -r -S -t 20000 -d dummy -r 48000 -p 256 -C 0 -P 0 >"$work/jackd.log" 2>&1 &
-  jack_pid=$!
-  timeout 130 jack_wait -w -t 120 >/dev/null 2>&1 || fail "the JACK server did not start"
+  start_jackd -d dummy -r 48000 -p 256 -C 0 -P 0
 }
 
 stop_jack() {

@@ -30,7 +30,7 @@ const char* const kVirtualOutput = "virtual output";
 constexpr int kJackMidiConnectWaitMs = 500;
 // The longest the main thread waits for the releases of an output it leaves to go out, and
 // for processing to take what came from an input it leaves.
-constexpr int kReleaseWaitMs = 500;
+constexpr int kReleaseWaitMs = 2000;
 constexpr int kInputTakenWaitMs = 500;
 
 RtMidi::Api ToRtMidiApi(IDeckAPPHost::EMidiApi api)
@@ -294,7 +294,7 @@ void IDeckAPPHost::ReleaseMidiOutput()
   StopMidiOutput();
   std::vector<IMidiMsg> releases;
   mOutputHolds.Leave([&](const IMidiMsg& m) { releases.push_back(m); });
-  if (!open || releases.empty()) return;
+  if (!open) return;
   for (const IMidiMsg& m : releases) AudioDetail("MIDI output left: %02X %d %d", m.mStatus, m.mData1, m.mData2);
   if (mMidiOut)
   {
@@ -314,8 +314,9 @@ void IDeckAPPHost::ReleaseMidiOutput()
     while (!jack->QueueMidi(bytes, 3))
       if (!jack->WaitForCycles(1, kReleaseWaitMs)) return;
   }
-  // Out at the port once the cycles that take them have run, before it changes.
-  jack->WaitForCycles(3, kReleaseWaitMs);
+  // Everything sent there, the releases and what the port's buffer had no room for yet,
+  // goes out before the port's connections change.
+  jack->WaitMidiOutputSent(kReleaseWaitMs);
 }
 
 void IDeckAPPHost::LetGoOfMidiInput()
@@ -396,12 +397,17 @@ bool IDeckAPPHost::SendToOutput(const unsigned char* bytes, size_t size, int off
     std::atomic<int>& users;
     ~CountOut() { users.fetch_sub(1, std::memory_order_seq_cst); }
   } countOut{mMidiOutUsers};
-  if (!mMidiOutPortOpen.load(std::memory_order_seq_cst)) return false;
   // What the output holds is followed; the release of what an output that was left held
-  // went there, and goes to no other.
-  if (size <= 3 && bytes[0] >= 0x80 && bytes[0] < 0xF0 &&
-      !mOutputHolds.Pass(IMidiMsg(offset, bytes[0], size > 1 ? bytes[1] : 0, size > 2 ? bytes[2] : 0)))
-    return true;
+  // went there, and goes to no other, nor that of what went nowhere (no port open, as while
+  // the output changes).
+  const bool shortMessage = size <= 3 && bytes[0] >= 0x80 && bytes[0] < 0xF0;
+  const IMidiMsg msg(offset, bytes[0], size > 1 ? bytes[1] : 0, size > 2 ? bytes[2] : 0);
+  if (!mMidiOutPortOpen.load(std::memory_order_seq_cst))
+  {
+    if (shortMessage) mOutputHolds.Miss(msg);
+    return false;
+  }
+  if (shortMessage && !mOutputHolds.Pass(msg)) return true;
   if (mMidiOutQueued.load(std::memory_order_acquire)) return mMidiOutSender.Push(bytes, size);
   if (mJackMidiOut)
   {

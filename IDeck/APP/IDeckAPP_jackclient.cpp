@@ -392,7 +392,9 @@ int JackClient::Core::Process(jack_nframes_t frames, void* self)
         memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
   }
   core->inHandler.store(false);
-  core->cycles.fetch_add(1, std::memory_order_acq_rel);
+  const bool outputIdle = core->queued.ElementsAvailable() == 0 && core->backlog.Empty();
+  const uint64_t cycle = core->cycles.fetch_add(1, std::memory_order_acq_rel) + 1;
+  if (outputIdle) core->outputIdleAt.store(cycle, std::memory_order_release);
   tCycle = nullptr;
   return 0;
 }
@@ -617,6 +619,21 @@ void JackClient::AwaitCycleEnd() const
 uint64_t JackClient::Cycles() const { return mCore->cycles.load(std::memory_order_acquire); }
 
 uint64_t JackClient::Registrations() const { return mCore->registrations.load(std::memory_order_acquire); }
+
+bool JackClient::WaitMidiOutputSent(int timeoutMs) const
+{
+  if (!IsConnected()) return false;
+  // A cycle under way may have looked before the caller's last message came: the one after
+  // it is the first that surely saw it.
+  const uint64_t from = Cycles() + 2;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (mCore->outputIdleAt.load(std::memory_order_acquire) < from)
+  {
+    if (mCore->gone.load() || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 bool JackClient::WaitForCycles(int count, int timeoutMs) const
 {

@@ -142,6 +142,10 @@ public:
   // Cycles run so far; waits at most timeoutMs for count more (false when they did not come).
   uint64_t Cycles() const;
   bool WaitForCycles(int count, int timeoutMs) const;
+  // Waits at most timeoutMs until what was sent to the MIDI output before the call has gone
+  // out at the port (nothing waits for a later cycle): its peers then had it before a change
+  // of the port's connections. False when it did not within the time.
+  bool WaitMidiOutputSent(int timeoutMs) const;
 
   // --- Process thread, inside Handler::JackCycle ---
 

@@ -101,6 +101,8 @@ struct JackClient::Core
   std::atomic<Handler*> handler{nullptr};
   std::atomic<bool> inHandler{false};  // a cycle runs our callback
   std::atomic<uint64_t> cycles{0};
+  // The count of the last cycle that ended with nothing waiting for the MIDI output.
+  std::atomic<uint64_t> outputIdleAt{0};
   // Ports and clients that came or went on the server (the notification thread counts).
   std::atomic<uint64_t> registrations{0};
 

@@ -2,8 +2,9 @@
 // and the pedals that hold notes while above 0), so that an output that is left (another
 // port chosen, the port gone, the application quitting) gets the release of each first; and
 // what an output was left holding, whose own releases, coming later, go to no other output.
-// The host's senders ask Pass for every short message (any thread, one message at a time;
-// lock-free, allocates nothing); the main thread takes the releases once no sender is inside.
+// The host's senders ask Pass for every short message that goes out, and tell Miss of one that
+// finds no port open (any thread, one message at a time; lock-free, allocates nothing); the
+// main thread takes the releases once no sender is inside.
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,20 @@ public:
     return true;
   }
 
+  // Follows msg, which did not go out (no port is open: the output changes, or is off):
+  // what it holds counts as held by an output that was left, so that its release goes to no
+  // output; what it releases is forgotten.
+  void Miss(const IMidiMsg& msg)
+  {
+    Pass(msg);
+    const MidiHold hold = MidiHold::Of(msg);
+    const bool pedalHeld = hold.mKind == MidiHold::kPedalUp && msg.mData2 > 0;
+    if (hold.mKind == MidiHold::kKeyDown)
+      MoveToLeft(KeyIndex(hold.mChannel, hold.mIndex), mKeys, mLeftKeys);
+    else if (hold.mKind == MidiHold::kPedalDown || pedalHeld)
+      MoveToLeft(PedalIndex(hold.mChannel, hold.mIndex), mPedals, mLeftPedals);
+  }
+
   // Hands send(const IMidiMsg&) a release of everything held (a note-off, a pedal at 0) and
   // counts each as left: its later releases are not passed. Main thread, no sender inside.
   template <class Send>
@@ -86,6 +101,12 @@ private:
   static void Set(Words* words, int at) { words[at / 64].fetch_or(uint64_t(1) << (at % 64)); }
   static void Clear(Words* words, int at) { words[at / 64].fetch_and(~(uint64_t(1) << (at % 64))); }
 
+  static void MoveToLeft(int at, Words* held, Words* left)
+  {
+    if (!IsSet(held, at)) return;
+    Clear(held, at);
+    Set(left, at);
+  }
   // A new hold: held here, and no longer one an earlier output was left with.
   static bool Hold(Words* held, Words* left, int at)
   {

@@ -116,12 +116,13 @@ Bytes CC(int ch, int controller, int value) { return {(uint8_t)(0xB0 | ch), (uin
 // ---------------------------------------------------------------------------------------
 // The output's record
 
-// Scripts of messages sent to one output after another ({} leaves the output for the next):
-// every output left must end with nothing held, none may get a release of what it never
-// got, and the last holds what was pressed there.
+// Scripts of messages sent to one output after another ({} leaves the output for the next;
+// between kShut and kOpen no port is open, as while the output changes, and what is sent
+// goes nowhere): every output left must end with nothing held, none may get a release of
+// what it never got, and the last holds what was pressed there.
 TEST(MidiOutputHoldsTest, WhatAnOutputHoldsIsReleasedThereAndNowhereElse)
 {
-  const Bytes kLeave;
+  const Bytes kLeave, kShut{0xF4}, kOpen{0xF5};
   struct Case
   {
     const char* name;
@@ -146,18 +147,34 @@ TEST(MidiOutputHoldsTest, WhatAnOutputHoldsIsReleasedThereAndNowhereElse)
      {CC(2, 64, 127), CC(2, 66, 127), kLeave, CC(2, 69, 100), CC(2, 121, 0), CC(2, 64, 0)},
      {}},
     {"the sequencer's notes", {On(0, 60), kLeave, Off(0, 60), On(0, 62), Off(0, 62), On(0, 64)}, {{0, 64}}},
+    {"a note started and one ended while the output changes",
+     {On(0, 60), kShut, kLeave, On(0, 62), Off(0, 60), kOpen, Off(0, 62), On(0, 64)},
+     {{0, 64}}},
+    {"a pedal pressed and let up part way while the output changes",
+     {kShut, CC(2, 64, 127), CC(2, 64, 60), kLeave, kOpen, CC(2, 64, 30), CC(2, 64, 0)},
+     {}},
+    {"the output off: what was sent then is let go of nowhere", {kShut, On(0, 60), kOpen, Off(0, 60)}, {}},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     ideck::MidiOutputHolds holds;
     std::vector<Downstream> outputs(1);
+    bool shut = false;
     for (const Bytes& m : c.script)
     {
-      if (m.empty())
+      if (m == kShut || m == kOpen)
+      {
+        shut = m == kShut;
+      }
+      else if (m.empty())
       {
         holds.Leave([&](const IMidiMsg& release) { outputs.back().Take(release); });
         outputs.emplace_back();
+      }
+      else if (shut)
+      {
+        holds.Miss(IMidiMsg(0, m[0], m[1], m[2]));
       }
       else if (holds.Pass(IMidiMsg(0, m[0], m[1], m[2])))
       {

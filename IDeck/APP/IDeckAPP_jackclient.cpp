@@ -624,15 +624,21 @@ bool JackClient::WaitMidiOutputSent(int timeoutMs) const
 {
   if (!IsConnected()) return false;
   // A cycle under way may have looked before the caller's last message came: the one after
-  // it is the first that surely saw it.
+  // it is the first that surely saw it. A peer that runs before us in the server's graph (it
+  // also feeds us) reads our output one cycle late: one more cycle passes.
   const uint64_t from = Cycles() + 2;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (mCore->outputIdleAt.load(std::memory_order_acquire) < from)
-  {
-    if (mCore->gone.load() || std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  const auto waitFor = [&](auto&& done) {
+    while (!done())
+    {
+      if (mCore->gone.load() || std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  };
+  uint64_t idle = 0;
+  return waitFor([&] { return (idle = mCore->outputIdleAt.load(std::memory_order_acquire)) >= from; }) &&
+         waitFor([&] { return Cycles() > idle; });
 }
 
 bool JackClient::WaitForCycles(int count, int timeoutMs) const

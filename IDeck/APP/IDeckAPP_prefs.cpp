@@ -111,10 +111,11 @@ int AddAwaitedEntry(HWND dlg, int id, const std::string& name)
 }
 
 // Adds the entries of the choice and of the choice at the opening (so that the user can pick
-// it again) that are not listed, and selects the choice's entry, listed or not.
-void ShowChoice(HWND dlg, int id, const std::string& chosen, const std::string& atOpening)
+// it again) that are not listed, and selects the choice's entry: listed (at listed, the
+// first entry of its name when -1) or not.
+void ShowChoice(HWND dlg, int id, const std::string& chosen, const std::string& atOpening, int listed = -1)
 {
-  const int listed = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)chosen.c_str());
+  if (listed < 0) listed = (int)Combo(dlg, id, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)chosen.c_str());
   const int awaitedAt = AddAwaitedEntry(dlg, id, chosen);
   if (atOpening != chosen) AddAwaitedEntry(dlg, id, atOpening);
   SelectIndex(dlg, id, listed >= 0 ? listed : std::max(awaitedAt, 0));
@@ -136,17 +137,24 @@ std::string ChosenName(HWND dlg, int id)
   return text;
 }
 
-// Fills a device list with the names of the devices and shows the choice (ShowChoice); the
-// choice at the opening only while the same driver is chosen.
+// Fills a device list with the names of the devices and shows the choice (ShowChoice), the
+// last device of its name when two have it; the choice at the opening only while the same
+// driver is chosen.
 void FillDeviceList(HWND dlg, int id, const std::vector<uint32_t>& devices, IDeckAPPHost& host, ERoute direction)
 {
-  for (uint32_t device : devices) AddString(dlg, id, host.GetAudioDeviceName((int)device).Get());
   const IDeckAPPHost::AppState& now = host.GetState();
   const IDeckAPPHost::AppState& opening = host.GetTempState();
   const auto name = [direction](const IDeckAPPHost::AppState& s) {
     return std::string((direction == kInput ? s.mAudioInDev : s.mAudioOutDev).Get());
   };
-  ShowChoice(dlg, id, name(now), now.mAudioDriverType == opening.mAudioDriverType ? name(opening) : name(now));
+  int listed = -1;
+  for (size_t i = 0; i < devices.size(); ++i)
+  {
+    const KIT_String device = host.GetAudioDeviceName((int)devices[i]);
+    AddString(dlg, id, device.Get());
+    if (name(now) == device.Get()) listed = (int)i;
+  }
+  ShowChoice(dlg, id, name(now), now.mAudioDriverType == opening.mAudioDriverType ? name(opening) : name(now), listed);
 }
 
 // A left-channel choice: left := i + 1, right := i + 2, shown in the right list.

@@ -4,7 +4,7 @@
 // what an output was left holding, whose own releases, coming later, go to no other output.
 // The host's senders ask Pass for every short message that goes out, and tell Miss of one that
 // finds no port open (any thread, one message at a time; lock-free, allocates nothing); the
-// main thread takes the releases once no sender is inside.
+// main thread takes the releases once the port reads closed.
 #pragma once
 
 #include <atomic>
@@ -49,22 +49,29 @@ public:
     return true;
   }
 
-  // Follows msg, which did not go out (no port is open: the output changes, or is off):
-  // what it holds counts as held by an output that was left, so that its release goes to no
-  // output; what it releases is forgotten.
+  // Follows msg, which did not go out (no port is open: the output changes, or is off): a
+  // hold it makes counts as held by an output that was left, so that its release goes to no
+  // output, and a release of such a hold forgets it. What the output being left still holds
+  // is not touched: a release that went nowhere in the change must still reach it (Leave).
   void Miss(const IMidiMsg& msg)
   {
-    Pass(msg);
     const MidiHold hold = MidiHold::Of(msg);
-    const bool pedalHeld = hold.mKind == MidiHold::kPedalUp && msg.mData2 > 0;
-    if (hold.mKind == MidiHold::kKeyDown)
-      MoveToLeft(KeyIndex(hold.mChannel, hold.mIndex), mKeys, mLeftKeys);
-    else if (hold.mKind == MidiHold::kPedalDown || pedalHeld)
-      MoveToLeft(PedalIndex(hold.mChannel, hold.mIndex), mPedals, mLeftPedals);
+    const int ch = hold.mChannel;
+    switch (hold.mKind)
+    {
+      case MidiHold::kKeyDown: MissHold(mKeys, mLeftKeys, KeyIndex(ch, hold.mIndex), true); return;
+      case MidiHold::kKeyUp: MissHold(mKeys, mLeftKeys, KeyIndex(ch, hold.mIndex), false); return;
+      case MidiHold::kPedalDown: MissHold(mPedals, mLeftPedals, PedalIndex(ch, hold.mIndex), true); return;
+      case MidiHold::kPedalUp: MissHold(mPedals, mLeftPedals, PedalIndex(ch, hold.mIndex), msg.mData2 > 0); return;
+      case MidiHold::kAllKeysUp:
+      case MidiHold::kAllPedalsUp:
+      case MidiHold::kNothing: return;
+    }
   }
 
   // Hands send(const IMidiMsg&) a release of everything held (a note-off, a pedal at 0) and
-  // counts each as left: its later releases are not passed. Main thread, no sender inside.
+  // counts each as left: its later releases are not passed. Main thread, once the port reads
+  // closed: senders meanwhile only Miss, which leaves what is held here alone.
   template <class Send>
   void Leave(Send&& send)
   {
@@ -101,11 +108,15 @@ private:
   static void Set(Words* words, int at) { words[at / 64].fetch_or(uint64_t(1) << (at % 64)); }
   static void Clear(Words* words, int at) { words[at / 64].fetch_and(~(uint64_t(1) << (at % 64))); }
 
-  static void MoveToLeft(int at, Words* held, Words* left)
+  // What went nowhere: a hold (held) or a release for good, of what the open output does not
+  // hold.
+  static void MissHold(const Words* held, Words* left, int at, bool holds)
   {
-    if (!IsSet(held, at)) return;
-    Clear(held, at);
-    Set(left, at);
+    if (IsSet(held, at)) return;
+    if (holds)
+      Set(left, at);
+    else
+      Clear(left, at);
   }
   // A new hold: held here, and no longer one an earlier output was left with.
   static bool Hold(Words* held, Words* left, int at)

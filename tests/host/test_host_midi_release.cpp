@@ -2,7 +2,7 @@
 // output's record of what it holds (MidiOutputHolds) against a model of the instruments
 // downstream; and the instrument in the host on a JACK server of the test's own, with two
 // synths and a keyboard of the test's (a client "rig"), by the ways the ports change (a
-// pick in Preferences with OK or Cancel, quitting, another MIDI input) and what is held
+// pick in Preferences with OK, Apply or Cancel, quitting, another MIDI input) and what is held
 // (keys and pedals through MIDI Thru, the sequencer's note, a pedal let up in steps).
 //
 // Sections: a model of the instruments downstream · the output's record · the instrument
@@ -154,6 +154,20 @@ TEST(MidiOutputHoldsTest, WhatAnOutputHoldsIsReleasedThereAndNowhereElse)
      {kShut, CC(2, 64, 127), CC(2, 64, 60), kLeave, kOpen, CC(2, 64, 30), CC(2, 64, 0)},
      {}},
     {"the output off: what was sent then is let go of nowhere", {kShut, On(0, 60), kOpen, Off(0, 60)}, {}},
+    // What the output being left holds stays its own until it is left, whatever goes nowhere
+    // meanwhile: a release that falls between the port's close and the leave reaches it.
+    {"a note ended between the close and the leave",
+     {On(0, 60), kShut, Off(0, 60), kLeave, kOpen, On(0, 62)},
+     {{0, 62}}},
+    {"a key pressed again between the close and the leave",
+     {On(2, 64), kShut, On(2, 64), kLeave, kOpen, Off(2, 64)},
+     {}},
+    {"a pedal let up part way between the close and the leave",
+     {CC(2, 64, 127), kShut, CC(2, 64, 60), kLeave, kOpen, CC(2, 64, 30), CC(2, 64, 0)},
+     {}},
+    {"All Notes Off between the close and the leave",
+     {On(2, 60), CC(2, 66, 127), kShut, CC(2, 123, 0), CC(2, 121, 0), kLeave, kOpen},
+     {}},
   };
   for (const Case& c : cases)
   {
@@ -363,6 +377,15 @@ TEST_F(MidiReleaseTest, WhatAPortHeldIsLetGoOfWhereItWasWhenItIsLeft)
          Click(d, IDCANCEL);
        });
        r.Play(Off(2, 70));
+     },
+     false},
+    {"the output picked, then Apply and OK",
+     [](Rig& r) {
+       RunDialog([&](HWND d) {
+         Pick(d, IDC_COMBO_MIDI_OUT_DEV, r.Port("b"));
+         Click(d, IDC_BUTTON_APPLY);
+         Click(d, IDOK);
+       });
      },
      false},
     {"quitting", [](Rig&) { IDeckAPPHost::sInstance.reset(); }, false},

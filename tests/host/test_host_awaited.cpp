@@ -187,15 +187,18 @@ TEST_F(AwaitedDevicesTest, APickOfTheDevicePlayingInItsPlaceEndsTheWait)
     EXPECT_TRUE(host.IsAudioRunning());
     EXPECT_STREQ(host.GetStreamOutputName(), "system");
     const std::string ours = host.GetJackClient()->Name() + ":";
-    EXPECT_TRUE(WaitFor([&] {
-      return qmtest::GraphShows([&](const qmtest::JackGraph& g) {
-        return g.Peers(ours + "outport 0") == std::vector<std::string>{"system:playback_1"} &&
-               g.Peers(ours + "outport 1") == std::vector<std::string>{"system:playback_2"} &&
-               g.Connects(ours + "To Quavermill", "studio:midi out") == c.midiAwaited &&
-               g.Connects(ours + "From Quavermill", "studio:midi in") == c.midiAwaited;
-      });
-    }))
-      << qmtest::GraphText();
+    const auto asChosen = [&](const qmtest::JackGraph& g) {
+      return g.Peers(ours + "outport 0") == std::vector<std::string>{"system:playback_1"} &&
+             g.Peers(ours + "outport 1") == std::vector<std::string>{"system:playback_2"} &&
+             g.Connects(ours + "To Quavermill", "studio:midi out") == c.midiAwaited &&
+             g.Connects(ours + "From Quavermill", "studio:midi in") == c.midiAwaited;
+    };
+    EXPECT_TRUE(WaitFor([&] { return qmtest::GraphShows(asChosen); })) << qmtest::GraphText();
+    // And still so once the client's requests are done: a port not to be connected is not
+    // connected late.
+    const ideck::JackClient* client = host.GetJackClient();
+    EXPECT_TRUE(WaitFor([&] { return !client->IsBusy(); }) && client->WaitForCycles(3, 10000));
+    EXPECT_TRUE(qmtest::GraphShows(asChosen)) << qmtest::GraphText();
     EXPECT_EQ(Settings(), file) << "the settings changed once the studio was back";
     IDeckAPPHost::sInstance.reset();
     mStudio.reset();

@@ -6,6 +6,7 @@
 // opened while the studio is away, and left open while it goes and comes back (its lists
 // follow). A choice whose wait began in the dialog is put back by Cancel.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,17 @@ protected:
     EXPECT_TRUE(host.MidiChoiceMissing(kInput));
     EXPECT_TRUE(host.MidiChoiceMissing(kOutput));
     EXPECT_TRUE(host.IsAudioRunning()) << "a client that went is no loss of the stream";
+  }
+  // The stream plays on the studio, and the host's watch connects it whole.
+  static void ExpectPlaysOnTheStudioConnectedWhole(IDeckAPPHost& host)
+  {
+    EXPECT_STREQ(host.GetStreamOutputName(), "studio");
+    EXPECT_TRUE(WaitFor([&] {
+      Watch(host);
+      return qmtest::GraphShows([&](const qmtest::JackGraph& g) { return StudioConnected(g); });
+    }))
+      << "the studio is not connected whole\n"
+      << qmtest::GraphText();
   }
 };
 
@@ -91,13 +103,7 @@ TEST_F(ChosenClientRestartTest, ItsAudioAndMidiPortsAreConnectedAgainOnceBack)
       EXPECT_TRUE(host.AwaitsChosenDevices());
       StudioComesBack(host, c.late);
     }
-    EXPECT_STREQ(host.GetStreamOutputName(), "studio");
-    EXPECT_TRUE(WaitFor([&] {
-      Watch(host);
-      return qmtest::GraphShows([&](const qmtest::JackGraph& g) { return StudioConnected(g); });
-    }))
-      << "the studio is not connected whole\n"
-      << qmtest::GraphText();
+    ExpectPlaysOnTheStudioConnectedWhole(host);
     EXPECT_EQ(Settings(), file);
   }
 }
@@ -177,6 +183,37 @@ TEST_F(ChosenClientRestartTest, CancelPutsBackAChoiceWhoseWaitBeganInTheDialog)
     IDeckAPPHost::sInstance.reset();
     mStudio.reset();
   }
+}
+
+// The stream started while the studio had only its first playback port (its second one
+// unconnected), and the studio comes back with all its ports at once: the look that opens
+// its MIDI ports again also finds the port the stream's second channel waited for, which
+// is connected too, with no other change on the server.
+TEST_F(ChosenClientRestartTest, APortThatComesWithTheMidiPortsIsConnected)
+{
+  qmtest::WriteAll(SettingsPath(), studiotest::kStudioChosen);
+  StartStudio(true);
+  ASSERT_FALSE(HasFatalFailure());
+  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
+  IDeckAPPHost& host = *IDeckAPPHost::sInstance;
+  host.Init();
+  ASSERT_TRUE(WaitFor([&] { return host.TryToChangeAudio() || host.RestartAudio(); })) << "no stream";
+  ASSERT_TRUE(NewStreamPlays(0));
+  EXPECT_STREQ(host.GetStreamOutputName(), "studio");
+  EXPECT_TRUE(WaitFor([&] {
+    return qmtest::GraphShows([&](const qmtest::JackGraph& g) {
+      return g.Connects(Ours("outport 0"), "studio:port 0") && g.Peers(Ours("outport 1")).empty() &&
+             g.Connects(Ours("From Quavermill"), "studio:midi in") &&
+             g.Connects(Ours("To Quavermill"), "studio:midi out");
+    });
+  }))
+    << qmtest::GraphText();
+
+  StudioGoes(host);
+  ASSERT_FALSE(HasFatalFailure());
+  StudioComesBack(host);
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectPlaysOnTheStudioConnectedWhole(host);
 }
 
 }  // namespace client_restart

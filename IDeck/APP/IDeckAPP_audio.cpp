@@ -351,13 +351,14 @@ bool IDeckAPPHost::InitAudio(unsigned int inputDevice, unsigned int outputDevice
     if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rate = rates.back();
     AudioDetail("The device does not offer %u Hz; using %u Hz", sampleRate, rate);
     sampleRate = rate;
-    // A rate Preferences is editing stays as edited.
+    // A rate Preferences is editing stays as edited, and the rate alone is written: the
+    // device picks Preferences holds are the user's to keep or cancel.
     const bool edited = mState.mAudioSR != mApplied.mAudioSR;
     mApplied.mAudioSR = (int)rate;
     if (!edited && mState.mAudioSR != (int)rate)
     {
       mState.mAudioSR = (int)rate;
-      UpdateINI();
+      UpdateINISetting(&AppState::mAudioSR);
     }
   }
 

@@ -473,6 +473,9 @@ public:
   // a write has succeeded in between; a write the user asked for (OK in Preferences) is
   // reported whenever it fails.
   bool UpdateINI(bool userAsked = false);
+  // Writes one number of the current settings alone, as UpdateINI reports: a value the host
+  // sets by itself, with Preferences perhaps holding the user's edits of the others.
+  bool UpdateINISetting(int AppState::*number);
 
   const KIT_PtrList<KIT_String>& GetMidiInputDevNames() const { return mMidiInputDevNames; }
   const KIT_PtrList<KIT_String>& GetMidiOutputDevNames() const { return mMidiOutputDevNames; }
@@ -582,6 +585,8 @@ protected:
   // Shows a problem with the settings file unless one was shown since the last write that
   // succeeded.
   void ReportSettingsProblem(const std::string& text);
+  // Writes every setting, or the number only alone (UpdateINI, UpdateINISetting).
+  bool WriteSettings(bool userAsked, int AppState::*only);
 
   // Owned objects are held in unique_ptr; the destructor ends them in order (streams,
   // MIDI, driver, plug-in last). An allocation that fails throws and ends the process:

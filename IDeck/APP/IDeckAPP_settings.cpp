@@ -243,7 +243,11 @@ bool IDeckAPPHost::InitState()
   return true;
 }
 
-bool IDeckAPPHost::UpdateINI(bool userAsked)
+bool IDeckAPPHost::UpdateINI(bool userAsked) { return WriteSettings(userAsked, nullptr); }
+
+bool IDeckAPPHost::UpdateINISetting(int AppState::*number) { return WriteSettings(false, number); }
+
+bool IDeckAPPHost::WriteSettings(bool userAsked, int AppState::*only)
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the settings file is written on the main thread");
   const char* file = mINIPath.Get();
@@ -253,6 +257,7 @@ bool IDeckAPPHost::UpdateINI(bool userAsked)
   IniWriter w(file);
   for (const Setting& f : kSettings)
   {
+    if (only && f.number != only) continue;
     if (f.name)
       w.Text(f.section, f.key, (mState.*f.name).Get());
     else

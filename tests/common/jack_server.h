@@ -42,8 +42,9 @@ public:
   JackServer& operator=(const JackServer&) = delete;
 
   // Starts the server and waits until it accepts clients. False when it did not. Options
-  // go to the server before its driver's (-v: it and its clients' library say more).
-  bool Start(const std::vector<std::string>& options = {})
+  // go to the server before its driver's (-v: it and its clients' library say more); the
+  // dummy driver runs at rate.
+  bool Start(const std::vector<std::string>& options = {}, int rate = 48000)
   {
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir = tmp && *tmp ? tmp : "/tmp";
@@ -55,7 +56,7 @@ public:
     // The server ends with the test process, even when a test crashes or is killed.
     std::vector<std::string> args = {"setpriv", "--pdeathsig", "TERM", "jackd", "-n", mName, "-r", "-S", "-t", timeout};
     args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"-d", "dummy", "-r", "48000", "-p", "256"});
+    args.insert(args.end(), {"-d", "dummy", "-r", std::to_string(rate), "-p", "256"});
     mPid = Spawn(mLogPath, args);
     if (mPid <= 0) return false;
     return WaitUntilServing();

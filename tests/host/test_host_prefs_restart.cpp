@@ -151,4 +151,35 @@ TEST_F(PreferencesAcrossARestartTest, TheChoicesStayAndTheStudioIsConnectedOnceB
   }
 }
 
+// The server comes back at another rate while the dialog holds edits: the host stores the
+// rate it now plays at, and that alone; the edits stay the user's to keep (OK) or not.
+TEST_F(PreferencesAcrossARestartTest, AServerBackAtAnotherRateStoresTheRateAlone)
+{
+  IDeckAPPHost& host = StartOnStudio();
+  const std::string file = Settings();
+  ASSERT_NE(file.find("sr=48000"), std::string::npos) << file;
+  std::string expected = file;
+  expected.replace(expected.find("sr=48000"), 8, "sr=44100");
+  const auto whileOpen = [&](HWND d) {
+    Pick(d, IDC_COMBO_MIDI_IN_DEV, "virtual input");
+    Pick(d, IDC_COMBO_AUDIO_BUF_SIZE, "1024");
+    CrashTheServer(host);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(mServer.Start({}, 44100)) << "the JACK server did not start again";
+    ASSERT_TRUE(WaitFor([&] { return ideck::RestartAudioAsApplied(host); })) << "no stream";
+    EXPECT_EQ(host.GetActiveState().mAudioSR, 44100);
+    EXPECT_EQ(Settings(), expected) << "more than the rate was stored";
+  };
+  // The dialog ends whatever the steps found.
+  EXPECT_EQ(RunDialog([&](HWND d) {
+              whileOpen(d);
+              Click(d, IDOK);
+            }),
+            IDOK);
+  ASSERT_FALSE(HasFatalFailure());
+  expected.replace(expected.find("indev=studio:midi out"), 21, "indev=virtual input");
+  expected.replace(expected.find("buffer=512"), 10, "buffer=1024");
+  EXPECT_EQ(Settings(), expected) << "OK stored other settings than the edits and the rate";
+}
+
 }  // namespace prefs_restart

@@ -118,13 +118,7 @@ IDeckAPPHost::Reconciled IDeckAPPHost::ReconcileDevices(bool force)
     mStreamStarted = true;
     return Reconciled::kStreamFailed;
   }
-  // A request still under way (a MIDI port opened in this look) leaves the stream's ports to
-  // the next look, which comes once the server has answered, without another change of the
-  // graph: a port that came with the MIDI ports is not left unconnected.
-  if (jack->IsBusy())
-    mGraphSeen = UINT64_MAX;
-  else
-    ReconcileStreamPorts();
+  ReconcileStreamPorts();
   // Peers that went and came back under their names are connected again.
   jack->Reconnect(0);
   return Reconciled::kLooked;

@@ -399,7 +399,8 @@ public:
   // since it started or since the last look (a client that registers ports once it runs, or
   // that came back), up to the stream's channels; each channel keeps its device port, one
   // that went leaves its channel unconnected until it is back. Nothing else is touched, and
-  // the stream plays on meanwhile. True when it asked for other connections.
+  // the stream plays on meanwhile; while the client is busy, the next look does it. True
+  // when it asked for other connections.
   bool ReconcileStreamPorts();
   // The name of the output device the stream plays on ("" before a stream).
   const char* GetStreamOutputName() const { return mStreamOutDev.Get(); }

@@ -185,7 +185,15 @@ bool IDeckAPPHost::ReconcileStreamPorts()
 {
   QM_ASSERT_ROLE(kit::ThreadRole::kMain, "the stream's ports are connected on the main thread");
   JackClient* jack = mJack.get();
-  if (!mAudioOnJack || !jack || !jack->IsConnected() || !mJackStreamOn.load() || jack->IsBusy()) return false;
+  if (!mAudioOnJack || !jack || !jack->IsConnected() || !mJackStreamOn.load()) return false;
+  // A request still under way (a MIDI port opened in this look) leaves the ports to the next
+  // look, which comes once the server has answered, without another change of the graph: a
+  // port that came with the MIDI ports is not left unconnected.
+  if (jack->IsBusy())
+  {
+    mGraphSeen = UINT64_MAX;
+    return false;
+  }
   if (!AssignStreamPorts(mStreamInChannels, mStreamOutChannels)) return false;
   // Ports connected already stay so, and the stream plays on; one refused or gone meanwhile
   // is connected at a later look, once it is there.

@@ -126,17 +126,19 @@ protected:
   }
 
   // The studio started, then the host with the studio chosen, playing on it and connected
-  // to it whole.
-  ideck::IDeckAPPHost& StartOnStudio()
+  // to it whole; a late studio (StartStudio) without its second playback port yet.
+  ideck::IDeckAPPHost& StartOnStudio(bool late = false)
   {
     qmtest::WriteAll(SettingsPath(), kStudioChosen);
-    StartStudio();
+    StartStudio(late);
     ideck::IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
     ideck::IDeckAPPHost& host = *ideck::IDeckAPPHost::sInstance;
     host.Init();
     EXPECT_TRUE(WaitFor([&] { return host.TryToChangeAudio() || host.RestartAudio(); })) << "no stream";
     EXPECT_TRUE(NewStreamPlays(0));
     EXPECT_STREQ(host.GetStreamOutputName(), "studio");
+    // Not whole yet: the caller looks at what is connected.
+    if (late) return host;
     EXPECT_FALSE(host.AwaitsChosenDevices());
     EXPECT_TRUE(
       WaitFor([&] { return qmtest::GraphShows([&](const qmtest::JackGraph& g) { return StudioConnected(g); }); }))

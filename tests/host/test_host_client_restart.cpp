@@ -6,7 +6,6 @@
 // opened while the studio is away, and left open while it goes and comes back (its lists
 // follow). A choice whose wait began in the dialog is put back by Cancel.
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -191,15 +190,8 @@ TEST_F(ChosenClientRestartTest, CancelPutsBackAChoiceWhoseWaitBeganInTheDialog)
 // is connected too, with no other change on the server.
 TEST_F(ChosenClientRestartTest, APortThatComesWithTheMidiPortsIsConnected)
 {
-  qmtest::WriteAll(SettingsPath(), studiotest::kStudioChosen);
-  StartStudio(true);
+  IDeckAPPHost& host = StartOnStudio(true);
   ASSERT_FALSE(HasFatalFailure());
-  IDeckAPPHost::sInstance = std::make_unique<hosttest::RecordingHost>(false);
-  IDeckAPPHost& host = *IDeckAPPHost::sInstance;
-  host.Init();
-  ASSERT_TRUE(WaitFor([&] { return host.TryToChangeAudio() || host.RestartAudio(); })) << "no stream";
-  ASSERT_TRUE(NewStreamPlays(0));
-  EXPECT_STREQ(host.GetStreamOutputName(), "studio");
   EXPECT_TRUE(WaitFor([&] {
     return qmtest::GraphShows([&](const qmtest::JackGraph& g) {
       return g.Connects(Ours("outport 0"), "studio:port 0") && g.Peers(Ours("outport 1")).empty() &&
